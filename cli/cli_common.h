@@ -1,0 +1,58 @@
+#pragma once
+// Rules shared by every subcommand.
+#include "core/config.h"
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// A physical size from "WxH" (centimetres, "." decimal point) or a preset key.
+struct SizeArg
+{
+    double width_cm = 0.0;
+    double height_cm = 0.0;
+    bool orientation_locked = true;   // a preset's flag; a plain WxH is locked
+    QString preset_key;               // empty for WxH
+};
+
+// Parses SIZE; throws UsageError for anything else. Presets are loaded only for a key.
+SizeArg parse_size(const QString& text);
+
+// Walks an argument list: options with values, flags and positional arguments.
+class ArgReader
+{
+public:
+    explicit ArgReader(QStringList args) : args_(std::move(args)) {}
+    bool flag(const QString& name);                          // removes it when present
+    std::optional<QString> value(const QString& name);       // "--name V"; throws when V missing
+    QStringList positionals();                               // what is left; throws on "-x" left over
+private:
+    QStringList args_;
+};
+
+double parse_double(const QString& text, const QString& what);
+int parse_int(const QString& text, const QString& what);
+
+// Where a result goes: -o OUT (type by extension) or --print [--printer NAME].
+struct OutputArgs
+{
+    QString out_path;
+    bool print = false;
+    QString printer;
+    bool progress = false;   // --progress: "page K/N" lines on stderr
+};
+OutputArgs read_output_args(ArgReader& args, bool output_optional = false);
+
+// Writes a PNG converted to 8-bit RGB with a dpi tag, replacing OUT only when complete.
+void write_png_result(const QImage& image, const QString& out_path, int dpi);
+
+// Single-image results: PNG, PDF of exactly width_cm x height_cm, or a print.
+void write_single_image_result(const QImage& image, double width_cm, double height_cm,
+                               const OutputArgs& out, int dpi);
+
+// Prints a line on stdout / stderr as UTF-8.
+void out_line(const QString& text);
+void err_line(const QString& text);

@@ -1,0 +1,41 @@
+// vantorel-cli canvas IMAGE --size SIZE [--flexible] [--no-mirror] [--dpi N] (-o OUT | --print ...)
+#include "cli/cli.h"
+#include "cli/cli_common.h"
+#include "core/image_processing.h"
+
+namespace {
+
+int run_canvas(const QStringList& argv)
+{
+    ArgReader args(argv);
+    const std::optional<QString> size_text = args.value("--size");
+    const bool flexible = args.flag("--flexible");
+    const bool mirror = !args.flag("--no-mirror");
+    const int dpi = parse_int(args.value("--dpi").value_or("300"), "--dpi");
+    const OutputArgs out = read_output_args(args);
+    const QStringList pos = args.positionals();
+    if (pos.size() != 1)
+        throw UsageError("give exactly one IMAGE");
+    if (!size_text)
+        throw UsageError("--size is required");
+    if (dpi <= 0)
+        throw UsageError("--dpi must be positive");
+    const SizeArg size = parse_size(*size_text);
+    const QString image = pos.first();
+
+    const bool locked = size.orientation_locked && !flexible;
+    const auto [w_cm, h_cm] = determine_orientation(image, size.width_cm, size.height_cm, locked, 0);
+    const bool low_res = check_resolution_warning(image, w_cm, h_cm);
+    const QImage canvas = prepare_canvas(image, w_cm, h_cm, mirror, dpi);
+    write_single_image_result(canvas, w_cm, h_cm, out, dpi);
+    // The size as the operator reads it: the effective (possibly turned) physical size.
+    out_line(dimension_text(w_cm) + " x " + dimension_text(h_cm) + " cm"
+             + (low_res ? " low-resolution" : ""));
+    return 0;
+}
+
+const CliRegistrar registrar({"canvas",
+                              "canvas IMAGE --size SIZE [--flexible] [--no-mirror] [--dpi N] "
+                              "(-o OUT | --print [--printer NAME])",
+                              run_canvas});
+}  // namespace

@@ -1,0 +1,61 @@
+#include "cli/cli.h"
+#include "cli/cli_common.h"
+#include "core/errors.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+std::map<std::string, CliCommand>& registry()
+{
+    static std::map<std::string, CliCommand> commands;
+    return commands;
+}
+
+void print_usage()
+{
+    err_line("usage:");
+    for (const auto& [name, command] : registry())
+        err_line(QString("  vantorel-cli ") + command.usage);
+}
+}  // namespace
+
+void register_command(CliCommand command)
+{
+    registry()[command.name] = std::move(command);
+}
+
+int main(int argc, char** argv)
+{
+    // Text drawing (labels, marks) needs a GUI application, but never a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QStringList args = app.arguments();
+    args.removeFirst();
+    if (args.isEmpty() || args.first() == "--help" || args.first() == "-h") {
+        print_usage();
+        return args.isEmpty() ? EXIT_USAGE : 0;
+    }
+    const auto it = registry().find(args.first().toStdString());
+    if (it == registry().end()) {
+        err_line("vantorel-cli: unknown command: " + args.first());
+        print_usage();
+        return EXIT_USAGE;
+    }
+    args.removeFirst();
+    try {
+        return it->second.run(args);
+    } catch (const UsageError& e) {
+        err_line(QString("vantorel-cli ") + it->second.name + ": " + QString::fromUtf8(e.what()));
+        err_line(QString("usage: vantorel-cli ") + it->second.usage);
+        return EXIT_USAGE;
+    } catch (const std::exception& e) {
+        err_line(QString("vantorel-cli ") + it->second.name + ": " + QString::fromUtf8(e.what()));
+        return EXIT_WORK_FAILED;
+    }
+}

@@ -1,0 +1,235 @@
+#include "core/resample.h"
+
+#include "core/parallel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+constexpr double LANCZOS_SUPPORT = 3.0;
+// Fixed-point weights: 8-bit samples times weights summed in 32 bits with headroom for the
+// negative lobes.
+constexpr int PRECISION_BITS = 32 - 8 - 2;
+
+double sinc(double x)
+{
+    if (x == 0.0)
+        return 1.0;
+    x *= std::numbers::pi;
+    return std::sin(x) / x;
+}
+
+double lanczos(double x)
+{
+    if (-LANCZOS_SUPPORT <= x && x < LANCZOS_SUPPORT)
+        return sinc(x) * sinc(x / LANCZOS_SUPPORT);
+    return 0.0;
+}
+
+// Taps of one axis: for output pixel i, source samples [first[i], first[i] + count[i]) with
+// weights weights[i * ksize ...].
+struct Taps
+{
+    int ksize = 0;
+    std::vector<int> first;
+    std::vector<int> count;
+    std::vector<int32_t> weights;
+};
+
+Taps compute_taps(int in_size, double in0, double in1, int out_size)
+{
+    const double scale = (in1 - in0) / out_size;
+    const double filter_scale = std::max(scale, 1.0);   // widen the support when shrinking
+    const double support = LANCZOS_SUPPORT * filter_scale;
+    Taps t;
+    t.ksize = int(std::ceil(support)) * 2 + 1;
+    t.first.resize(std::size_t(out_size));
+    t.count.resize(std::size_t(out_size));
+    t.weights.assign(std::size_t(out_size) * std::size_t(t.ksize), 0);
+    std::vector<double> k(std::size_t(t.ksize));
+    const double inv = 1.0 / filter_scale;
+    for (int xx = 0; xx < out_size; ++xx) {
+        const double center = in0 + (xx + 0.5) * scale;
+        int xmin = int(center - support + 0.5);
+        if (xmin < 0)
+            xmin = 0;
+        int xmax = int(center + support + 0.5);
+        if (xmax > in_size)
+            xmax = in_size;
+        const int n = std::max(0, std::min(xmax - xmin, t.ksize));
+        double sum = 0.0;
+        for (int x = 0; x < n; ++x) {
+            k[std::size_t(x)] = lanczos((x + xmin - center + 0.5) * inv);
+            sum += k[std::size_t(x)];
+        }
+        int32_t* w = &t.weights[std::size_t(xx) * std::size_t(t.ksize)];
+        for (int x = 0; x < n; ++x) {
+            const double v = sum != 0.0 ? k[std::size_t(x)] / sum : 0.0;
+            w[x] = int32_t(v < 0 ? v * (1 << PRECISION_BITS) - 0.5 : v * (1 << PRECISION_BITS) + 0.5);
+        }
+        t.first[std::size_t(xx)] = xmin;
+        t.count[std::size_t(xx)] = n;
+    }
+    return t;
+}
+
+inline uint8_t clip8(int32_t v)
+{
+    v >>= PRECISION_BITS;
+    return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+constexpr int32_t ROUND_HALF = 1 << (PRECISION_BITS - 1);
+
+// Horizontal pass over rows [row0, row1) of src into dst (dst row r holds src row row0 + r).
+template <int C>
+void horizontal_pass(const QImage& src, QImage& dst, int row0, const Taps& taps, bool mirror)
+{
+    const int out_w = dst.width();
+    parallel_for(dst.height(), [&](long b, long e) {
+        for (long r = b; r < e; ++r) {
+            const uint8_t* in = src.constScanLine(int(row0 + r));
+            uint8_t* out = dst.scanLine(int(r));
+            for (int xx = 0; xx < out_w; ++xx) {
+                const int32_t* w = &taps.weights[std::size_t(xx) * std::size_t(taps.ksize)];
+                const uint8_t* p = in + std::size_t(taps.first[std::size_t(xx)]) * C;
+                const int n = taps.count[std::size_t(xx)];
+                int32_t acc[C];
+                for (int c = 0; c < C; ++c)
+                    acc[c] = ROUND_HALF;
+                for (int x = 0; x < n; ++x)
+                    for (int c = 0; c < C; ++c)
+                        acc[c] += int32_t(p[x * C + c]) * w[x];
+                uint8_t* o = out + std::size_t(mirror ? out_w - 1 - xx : xx) * C;
+                for (int c = 0; c < C; ++c)
+                    o[c] = clip8(acc[c]);
+            }
+        }
+    }, 16);
+}
+
+// Vertical pass: src rows are offset by row0 (src row r stands for source row row0 + r).
+void vertical_pass(const QImage& src, QImage& dst, int row0, const Taps& taps, int channels)
+{
+    const int row_bytes = dst.width() * channels;
+    parallel_for(dst.height(), [&](long b, long e) {
+        std::vector<int32_t> acc(static_cast<std::size_t>(row_bytes));
+        for (long yy = b; yy < e; ++yy) {
+            std::fill(acc.begin(), acc.end(), ROUND_HALF);
+            const int32_t* w = &taps.weights[std::size_t(yy) * std::size_t(taps.ksize)];
+            const int first = taps.first[std::size_t(yy)] - row0;
+            const int n = taps.count[std::size_t(yy)];
+            for (int y = 0; y < n; ++y) {
+                const uint8_t* in = src.constScanLine(first + y);
+                const int32_t wy = w[y];
+                for (int i = 0; i < row_bytes; ++i)
+                    acc[std::size_t(i)] += int32_t(in[i]) * wy;
+            }
+            uint8_t* out = dst.scanLine(int(yy));
+            for (int i = 0; i < row_bytes; ++i)
+                out[i] = clip8(acc[std::size_t(i)]);
+        }
+    }, 8);
+}
+
+int channels_of(QImage::Format f)
+{
+    switch (f) {
+    case QImage::Format_Grayscale8: return 1;
+    case QImage::Format_RGB888: return 3;
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32: return 4;
+    default: return 0;
+    }
+}
+
+void mirror_rows(QImage& img, int channels)
+{
+    const int w = img.width();
+    parallel_for(img.height(), [&](long b, long e) {
+        for (long y = b; y < e; ++y) {
+            uint8_t* row = img.scanLine(int(y));
+            for (int x = 0; x < w / 2; ++x)
+                std::swap_ranges(row + x * channels, row + (x + 1) * channels,
+                                 row + (w - 1 - x) * channels);
+        }
+    }, 64);
+}
+
+}  // namespace
+
+CropBox fill_box(int src_w_px, int src_h_px, int dst_w_px, int dst_h_px)
+{
+    const double src_ratio = double(src_w_px) / src_h_px;
+    const double dst_ratio = double(dst_w_px) / dst_h_px;
+    if (src_ratio == dst_ratio)
+        return {0.0, 0.0, double(src_w_px), double(src_h_px)};
+    if (src_ratio > dst_ratio) {   // too wide: trim the sides
+        const double w = dst_ratio * src_h_px;
+        return {(src_w_px - w) / 2, 0.0, w, double(src_h_px)};
+    }
+    const double h = src_w_px / dst_ratio;   // too tall: trim top and bottom
+    return {0.0, (src_h_px - h) / 2, double(src_w_px), h};
+}
+
+QImage resample(const QImage& src_in, const CropBox& box, int dst_w, int dst_h, bool mirror)
+{
+    if (dst_w <= 0 || dst_h <= 0)
+        throw std::invalid_argument("resample: target size must be positive");
+    QImage src = src_in;
+    int channels = channels_of(src.format());
+    if (channels == 0) {
+        src = src.convertToFormat(src.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        channels = 4;
+    }
+    const QImage::Format format = src.format();
+
+    const bool need_h = dst_w != src.width() || box.left != 0.0 || box.width != src.width();
+    const bool need_v = dst_h != src.height() || box.top != 0.0 || box.height != src.height();
+
+    const Taps vtaps = compute_taps(src.height(), box.top, box.top + box.height, dst_h);
+    // Only the source rows the vertical pass reads are filtered horizontally.
+    int row0 = 0, row1 = src.height();
+    if (need_v) {
+        row0 = vtaps.first.front();
+        row1 = vtaps.first.back() + vtaps.count.back();
+        for (int i = 0; i < dst_h; ++i) {
+            row0 = std::min(row0, vtaps.first[std::size_t(i)]);
+            row1 = std::max(row1, vtaps.first[std::size_t(i)] + vtaps.count[std::size_t(i)]);
+        }
+    }
+
+    QImage mid;
+    if (need_h) {
+        const Taps htaps = compute_taps(src.width(), box.left, box.left + box.width, dst_w);
+        mid = QImage(dst_w, row1 - row0, format);
+        if (mid.isNull())
+            throw std::bad_alloc();
+        switch (channels) {
+        case 1: horizontal_pass<1>(src, mid, row0, htaps, mirror); break;
+        case 3: horizontal_pass<3>(src, mid, row0, htaps, mirror); break;
+        default: horizontal_pass<4>(src, mid, row0, htaps, mirror); break;
+        }
+    } else {
+        mid = src;
+        row0 = 0;
+    }
+
+    QImage out;
+    if (need_v) {
+        out = QImage(dst_w, dst_h, format);
+        if (out.isNull())
+            throw std::bad_alloc();
+        vertical_pass(mid, out, row0, vtaps, channels);
+    } else {
+        out = need_h ? mid : src.copy();
+    }
+    if (mirror && !need_h)
+        mirror_rows(out, channels);
+    return out;
+}

@@ -1,0 +1,227 @@
+#include "core/errors.h"
+#include "core/image_io.h"
+#include "core/image_processing.h"
+#include "core/resample.h"
+#include "tests/support/fixtures.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+
+#include <zlib.h>
+
+#include <gtest/gtest.h>
+
+TEST(CmToPx, DividesBeforeMultiplyingAndTruncates)
+{
+    struct Case { double length_cm; int dpi; int expected_px; };
+    const Case cases[] = {{21.0, 300, 2480}, {29.7, 300, 3507}, {10.0, 300, 1181}, {2.54, 300, 300},
+                          {21.0, 96, 793},   {29.7, 96, 1122},  {21.59, 96, 816}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.length_cm << " cm at " << c.dpi << " DPI");
+        EXPECT_EQ(cm_to_px(c.length_cm, c.dpi), c.expected_px);
+    }
+}
+
+TEST(RoundHalfEven, RoundsHalvesToEven)
+{
+    EXPECT_EQ(round_half_even(2.5), 2);
+    EXPECT_EQ(round_half_even(3.5), 4);
+    EXPECT_EQ(round_half_even(-2.5), -2);
+    EXPECT_EQ(round_half_even(2.6), 3);
+}
+
+TEST(FillBox, CentresTheLargestBoxOfTheTargetShape)
+{
+    // A 1000 x 1000 source on a 20 x 10 cm canvas loses its top and bottom quarters.
+    const CropBox b = fill_box(1000, 1000, 2362, 1181);
+    EXPECT_DOUBLE_EQ(b.left, 0.0);
+    EXPECT_NEAR(b.top, 250.0, 0.3);
+    EXPECT_DOUBLE_EQ(b.width, 1000.0);
+    EXPECT_NEAR(b.height, 500.0, 0.5);
+    const CropBox same = fill_box(400, 200, 200, 100);   // same ratio: only resampled
+    EXPECT_EQ(same.left, 0.0);
+    EXPECT_EQ(same.top, 0.0);
+    EXPECT_EQ(same.width, 400.0);
+    EXPECT_EQ(same.height, 200.0);
+}
+
+TEST(Resample, CropToFillOfThreeStripesKeepsTheMiddleOne)
+{
+    QImage src(3, 1, QImage::Format_RGB32);
+    src.setPixel(0, 0, qRgb(255, 0, 0));
+    src.setPixel(1, 0, qRgb(0, 255, 0));
+    src.setPixel(2, 0, qRgb(0, 0, 255));
+    const QImage out = resample(src, fill_box(3, 1, 1, 1), 1, 1);
+    EXPECT_EQ(out.pixel(0, 0), qRgb(0, 255, 0));
+}
+
+TEST(Resample, KeepsFlatColourAndColourModes)
+{
+    struct Case { QImage::Format format; QColor color; };
+    const Case cases[] = {{QImage::Format_Grayscale8, QColor(90, 90, 90)},
+                          {QImage::Format_RGB32, QColor(10, 200, 30)},
+                          {QImage::Format_RGB888, QColor(10, 200, 30)},
+                          {QImage::Format_ARGB32, QColor(10, 200, 30, 0)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.format));
+        const QImage src = solid_image(37, 23, c.color, c.format);
+        for (const QSize target : {QSize(5, 7), QSize(100, 81)}) {
+            const QImage out = resample(src, fill_box(37, 23, target.width(), target.height()),
+                                        target.width(), target.height());
+            ASSERT_EQ(out.format(), c.format);
+            ASSERT_EQ(out.size(), target);
+            for (int y = 0; y < out.height(); ++y)
+                for (int x = 0; x < out.width(); ++x)
+                    ASSERT_EQ(out.pixelColor(x, y).rgba(), src.pixelColor(0, 0).rgba()) << x << "," << y;
+        }
+    }
+}
+
+TEST(Resample, MirrorIsTheLeftRightFlip)
+{
+    const QImage src = coordinate_image(64, 40);
+    const CropBox box = fill_box(64, 40, 30, 30);
+    const QImage plain = resample(src, box, 30, 30, false);
+    const QImage mirrored = resample(src, box, 30, 30, true);
+    EXPECT_EQ(mirrored, plain.mirrored(true, false));
+    // Also when only the vertical pass runs (mirror done afterwards).
+    const QImage tall = resample(src, {0, 0, 64, 40}, 64, 20, true);
+    EXPECT_EQ(tall, resample(src, {0, 0, 64, 40}, 64, 20, false).mirrored(true, false));
+}
+
+TEST(Canvas, SizesModesAndMirror)
+{
+    TempDir dir;
+    const QString photo = save_image(coordinate_image(600, 400), dir.file("صورة 1.png"));
+    QImage alpha = coordinate_image(300, 300, QImage::Format_ARGB32);
+    alpha.setPixel(0, 0, qRgba(1, 2, 3, 0));
+    const QString transparent = save_image(alpha, dir.file("alpha.png"));
+    const QString grey = save_image(solid_image(50, 50, QColor(80, 80, 80), QImage::Format_Grayscale8),
+                                    dir.file("grey.png"));
+
+    const QImage a4 = prepare_canvas(photo, 21.0, 29.7, false, 96);
+    EXPECT_EQ(a4.size(), QSize(793, 1122));
+    const QImage mirrored = prepare_canvas(photo, 21.0, 29.7, true, 96);
+    EXPECT_EQ(mirrored, a4.mirrored(true, false));
+    EXPECT_EQ(prepare_canvas(photo, 10.0, 5.0, false).size(), QSize(1181, 590));
+    EXPECT_EQ(prepare_canvas(transparent, 2.54, 2.54, false).format(), QImage::Format_ARGB32);
+    EXPECT_EQ(prepare_canvas(grey, 2.54, 2.54, false).format(), QImage::Format_Grayscale8);
+}
+
+TEST(Canvas, OrientationTagIsNeverApplied)
+{
+    // A JPEG whose EXIF says "rotate 90": the canvas must follow the stored pixels.
+    TempDir dir;
+    const QString path = save_image(coordinate_image(200, 100), dir.file("tagged.jpg"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray jpeg = f.readAll();
+    // APP1 "Exif": little-endian TIFF with one IFD entry, Orientation (0x0112) = 6.
+    const QByteArray tiff("II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 26);
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray app1("\xFF\xE1", 2);
+    app1 += char((payload.size() + 2) >> 8);
+    app1 += char((payload.size() + 2) & 0xFF);
+    jpeg.insert(2, app1 + payload);
+    f.seek(0);
+    f.write(jpeg);
+    f.close();
+    QImageReader probe(path);
+    ASSERT_EQ(probe.transformation(), QImageIOHandler::TransformationRotate90);   // the tag is there
+    EXPECT_EQ(read_image_size(path), QSize(200, 100));
+    EXPECT_EQ(load_image(path).size(), QSize(200, 100));
+}
+
+TEST(ResolutionWarning, ExactSizeIsEnoughOnePixelShortWarns)
+{
+    TempDir dir;
+    struct Case { int w, h; bool warns; };
+    const Case cases[] = {{2480, 3507, false}, {2479, 3507, true}, {2480, 3506, true}, {2000, 3000, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        const QString path = save_image(solid_image(c.w, c.h, Qt::white, QImage::Format_Grayscale8),
+                                        dir.file(QString("r%1x%2.png").arg(c.w).arg(c.h)));
+        EXPECT_EQ(check_resolution_warning(path, 21.0, 29.7), c.warns);
+    }
+}
+
+TEST(DetermineOrientation, TurnsFlexibleSizesToTheImage)
+{
+    TempDir dir;
+    const QString landscape = save_image(solid_image(300, 200, Qt::red), dir.file("l.png"));
+    const QString portrait = save_image(solid_image(200, 300, Qt::red), dir.file("p.png"));
+    const QString square = save_image(solid_image(200, 200, Qt::red), dir.file("s.png"));
+    using P = std::pair<double, double>;
+    EXPECT_EQ(determine_orientation(landscape, 20, 30, false), P(30, 20));
+    EXPECT_EQ(determine_orientation(portrait, 20, 30, false), P(20, 30));
+    EXPECT_EQ(determine_orientation(square, 20, 30, false), P(30, 20));
+    EXPECT_EQ(determine_orientation(portrait, 20, 30, false, 90), P(30, 20));
+    EXPECT_EQ(determine_orientation(portrait, 20, 30, false, 270), P(30, 20));
+    EXPECT_EQ(determine_orientation(portrait, 20, 30, false, -90), P(30, 20));
+    EXPECT_EQ(determine_orientation(portrait, 20, 30, false, 180), P(20, 30));
+    // Locked or square sizes never open the file (it does not exist).
+    EXPECT_EQ(determine_orientation(dir.file("missing.png"), 20, 30, true), P(20, 30));
+    EXPECT_EQ(determine_orientation(dir.file("missing.png"), 25, 25, false), P(25, 25));
+}
+
+TEST(ApplyRotation, RightAnglesMovePixelsExactly)
+{
+    const QImage img = coordinate_image(400, 300);
+    EXPECT_EQ(apply_rotation(img, 0).constBits(), img.constBits());   // the very same image
+    EXPECT_EQ(apply_rotation(img, 360).constBits(), img.constBits());
+    const QImage r90 = apply_rotation(img, 90);
+    ASSERT_EQ(r90.size(), QSize(300, 400));
+    for (int y = 0; y < 300; ++y)   // the former left column becomes the top row
+        ASSERT_EQ(r90.pixel(299 - y, 0), img.pixel(0, y));
+    EXPECT_EQ(apply_rotation(img, 180), img.mirrored(true, true));
+    EXPECT_EQ(apply_rotation(img, -90), apply_rotation(img, 270));
+}
+
+TEST(ImageErrors, BadFilesAreClearErrors)
+{
+    TempDir dir;
+    const QString empty = dir.file("empty.png");
+    QFile(empty).open(QIODevice::WriteOnly);
+    const QString text = dir.file("notes.png");
+    { QFile f(text); f.open(QIODevice::WriteOnly); f.write("this is not an image at all"); }
+    const QString truncated = dir.file("cut.jpg");
+    {
+        save_image(coordinate_image(300, 300), truncated, 90);
+        QFile f(truncated);
+        f.open(QIODevice::ReadWrite);
+        f.resize(f.size() / 3);
+    }
+    const QString huge = dir.file("huge.png");
+    {
+        // A valid PNG header claiming 100000 x 100000 pixels, and nothing behind it.
+        QImage tiny(1, 1, QImage::Format_RGB32);
+        save_image(tiny, huge);
+        QFile f(huge);
+        f.open(QIODevice::ReadWrite);
+        QByteArray b = f.readAll();
+        const char dims[] = {0, 1, char(0x86), char(0xA0), 0, 1, char(0x86), char(0xA0)};
+        b.replace(16, 8, QByteArray(dims, 8));
+        const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(b.constData() + 12), 17);
+        for (int i = 0; i < 4; ++i)
+            b[29 + i] = char((crc >> (24 - 8 * i)) & 0xFF);
+        f.seek(0);
+        f.write(b);
+    }
+    const QString truncated_png = dir.file("cut.png");
+    {
+        save_image(coordinate_image(300, 300), truncated_png);
+        QFile f(truncated_png);
+        f.open(QIODevice::ReadWrite);
+        f.resize(f.size() / 2);
+    }
+    for (const QString& path : {empty, text, dir.file("missing.png"), truncated, truncated_png, huge}) {
+        SCOPED_TRACE(path.toStdString());
+        try {
+            prepare_canvas(path, 5, 5, true);
+            ADD_FAILURE() << "no error";
+        } catch (const ImageError& e) {
+            EXPECT_NE(e.text().indexOf(path), -1) << e.what();
+        }
+    }
+}

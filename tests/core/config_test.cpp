@@ -1,0 +1,177 @@
+#include "core/config.h"
+#include "core/errors.h"
+#include "tests/support/fixtures.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray read_all(const QString& path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    return f.readAll();
+}
+
+void write_all(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+}  // namespace
+
+TEST(DimensionText, KeepsTheFormTheFileHolds)
+{
+    struct Case { Number n; const char* expected; };
+    const Case cases[] = {
+        {{20, true}, "20"}, {{20.0, false}, "20.0"}, {{21.0, false}, "21.0"},
+        {{29.7, false}, "29.7"}, {{23.56, false}, "23.56"}, {{0.1 + 0.2, false}, "0.30000000000000004"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(dimension_text(c.n).toStdString(), c.expected);
+}
+
+TEST(PresetStore, FirstStartCopiesTemplateThenAddsStandardSheetsInOrder)
+{
+    ScopedAppData appdata;
+    _init_user_data();
+    const QString path = PRESETS_PATH();
+    ASSERT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(read_all(path), read_all(TEMPLATE_PRESETS_PATH()));   // byte for byte
+
+    const PresetMap presets = load_presets();
+    const QStringList keys = presets.keys();
+    ASSERT_GE(keys.size(), 3);
+    // The template lacks the standard sheets: they are appended, in this order, at the end.
+    EXPECT_EQ(keys.mid(keys.size() - 3), (QStringList{"a4", "a3", "a5"}));
+    const QByteArray written = read_all(path);
+    EXPECT_FALSE(written.endsWith('\n'));
+    EXPECT_TRUE(written.contains("\"label_ar\": \"ورقة كاملة A4\""));   // Arabic as itself
+    EXPECT_TRUE(written.contains("\n  \"a4\": {\n    \"label_ar\""));     // two-space indent
+    EXPECT_TRUE(written.contains("\"width_cm\": 21.0,"));
+}
+
+TEST(PresetStore, NoTemplateStartsEmptyThenExactlyTheStandardSheets)
+{
+    TempDir dir;
+    const QString path = dir.file("presets.json");
+    write_all(path, "{}");
+    const PresetMap presets = load_presets(path);
+    EXPECT_EQ(presets.keys(), (QStringList{"a4", "a3", "a5"}));
+    EXPECT_EQ(read_all(path),
+              QByteArray("{\n"
+                         "  \"a4\": {\n"
+                         "    \"label_ar\": \"ورقة كاملة A4\",\n"
+                         "    \"width_cm\": 21.0,\n"
+                         "    \"height_cm\": 29.7,\n"
+                         "    \"orientation_locked\": false,\n"
+                         "    \"is_sheet\": true,\n"
+                         "    \"shape\": \"rectangular\"\n"
+                         "  },\n"
+                         "  \"a3\": {\n"
+                         "    \"label_ar\": \"ورقة كاملة A3\",\n"
+                         "    \"width_cm\": 29.7,\n"
+                         "    \"height_cm\": 42.0,\n"
+                         "    \"orientation_locked\": false,\n"
+                         "    \"is_sheet\": true,\n"
+                         "    \"shape\": \"rectangular\"\n"
+                         "  },\n"
+                         "  \"a5\": {\n"
+                         "    \"label_ar\": \"ورقة كاملة A5\",\n"
+                         "    \"width_cm\": 14.8,\n"
+                         "    \"height_cm\": 21.0,\n"
+                         "    \"orientation_locked\": false,\n"
+                         "    \"is_sheet\": true,\n"
+                         "    \"shape\": \"rectangular\"\n"
+                         "  }\n"
+                         "}"));
+}
+
+TEST(PresetStore, RoundTripKeepsOrderNumberFormsUnknownFieldsAndDropsBom)
+{
+    TempDir dir;
+    const QString path = dir.file("presets.json");
+    const QByteArray body =
+        "{\n"
+        "  \"mug\": {\n"
+        "    \"label_ar\": \"كوب\",\n"
+        "    \"width_cm\": 20,\n"
+        "    \"height_cm\": 9.5,\n"
+        "    \"vendor_note\": {\"sku\": [1, 2]},\n"
+        "    \"orientation_locked\": true\n"
+        "  },\n"
+        "  \"a5\": {\"label_ar\": \"A5\", \"width_cm\": 14.8, \"height_cm\": 21.0},\n"
+        "  \"a4\": {\"label_ar\": \"A4\", \"width_cm\": 21.0, \"height_cm\": 29.7},\n"
+        "  \"a3\": {\"label_ar\": \"A3\", \"width_cm\": 29.7, \"height_cm\": 42.0}\n"
+        "}";
+    write_all(path, "\xEF\xBB\xBF" + body);
+    PresetMap presets = load_presets(path);
+    EXPECT_EQ(read_all(path), "\xEF\xBB\xBF" + body);   // all standard keys present: not rewritten
+    EXPECT_EQ(presets.keys(), (QStringList{"mug", "a5", "a4", "a3"}));
+    EXPECT_EQ(dimension_text(presets.at("mug").width_cm), "20");
+    EXPECT_EQ(dimension_text(presets.at("a4").width_cm), "21.0");
+
+    presets.find("a5")->height_cm = Number(21.5);
+    save_presets(presets, path);
+    const QByteArray out = read_all(path);
+    EXPECT_FALSE(out.startsWith("\xEF\xBB\xBF"));
+    EXPECT_TRUE(out.contains("\"width_cm\": 20,"));
+    EXPECT_TRUE(out.contains("\"vendor_note\": {\n      \"sku\": [\n        1,\n        2\n      ]\n    },"));
+    // An unchanged record keeps exactly its own fields; the changed one gains the known ones.
+    EXPECT_TRUE(out.contains("\"a4\": {\n    \"label_ar\": \"A4\",\n    \"width_cm\": 21.0,\n    \"height_cm\": 29.7\n  }"));
+    EXPECT_TRUE(out.contains("\"height_cm\": 21.5,\n    \"orientation_locked\": true,"));
+    EXPECT_EQ(load_presets(path).keys(), presets.keys());
+}
+
+TEST(PresetStore, DamagedFilesAreReportedAndNeverOverwritten)
+{
+    struct Case { const char* name; QByteArray body; const char* problem; };
+    const Case cases[] = {
+        {"not json", "{\"a4\": ", "not valid JSON"},
+        {"not an object", "[1, 2]", "not a JSON object"},
+        {"record not object", "{\"x\": 3}", "\"x\" is not a JSON object"},
+        {"missing label", "{\"x\": {\"width_cm\": 1, \"height_cm\": 2}}", "label_ar"},
+        {"width text", "{\"x\": {\"label_ar\": \"x\", \"width_cm\": \"1\", \"height_cm\": 2}}", "width_cm"},
+        {"height zero", "{\"x\": {\"label_ar\": \"x\", \"width_cm\": 1, \"height_cm\": 0}}", "height_cm"},
+        {"width negative", "{\"x\": {\"label_ar\": \"x\", \"width_cm\": -1, \"height_cm\": 2}}", "width_cm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const QString path = dir.file("presets.json");
+        write_all(path, c.body);
+        try {
+            load_presets(path);
+            ADD_FAILURE() << "no error";
+        } catch (const PresetsError& e) {
+            EXPECT_EQ(e.file_path, path);
+            EXPECT_NE(std::string(e.what()).find(c.problem), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(read_all(path), c.body);
+    }
+}
+
+TEST(PresetStore, SetAsideKeepsTheDamagedFileAndReseeds)
+{
+    ScopedAppData appdata;
+    _init_user_data();
+    write_all(PRESETS_PATH(), "{broken");
+    const QString aside = set_aside_damaged_presets();
+    EXPECT_EQ(read_all(aside), "{broken");
+    EXPECT_NO_THROW(load_presets());
+}
+
+TEST(PresetStore, UnwritableUserDataFolderIsAClearError)
+{
+    TempDir dir;
+    const QString blocker = dir.file("file-not-folder");
+    write_all(blocker, "x");
+    qputenv("APPDATA", blocker.toUtf8());   // the user data folder would be inside a file
+    EXPECT_THROW(_init_user_data(), VantorelError);
+    qunsetenv("APPDATA");
+}

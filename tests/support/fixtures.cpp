@@ -1,0 +1,53 @@
+#include "tests/support/fixtures.h"
+
+#include <QDir>
+#include <QImageWriter>
+
+#include <stdexcept>
+
+TempDir::TempDir() : dir_(QDir::tempPath() + "/vantorel test مجلد-XXXXXX") {}
+
+QImage solid_image(int w, int h, QColor color, QImage::Format format)
+{
+    QImage img(w, h, format);
+    img.fill(color);
+    return img;
+}
+
+QImage coordinate_image(int w, int h, QImage::Format format)
+{
+    QImage img(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, qRgba(x & 255, y & 255, (x ^ y) & 255, 255));
+    return img.convertToFormat(format);
+}
+
+QString save_image(const QImage& image, const QString& path, int quality)
+{
+    QImageWriter writer(path);
+    if (quality >= 0)
+        writer.setQuality(quality);
+    if (!writer.write(image))
+        throw std::runtime_error(("cannot save test image " + path + ": " + writer.errorString())
+                                     .toStdString());
+    return path;
+}
+
+ScopedAppData::ScopedAppData()
+{
+    had_old_ = qEnvironmentVariableIsSet("APPDATA");
+    old_ = qgetenv("APPDATA");
+    qputenv("APPDATA", dir_.path().toUtf8());
+}
+
+ScopedAppData::~ScopedAppData()
+{
+    if (had_old_)
+        qputenv("APPDATA", old_);
+    else
+        qunsetenv("APPDATA");
+}
+
+QString source_dir() { return QStringLiteral(VANTOREL_SOURCE_DIR); }
+QString build_dir() { return QStringLiteral(VANTOREL_BUILD_DIR); }

@@ -1,0 +1,45 @@
+#pragma once
+// Small helpers for tests: temporary folders and images made on the spot.
+#include <QColor>
+#include <QImage>
+#include <QString>
+#include <QTemporaryDir>
+
+// A temporary folder whose path holds a space and Arabic letters, removed at the end.
+class TempDir
+{
+public:
+    TempDir();
+    QString path() const { return dir_.path(); }
+    QString file(const QString& name) const { return dir_.filePath(name); }
+    bool ok() const { return dir_.isValid(); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// A w x h image filled with one colour in the given format.
+QImage solid_image(int w, int h, QColor color, QImage::Format format = QImage::Format_RGB32);
+
+// A w x h image whose pixel (x, y) encodes its position (r = x, g = y, b = x ^ y, mod 256).
+QImage coordinate_image(int w, int h, QImage::Format format = QImage::Format_RGB32);
+
+// Saves image at path (format from the extension); fails the test on error. Returns path.
+QString save_image(const QImage& image, const QString& path, int quality = -1);
+
+// Sets APPDATA to a fresh temporary folder for the lifetime of the object.
+class ScopedAppData
+{
+public:
+    ScopedAppData();
+    ~ScopedAppData();
+    QString path() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray old_;
+    bool had_old_ = false;
+};
+
+QString source_dir();   // the source tree
+QString build_dir();    // the build tree
