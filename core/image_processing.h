@@ -39,3 +39,15 @@ std::pair<double, double> determine_orientation(const QString& image_path, doubl
 // Rotates clockwise by a right angle (taken modulo 360; -90 is 270), moving pixels exactly.
 // Rotation 0 returns the very same image.
 QImage apply_rotation(const QImage& image, int rotation);
+
+// ---------------------------------------------------------------------------------------------
+// Two-zone designs: two images on one canvas divided by a straight line, each with its own zoom
+// and pan.
+// (declarations of the two-zone functions go here)
+
+
+
+
+// ---------------------------------------------------------------------------------------------
+// Poster tiles: one image fitted to a grid of sheets and cut into tiles with overlap and marks.
+// (declarations of the poster functions go here)
