@@ -40,6 +40,20 @@ QLabel* bold_label(const QString& text, const QString& style, QWidget* parent)
     return label;
 }
 
+// The window is at least 1120 x 780 and never smaller than its widgets need. A fixed minimum
+// on the window would replace the one its layout keeps up to date (and below what the 500 px
+// preview needs it would cut the preview's bottom off), so the floor goes into the central
+// widget's own minimum instead.
+class CentralWidget : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    QSize minimumSizeHint() const override
+    {
+        return QWidget::minimumSizeHint().expandedTo(QSize(1120, 780));
+    }
+};
+
 QString type_name(const std::type_info& type)
 {
     int status = 0;
@@ -66,9 +80,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
         load_error = QStringLiteral("تعذّرت قراءة ملف المنتجات: ") + error_text(e);
     }
     _build_ui();
-    // At least 1120 x 780, and never smaller than the widgets' own minimum: an explicit minimum
-    // below that would let the window squeeze the 500 px preview and cut off its bottom.
-    setMinimumSize(QSize(1120, 780).expandedTo(minimumSizeHint()));
     status_label->setText(load_error);
     update_buttons();
 }
@@ -78,7 +89,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 
 void MainWindow::_build_ui()
 {
-    auto* central = new QWidget(this);
+    auto* central = new CentralWidget(this);
     central->setObjectName(object_names::CENTRAL_WIDGET);
     setCentralWidget(central);
     auto* root = new QVBoxLayout(central);
@@ -452,7 +463,7 @@ void MainWindow::on_print()
     status_label->setText("جاري معالجة الصورة وإرسالها للطابعة...");
     QCoreApplication::processEvents();
     try {
-        print_image(*design, width_cm, height_cm, SUMATRA_PATH());
+        print_image(*design, width_cm, height_cm, sumatra_path);
         status_label->setText("تم الإرسال للطابعة");
     } catch (const std::exception& e) {
         status_label->setText(QStringLiteral("خطأ في الطباعة: ") + error_text(e));

@@ -50,6 +50,8 @@ public:
     // Creates the tool's dialog with this window as parent and runs it to its end. Replaceable,
     // so tests can stand in for a dialog without a modal loop.
     std::function<void(Tool)> run_tool;
+    // The silent print tool handed to print_image; tests point it at a tool that fails.
+    QString sumatra_path = SUMATRA_PATH();
 
     // The chosen product, or nothing when the list has no current item or its key has gone.
     std::optional<std::pair<QString, Preset>> current_preset() const;

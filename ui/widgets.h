@@ -70,6 +70,8 @@ public:
 
     double zoom() const { return zoom_factor; }
     bool has_image() const { return source_pixmap.has_value(); }
+    // The full size of the image set last; empty without one.
+    QSize image_size() const { return source_pixmap ? source_pixmap->size() : QSize(); }
     // The size the image takes at zoom 1.0 in the viewport as it is now.
     QSize fitted_size() const;
 

@@ -1,0 +1,765 @@
+// The main window, offscreen, driven through its own widgets: the picker is clicked (the file
+// dialog answered by the test responder) or dropped on, products are chosen in the list, the
+// buttons are clicked. Every test runs on a fresh user data folder seeded from the template.
+#include "core/config.h"
+#include "core/errors.h"
+#include "core/image_processing.h"
+#include "core/printing.h"
+#include "tests/support/fixtures.h"
+#include "ui/dialogs.h"
+#include "ui/heat_press.h"
+#include "ui/main_window.h"
+#include "ui/theme.h"
+#include "ui/upload_box.h"
+#include "ui/widgets.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStackedLayout>
+#include <QTest>
+#include <QUrl>
+
+#include <memory>
+
+namespace {
+
+const QString NO_IMAGE = "الرجاء رفع صورة أولاً";
+const QString UNREADABLE = "تعذّرت قراءة الصورة: ";
+
+// Page size in points of the first page, read back with poppler's pdfinfo.
+QSizeF pdf_page_size_pt(const QString& path)
+{
+    QProcess p;
+    p.start("pdfinfo", {path});
+    if (!p.waitForFinished(20000) || p.exitCode() != 0)
+        return {};
+    const auto m = QRegularExpression(R"(Page size:\s+([\d.]+) x ([\d.]+) pts)")
+                       .match(QString::fromUtf8(p.readAllStandardOutput()));
+    return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
+}
+
+double cm_to_pt(double cm) { return cm * 72 / 2.54; }
+
+bool export_works(const QString& dir)
+{
+    try {
+        export_as_pdf(solid_image(4, 4, Qt::white), 1.0, 1.0, dir + "/probe.pdf");
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void starts_in_its_initial_state();
+    void rows_run_right_to_left();
+    void product_list_lists_every_preset_in_file_order();
+    void picking_an_image_shows_its_preview();
+    void drops_data();
+    void drops();
+    void drag_is_accepted_only_with_urls();
+    void orientation_and_dimensions_line_data();
+    void orientation_and_dimensions_line();
+    void warning_thresholds_data();
+    void warning_thresholds();
+    void heat_press_row_follows_the_product_data();
+    void heat_press_row_follows_the_product();
+    void reference_list_shows_the_chosen_material();
+    void zoom_button_shows_the_truncated_percentage();
+    void print_and_save_without_an_image_ask_for_one();
+    void save_writes_a_pdf_of_the_effective_size();
+    void save_cancelled_or_failing();
+    void unreadable_image_data();
+    void unreadable_image();
+    void image_removed_after_it_was_chosen();
+    void print_through_the_real_queue();
+    void print_through_a_failing_tool();
+    void presets_reload_after_the_manager_closes();
+    void presets_reload_keeps_the_list_when_the_file_is_damaged();
+    void tool_buttons_open_their_tools_data();
+    void tool_buttons_open_their_tools();
+    void prompt_generator_failure_is_shown_and_survived();
+
+private:
+    QString image(int w, int h, const QString& name, const char* format = nullptr);
+    void pick(const QString& path);
+    void drop(const QList<QUrl>& urls);
+    void select(const QString& key);
+    QString status() const { return window->status_label->text(); }
+
+    std::unique_ptr<ScopedAppData> appdata;
+    std::unique_ptr<TempDir> dir;
+    std::unique_ptr<MainWindow> window;
+};
+
+void MainWindowTest::initTestCase()
+{
+    QApplication::setLayoutDirection(Qt::RightToLeft);   // as start-up does
+}
+
+void MainWindowTest::init()
+{
+    appdata = std::make_unique<ScopedAppData>();
+    _init_user_data();
+    dir = std::make_unique<TempDir>();
+    dialogs::set_responder([](const dialogs::Request&) { return dialogs::Answer{}; });
+    window = std::make_unique<MainWindow>();
+    window->resize(1280, 900);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+}
+
+void MainWindowTest::cleanup()
+{
+    window.reset();
+    dialogs::set_responder({});
+    dir.reset();
+    appdata.reset();
+}
+
+QString MainWindowTest::image(int w, int h, const QString& name, const char* format)
+{
+    QImage img = coordinate_image(w, h);
+    const QString path = dir->file(name);
+    if (format) {
+        img.save(path, format);
+        return path;
+    }
+    return save_image(img, path);
+}
+
+void MainWindowTest::pick(const QString& path)
+{
+    dialogs::set_responder([path](const dialogs::Request&) {
+        dialogs::Answer a;
+        a.files = {path};
+        return a;
+    });
+    QTest::mouseClick(window->upload_box, Qt::LeftButton);
+    dialogs::set_responder([](const dialogs::Request&) { return dialogs::Answer{}; });
+}
+
+void MainWindowTest::drop(const QList<QUrl>& urls)
+{
+    QMimeData mime;
+    mime.setUrls(urls);
+    const QPoint at = window->upload_box->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window->upload_box, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent dropped(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window->upload_box, &dropped);
+}
+
+void MainWindowTest::select(const QString& key)
+{
+    const int index = window->preset_combo->findData(key);
+    QVERIFY2(index >= 0, qPrintable(key));
+    window->preset_combo->setCurrentIndex(index);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void MainWindowTest::starts_in_its_initial_state()
+{
+    MainWindow& w = *window;
+    QCOMPARE(w.windowTitle(), QString("Vantorel"));
+    QVERIFY(w.minimumWidth() >= 1120 && w.minimumHeight() >= 780);
+    // Never smaller than its widgets need: nothing is cut off at the minimum size.
+    QApplication::processEvents();   // the layout's pending update
+    QVERIFY(w.minimumHeight() >= w.centralWidget()->layout()->minimumSize().height());
+    QCOMPARE(w.styleSheet(), APP_STYLESHEET);
+    QCOMPARE(w.centralWidget()->objectName(), QString("centralWidget"));
+
+    QCOMPARE(w.preset_combo->currentIndex(), 0);
+    QVERIFY(w.mirror_checkbox->isChecked());
+    QCOMPARE(w.mirror_checkbox->text(), QString("قلب أفقي"));
+    QVERIFY(w.warning_label->isHidden());
+    QCOMPARE(w.warning_label->text(), QString("⚠️ دقة الصورة منخفضة لهذا المقاس"));
+    QVERIFY(!w.preview_view->has_image());
+    QCOMPARE(w.preview_view->image_label->text(), QString("لم يتم تحميل صورة"));
+    QVERIFY(w.preview_view->minimumWidth() >= 720 && w.preview_view->minimumHeight() >= 500);
+    QCOMPARE(w.zoom_reset_btn->text(), QString("100%"));
+    QCOMPARE(w.dimensions_label->text(), QString());
+    QCOMPARE(w.status_label->text(), QString());
+    QCOMPARE(w.upload_box->label->text(), QString("📁 اسحب الصورة هنا أو اضغط للاختيار"));
+    QCOMPARE(w.upload_box->objectName(), QString("uploadBox"));
+    QVERIFY(w.upload_box->minimumHeight() >= 110);
+    QCOMPARE(w.upload_stack->currentIndex(), 0);
+    QCOMPARE(w.preview_stack->currentIndex(), 0);
+
+    QCOMPARE(w.print_btn->text(), QString("🖨️ اطبع الآن"));
+    QCOMPARE(w.print_btn->objectName(), QString("printAllBtn"));
+    QCOMPARE(w.save_pdf_btn->text(), QString("💾 حفظ كملف PDF"));
+    QVERIFY(w.print_btn->width() >= 140 && w.print_btn->height() >= 42);
+    QVERIFY(w.save_pdf_btn->width() >= 140 && w.save_pdf_btn->height() >= 42);
+    QCOMPARE(w.heat_press_row->objectName(), QString("cardFrame"));
+
+    // The detected-product labels wait for the first change; the reference shows the mug.
+    QCOMPARE(w.selected_heat_label->text(), QString("المنتج المكتشف: -"));
+    QCOMPARE(w.selected_heat_details->text(), QString("يرجى اختيار منتج لعرض الحرارة والزمن"));
+    QCOMPARE(w.ref_material_combo->count(), 13);
+    QCOMPARE(w.ref_material_combo->itemData(12).toString(), QString("mousepad"));
+    QCOMPARE(w.ref_material_combo->itemText(0), QString("كوب سيراميك (Ceramic Mug)"));
+    QCOMPARE(w.ref_material_details->text(), QString("🌡️ الحرارة: 180°C (360°F)  |  ⏱️ الزمن: 80 ثانية"));
+}
+
+void MainWindowTest::rows_run_right_to_left()
+{
+    MainWindow& w = *window;
+    auto x_of = [&](QWidget* widget) { return widget->mapTo(&w, QPoint(0, 0)).x(); };
+    // Row 1 starts at the right with the multi-design button.
+    QVERIFY(x_of(w.multi_layout_btn) > x_of(w.pdf_nup_btn));
+    QVERIFY(x_of(w.pdf_nup_btn) > x_of(w.poster_btn));
+    QVERIFY(x_of(w.poster_btn) > x_of(w.prompt_generator_btn));
+    QVERIFY(x_of(w.manage_presets_btn) > x_of(w.print_guide_btn));
+    // The sidebar is right of the preview; the heat-press row right of the output buttons, and
+    // print is the last, leftmost, button.
+    QVERIFY(x_of(w.upload_box) > x_of(w.preview_view));
+    QVERIFY(x_of(w.heat_press_row) > x_of(w.save_pdf_btn));
+    QVERIFY(x_of(w.save_pdf_btn) > x_of(w.print_btn));
+    // Column 0 of the heat-press row is its right-hand side.
+    QVERIFY(x_of(w.selected_heat_label) > x_of(w.ref_material_combo));
+}
+
+void MainWindowTest::product_list_lists_every_preset_in_file_order()
+{
+    const PresetMap presets = load_presets();
+    QCOMPARE(window->preset_combo->count(), int(presets.size()));
+    int i = 0;
+    for (const auto& [key, preset] : presets) {
+        QCOMPARE(window->preset_combo->itemData(i).toString(), key);
+        ++i;
+    }
+    const QString lrm(QChar(0x200E));
+    const int a4 = window->preset_combo->findData("a4");
+    QCOMPARE(window->preset_combo->itemText(a4),
+             "ورقة كاملة A4" + QString(" — ") + lrm + "21.0×29.7" + lrm + " سم");
+    QCOMPARE(window->preset_combo->itemText(0),
+             "كوب سيراميك 11 أونصة" + QString(" — ") + lrm + "20×9.5" + lrm + " سم");
+}
+
+void MainWindowTest::picking_an_image_shows_its_preview()
+{
+    const QString path = image(600, 400, "صورة تصميم 1.png");
+    dialogs::clear_requests();
+    dialogs::set_responder([](const dialogs::Request&) { return dialogs::Answer{}; });
+    QTest::mouseClick(window->upload_box, Qt::LeftButton);   // cancelled: nothing changes
+    QCOMPARE(int(dialogs::requests().size()), 1);
+    const dialogs::Request req = dialogs::requests().front();
+    QCOMPARE(req.kind, dialogs::Kind::OpenFile);
+    QCOMPARE(req.title, QString("اختر صورة التصميم"));
+    QCOMPARE(req.text, QString("Images (*.png *.jpg *.jpeg *.tif *.tiff)"));
+    QVERIFY(!window->current_image_path);
+    QVERIFY(!window->preview_view->has_image());
+
+    pick(path);
+    QCOMPARE(window->current_image_path.value_or(""), path);
+    QCOMPARE(window->upload_box->label->text(), QString("📁 صورة تصميم 1.png"));
+    // The mug at 96 DPI: 755 x 359.
+    QCOMPARE(window->preview_view->image_size(), QSize(755, 359));
+    QCOMPARE(window->dimensions_label->text(), QString("20 × 9.5 سم · 300 DPI"));
+}
+
+void MainWindowTest::drops_data()
+{
+    QTest::addColumn<QStringList>("names");   // files made for the drop; "" names a web link
+    QTest::addColumn<QString>("expected_label");
+    QTest::addColumn<bool>("expect_preview_of_drop");
+
+    QTest::newRow("two files: the first is used") << QStringList{"أول.png", "ثاني.jpg"}
+                                                  << "📁 أول.png" << true;
+    QTest::newRow("format outside the filter") << QStringList{"رسم.bmp"} << "📁 رسم.bmp" << true;
+    QTest::newRow("link that names no local file") << QStringList{""} << "📁 " << false;
+}
+
+void MainWindowTest::drops()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QString, expected_label);
+    QFETCH(bool, expect_preview_of_drop);
+
+    // A picture is showing already: a drop that brings no file must leave it.
+    pick(image(500, 700, "سابق.png"));
+    QCOMPARE(window->preview_view->image_size(), QSize(755, 359));
+    select("a4");   // the portrait picture keeps the flexible A4 portrait: 793 x 1122
+    QCOMPARE(window->preview_view->image_size(), QSize(793, 1122));
+
+    QList<QUrl> urls;
+    for (int i = 0; i < names.size(); ++i) {
+        if (names[i].isEmpty()) {
+            urls << QUrl("https://example.com/design.png");
+            continue;
+        }
+        const bool bmp = names[i].endsWith(".bmp");
+        // The first dropped file is landscape so its preview is told apart from the previous one.
+        urls << QUrl::fromLocalFile(image(i == 0 ? 900 : 300, i == 0 ? 600 : 900, names[i], bmp ? "BMP" : nullptr));
+    }
+    drop(urls);
+    QCOMPARE(window->upload_box->label->text(), expected_label);
+    if (expect_preview_of_drop) {
+        QCOMPARE(window->preview_view->image_size(), QSize(1122, 793));
+        QCOMPARE(window->dimensions_label->text(), QString("29.7 × 21.0 سم · 300 DPI (تم ضبط الاتجاه تلقائيًا)"));
+    } else {
+        QCOMPARE(window->preview_view->image_size(), QSize(793, 1122));   // the last picture stays
+        QTest::mouseClick(window->print_btn, Qt::LeftButton);
+        QCOMPARE(status(), NO_IMAGE);
+        window->status_label->clear();
+        QTest::mouseClick(window->save_pdf_btn, Qt::LeftButton);
+        QCOMPARE(status(), NO_IMAGE);
+    }
+}
+
+void MainWindowTest::drag_is_accepted_only_with_urls()
+{
+    QMimeData with_url;
+    with_url.setUrls({QUrl("https://example.com/not-even-an-image.txt")});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &with_url, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window->upload_box, &enter);
+    QVERIFY(enter.isAccepted());
+
+    QMimeData text_only;
+    text_only.setText("/tmp/design.png");
+    QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &text_only, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window->upload_box, &refused);
+    QVERIFY(!refused.isAccepted());
+}
+
+void MainWindowTest::orientation_and_dimensions_line_data()
+{
+    QTest::addColumn<QString>("preset_key");
+    QTest::addColumn<QSize>("image_px");
+    QTest::addColumn<QString>("expected_line");
+    QTest::addColumn<QSize>("expected_preview_px");   // the 96 DPI canvas
+
+    QTest::newRow("A4, landscape image: turned") << "a4" << QSize(600, 400)
+        << "29.7 × 21.0 سم · 300 DPI (تم ضبط الاتجاه تلقائيًا)" << QSize(1122, 793);
+    QTest::newRow("A4, portrait image") << "a4" << QSize(400, 600)
+        << "21.0 × 29.7 سم · 300 DPI" << QSize(793, 1122);
+    QTest::newRow("locked phone cover, landscape image: never turned") << "phone_cover" << QSize(600, 400)
+        << "8 × 16 سم · 300 DPI" << QSize(302, 604);
+    QTest::newRow("flexible square plate") << "plate_20" << QSize(600, 400)
+        << "20 × 20 سم · 300 DPI" << QSize(755, 755);
+    QTest::newRow("locked mug, portrait image") << "mug_11oz" << QSize(400, 600)
+        << "20 × 9.5 سم · 300 DPI" << QSize(755, 359);
+}
+
+void MainWindowTest::orientation_and_dimensions_line()
+{
+    QFETCH(QString, preset_key);
+    QFETCH(QSize, image_px);
+    QFETCH(QString, expected_line);
+    QFETCH(QSize, expected_preview_px);
+
+    select(preset_key);
+    pick(image(image_px.width(), image_px.height(), "تصميم.png"));
+    QCOMPARE(window->dimensions_label->text(), expected_line);
+    QCOMPARE(window->preview_view->image_size(), expected_preview_px);
+    QCOMPARE(window->zoom_reset_btn->text(), QString("100%"));
+}
+
+void MainWindowTest::warning_thresholds_data()
+{
+    QTest::addColumn<QString>("preset_key");
+    QTest::addColumn<QSize>("image_px");
+    QTest::addColumn<bool>("warns");
+
+    QTest::newRow("2000 x 3000 on A4 warns") << "a4" << QSize(2000, 3000) << true;
+    QTest::newRow("2480 x 3507 on A4 does not") << "a4" << QSize(2480, 3507) << false;
+    QTest::newRow("one pixel short warns") << "a4" << QSize(2480, 3506) << true;
+    // Turned to landscape, the A4 needs 3507 x 2480, which this landscape image has.
+    QTest::newRow("landscape 3507 x 2480 on A4 does not") << "a4" << QSize(3507, 2480) << false;
+}
+
+void MainWindowTest::warning_thresholds()
+{
+    QFETCH(QString, preset_key);
+    QFETCH(QSize, image_px);
+    QFETCH(bool, warns);
+
+    select(preset_key);
+    const QString path = dir->file("كبيرة.png");
+    save_image(solid_image(image_px.width(), image_px.height(), Qt::darkCyan), path);
+    pick(path);
+    QCOMPARE(window->warning_label->isHidden(), !warns);
+
+    // Another product settles it afresh: the small mug needs 2362 x 1122.
+    select("keychain");
+    QVERIFY(window->warning_label->isHidden());
+}
+
+void MainWindowTest::heat_press_row_follows_the_product_data()
+{
+    QTest::addColumn<QString>("preset_key");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("details");
+
+    const QString hint = "لم يتم العثور على خامة مطابقة تلقائياً.\nاستخدم الدليل المرجعي بالأسفل للاستعلام.";
+    QTest::newRow("rock slate") << "rock_slate" << "المنتج المكتشف: صخرة / Slate (Rock Slate)"
+                                << "🌡️ الحرارة: 180°C (360°F)  |  ⏱️ الزمن: 300+ ثانية";
+    QTest::newRow("keychain as mdf") << "keychain" << "المنتج المكتشف: خشب MDF / علاقات"
+                                     << "🌡️ الحرارة: 180°C (345°F)  |  ⏱️ الزمن: 80 ثانية";
+    QTest::newRow("A4 sheet, no match") << "a4" << "المنتج المختار: ورقة كاملة A4" << hint;
+}
+
+void MainWindowTest::heat_press_row_follows_the_product()
+{
+    QFETCH(QString, preset_key);
+    QFETCH(QString, caption);
+    QFETCH(QString, details);
+
+    select(preset_key);   // no image yet: the row follows the product all the same
+    QCOMPARE(window->selected_heat_label->text(), caption);
+    QCOMPARE(window->selected_heat_details->text(), details);
+
+    // The mirror setting refreshes it too (here after the labels were scribbled over).
+    window->selected_heat_label->setText("x");
+    window->mirror_checkbox->setChecked(false);
+    QCOMPARE(window->selected_heat_label->text(), caption);
+}
+
+void MainWindowTest::reference_list_shows_the_chosen_material()
+{
+    window->ref_material_combo->setCurrentIndex(window->ref_material_combo->findData("glass"));
+    QCOMPARE(window->ref_material_details->text(), QString("🌡️ الحرارة: 180°C (360°F)  |  ⏱️ الزمن: 180 ثانية"));
+    // The reference list does not touch the detected-product labels.
+    QCOMPARE(window->selected_heat_label->text(), QString("المنتج المكتشف: -"));
+}
+
+void MainWindowTest::zoom_button_shows_the_truncated_percentage()
+{
+    emit window->preview_view->zoomChanged(1.57);
+    QCOMPARE(window->zoom_reset_btn->text(), QString("157%"));
+    emit window->preview_view->zoomChanged(0.999);
+    QCOMPARE(window->zoom_reset_btn->text(), QString("99%"));
+
+    pick(image(400, 300, "زوم.png"));
+    QCOMPARE(window->zoom_reset_btn->text(), QString("100%"));
+    for (QPushButton* b : {window->zoom_in_btn, window->zoom_in_btn, window->zoom_in_btn})
+        QTest::mouseClick(b, Qt::LeftButton);
+    QCOMPARE(window->zoom_reset_btn->text(), QString("103%"));
+    QTest::mouseClick(window->zoom_out_btn, Qt::LeftButton);
+    QCOMPARE(window->zoom_reset_btn->text(), QString("102%"));
+    QTest::mouseClick(window->zoom_reset_btn, Qt::LeftButton);
+    QCOMPARE(window->zoom_reset_btn->text(), QString("100%"));
+}
+
+void MainWindowTest::print_and_save_without_an_image_ask_for_one()
+{
+    dialogs::clear_requests();
+    QTest::mouseClick(window->print_btn, Qt::LeftButton);
+    QCOMPARE(status(), NO_IMAGE);
+    window->status_label->clear();
+    QTest::mouseClick(window->save_pdf_btn, Qt::LeftButton);
+    QCOMPARE(status(), NO_IMAGE);
+    QVERIFY(dialogs::requests().empty());   // no save dialog either
+}
+
+void MainWindowTest::save_writes_a_pdf_of_the_effective_size()
+{
+    if (!export_works(dir->path()))
+        QSKIP("PDF export is not available in this build");
+    select("a4");
+    pick(image(900, 600, "أفقي.png"));
+    const QString out = dir->file("حفظ ملف.pdf");
+    dialogs::set_responder([out](const dialogs::Request&) {
+        dialogs::Answer a;
+        a.files = {out};
+        return a;
+    });
+    QTest::mouseClick(window->save_pdf_btn, Qt::LeftButton);
+    QCOMPARE(status(), QString("تم الحفظ"));
+    QCOMPARE(int(dialogs::requests().size()), 1);
+    QCOMPARE(dialogs::requests().front().kind, dialogs::Kind::SaveFile);
+    QCOMPARE(dialogs::requests().front().title, QString("حفظ كملف PDF"));
+    QCOMPARE(dialogs::requests().front().text, QString("PDF Files (*.pdf)"));
+    QCOMPARE(dialogs::requests().front().directory, QString());
+
+    // The landscape image turned the A4: the page is 29.7 x 21.0 cm.
+    const QSizeF page = pdf_page_size_pt(out);
+    QVERIFY2(page.isValid(), "pdfinfo could not read the saved file");
+    QVERIFY(qAbs(page.width() - cm_to_pt(29.7)) < 0.01);
+    QVERIFY(qAbs(page.height() - cm_to_pt(21.0)) < 0.01);
+}
+
+void MainWindowTest::save_cancelled_or_failing()
+{
+    pick(image(400, 300, "حفظ.png"));
+    // Cancelled: nothing is said and nothing written.
+    QTest::mouseClick(window->save_pdf_btn, Qt::LeftButton);
+    QCOMPARE(status(), QString());
+
+    const QString out = dir->file("لا يوجد/مجلد/ملف.pdf");
+    dialogs::set_responder([out](const dialogs::Request&) {
+        dialogs::Answer a;
+        a.files = {out};
+        return a;
+    });
+    QTest::mouseClick(window->save_pdf_btn, Qt::LeftButton);
+    QVERIFY2(status().startsWith("خطأ أثناء حفظ ملف PDF: "), qPrintable(status()));
+    QVERIFY(status().size() > QString("خطأ أثناء حفظ ملف PDF: ").size());
+    QVERIFY(!QFile::exists(out));
+    QVERIFY(window->save_pdf_btn->isEnabled() && window->print_btn->isEnabled());
+}
+
+void MainWindowTest::unreadable_image_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("not an image") << QByteArray("hello, this is text") << "نص.png";
+    QTest::newRow("empty file") << QByteArray() << "فارغ.jpg";
+    QImage photo = coordinate_image(300, 200);
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        photo.save(&buffer, "JPEG", 90);
+    }
+    QTest::newRow("damaged jpeg") << jpeg.left(jpeg.size() / 2) << "تالف.jpg";
+}
+
+void MainWindowTest::unreadable_image()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+
+    pick(image(400, 300, "جيد.png"));
+    QVERIFY(window->preview_view->has_image());
+
+    QFile file(dir->file(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    pick(file.fileName());
+    QVERIFY2(status().startsWith(UNREADABLE), qPrintable(status()));
+    QVERIFY(status().size() > UNREADABLE.size());   // with the reason
+    QVERIFY(!window->preview_view->has_image());    // the other picture is not passed off as it
+    QVERIFY(window->dimensions_label->text().isEmpty());
+
+    // The window goes on working, and asks for an image until a readable one comes.
+    select("a4");
+    QTest::mouseClick(window->print_btn, Qt::LeftButton);
+    QCOMPARE(status(), NO_IMAGE);
+    window->status_label->clear();
+    QTest::mouseClick(window->save_pdf_btn, Qt::LeftButton);
+    QCOMPARE(status(), NO_IMAGE);
+
+    pick(image(400, 600, "جيد ثان.png"));
+    QCOMPARE(window->preview_view->image_size(), QSize(793, 1122));
+    QCOMPARE(window->dimensions_label->text(), QString("21.0 × 29.7 سم · 300 DPI"));
+}
+
+void MainWindowTest::image_removed_after_it_was_chosen()
+{
+    const QString path = image(400, 300, "سيحذف.png");
+    pick(path);
+    QVERIFY(QFile::remove(path));
+    QTest::mouseClick(window->print_btn, Qt::LeftButton);
+    QVERIFY2(status().startsWith(UNREADABLE), qPrintable(status()));
+    QTest::mouseClick(window->print_btn, Qt::LeftButton);
+    QCOMPARE(status(), NO_IMAGE);
+
+    // Removed before a change of product: the rebuild says so.
+    const QString other = image(400, 300, "سيحذف أيضا.png");
+    pick(other);
+    QVERIFY(QFile::remove(other));
+    select("a4");
+    QVERIFY2(status().startsWith(UNREADABLE), qPrintable(status()));
+    QTest::mouseClick(window->save_pdf_btn, Qt::LeftButton);
+    QCOMPARE(status(), NO_IMAGE);
+}
+
+void MainWindowTest::print_through_the_real_queue()
+{
+    const QString out_dir = qEnvironmentVariable("VANTOREL_TEST_PRINT_OUT");
+    if (qEnvironmentVariable("VANTOREL_TEST_PRINTER").isEmpty() || out_dir.isEmpty())
+        QSKIP("no test print server (scripts/test starts one)");
+    const QStringList before = QDir(out_dir).entryList({"*.pdf"}, QDir::Files);
+
+    select("a4");
+    pick(image(900, 600, "طباعة.png"));
+    QTest::mouseClick(window->print_btn, Qt::LeftButton);
+    QCOMPARE(status(), QString("تم الإرسال للطابعة"));
+
+    // The queue writes the job's PDF a moment after accepting it.
+    QString produced;
+    QElapsedTimer clock;
+    clock.start();
+    while (produced.isEmpty() && clock.elapsed() < 30000) {
+        for (const QString& f : QDir(out_dir).entryList({"*.pdf"}, QDir::Files))
+            if (!before.contains(f))
+                produced = out_dir + "/" + f;
+        if (produced.isEmpty())
+            QTest::qWait(100);
+    }
+    QVERIFY2(!produced.isEmpty(), "the print queue wrote no PDF");
+    QTRY_VERIFY_WITH_TIMEOUT(pdf_page_size_pt(produced).isValid(), 10000);
+    const QSizeF page = pdf_page_size_pt(produced);
+    QVERIFY2(qAbs(page.width() - cm_to_pt(29.7)) < 1.0 && qAbs(page.height() - cm_to_pt(21.0)) < 1.0,
+             qPrintable(QString("page %1 x %2 pt").arg(page.width()).arg(page.height())));
+}
+
+void MainWindowTest::print_through_a_failing_tool()
+{
+    if (qEnvironmentVariable("VANTOREL_TEST_PRINTER").isEmpty())
+        QSKIP("no test print server (scripts/test starts one)");
+    const QString tool = dir->file("أداة فاشلة.sh");
+    QFile script(tool);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\necho 'printer on fire' >&2\nexit 1\n");
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    window->sumatra_path = tool;
+
+    pick(image(400, 300, "فشل.png"));
+    QTest::mouseClick(window->print_btn, Qt::LeftButton);
+    QVERIFY2(status().startsWith("خطأ في الطباعة: Print failed: "), qPrintable(status()));
+    QVERIFY(window->print_btn->isEnabled());
+}
+
+void MainWindowTest::presets_reload_after_the_manager_closes()
+{
+    pick(image(400, 300, "منتج.png"));
+    select("puzzle_a4");
+    QVERIFY(window->preset_combo->currentIndex() > 0);
+
+    // Stands in for the preset manager: it saves its changes while it is open.
+    QList<MainWindow::Tool> opened;
+    window->run_tool = [&](MainWindow::Tool tool) {
+        opened << tool;
+        PresetMap presets = load_presets();
+        Preset& first = *presets.find("mug_11oz");
+        first.label_ar = "كاسة قهوة";
+        first.width_cm = Number(19, true);
+        Preset coaster;
+        coaster.label_ar = "قاعدة جديدة";
+        coaster.width_cm = Number(10, true);
+        coaster.height_cm = Number(10, true);
+        presets.insert_or_assign("new_coaster", coaster);
+        save_presets(presets);
+    };
+    QTest::mouseClick(window->manage_presets_btn, Qt::LeftButton);
+
+    QCOMPARE(opened, QList<MainWindow::Tool>{MainWindow::Tool::PresetManager});
+    QVERIFY(window->presets.contains("new_coaster"));
+    QCOMPARE(window->preset_combo->count(), int(window->presets.size()));
+    QCOMPARE(window->preset_combo->itemData(window->preset_combo->count() - 1).toString(), QString("new_coaster"));
+    // Back to the first product, with everything rebuilt for it.
+    QCOMPARE(window->preset_combo->currentIndex(), 0);
+    QVERIFY(window->preset_combo->currentText().startsWith("كاسة قهوة — "));
+    QCOMPARE(window->dimensions_label->text(), QString("19 × 9.5 سم · 300 DPI"));
+    QCOMPARE(window->preview_view->image_size(), QSize(cm_to_px(19, 96), cm_to_px(9.5, 96)));
+    QCOMPARE(window->selected_heat_label->text(), QString("المنتج المكتشف: كوب سيراميك (Ceramic Mug)"));
+}
+
+void MainWindowTest::presets_reload_keeps_the_list_when_the_file_is_damaged()
+{
+    const int count = window->preset_combo->count();
+    window->run_tool = [](MainWindow::Tool) {
+        QFile file(PRESETS_PATH());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{ not json");
+    };
+    QTest::mouseClick(window->manage_presets_btn, Qt::LeftButton);
+    QVERIFY2(status().startsWith("تعذّرت قراءة ملف المنتجات: "), qPrintable(status()));
+    QCOMPARE(window->preset_combo->count(), count);
+    QCOMPARE(int(window->presets.size()), count);
+}
+
+void MainWindowTest::tool_buttons_open_their_tools_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("tool");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("object_name");
+
+    using T = MainWindow::Tool;
+    QTest::newRow("multi-layout") << "multi_layout_btn" << int(T::MultiLayout)
+                                  << "🧩 طباعة تصاميم متعددة (Multi-Layout)" << "accentBtn";
+    QTest::newRow("pdf n-up") << "pdf_nup_btn" << int(T::PdfNup) << "📄 دمج ملفات PDF (PDF Merge)"
+                              << "secondaryAccentBtn";
+    QTest::newRow("poster") << "poster_btn" << int(T::Poster) << "🖼️ تقسيم الصور (Poster)"
+                            << "secondaryAccentBtn";
+    QTest::newRow("prompt generator") << "prompt_generator_btn" << int(T::PromptGenerator)
+                                      << "🤖 مولد البرومبت (AI Prompt)" << "secondaryAccentBtn";
+    QTest::newRow("preset manager") << "manage_presets_btn" << int(T::PresetManager)
+                                    << "🗂️ إدارة مقاسات المنتجات" << "secondaryAccentBtn";
+    QTest::newRow("print guide") << "print_guide_btn" << int(T::PrintGuide)
+                                 << "💡 دليل الطباعة والصيانة" << "secondaryAccentBtn";
+    QTest::newRow("printer maintenance") << "printer_maintenance_btn" << int(T::PrinterMaintenance)
+                                         << "🧼 صيانة الطابعة" << "secondaryAccentBtn";
+}
+
+void MainWindowTest::tool_buttons_open_their_tools()
+{
+    QFETCH(QString, button);
+    QFETCH(int, tool);
+    QFETCH(QString, text);
+    QFETCH(QString, object_name);
+
+    MainWindow& w = *window;
+    const std::pair<const char*, QPushButton*> buttons[] = {
+        {"multi_layout_btn", w.multi_layout_btn}, {"pdf_nup_btn", w.pdf_nup_btn},
+        {"poster_btn", w.poster_btn}, {"prompt_generator_btn", w.prompt_generator_btn},
+        {"manage_presets_btn", w.manage_presets_btn}, {"print_guide_btn", w.print_guide_btn},
+        {"printer_maintenance_btn", w.printer_maintenance_btn}};
+    QPushButton* b = nullptr;
+    for (const auto& [name, ptr] : buttons)
+        if (button == name)
+            b = ptr;
+    QVERIFY(b);
+    QCOMPARE(b->text(), text);
+    QCOMPARE(b->objectName(), object_name);
+    QCOMPARE(b->styleSheet(), QString("font-size: 12px; padding: 7px 12px; font-weight: bold;"));
+
+    // Until a tool's window exists, its button says so in a box.
+    dialogs::clear_requests();
+    QTest::mouseClick(b, Qt::LeftButton);
+    QCOMPARE(int(dialogs::requests().size()), 1);
+    QCOMPARE(dialogs::requests().front().kind, dialogs::Kind::Information);
+
+    QList<int> opened;
+    w.run_tool = [&](MainWindow::Tool t) { opened << int(t); };
+    QTest::mouseClick(b, Qt::LeftButton);
+    QCOMPARE(opened, QList<int>{tool});
+}
+
+void MainWindowTest::prompt_generator_failure_is_shown_and_survived()
+{
+    window->run_tool = [](MainWindow::Tool) { throw std::runtime_error("vocabulary missing"); };
+    dialogs::clear_requests();
+    QTest::mouseClick(window->prompt_generator_btn, Qt::LeftButton);
+    QCOMPARE(int(dialogs::requests().size()), 1);
+    const dialogs::Request req = dialogs::requests().front();
+    QCOMPARE(req.kind, dialogs::Kind::Critical);
+    QCOMPARE(req.title, QString("خطأ"));
+    QVERIFY2(req.text.startsWith("فشل فتح مولد البرومبت:\nvocabulary missing\n\n"), qPrintable(req.text));
+    QVERIFY(req.text.contains("std::runtime_error"));
+    QVERIFY(window->isVisible());
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
