@@ -2,7 +2,9 @@
 #include "core/image_processing.h"
 #include "tests/support/fixtures.h"
 
+#include <QFile>
 #include <QPainter>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -207,5 +209,84 @@ TEST(ComposeSplitZones, FailsNamingTheUnreadableFile)
         } catch (const ImageError& e) {
             EXPECT_TRUE(e.text().contains(named)) << e.what();
         }
+    }
+}
+
+namespace {
+
+struct CliRun
+{
+    int exit_code;
+    QString err;
+};
+
+CliRun run_cli(const QStringList& args)
+{
+    QProcess process;
+    process.start(build_dir() + "/vantorel-cli", args);
+    process.waitForFinished(60000);
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
+}
+
+}  // namespace
+
+TEST(CliSplit, WritesTheMirroredTwoZoneTransfer)
+{
+    ScopedAppData app_data;
+    TempDir dir;
+    const QString a = save_image(solid_image(400, 300, Qt::red), dir.file("أ a.png"));
+    const QString b = save_image(solid_image(300, 400, Qt::blue), dir.file("b.png"));
+    const QString out = dir.file("مخرج out.png");
+
+    ASSERT_EQ(run_cli({"split", a, b, "--size", "10x5", "--ratio", "0.3", "-o", out}).exit_code, 0);
+    QImage image(out);
+    ASSERT_EQ(image.size(), QSize(1181, 590));
+    EXPECT_NEAR(image.dotsPerMeterX(), 300 / 0.0254, 1);
+    // Mirrored as a whole: zone A (30 %) is on the right.
+    EXPECT_EQ(image.pixel(1180, 300), qRgb(255, 0, 0));
+    EXPECT_EQ(image.pixel(1181 - 354 - 2, 300), qRgb(0, 0, 255));
+
+    ASSERT_EQ(run_cli({"split", a, b, "--size", "10x5", "--direction", "horizontal", "--no-mirror",
+                       "--zoom-b", "0.5", "--pan-b", "0,0", "--dpi", "96", "-o", out})
+                  .exit_code,
+              0);
+    image = QImage(out);
+    ASSERT_EQ(image.size(), QSize(377, 188));
+    EXPECT_EQ(image.pixel(200, 10), qRgb(255, 0, 0));
+    // Zone B (377 x 94) at half its fill zoom, flush left: blue at the left, white at the right.
+    EXPECT_EQ(image.pixel(5, 150), qRgb(0, 0, 255));
+    EXPECT_EQ(image.pixel(370, 150), qRgb(255, 255, 255));
+}
+
+TEST(CliSplit, RefusesBadArgumentsAndKeepsTheOutputOnFailure)
+{
+    ScopedAppData app_data;
+    TempDir dir;
+    const QString a = save_image(solid_image(40, 30, Qt::red), dir.file("a.png"));
+    const QString out = dir.file("out.png");
+    QFile existing(out);
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("previous result");
+    existing.close();
+
+    struct Case { const char* name; QStringList args; int exit_code; };
+    const Case cases[] = {
+        {"one image", {"split", a, "--size", "10x5", "-o", out}, 2},
+        {"no size", {"split", a, a, "-o", out}, 2},
+        {"bad direction", {"split", a, a, "--size", "10x5", "--direction", "diagonal", "-o", out}, 2},
+        {"ratio beyond 1", {"split", a, a, "--size", "10x5", "--ratio", "1.5", "-o", out}, 2},
+        {"zero zoom", {"split", a, a, "--size", "10x5", "--zoom-a", "0", "-o", out}, 2},
+        {"pan outside 0..1", {"split", a, a, "--size", "10x5", "--pan-b", "0.5,2", "-o", out}, 2},
+        {"pan with one number", {"split", a, a, "--size", "10x5", "--pan-a", "0.5", "-o", out}, 2},
+        {"missing image", {"split", a, dir.file("missing.png"), "--size", "10x5", "-o", out}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun run = run_cli(c.args);
+        EXPECT_EQ(run.exit_code, c.exit_code);
+        EXPECT_FALSE(run.err.isEmpty());
+        ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+        EXPECT_EQ(existing.readAll(), QByteArray("previous result"));
+        existing.close();
     }
 }
