@@ -82,6 +82,18 @@ ZoneBoxes compute_zone_boxes(int width_px, int height_px, double split_ratio = 0
 CropBox compute_zoom_pan_crop_box(int img_w, int img_h, int zone_w_px, int zone_h_px,
                                   double zoom = 1.0, double pan_x = 0.5, double pan_y = 0.5);
 
+// How crop_zoomed frames an image: the visible window cut on whole source pixels, the size that
+// window is Lanczos-resized to (from the fractional window, at least 1 x 1), and where the
+// result lands in the zone (whatever falls outside the zone is cut off).
+struct ZoneFraming
+{
+    CropBox cut;
+    QSize part_size;
+    QPoint offset;
+};
+ZoneFraming compute_zone_framing(int img_w, int img_h, int zone_w_px, int zone_h_px,
+                                 double zoom = 1.0, double pan_x = 0.5, double pan_y = 0.5);
+
 // The image framed into exactly zone_w_px x zone_h_px pixels of 8-bit RGB on white: the visible
 // window, cut on whole pixels, Lanczos-resized and placed by the pan.
 QImage crop_zoomed(const QImage& img, int zone_w_px, int zone_h_px, double zoom = 1.0,

@@ -76,32 +76,10 @@ void paste_rgb(QImage& canvas, const QImage& part, QPoint at, const QRect& clip)
 void draw_zone(QImage& canvas, const QImage& img_in, const QRect& zone, double zoom, ZonePan pan)
 {
     const QImage img = is_direct_format(img_in.format()) ? img_in : normalize_format(img_in);
-    const int img_w = img.width(), img_h = img.height();
-    const int zone_w = zone.width(), zone_h = zone.height();
-    const CropBox box = compute_zoom_pan_crop_box(img_w, img_h, zone_w, zone_h, zoom, pan.x, pan.y);
-
-    // The window is cut on whole source pixels; the target size follows the fractional window.
-    const long left = std::min(round_half_even(box.left), long(img_w) - 1);
-    const long top = std::min(round_half_even(box.top), long(img_h) - 1);
-    long right = round_half_even(box.left + box.width);
-    long bottom = round_half_even(box.top + box.height);
-    // A window thinner than a pixel (a tiny source zoomed far in) still shows its nearest pixel.
-    right = std::clamp(right, left + 1, long(img_w));
-    bottom = std::clamp(bottom, top + 1, long(img_h));
-    const CropBox cut{double(left), double(top), double(right - left), double(bottom - top)};
-
-    const double scale = std::max(crop_to_fill_scale(img_w, img_h, zone_w, zone_h) * zoom, MIN_SCALE);
-    const double scaled_w = img_w * scale;
-    const double scaled_h = img_h * scale;
-    const double x_offset = scaled_w > zone_w ? 0.0 : (zone_w - scaled_w) * pan.x;
-    const double y_offset = scaled_h > zone_h ? 0.0 : (zone_h - scaled_h) * pan.y;
-    const int part_w = int(std::max(1L, round_half_even(box.width * scale)));
-    const int part_h = int(std::max(1L, round_half_even(box.height * scale)));
-
-    const QImage part = resample(img, cut, part_w, part_h);
-    const QPoint at(zone.left() + int(round_half_even(x_offset)),
-                    zone.top() + int(round_half_even(y_offset)));
-    paste_rgb(canvas, part, at, zone);
+    const ZoneFraming f = compute_zone_framing(img.width(), img.height(), zone.width(),
+                                               zone.height(), zoom, pan.x, pan.y);
+    const QImage part = resample(img, f.cut, f.part_size.width(), f.part_size.height());
+    paste_rgb(canvas, part, zone.topLeft() + f.offset, zone);
 }
 
 QImage white_rgb(int width_px, int height_px)
@@ -156,6 +134,34 @@ CropBox compute_zoom_pan_crop_box(int img_w, int img_h, int zone_w_px, int zone_
     box.left = std::max(0.0, std::min(left_crop / scale, img_w - box.width));
     box.top = std::max(0.0, std::min(top_crop / scale, img_h - box.height));
     return box;
+}
+
+ZoneFraming compute_zone_framing(int img_w, int img_h, int zone_w_px, int zone_h_px,
+                                 double zoom, double pan_x, double pan_y)
+{
+    const CropBox box =
+        compute_zoom_pan_crop_box(img_w, img_h, zone_w_px, zone_h_px, zoom, pan_x, pan_y);
+
+    // The window is cut on whole source pixels; the target size follows the fractional window.
+    const long left = std::min(round_half_even(box.left), long(img_w) - 1);
+    const long top = std::min(round_half_even(box.top), long(img_h) - 1);
+    // A window thinner than a pixel (a tiny source zoomed far in) still shows its nearest pixel.
+    const long right = std::clamp(round_half_even(box.left + box.width), left + 1, long(img_w));
+    const long bottom = std::clamp(round_half_even(box.top + box.height), top + 1, long(img_h));
+
+    const double scale =
+        std::max(crop_to_fill_scale(img_w, img_h, zone_w_px, zone_h_px) * zoom, MIN_SCALE);
+    const double scaled_w = img_w * scale;
+    const double scaled_h = img_h * scale;
+    const double x_offset = scaled_w > zone_w_px ? 0.0 : (zone_w_px - scaled_w) * pan_x;
+    const double y_offset = scaled_h > zone_h_px ? 0.0 : (zone_h_px - scaled_h) * pan_y;
+
+    ZoneFraming f;
+    f.cut = CropBox{double(left), double(top), double(right - left), double(bottom - top)};
+    f.part_size = QSize(int(std::max(1L, round_half_even(box.width * scale))),
+                        int(std::max(1L, round_half_even(box.height * scale))));
+    f.offset = QPoint(int(round_half_even(x_offset)), int(round_half_even(y_offset)));
+    return f;
 }
 
 QImage crop_zoomed(const QImage& img, int zone_w_px, int zone_h_px, double zoom, double pan_x,

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <tuple>
 
 namespace {
 
@@ -134,19 +136,24 @@ void SplitZonePreview::set_zone_image(const QString& zone, const QString& path)
     // Composition keeps colour channels only, so the copy can drop alpha now, once.
     copy = to_rgb888(copy);
 
+    // Reductions by steps of 1/sqrt(2): each from the one two steps larger by exactly half, so
+    // no level passes through more than a few filters.
     std::vector<QImage> reductions;
-    for (const QImage* level = &copy;
-         level->width() / 2 >= REDUCTION_MIN_SIDE && level->height() / 2 >= REDUCTION_MIN_SIDE;
-         level = &reductions.back()) {
-        const QSize half(int(round_half_even(level->width() / 2.0)),
-                         int(round_half_even(level->height() / 2.0)));
-        QImage next = resample(*level, CropBox{0, 0, double(level->width()), double(level->height())},
-                               half.width(), half.height());
-        reductions.push_back(std::move(next));
+    const auto reduce = [](const QImage& from, QSize to) {
+        return resample(from, CropBox{0, 0, double(from.width()), double(from.height())},
+                        to.width(), to.height());
+    };
+    for (int k = 1;; ++k) {
+        const double f = std::pow(std::sqrt(0.5), k);
+        const QSize size(int(round_half_even(copy.width() * f)), int(round_half_even(copy.height() * f)));
+        if (size.width() < REDUCTION_MIN_SIDE || size.height() < REDUCTION_MIN_SIDE)
+            break;
+        reductions.push_back(reduce(k <= 2 ? copy : reductions[std::size_t(k - 3)], size));
     }
 
     zone_images[zone] = std::move(copy);
     reductions_[zone] = std::move(reductions);
+    parts_.erase(zone);
     zone_zoom[zone] = -1.0;
     refresh();
 }
@@ -246,6 +253,43 @@ const QImage& SplitZonePreview::source_for(const QString& zone, QSize zone_size,
     return *best;
 }
 
+const QImage& SplitZonePreview::resized_part(const QString& zone, const QImage& source,
+                                             const ZoneFraming& framing)
+{
+    ResizedPart& cached = parts_[zone];
+    const CropBox& c = framing.cut;
+    if (cached.part.isNull() || cached.source_key != source.cacheKey() || cached.size != framing.part_size
+        || cached.cut.left != c.left || cached.cut.top != c.top || cached.cut.width != c.width
+        || cached.cut.height != c.height) {
+        cached = ResizedPart{source.cacheKey(), c, framing.part_size,
+                             resample(source, c, framing.part_size.width(), framing.part_size.height())};
+    }
+    return cached.part;
+}
+
+QImage SplitZonePreview::compose(QSize render)
+{
+    const ZoneBoxes boxes = compute_zone_boxes(render.width(), render.height(), split_ratio, direction);
+    QImage canvas(render, QImage::Format_RGB888);
+    canvas.fill(Qt::white);
+    for (const auto& [zone, size, offset] : {std::tuple{QStringLiteral("a"), boxes.size_a, boxes.offset_a},
+                                             std::tuple{QStringLiteral("b"), boxes.size_b, boxes.offset_b}}) {
+        const double zoom = zone_zoom[zone];
+        const ZonePan pan = zone_pan[zone];
+        const QImage& source = source_for(zone, size, zoom);   // RGB888, like the kept copy
+        const ZoneFraming framing = compute_zone_framing(source.width(), source.height(), size.width(),
+                                                         size.height(), zoom, pan.x, pan.y);
+        const QImage& part = resized_part(zone, source, framing);
+        const QPoint at = offset + framing.offset;
+        const QRect target = QRect(at, part.size()).intersected(QRect(offset, size));
+        for (int y = target.top(); y <= target.bottom(); ++y)
+            std::memcpy(canvas.scanLine(y) + std::size_t(target.left()) * 3,
+                        part.constScanLine(y - at.y()) + std::size_t(target.left() - at.x()) * 3,
+                        std::size_t(target.width()) * 3);
+    }
+    return canvas;
+}
+
 void SplitZonePreview::refresh()
 {
     if (!has_zone_image("a") || !has_zone_image("b")) {
@@ -265,12 +309,7 @@ void SplitZonePreview::refresh()
         else if (zoom > ZOOM_MAX)
             zoom = ZOOM_MAX;
     }
-    const ZoneBoxes boxes = compute_zone_boxes(render.width(), render.height(), split_ratio, direction);
-    const double zoom_a = zone_zoom["a"], zoom_b = zone_zoom["b"];
-    QImage canvas = compose_split_images(source_for("a", boxes.size_a, zoom_a),
-                                         source_for("b", boxes.size_b, zoom_b), render.width(),
-                                         render.height(), split_ratio, direction, zoom_a,
-                                         zone_pan["a"], zoom_b, zone_pan["b"]);
+    QImage canvas = compose(render);
     if (mirror)
         canvas = canvas.mirrored(true, false);
     QPixmap pixmap = pixmap_of(canvas);

@@ -117,12 +117,28 @@ private:
     // The line's position on the rendered canvas: x for a vertical divider (where mirroring
     // moves it), y for a horizontal one.
     long divider_position(QSize render) const;
-    // The copy to compose a zone from: the kept copy, or a halved reduction of it that is still
-    // at least as large as the image appears on screen, so that dragging costs what the screen
-    // shows rather than what the copy holds.
+    // The copy to compose a zone from: the kept copy, or the smallest of its reductions that is
+    // still at least as large as the image appears on screen, so that a drag costs what the
+    // screen shows rather than what the copy holds.
     const QImage& source_for(const QString& zone, QSize zone_size, double zoom) const;
+    // The zone's source window resized as `framing` says, reused while the source, the window
+    // and the size stay the same: the zone not being dragged, or an image whose on-screen size
+    // does not change while the divider moves.
+    const QImage& resized_part(const QString& zone, const QImage& source, const ZoneFraming& framing);
+    // compose_split_images over the two zones, with their resized parts reused where possible.
+    QImage compose(QSize render);
     void draw_overlay(QPixmap& pixmap) const;
 
+    struct ResizedPart
+    {
+        qint64 source_key = 0;
+        CropBox cut;
+        QSize size;
+        QImage part;
+    };
+
     std::optional<PanDrag> _pan_drag;
-    std::map<QString, std::vector<QImage>> reductions_;   // per zone: copy/2, copy/4, ...
+    // Per zone: the copy reduced by steps of the square root of two, largest first.
+    std::map<QString, std::vector<QImage>> reductions_;
+    std::map<QString, ResizedPart> parts_;
 };
