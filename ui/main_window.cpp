@@ -80,7 +80,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
         load_error = QStringLiteral("تعذّرت قراءة ملف المنتجات: ") + error_text(e);
     }
     _build_ui();
-    status_label->setText(load_error);
+    _set_status(load_error);
     update_buttons();
 }
 
@@ -306,7 +306,12 @@ QLayout* MainWindow::_build_bottom_row()
     auto* actions = new QHBoxLayout;
     status_label = new QLabel(centralWidget());
     status_label->setStyleSheet("color: #a0a0b0; font-style: italic;");
-    status_label->setWordWrap(true);   // an error naming a long path must not widen the window
+    // An error naming a long path wraps inside the height the heat-press row gives the bottom
+    // row, rather than widening the window or squeezing the preview above; the tooltip keeps
+    // the whole text should it not fit.
+    status_label->setWordWrap(true);
+    status_label->setMinimumWidth(160);
+    status_label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     actions->addWidget(status_label);
     actions->addStretch();
     save_pdf_btn = new QPushButton("💾 حفظ كملف PDF", centralWidget());
@@ -398,7 +403,7 @@ void MainWindow::_regenerate_single_preview()
         dimensions_label->setText(dims);
         warning_label->setVisible(low_resolution);
         if (status_shows_image_error) {
-            status_label->clear();
+            _set_status(QString());
             status_shows_image_error = false;
         }
     } catch (const std::exception& e) {
@@ -412,8 +417,14 @@ void MainWindow::_forget_unreadable_image(const std::exception& error)
     preview_view->clear_image(PREVIEW_PLACEHOLDER);
     dimensions_label->clear();
     warning_label->hide();
-    status_label->setText(QString::fromUtf8(UNREADABLE_IMAGE_PREFIX) + error_text(error));
+    _set_status(QString::fromUtf8(UNREADABLE_IMAGE_PREFIX) + error_text(error));
     status_shows_image_error = true;
+}
+
+void MainWindow::_set_status(const QString& text)
+{
+    status_label->setText(text);
+    status_label->setToolTip(text);
 }
 
 void MainWindow::on_main_zoom_changed(double factor)
@@ -446,11 +457,11 @@ void MainWindow::on_print()
         _forget_unreadable_image(e);
         return;
     } catch (const std::exception& e) {
-        status_label->setText(QStringLiteral("خطأ في الطباعة: ") + error_text(e));
+        _set_status(QStringLiteral("خطأ في الطباعة: ") + error_text(e));
         return;
     }
     if (!design) {
-        status_label->setText(NO_IMAGE_TEXT);
+        _set_status(NO_IMAGE_TEXT);
         return;
     }
     // Taken now: the pass of pending events below must not change what is printed.
@@ -460,13 +471,13 @@ void MainWindow::on_print()
     busy = true;
     update_buttons();
     status_shows_image_error = false;
-    status_label->setText("جاري معالجة الصورة وإرسالها للطابعة...");
+    _set_status("جاري معالجة الصورة وإرسالها للطابعة...");
     QCoreApplication::processEvents();
     try {
         print_image(*design, width_cm, height_cm, sumatra_path);
-        status_label->setText("تم الإرسال للطابعة");
+        _set_status("تم الإرسال للطابعة");
     } catch (const std::exception& e) {
-        status_label->setText(QStringLiteral("خطأ في الطباعة: ") + error_text(e));
+        _set_status(QStringLiteral("خطأ في الطباعة: ") + error_text(e));
     }
     busy = false;
     update_buttons();
@@ -482,11 +493,11 @@ void MainWindow::on_save_pdf()
         _forget_unreadable_image(e);
         return;
     } catch (const std::exception& e) {
-        status_label->setText(QStringLiteral("خطأ أثناء حفظ ملف PDF: ") + error_text(e));
+        _set_status(QStringLiteral("خطأ أثناء حفظ ملف PDF: ") + error_text(e));
         return;
     }
     if (!design) {
-        status_label->setText(NO_IMAGE_TEXT);
+        _set_status(NO_IMAGE_TEXT);
         return;
     }
     const double width_cm = *effective_width_cm;
@@ -499,13 +510,13 @@ void MainWindow::on_save_pdf()
     busy = true;
     update_buttons();
     status_shows_image_error = false;
-    status_label->setText("جاري معالجة وحفظ ملف PDF...");
+    _set_status("جاري معالجة وحفظ ملف PDF...");
     QCoreApplication::processEvents();
     try {
         export_as_pdf(*design, width_cm, height_cm, path);
-        status_label->setText("تم الحفظ");
+        _set_status("تم الحفظ");
     } catch (const std::exception& e) {
-        status_label->setText(QStringLiteral("خطأ أثناء حفظ ملف PDF: ") + error_text(e));
+        _set_status(QStringLiteral("خطأ أثناء حفظ ملف PDF: ") + error_text(e));
     }
     busy = false;
     update_buttons();
@@ -596,7 +607,7 @@ void MainWindow::_reload_presets()
         presets = load_presets();
     } catch (const std::exception& e) {
         // Keep working with the copy we have rather than an empty list.
-        status_label->setText(QStringLiteral("تعذّرت قراءة ملف المنتجات: ") + error_text(e));
+        _set_status(QStringLiteral("تعذّرت قراءة ملف المنتجات: ") + error_text(e));
         return;
     }
     _populate_preset_combo();

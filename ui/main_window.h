@@ -119,6 +119,7 @@ private:
     // The single design cannot be read (not an image, damaged, gone): say so and forget it, so
     // print and save ask for an image until a readable one is chosen.
     void _forget_unreadable_image(const std::exception& error);
+    void _set_status(const QString& text);
     void _run_tool_dialog(Tool tool);
     void _reload_presets();
 
