@@ -96,6 +96,7 @@ private slots:
     void image_removed_after_it_was_chosen();
     void print_through_the_real_queue();
     void print_through_a_failing_tool();
+    void clicks_queued_during_a_print_start_nothing();
     void presets_reload_after_the_manager_closes();
     void presets_reload_keeps_the_list_when_the_file_is_damaged();
     void tool_buttons_open_their_tools_data();
@@ -638,6 +639,35 @@ void MainWindowTest::print_through_a_failing_tool()
     QTest::mouseClick(window->print_btn, Qt::LeftButton);
     QVERIFY2(status().startsWith("خطأ في الطباعة: Print failed: "), qPrintable(status()));
     QVERIFY(window->print_btn->isEnabled());
+}
+
+void MainWindowTest::clicks_queued_during_a_print_start_nothing()
+{
+    if (qEnvironmentVariable("VANTOREL_TEST_PRINTER").isEmpty())
+        QSKIP("no test print server (scripts/test starts one)");
+    // A tool that records each job it is given, then succeeds.
+    const QString log = dir->file("jobs.log");
+    const QString tool = dir->file("أداة تسجيل.sh");
+    QFile script(tool);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QString("#!/bin/sh\necho job >> '%1'\nexit 0\n").arg(log).toUtf8());
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    window->sumatra_path = tool;
+
+    pick(image(400, 300, "مرة واحدة.png"));
+    // Handled by the one pass of pending events after the progress text.
+    QMetaObject::invokeMethod(window->print_btn, &QPushButton::click, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(window->save_pdf_btn, &QPushButton::click, Qt::QueuedConnection);
+    QTest::mouseClick(window->print_btn, Qt::LeftButton);
+    QCOMPARE(status(), QString("تم الإرسال للطابعة"));
+    QApplication::processEvents();
+    QFile jobs(log);
+    QVERIFY(jobs.open(QIODevice::ReadOnly));
+    QCOMPARE(jobs.readAll(), QByteArray("job\n"));
+    for (const dialogs::Request& r : dialogs::requests())
+        QVERIFY(r.kind != dialogs::Kind::SaveFile);   // the queued save did not run either
+    QVERIFY(window->print_btn->isEnabled() && window->save_pdf_btn->isEnabled());
 }
 
 void MainWindowTest::presets_reload_after_the_manager_closes()
