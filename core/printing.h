@@ -2,6 +2,7 @@
 // Everything printed or saved as PDF goes through here: a composed image becomes a PDF page of
 // exactly the physical size it stands for, which is saved where the operator chose or handed to
 // the silent print tool (SumatraPDF on Windows, vantorel-print elsewhere) with "fit,noscale".
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 
@@ -50,6 +51,10 @@ void export_multi_page_pdf(const ImageProducer& sheet_images, double width_cm, d
 
 // A temporary one-page PDF of the image (the caller deletes it). Used by print_image.
 QString _export_temp_pdf(const QImage& image, double width_cm, double height_cm);
+
+// The intermediate PNG of one page: the image converted to 8-bit RGB (alpha dropped without
+// blending), tagged 300 x 300 DPI. Its compressed data becomes the page's image in the PDF.
+QByteArray print_page_png(const QImage& image);
 
 // The print tool's command line, one element per argument, run without a shell: the tool,
 // "-print-to", the printer, "-print-settings", "fit,noscale", "-silent", the PDF. A printer name
