@@ -168,6 +168,12 @@ void print_image(const QImage& image, double width_cm, double height_cm, const Q
     run_print_tool(sumatra_path, printer, pdf.path, timeout_s);
 }
 
+void print_pdf(const QString& pdf_path, const QString& sumatra_path, const std::optional<QString>& printer_name,
+               int timeout_s)
+{
+    run_print_tool(sumatra_path, resolve_printer(printer_name), pdf_path, timeout_s);
+}
+
 void print_pages(const ImageProducer& sheet_images, double width_cm, double height_cm,
                  const QString& sumatra_path, const std::optional<QString>& printer_name, int timeout_s)
 {

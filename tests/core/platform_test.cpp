@@ -88,8 +88,13 @@ TEST(RunProcess, EndsAToolPastItsLimitWithItsChildren)
     EXPECT_LT(t.elapsed(), 5000);
     const QString pid = QString::fromUtf8(read_all(pid_file)).trimmed();
     ASSERT_FALSE(pid.isEmpty()) << "the tool did not start its child within the limit";
-    const QByteArray stat = read_all("/proc/" + pid + "/stat");
-    EXPECT_TRUE(stat.isEmpty() || stat.mid(stat.lastIndexOf(')') + 2, 1) == "Z") << "the child still runs";
+    // The signal takes a moment to end it; a zombie awaiting its parent has ended.
+    bool gone = false;
+    for (int i = 0; i < 100 && !gone; ++i, QThread::msleep(20)) {
+        const QByteArray stat = read_all("/proc/" + pid + "/stat");
+        gone = stat.isEmpty() || stat.mid(stat.lastIndexOf(')') + 2, 1) == "Z";
+    }
+    EXPECT_TRUE(gone) << "the child still runs";
 }
 
 TEST(RunProcess, ReportsWhatCannotStart)

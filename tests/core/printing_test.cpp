@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -45,15 +46,22 @@ QString quoted(const QString& path)
     return "'" + path + "'";   // the test folders hold spaces and Arabic letters, never quotes
 }
 
+// True once the process has ended (a zombie awaiting its parent counts as ended). A killed
+// process ends a moment after the signal was sent, so this waits up to two seconds.
 bool process_gone(const QString& pid)
 {
     if (pid.trimmed().isEmpty())
         return true;   // killed before it could even say who it started
-    const QByteArray stat = read_all("/proc/" + pid.trimmed() + "/stat");
-    if (stat.isEmpty())
-        return true;
-    const qsizetype close = stat.lastIndexOf(')');
-    return close > 0 && stat.mid(close + 2, 1) == "Z";
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        const QByteArray stat = read_all("/proc/" + pid.trimmed() + "/stat");
+        const qsizetype close = stat.lastIndexOf(')');
+        if (stat.isEmpty() || (close > 0 && stat.mid(close + 2, 1) == "Z"))
+            return true;
+        QThread::msleep(20);
+    } while (timer.elapsed() < 2000);
+    return false;
 }
 
 // A canvas of the size a print of width_cm x height_cm at 300 DPI has.
@@ -209,18 +217,23 @@ TEST(PrintTool, FailuresSayPrintFailedEndTheToolAndLeaveNoTemporaryFile)
          "Print failed: the print tool did not finish within 1 seconds and was stopped"},
         {"missing", tools.file("no such tool"), "Print failed: cannot run the print tool "},
     };
+    const QString own_pdf = tools.file("own file.pdf");
+    export_as_pdf(canvas(1, 1), 1, 1, own_pdf);
+    const char* const entry_points[] = {"print_image", "print_pages", "print_pdf"};
     for (const Case& c : cases) {
-        for (const bool pages : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (pages ? ", print_pages" : ", print_image"));
+        for (const char* entry : entry_points) {
+            SCOPED_TRACE(std::string(c.name) + ", " + entry);
             ScopedTempFolder tmp;
             QFile::remove(pid_file);
             QElapsedTimer timer;
             timer.start();
             try {
-                if (pages)
+                if (entry == entry_points[0])
+                    print_image(canvas(1, 1), 1, 1, c.tool, QString("P"), 1);
+                else if (entry == entry_points[1])
                     print_pages(images_of({canvas(1, 1), canvas(1, 1)}), 1, 1, c.tool, QString("P"), 1);
                 else
-                    print_image(canvas(1, 1), 1, 1, c.tool, QString("P"), 1);
+                    print_pdf(own_pdf, c.tool, QString("P"), 1);
                 ADD_FAILURE() << "no error";
             } catch (const PrintError& e) {
                 EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(c.message)) << e.what();
@@ -231,6 +244,7 @@ TEST(PrintTool, FailuresSayPrintFailedEndTheToolAndLeaveNoTemporaryFile)
                 EXPECT_TRUE(process_gone(QString::fromUtf8(read_all(pid_file)))) << "the tool's child still runs";
         }
     }
+    EXPECT_TRUE(QFile::exists(own_pdf));   // the caller's file stays for the caller
 }
 
 TEST(PrintTool, FailuresBeforeTheToolKeepTheirOwnTextAndDoNotRunIt)
