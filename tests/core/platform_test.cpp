@@ -1,5 +1,7 @@
 // Child processes with a time limit, detached starts, and the printer look-ups against the test
 // CUPS server.
+// POSIX only: the stand-in tools are shell scripts and the spooler is CUPS.
+#ifndef _WIN32
 #include "core/platform/platform.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/print_output.h"
@@ -161,3 +163,5 @@ TEST(Printers, NoServerMeansNoPrinters)
     EXPECT_EQ(platform::list_printers(), std::vector<std::string>());
     EXPECT_EQ(platform::default_printer_name(), std::nullopt);
 }
+
+#endif  // _WIN32

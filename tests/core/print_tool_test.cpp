@@ -1,4 +1,6 @@
 // vantorel-print, the CUPS print tool with the Windows tool's command line.
+// POSIX only: the stand-in tools are shell scripts and the spooler is CUPS.
+#ifndef _WIN32
 #include "core/pdf_writer.h"
 #include "core/platform/platform.h"
 #include "core/printing.h"
@@ -81,3 +83,5 @@ TEST(VantorelPrint, HandsTheJobToCupsAtItsOwnSize)
         EXPECT_NEAR(s.height(), cm_to_pt(5.0), 1.0);
     }
 }
+
+#endif  // _WIN32

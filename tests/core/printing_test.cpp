@@ -181,6 +181,9 @@ TEST(ExportMultiPagePdf, AFailureLeavesTheOutputAsItWas)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.pdf"});
 }
 
+// The stand-in tools are shell scripts and the spooler is CUPS.
+#ifndef _WIN32
+
 TEST(PrintTool, GetsOneArgumentPerItemAndAValidPdfThatIsDeletedAfterwards)
 {
     TempDir tools;
@@ -332,3 +335,5 @@ TEST(CliCanvas, WritesAnExactPdfAndPrints)
     EXPECT_NEAR(printed[0].width(), cm_to_pt(10.0), 1.0);
     EXPECT_NEAR(printed[0].height(), cm_to_pt(5.0), 1.0);
 }
+
+#endif  // _WIN32
