@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -64,6 +66,22 @@ bool process_gone(const QString& pid)
     return false;
 }
 
+// The size of the one file this process holds open in `dir`: the document being written, which
+// may have no name yet (Qt writes it as an unnamed file, named only on completion). Linux only;
+// -1 elsewhere or when there is no such file.
+qint64 open_file_size_in(const QString& dir)
+{
+#ifdef __linux__
+    const QString prefix = QFileInfo(dir).canonicalFilePath() + "/";
+    for (const QFileInfo& fd : QDir("/proc/self/fd").entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        if (fd.symLinkTarget().startsWith(prefix))
+            return QFileInfo(fd.absoluteFilePath()).size();
+    }
+#endif
+    (void)dir;
+    return -1;
+}
+
 // A canvas of the size a print of width_cm x height_cm at 300 DPI has.
 QImage canvas(double width_cm, double height_cm, QRgb colour = qRgb(200, 40, 90))
 {
@@ -112,22 +130,41 @@ TEST(ExportPdf, IntermediatePngIsTagged300Dpi)
     EXPECT_EQ(view.color_type, 2);
 }
 
-TEST(ExportMultiPagePdf, ReportsEachPageAndWritesThemInOrder)
+TEST(ExportMultiPagePdf, ReportsEachPageAndStreamsThemToDiskInOrder)
 {
     TempDir dir;
     const QString path = dir.file("three.pdf");
     std::vector<QImage> images;
-    for (const QRgb c : {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)})
-        images.push_back(solid_image(300, 600, c));
+    QRandomGenerator rng(7);
+    for (int i = 0; i < 3; ++i) {
+        QImage img(300, 600, QImage::Format_RGB32);   // noise: about 540 KB of image data each
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                img.setPixel(x, y, rng.generate() | 0xff000000u);
+        images.push_back(img);
+    }
+    // After each page: the document so far is on disk beside the output, growing; the output
+    // path itself appears only when the document is complete.
     std::vector<int> calls;
-    export_multi_page_pdf(images_of(images), 2.54, 5.08, path, [&](int n) { calls.push_back(n); });
+    std::vector<qint64> on_disk;
+    export_multi_page_pdf(images_of(images), 2.54, 5.08, path, [&](int n) {
+        calls.push_back(n);
+        EXPECT_FALSE(QFile::exists(path));
+        on_disk.push_back(open_file_size_in(dir.path()));
+    });
     EXPECT_EQ(calls, (std::vector<int>{1, 2, 3}));
+    ASSERT_EQ(on_disk.size(), 3u);
+#ifdef __linux__
+    EXPECT_GT(on_disk[0], 500000);   // the first page's image is written, not held back
+    EXPECT_GT(on_disk[1], on_disk[0]);
+    EXPECT_GT(on_disk[2], on_disk[1]);
+#endif
     const auto sizes = pdf_page_sizes_pt(path);
     ASSERT_EQ(sizes.size(), 3u);
     for (int i = 0; i < 3; ++i) {
         EXPECT_NEAR(sizes[std::size_t(i)].width(), 72.0, 0.001);
         EXPECT_NEAR(sizes[std::size_t(i)].height(), 144.0, 0.001);
-        EXPECT_EQ(render_pdf_page(path, i, 300.0 / 72, 300.0 / 72).pixel(150, 300), images[std::size_t(i)].pixel(0, 0));
+        EXPECT_EQ(render_pdf_page(path, i, 300.0 / 72, 300.0 / 72), to_rgb888(images[std::size_t(i)]));
     }
 }
 
