@@ -105,8 +105,9 @@ int run_encoders(const QString& source, int runs)
                 canvas.format() == QImage::Format_RGB32 ? "RGB32" : "other", std::thread::hardware_concurrency(), runs);
     std::printf("| encoder | threads | ms | PNG MB |\n|---|---:|---:|---:|\n");
     struct Variant { const char* name; PngEncodeOptions options; };
-    const auto ours = [](int level, int strategy, PngFilterMode filter, int threads) {
+    const auto ours = [](PngCompressor compressor, int level, int strategy, PngFilterMode filter, int threads) {
         PngEncodeOptions o;
+        o.compressor = compressor;
         o.zlib_level = level;
         o.zlib_strategy = strategy;
         o.filter = filter;
@@ -114,18 +115,23 @@ int run_encoders(const QString& source, int runs)
         return o;
     };
     const int all = 0;
+    const auto lib = PngCompressor::Libdeflate, zl = PngCompressor::Zlib;
+    const auto adaptive = PngFilterMode::Adaptive;
     const Variant variants[] = {
-        {"banded zlib 1, adaptive", ours(1, Z_DEFAULT_STRATEGY, PngFilterMode::Adaptive, all)},
-        {"banded zlib 2, adaptive", ours(2, Z_DEFAULT_STRATEGY, PngFilterMode::Adaptive, all)},
-        {"banded zlib 3, adaptive (chosen)", ours(3, Z_DEFAULT_STRATEGY, PngFilterMode::Adaptive, all)},
-        {"banded zlib 4, adaptive", ours(4, Z_DEFAULT_STRATEGY, PngFilterMode::Adaptive, all)},
-        {"banded zlib 6, adaptive", ours(6, Z_DEFAULT_STRATEGY, PngFilterMode::Adaptive, all)},
-        {"banded zlib 3, Paeth", ours(3, Z_DEFAULT_STRATEGY, PngFilterMode::Paeth, all)},
-        {"banded zlib 3, Up", ours(3, Z_DEFAULT_STRATEGY, PngFilterMode::Up, all)},
-        {"banded zlib 3 filtered, adaptive", ours(3, Z_FILTERED, PngFilterMode::Adaptive, all)},
-        {"banded zlib RLE, adaptive", ours(3, Z_RLE, PngFilterMode::Adaptive, all)},
-        {"banded zlib 3, adaptive", ours(3, Z_DEFAULT_STRATEGY, PngFilterMode::Adaptive, 1)},
-        {"banded zlib 3, adaptive", ours(3, Z_DEFAULT_STRATEGY, PngFilterMode::Adaptive, 4)},
+        {"banded libdeflate 1, adaptive (chosen)", ours(lib, 1, 0, adaptive, all)},
+        {"banded libdeflate 2, adaptive", ours(lib, 2, 0, adaptive, all)},
+        {"banded libdeflate 3, adaptive", ours(lib, 3, 0, adaptive, all)},
+        {"banded libdeflate 6, adaptive", ours(lib, 6, 0, adaptive, all)},
+        {"banded libdeflate 1, Paeth", ours(lib, 1, 0, PngFilterMode::Paeth, all)},
+        {"banded libdeflate 1, Up", ours(lib, 1, 0, PngFilterMode::Up, all)},
+        {"banded libdeflate 1, adaptive", ours(lib, 1, 0, adaptive, 1)},
+        {"banded libdeflate 1, adaptive", ours(lib, 1, 0, adaptive, 4)},
+        {"banded zlib 1, adaptive", ours(zl, 1, Z_DEFAULT_STRATEGY, adaptive, all)},
+        {"banded zlib 2, adaptive", ours(zl, 2, Z_DEFAULT_STRATEGY, adaptive, all)},
+        {"banded zlib 3, adaptive", ours(zl, 3, Z_DEFAULT_STRATEGY, adaptive, all)},
+        {"banded zlib 6, adaptive", ours(zl, 6, Z_DEFAULT_STRATEGY, adaptive, all)},
+        {"banded zlib RLE, adaptive", ours(zl, 3, Z_RLE, adaptive, all)},
+        {"banded zlib 3, adaptive", ours(zl, 3, Z_DEFAULT_STRATEGY, adaptive, 1)},
     };
     for (const Variant& v : variants) {
         const auto [ms, size] = time_encoder([&] { return encode_rgb_png(canvas, v.options); }, runs);

@@ -49,20 +49,28 @@ QImage decode_with_spng(const QByteArray& png)
 
 TEST(PngEncode, DecodesToTheSamePixelsWithEveryFilterLevelAndBandSplit)
 {
-    struct Case { const char* name; int w, h; PngFilterMode filter; int level; int strategy; int threads; };
+    // libdeflate picks stored blocks for the noise, Huffman blocks for the ramp, fixed codes for
+    // small bands; every band but the last is made non-final by walking those blocks.
+    const PngCompressor lib = PngCompressor::Libdeflate, zlib = PngCompressor::Zlib;
+    struct Case { const char* name; int w, h; PngCompressor compressor; PngFilterMode filter; int level; int strategy; int threads; };
     const Case cases[] = {
-        {"1x1", 1, 1, PngFilterMode::Adaptive, 3, 0, 0},
-        {"one row, many threads", 37, 1, PngFilterMode::Paeth, 1, 0, 8},
-        {"odd width, bands of 64 rows", 97, 701, PngFilterMode::Adaptive, 3, 0, 5},
-        {"band edge exactly on 64", 20, 128, PngFilterMode::Up, 6, 0, 2},
-        {"single thread", 63, 200, PngFilterMode::Paeth, 9, 0, 1},
-        {"no filter, rle", 50, 300, PngFilterMode::None, 1, 3, 4},
-        {"filtered strategy", 50, 300, PngFilterMode::Adaptive, 4, 1, 3},
+        {"1x1", 1, 1, lib, PngFilterMode::Adaptive, 1, 0, 0},
+        {"one row, many threads", 37, 1, lib, PngFilterMode::Paeth, 1, 0, 8},
+        {"odd width, bands of 64 rows", 97, 701, lib, PngFilterMode::Adaptive, 1, 0, 5},
+        {"band edge exactly on 64", 20, 128, lib, PngFilterMode::Up, 6, 0, 2},
+        {"thin bands, strongest level", 3, 1000, lib, PngFilterMode::None, 12, 0, 16},
+        {"wide, stored noise", 2000, 300, lib, PngFilterMode::Adaptive, 2, 0, 3},
+        {"zlib 1x1", 1, 1, zlib, PngFilterMode::Adaptive, 3, 0, 0},
+        {"zlib bands", 97, 701, zlib, PngFilterMode::Adaptive, 3, 0, 5},
+        {"zlib single thread", 63, 200, zlib, PngFilterMode::Paeth, 9, 0, 1},
+        {"zlib no filter, rle", 50, 300, zlib, PngFilterMode::None, 1, 3, 4},
+        {"zlib filtered strategy", 50, 300, zlib, PngFilterMode::Adaptive, 4, 1, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QImage src = noise_image(c.w, c.h, quint32(c.w * 1000 + c.h));
         PngEncodeOptions o;
+        o.compressor = c.compressor;
         o.filter = c.filter;
         o.zlib_level = c.level;
         o.zlib_strategy = c.strategy;
