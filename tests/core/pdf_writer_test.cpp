@@ -29,12 +29,9 @@ void write_file(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-// qpdf's structural check of the whole file (cross-reference table, streams, filters).
 void expect_qpdf_check_passes(const QString& path)
 {
-    const auto r = platform::run_process({"qpdf", "--check", path.toStdString()}, 60000);
-    ASSERT_EQ(r.outcome, platform::ProcessResult::Outcome::Exited) << r.error;
-    EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
+    EXPECT_EQ(qpdf_check_problems(path), std::nullopt);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <spng.h>
+#include <zlib.h>
 
 namespace {
 
@@ -80,6 +81,29 @@ TEST(PngEncode, DecodesToTheSamePixelsWithEveryFilterLevelAndBandSplit)
         ASSERT_TRUE(qt.loadFromData(png, "PNG"));
         EXPECT_EQ(qt.convertToFormat(QImage::Format_RGB888), src);
         EXPECT_EQ(decode_with_spng(png), src);
+    }
+}
+
+TEST(PngEncode, BandsFormOneZlibStreamWithTheRightChecksum)
+{
+    // Some decoders overlook a wrong Adler-32 or data after the final block; zlib does not.
+    for (const PngCompressor compressor : {PngCompressor::Libdeflate, PngCompressor::Zlib}) {
+        SCOPED_TRACE(compressor == PngCompressor::Libdeflate ? "libdeflate" : "zlib");
+        PngEncodeOptions o;
+        o.compressor = compressor;
+        o.threads = 7;
+        const int w = 211, h = 1000;   // 16 bands
+        const QByteArray png = encode_rgb_png(noise_image(w, h, 5), o);
+        const PngView view = parse_png(png);
+        EXPECT_GT(view.idat.size(), 8u);
+        QByteArray stream;
+        for (const auto& span : view.idat)
+            stream.append(span.data, qsizetype(span.size));
+        std::vector<unsigned char> raw(std::size_t(h) * (3 * w + 1) + 1);
+        uLongf raw_size = uLongf(raw.size());
+        EXPECT_EQ(uncompress(raw.data(), &raw_size, reinterpret_cast<const Bytef*>(stream.constData()),
+                             uLong(stream.size())), Z_OK);
+        EXPECT_EQ(raw_size, uLongf(h) * (3 * w + 1));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "tests/support/print_output.h"
 
+#include "core/platform/platform.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -160,6 +162,16 @@ std::vector<QSizeF> pdf_page_sizes_pt(const QString& path)
     if (!ok)
         throw std::runtime_error("MuPDF cannot open " + path.toStdString());
     return sizes;
+}
+
+std::optional<std::string> qpdf_check_problems(const QString& path)
+{
+    const auto r = platform::run_process({"qpdf", "--check", QFile::encodeName(path).toStdString()}, 120000);
+    if (r.outcome != platform::ProcessResult::Outcome::Exited)
+        return "qpdf did not run: " + r.error;
+    if (r.exit_code != 0)
+        return "qpdf --check exit code " + std::to_string(r.exit_code) + ": " + r.stderr_text;
+    return std::nullopt;
 }
 
 QImage render_pdf_page(const QString& path, int page_index, double sx, double sy)

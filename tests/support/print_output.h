@@ -20,6 +20,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 struct TestPrintServer
@@ -57,6 +58,10 @@ private:
 // Page sizes of a PDF in points (MuPDF's page bounds, rotation applied). Throws
 // std::runtime_error for a file MuPDF cannot open.
 std::vector<QSizeF> pdf_page_sizes_pt(const QString& path);
+
+// Runs `qpdf --check` on the file (structure, cross-references, every stream decoded). Returns
+// nothing when it passes, else qpdf's complaint.
+std::optional<std::string> qpdf_check_problems(const QString& path);
 
 // Renders one page (0-based) with MuPDF through the scale matrix (sx, sy), RGB without alpha, as
 // Format_RGB888. Throws std::runtime_error for a file or page MuPDF cannot render.
