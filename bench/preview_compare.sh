@@ -2,20 +2,22 @@
 # The main window's preview rebuild after a change of product, side by side with Pillow making
 # the same 96 DPI canvas; written to bench/results/mainwindow.md.
 #
-#   bench/preview_compare.sh [RUNS] [CYCLES]     (defaults 5 and 3; expects ./build configured)
+#   bench/preview_compare.sh [BUILD] [RUNS] [CYCLES]   (defaults build, 5 and 3; BUILD configured)
 #
 # RUNS processes of each tool, interleaved; each switches CYCLES times between the A4 sheet and
 # the mug. Medians over every switch.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+BUILD=build
+if [ $# -gt 0 ] && [ -d "$1" ]; then BUILD=$1; shift; fi
 RUNS=${1:-5}
 CYCLES=${2:-3}
 PY=/usr/bin/python3
 OUT=bench/results/mainwindow.md
-WORK=build/bench/preview_work
+WORK=$BUILD/bench/preview_work
 mkdir -p "$WORK" bench/results
-cmake --build build --target preview_bench -j8 >/dev/null
-BENCH=build/bench/preview_bench
+cmake --build "$BUILD" --target preview_bench -j8 >/dev/null
+BENCH=$BUILD/bench/preview_bench
 
 # A 24-megapixel photo-like JPEG (gradients, shapes, grain), quality 92, made once.
 "$PY" - "$WORK/photo_24mp.jpg" <<'PYEOF'
@@ -64,7 +66,7 @@ INFO=$(grep -v -e QStandardPaths -e propagateSizeHints "$WORK/ours_info.txt" | s
 cat >"$OUT" <<MD
 # Main window: preview rebuild after a change of product
 
-Reproduce: \`bench/preview_compare.sh $RUNS $CYCLES\` (after the README's build commands), on
+Reproduce: \`bench/preview_compare.sh $BUILD $RUNS $CYCLES\` (after the README's build commands), on
 $(nproc) cores ($(lscpu | awk -F: '/Model name/ {gsub(/^ +/, "", $2); print $2; exit}')), $(date -u +%Y-%m-%d).
 
 A 6000 x 4000 JPEG (quality 92; gradients, shapes, grain) is loaded in the main window, offscreen;
