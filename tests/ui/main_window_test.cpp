@@ -6,6 +6,7 @@
 #include "core/image_processing.h"
 #include "core/printing.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/print_output.h"
 #include "ui/dialogs.h"
 #include "ui/heat_press.h"
 #include "ui/main_window.h"
@@ -20,13 +21,10 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMimeData>
-#include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStackedLayout>
 #include <QTest>
@@ -39,29 +37,7 @@ namespace {
 const QString NO_IMAGE = "الرجاء رفع صورة أولاً";
 const QString UNREADABLE = "تعذّرت قراءة الصورة: ";
 
-// Page size in points of the first page, read back with poppler's pdfinfo.
-QSizeF pdf_page_size_pt(const QString& path)
-{
-    QProcess p;
-    p.start("pdfinfo", {path});
-    if (!p.waitForFinished(20000) || p.exitCode() != 0)
-        return {};
-    const auto m = QRegularExpression(R"(Page size:\s+([\d.]+) x ([\d.]+) pts)")
-                       .match(QString::fromUtf8(p.readAllStandardOutput()));
-    return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
-}
-
 double cm_to_pt(double cm) { return cm * 72 / 2.54; }
-
-bool export_works(const QString& dir)
-{
-    try {
-        export_as_pdf(solid_image(4, 4, Qt::white), 1.0, 1.0, dir + "/probe.pdf");
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
 
 }  // namespace
 
@@ -480,8 +456,6 @@ void MainWindowTest::print_and_save_without_an_image_ask_for_one()
 
 void MainWindowTest::save_writes_a_pdf_of_the_effective_size()
 {
-    if (!export_works(dir->path()))
-        QSKIP("PDF export is not available in this build");
     select("a4");
     pick(image(900, 600, "أفقي.png"));
     const QString out = dir->file("حفظ ملف.pdf");
@@ -499,10 +473,10 @@ void MainWindowTest::save_writes_a_pdf_of_the_effective_size()
     QCOMPARE(dialogs::requests().front().directory, QString());
 
     // The landscape image turned the A4: the page is 29.7 x 21.0 cm.
-    const QSizeF page = pdf_page_size_pt(out);
-    QVERIFY2(page.isValid(), "pdfinfo could not read the saved file");
-    QVERIFY(qAbs(page.width() - cm_to_pt(29.7)) < 0.01);
-    QVERIFY(qAbs(page.height() - cm_to_pt(21.0)) < 0.01);
+    const auto pages = pdf_page_sizes_pt(out);
+    QCOMPARE(int(pages.size()), 1);
+    QVERIFY(qAbs(pages[0].width() - cm_to_pt(29.7)) < 0.01);
+    QVERIFY(qAbs(pages[0].height() - cm_to_pt(21.0)) < 0.01);
 }
 
 void MainWindowTest::save_cancelled_or_failing()
@@ -595,45 +569,28 @@ void MainWindowTest::image_removed_after_it_was_chosen()
 
 void MainWindowTest::print_through_the_real_queue()
 {
-    const QString out_dir = qEnvironmentVariable("VANTOREL_TEST_PRINT_OUT");
-    if (qEnvironmentVariable("VANTOREL_TEST_PRINTER").isEmpty() || out_dir.isEmpty())
-        QSKIP("no test print server (scripts/test starts one)");
-    const QStringList before = QDir(out_dir).entryList({"*.pdf"}, QDir::Files);
-
+    const auto server = test_print_server();
+    if (!server)
+        QSKIP(NO_PRINT_SERVER);
     select("a4");
     pick(image(900, 600, "طباعة.png"));
+
+    PrintCapture capture(*server);
     QTest::mouseClick(window->print_btn, Qt::LeftButton);
     QCOMPARE(status(), QString("تم الإرسال للطابعة"));
-
-    // The queue writes the job's PDF a moment after accepting it.
-    QString produced;
-    QElapsedTimer clock;
-    clock.start();
-    while (produced.isEmpty() && clock.elapsed() < 30000) {
-        for (const QString& f : QDir(out_dir).entryList({"*.pdf"}, QDir::Files))
-            if (!before.contains(f))
-                produced = out_dir + "/" + f;
-        if (produced.isEmpty())
-            QTest::qWait(100);
-    }
-    QVERIFY2(!produced.isEmpty(), "the print queue wrote no PDF");
-    QTRY_VERIFY_WITH_TIMEOUT(pdf_page_size_pt(produced).isValid(), 10000);
-    const QSizeF page = pdf_page_size_pt(produced);
-    QVERIFY2(qAbs(page.width() - cm_to_pt(29.7)) < 1.0 && qAbs(page.height() - cm_to_pt(21.0)) < 1.0,
-             qPrintable(QString("page %1 x %2 pt").arg(page.width()).arg(page.height())));
+    const QStringList pdfs = capture.wait_for_pdfs(1);
+    // The landscape image turned the A4: one page of 29.7 x 21.0 cm, at 100 %.
+    const auto pages = pdf_page_sizes_pt(pdfs.at(0));
+    QCOMPARE(int(pages.size()), 1);
+    QVERIFY2(qAbs(pages[0].width() - cm_to_pt(29.7)) < 1.0 && qAbs(pages[0].height() - cm_to_pt(21.0)) < 1.0,
+             qPrintable(QString("page %1 x %2 pt").arg(pages[0].width()).arg(pages[0].height())));
 }
 
 void MainWindowTest::print_through_a_failing_tool()
 {
-    if (qEnvironmentVariable("VANTOREL_TEST_PRINTER").isEmpty())
-        QSKIP("no test print server (scripts/test starts one)");
-    const QString tool = dir->file("أداة فاشلة.sh");
-    QFile script(tool);
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\necho 'printer on fire' >&2\nexit 1\n");
-    script.close();
-    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
-    window->sumatra_path = tool;
+    if (!test_print_server())
+        QSKIP(NO_PRINT_SERVER);
+    window->sumatra_path = write_tool_script(dir->path(), "أداة فاشلة.sh", "echo 'printer on fire' >&2\nexit 1\n");
 
     pick(image(400, 300, "فشل.png"));
     QTest::mouseClick(window->print_btn, Qt::LeftButton);
@@ -643,17 +600,12 @@ void MainWindowTest::print_through_a_failing_tool()
 
 void MainWindowTest::clicks_queued_during_a_print_start_nothing()
 {
-    if (qEnvironmentVariable("VANTOREL_TEST_PRINTER").isEmpty())
-        QSKIP("no test print server (scripts/test starts one)");
+    if (!test_print_server())
+        QSKIP(NO_PRINT_SERVER);
     // A tool that records each job it is given, then succeeds.
     const QString log = dir->file("jobs.log");
-    const QString tool = dir->file("أداة تسجيل.sh");
-    QFile script(tool);
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write(QString("#!/bin/sh\necho job >> '%1'\nexit 0\n").arg(log).toUtf8());
-    script.close();
-    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
-    window->sumatra_path = tool;
+    window->sumatra_path = write_tool_script(dir->path(), "أداة تسجيل.sh",
+                                             QString("echo job >> '%1'\nexit 0\n").arg(log).toUtf8());
 
     pick(image(400, 300, "مرة واحدة.png"));
     // Handled by the one pass of pending events after the progress text.
