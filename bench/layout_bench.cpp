@@ -96,6 +96,22 @@ int main(int argc, char** argv)
                time_it(repeats, [&] { auto_arrange(designs, 21.0, 29.7); }), 50);
     }
 
+    // 500 copies of 500 different sizes: nothing identical to lean on.
+    {
+        std::mt19937 rng(12);
+        std::vector<Design> designs;
+        for (int i = 0; i < 500; ++i) {
+            Design d;
+            d.id = i;
+            d.width_cm = 2.0 + double(rng() % 1200) / 100.0;
+            d.height_cm = 2.0 + double(rng() % 1600) / 100.0;
+            d.copies = 1;
+            designs.push_back(d);
+        }
+        report("auto_arrange 500 copies, 500 sizes, a4 (worst case)",
+               time_it(repeats, [&] { auto_arrange(designs, 21.0, 29.7); }), 50);
+    }
+
     // One A4 preview of 40 copies: ten 1800 x 1200 px designs, four copies each, 3 x 3 cm.
     TempDir dir;
     std::vector<Design> designs;
