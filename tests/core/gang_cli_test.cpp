@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 
 #include <nlohmann/json.hpp>
 
@@ -145,4 +146,31 @@ TEST_F(GangCli, WritesOnePdfPagePerSheet)
     qpdf.start("qpdf", {"--show-npages", out});
     ASSERT_TRUE(qpdf.waitForFinished(30000));
     EXPECT_EQ(QString(qpdf.readAllStandardOutput()).trimmed(), "2");   // six coasters to a sheet
+}
+
+TEST_F(GangCli, PrintsAllSheetsAsOneJob)
+{
+    const QString printer = qEnvironmentVariable("VANTOREL_TEST_PRINTER");
+    const QString spool = qEnvironmentVariable("VANTOREL_TEST_PRINT_OUT");
+    if (printer.isEmpty() || spool.isEmpty())
+        GTEST_SKIP() << "no test print server (scripts/test starts one as root)";
+    const QStringList before = QDir(spool).entryList({"*.pdf"}, QDir::Files);
+    const QString job = write_job(R"({"sheet": "a4", "designs": [
+        {"image_path": "صور/wide logo.png", "size": "keychain", "copies": 16}]})");
+    const CliRun r = run({job, "--dpi", "72", "--print", "--printer", printer});
+    ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
+    // The PDF queue writes the job once CUPS has run it: one job, one page per sheet.
+    QStringList added;
+    for (int i = 0; i < 300 && added.isEmpty(); ++i) {
+        QThread::msleep(100);
+        added = QDir(spool).entryList({"*.pdf"}, QDir::Files);
+        for (const QString& f : before)
+            added.removeAll(f);
+    }
+    ASSERT_EQ(added.size(), 1);
+    QThread::msleep(500);   // let the backend finish writing
+    QProcess qpdf;
+    qpdf.start("qpdf", {"--show-npages", QDir(spool).filePath(added.first())});
+    ASSERT_TRUE(qpdf.waitForFinished(30000));
+    EXPECT_EQ(QString(qpdf.readAllStandardOutput()).trimmed(), "2");   // fifteen keychains a sheet
 }
