@@ -3,7 +3,6 @@
 #include "core/errors.h"
 #include "core/image_io.h"
 #include "core/packer.h"
-#include "core/resample.h"
 
 #include <algorithm>
 #include <atomic>
@@ -229,9 +228,10 @@ QImage compose_sheet(const Page& placements, double sheet_width_cm, double sheet
             auto t = turned.find(rotation);
             if (t == turned.end())
                 t = turned.emplace(rotation, apply_rotation(source, rotation)).first;
-            const QImage& src = t->second;
-            const QImage fitted = resample(src, fill_box(src.width(), src.height(), b.w, b.h), b.w,
-                                           b.h, p.mirror);
+            // Crop to fill and mirror exactly as a single canvas is made; its pixel size is the
+            // box's, both by the pixel rule from the same centimetres.
+            const QImage fitted =
+                prepare_canvas_from_image(t->second, p.width_cm, p.height_cm, p.mirror, dpi);
             made[k].emplace(key, to_rgb888(fitted));
         }
     };
