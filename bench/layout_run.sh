@@ -9,16 +9,17 @@
 #     maxrects-packer + Pillow composition + img2pdf (medians of RUNS runs of ours and PEER_RUNS of
 #     the peer, which takes minutes), peak memory, and our peak memory at 30, 150 and 450 copies.
 #
-#   bench/layout_run [RUNS] [PEER_RUNS]      (defaults 3 and 1; expects ./build configured)
+#   bench/layout_run.sh [BUILD] [RUNS] [PEER_RUNS]      (defaults build, 3 and 1; BUILD configured)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-RUNS=${1:-3}
-PEER_RUNS=${2:-1}
+BUILD=${1:-build}
+RUNS=${2:-3}
+PEER_RUNS=${3:-1}
 PY=/usr/bin/python3
 OUT=bench/results/layout.md
-WORK=build/bench/layout_work
+WORK=$BUILD/bench/layout_work
 mkdir -p "$WORK" bench/results
-cmake --build build --target packing_bench layout_bench vantorel-cli -j8 >/dev/null
+cmake --build "$BUILD" --target packing_bench layout_bench vantorel-cli -j8 >/dev/null
 
 NPM_DIR=$(mktemp -d)
 trap 'rm -rf "$NPM_DIR"' EXIT
@@ -28,7 +29,7 @@ MRP_VERSION=$(node -p "require('$NPM_DIR/node_modules/maxrects-packer/package.js
 median() { sort -g | awk '{v[NR]=$1} END {if (NR%2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2}'; }
 
 # --- 1. packing quality ---------------------------------------------------------------------
-build/bench/packing_bench --jobs-json "$WORK/jobs.json" --results-json "$WORK/ours.json" >/dev/null
+"$BUILD"/bench/packing_bench --jobs-json "$WORK/jobs.json" --results-json "$WORK/ours.json" >/dev/null
 MAXRECTS_DIR="$NPM_DIR" node bench/maxrects_compare.mjs "$WORK/jobs.json" "$WORK/theirs.json" >/dev/null
 "$PY" - "$WORK/ours.json" "$WORK/theirs.json" >"$WORK/packing.md" <<'PYEOF'
 import json, sys
@@ -51,7 +52,7 @@ print(f"Jobs where ours needs more sheets than maxrects-packer: {worse}. "
 PYEOF
 
 # --- 2. speed -------------------------------------------------------------------------------
-build/bench/layout_bench --repeats 31 2>/dev/null >"$WORK/speed.txt"
+"$BUILD"/bench/layout_bench --repeats 31 2>/dev/null >"$WORK/speed.txt"
 
 # --- 3. whole job to PDF --------------------------------------------------------------------
 "$PY" - "$WORK" <<'PYEOF'
@@ -81,13 +82,13 @@ json.dump(peer, open(os.path.join(work, "peer_job.json"), "w"))
 PYEOF
 
 PDF_STATUS=ready
-if ! build/vantorel-cli gang "$WORK/job_30.json" --dpi 30 -o "$WORK/probe.pdf" 2>"$WORK/probe.err"; then
+if ! "$BUILD"/vantorel-cli gang "$WORK/job_30.json" --dpi 30 -o "$WORK/probe.pdf" 2>"$WORK/probe.err"; then
   PDF_STATUS="pending: $(tail -1 "$WORK/probe.err")"
 fi
 : >"$WORK/ours_s.txt"; : >"$WORK/peer_s.txt"; : >"$WORK/ours_kb.txt"; : >"$WORK/peer_kb.txt"
 if [ "$PDF_STATUS" = ready ]; then
   for _ in $(seq "$RUNS"); do
-    /usr/bin/time -f "%e %M" -o "$WORK/t_ours" build/vantorel-cli gang "$WORK/job_300.json" -o "$WORK/ours.pdf"
+    /usr/bin/time -f "%e %M" -o "$WORK/t_ours" "$BUILD"/vantorel-cli gang "$WORK/job_300.json" -o "$WORK/ours.pdf"
     read -r s kb <"$WORK/t_ours"; echo "$s" >>"$WORK/ours_s.txt"; echo "$kb" >>"$WORK/ours_kb.txt"
   done
   for _ in $(seq "$PEER_RUNS"); do
@@ -104,7 +105,7 @@ if [ "$PDF_STATUS" = ready ]; then
   RATIO=$(awk -v p="$PEER_S" -v o="$OURS_S" 'BEGIN {printf "%.1f", p / o}')
   FLAT=""
   for tag in 30 150 450; do
-    /usr/bin/time -f "%e %M" -o "$WORK/t_flat" build/vantorel-cli gang "$WORK/job_$tag.json" -o "$WORK/flat.pdf"
+    /usr/bin/time -f "%e %M" -o "$WORK/t_flat" "$BUILD"/vantorel-cli gang "$WORK/job_$tag.json" -o "$WORK/flat.pdf"
     read -r s kb <"$WORK/t_flat"
     FLAT="$FLAT| $tag | $(qpdf --show-npages "$WORK/flat.pdf") | $s s | $((kb / 1024)) MB |
 "
@@ -115,7 +116,7 @@ fi
 {
   echo "# Multi-design sheets: packing, speed, whole job to PDF"
   echo
-  echo "Reproduce: \`bench/layout_run $RUNS $PEER_RUNS\` (after configuring \`build\`; installs maxrects-packer"
+  echo "Reproduce: \`bench/layout_run.sh $BUILD $RUNS $PEER_RUNS\` (installs maxrects-packer"
   echo "into a temporary folder for the run). Machine: $(nproc) cores, shared; $(date -u +%Y-%m-%d)."
   echo "Peer: maxrects-packer $MRP_VERSION (npm), same 100-units-per-cm grid, bins of the sheet less"
   echo "0.3 cm margins, each rectangle the copy plus 0.2 cm spacing, 90° turns allowed; its best of"
