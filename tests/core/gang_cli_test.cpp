@@ -1,11 +1,11 @@
 // vantorel-cli gang, run as a child process on job files in a temporary folder whose path holds
 // a space and Arabic letters.
 #include "tests/support/fixtures.h"
+#include "tests/support/print_output.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
 
 #include <nlohmann/json.hpp>
 
@@ -150,27 +150,18 @@ TEST_F(GangCli, WritesOnePdfPagePerSheet)
 
 TEST_F(GangCli, PrintsAllSheetsAsOneJob)
 {
-    const QString printer = qEnvironmentVariable("VANTOREL_TEST_PRINTER");
-    const QString spool = qEnvironmentVariable("VANTOREL_TEST_PRINT_OUT");
-    if (printer.isEmpty() || spool.isEmpty())
-        GTEST_SKIP() << "no test print server (scripts/test starts one as root)";
-    const QStringList before = QDir(spool).entryList({"*.pdf"}, QDir::Files);
+    const auto server = test_print_server();
+    if (!server)
+        GTEST_SKIP() << NO_PRINT_SERVER;
     const QString job = write_job(R"({"sheet": "a4", "designs": [
         {"image_path": "صور/wide logo.png", "size": "keychain", "copies": 16}]})");
-    const CliRun r = run({job, "--dpi", "72", "--print", "--printer", printer});
+    PrintCapture capture(*server);
+    const CliRun r = run({job, "--dpi", "72", "--print", "--printer", server->printer});
     ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
-    // The PDF queue writes the job once CUPS has run it: one job, one page per sheet.
-    QStringList added;
-    for (int i = 0; i < 300 && added.isEmpty(); ++i) {
-        QThread::msleep(100);
-        added = QDir(spool).entryList({"*.pdf"}, QDir::Files);
-        for (const QString& f : before)
-            added.removeAll(f);
-    }
-    ASSERT_EQ(added.size(), 1);
-    QThread::msleep(500);   // let the backend finish writing
-    QProcess qpdf;
-    qpdf.start("qpdf", {"--show-npages", QDir(spool).filePath(added.first())});
-    ASSERT_TRUE(qpdf.waitForFinished(30000));
-    EXPECT_EQ(QString(qpdf.readAllStandardOutput()).trimmed(), "2");   // fifteen keychains a sheet
+    const QStringList pdfs = capture.wait_for_pdfs(1);   // one job, one page per sheet
+    const std::vector<QSizeF> pages = pdf_page_sizes_pt(pdfs.at(0));
+    ASSERT_EQ(pages.size(), 2u);                         // fifteen keychains to a sheet
+    // The PDF queue writes whole points.
+    EXPECT_NEAR(pages[0].width(), 21.0 * 72 / 2.54, 1.0);
+    EXPECT_NEAR(pages[0].height(), 29.7 * 72 / 2.54, 1.0);
 }
