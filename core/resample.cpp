@@ -5,9 +5,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numbers>
 #include <stdexcept>
 #include <vector>
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define VANTOREL_X86_SIMD 1
+#endif
 
 namespace {
 
@@ -86,6 +92,121 @@ inline uint8_t clip8(int32_t v)
 
 constexpr int32_t ROUND_HALF = 1 << (PRECISION_BITS - 1);
 
+// One output row of the horizontal pass, any channel count.
+template <int C>
+void horizontal_row(const uint8_t* in, uint8_t* out, int out_w, const Taps& taps, bool mirror)
+{
+    for (int xx = 0; xx < out_w; ++xx) {
+        const int32_t* w = &taps.weights[std::size_t(xx) * std::size_t(taps.ksize)];
+        const uint8_t* p = in + std::size_t(taps.first[std::size_t(xx)]) * C;
+        const int n = taps.count[std::size_t(xx)];
+        int32_t acc[C];
+        for (int c = 0; c < C; ++c)
+            acc[c] = ROUND_HALF;
+        for (int x = 0; x < n; ++x)
+            for (int c = 0; c < C; ++c)
+                acc[c] += int32_t(p[x * C + c]) * w[x];
+        uint8_t* o = out + std::size_t(mirror ? out_w - 1 - xx : xx) * C;
+        for (int c = 0; c < C; ++c)
+            o[c] = clip8(acc[c]);
+    }
+}
+
+// One output row of the vertical pass: n source rows weighted into row_bytes samples.
+void vertical_row(const uint8_t* const* rows, const int32_t* w, int n, int row_bytes, uint8_t* out,
+                  int32_t* acc)
+{
+    std::fill(acc, acc + row_bytes, ROUND_HALF);
+    for (int y = 0; y < n; ++y) {
+        const uint8_t* in = rows[y];
+        const int32_t wy = w[y];
+        for (int i = 0; i < row_bytes; ++i)
+            acc[i] += int32_t(in[i]) * wy;
+    }
+    for (int i = 0; i < row_bytes; ++i)
+        out[i] = clip8(acc[i]);
+}
+
+#ifdef VANTOREL_X86_SIMD
+// The same sums with AVX2: integer arithmetic in the same order of magnitude, so the results are
+// bit for bit those of the plain loops above.
+
+// Four channels: two taps per step, eight 32-bit lanes (two pixels of four channels).
+__attribute__((target("avx2"))) void horizontal_row4_avx2(const uint8_t* in, uint8_t* out,
+                                                         int out_w, const Taps& taps, bool mirror)
+{
+    const __m256i spread = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+    for (int xx = 0; xx < out_w; ++xx) {
+        const int32_t* w = &taps.weights[std::size_t(xx) * std::size_t(taps.ksize)];
+        const uint8_t* p = in + std::size_t(taps.first[std::size_t(xx)]) * 4;
+        const int n = taps.count[std::size_t(xx)];
+        __m256i acc = _mm256_setzero_si256();
+        int x = 0;
+        for (; x + 2 <= n; x += 2) {
+            const __m256i px = _mm256_cvtepu8_epi32(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + x * 4)));
+            const __m256i wv = _mm256_permutevar8x32_epi32(
+                _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + x))),
+                spread);
+            acc = _mm256_add_epi32(acc, _mm256_mullo_epi32(px, wv));
+        }
+        __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
+        if (x < n) {
+            int32_t last;
+            std::memcpy(&last, p + x * 4, 4);
+            sum = _mm_add_epi32(sum, _mm_mullo_epi32(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(last)),
+                                                     _mm_set1_epi32(w[x])));
+        }
+        sum = _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(ROUND_HALF)), PRECISION_BITS);
+        sum = _mm_packus_epi16(_mm_packs_epi32(sum, sum), sum);
+        const int32_t px = _mm_cvtsi128_si32(sum);
+        std::memcpy(out + std::size_t(mirror ? out_w - 1 - xx : xx) * 4, &px, 4);
+    }
+}
+
+// 32 samples per step held in four registers across all taps: no accumulator array traffic.
+__attribute__((target("avx2"))) void vertical_row_avx2(const uint8_t* const* rows,
+                                                       const int32_t* w, int n, int row_bytes,
+                                                       uint8_t* out)
+{
+    const __m256i round = _mm256_set1_epi32(ROUND_HALF);
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    int i = 0;
+    for (; i + 32 <= row_bytes; i += 32) {
+        __m256i a0 = round, a1 = round, a2 = round, a3 = round;
+        for (int y = 0; y < n; ++y) {
+            const __m256i wv = _mm256_set1_epi32(w[y]);
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[y] + i));
+            const __m128i lo = _mm256_castsi256_si128(v), hi = _mm256_extracti128_si256(v, 1);
+            a0 = _mm256_add_epi32(a0, _mm256_mullo_epi32(_mm256_cvtepu8_epi32(lo), wv));
+            a1 = _mm256_add_epi32(a1, _mm256_mullo_epi32(_mm256_cvtepu8_epi32(_mm_srli_si128(lo, 8)), wv));
+            a2 = _mm256_add_epi32(a2, _mm256_mullo_epi32(_mm256_cvtepu8_epi32(hi), wv));
+            a3 = _mm256_add_epi32(a3, _mm256_mullo_epi32(_mm256_cvtepu8_epi32(_mm_srli_si128(hi, 8)), wv));
+        }
+        a0 = _mm256_srai_epi32(a0, PRECISION_BITS);
+        a1 = _mm256_srai_epi32(a1, PRECISION_BITS);
+        a2 = _mm256_srai_epi32(a2, PRECISION_BITS);
+        a3 = _mm256_srai_epi32(a3, PRECISION_BITS);
+        // The packs work within 128-bit lanes; the permutation puts the samples back in order.
+        const __m256i packed = _mm256_packus_epi16(_mm256_packs_epi32(a0, a1), _mm256_packs_epi32(a2, a3));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_permutevar8x32_epi32(packed, order));
+    }
+    for (; i < row_bytes; ++i) {
+        int32_t a = ROUND_HALF;
+        for (int y = 0; y < n; ++y)
+            a += int32_t(rows[y][i]) * w[y];
+        out[i] = clip8(a);
+    }
+}
+
+bool have_avx2()
+{
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+#endif
+
 // Horizontal pass over rows [row0, row1) of src into dst (dst row r holds src row row0 + r).
 template <int C>
 void horizontal_pass(const QImage& src, QImage& dst, int row0, const Taps& taps, bool mirror)
@@ -95,20 +216,13 @@ void horizontal_pass(const QImage& src, QImage& dst, int row0, const Taps& taps,
         for (long r = b; r < e; ++r) {
             const uint8_t* in = src.constScanLine(int(row0 + r));
             uint8_t* out = dst.scanLine(int(r));
-            for (int xx = 0; xx < out_w; ++xx) {
-                const int32_t* w = &taps.weights[std::size_t(xx) * std::size_t(taps.ksize)];
-                const uint8_t* p = in + std::size_t(taps.first[std::size_t(xx)]) * C;
-                const int n = taps.count[std::size_t(xx)];
-                int32_t acc[C];
-                for (int c = 0; c < C; ++c)
-                    acc[c] = ROUND_HALF;
-                for (int x = 0; x < n; ++x)
-                    for (int c = 0; c < C; ++c)
-                        acc[c] += int32_t(p[x * C + c]) * w[x];
-                uint8_t* o = out + std::size_t(mirror ? out_w - 1 - xx : xx) * C;
-                for (int c = 0; c < C; ++c)
-                    o[c] = clip8(acc[c]);
+#ifdef VANTOREL_X86_SIMD
+            if (C == 4 && have_avx2()) {
+                horizontal_row4_avx2(in, out, out_w, taps, mirror);
+                continue;
             }
+#endif
+            horizontal_row<C>(in, out, out_w, taps, mirror);
         }
     }, 16);
 }
@@ -119,20 +233,21 @@ void vertical_pass(const QImage& src, QImage& dst, int row0, const Taps& taps, i
     const int row_bytes = dst.width() * channels;
     parallel_for(dst.height(), [&](long b, long e) {
         std::vector<int32_t> acc(static_cast<std::size_t>(row_bytes));
+        std::vector<const uint8_t*> rows(static_cast<std::size_t>(taps.ksize));
         for (long yy = b; yy < e; ++yy) {
-            std::fill(acc.begin(), acc.end(), ROUND_HALF);
             const int32_t* w = &taps.weights[std::size_t(yy) * std::size_t(taps.ksize)];
             const int first = taps.first[std::size_t(yy)] - row0;
             const int n = taps.count[std::size_t(yy)];
-            for (int y = 0; y < n; ++y) {
-                const uint8_t* in = src.constScanLine(first + y);
-                const int32_t wy = w[y];
-                for (int i = 0; i < row_bytes; ++i)
-                    acc[std::size_t(i)] += int32_t(in[i]) * wy;
-            }
+            for (int y = 0; y < n; ++y)
+                rows[std::size_t(y)] = src.constScanLine(first + y);
             uint8_t* out = dst.scanLine(int(yy));
-            for (int i = 0; i < row_bytes; ++i)
-                out[i] = clip8(acc[std::size_t(i)]);
+#ifdef VANTOREL_X86_SIMD
+            if (have_avx2()) {
+                vertical_row_avx2(rows.data(), w, n, row_bytes, out);
+                continue;
+            }
+#endif
+            vertical_row(rows.data(), w, n, row_bytes, out, acc.data());
         }
     }, 8);
 }
