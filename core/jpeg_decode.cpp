@@ -26,8 +26,9 @@ namespace {
 }
 
 // libjpeg reports fatal errors through error_exit, which must not return; we jump back to the
-// call site and turn the message into an ImageError there. "Premature end of JPEG file" is only
-// a warning to libjpeg (it pads with grey), but a cut-off design must not reach the printer.
+// call site and turn the message into an ImageError there. Running out of data ("Premature end
+// of JPEG file", or an end marker in the middle of the image data) is only a warning to libjpeg,
+// which pads with grey; a cut-off design must not reach the printer.
 struct ErrorManager
 {
     jpeg_error_mgr pub;
@@ -44,7 +45,7 @@ void on_error_exit(j_common_ptr cinfo)
 
 void on_emit_message(j_common_ptr cinfo, int level)
 {
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
+    if (level < 0 && (cinfo->err->msg_code == JWRN_JPEG_EOF || cinfo->err->msg_code == JWRN_HIT_MARKER))
         on_error_exit(cinfo);
 }
 
