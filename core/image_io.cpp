@@ -157,9 +157,9 @@ QImage to_rgb888(const QImage& image)
 
 namespace {
 
-// zlib level 3: within a few per cent of the default level's size on photographs, and a
-// print-size page compresses in a fraction of the time.
-constexpr int PNG_DEFLATE_LEVEL = 3;
+// zlib's fastest level: on photographs within a few per cent of the default level's size (the
+// filters do most of the work), and a print-size page compresses several times faster.
+constexpr int PNG_DEFLATE_LEVEL = 1;
 
 void put_u32(QByteArray& out, quint32 v)
 {
@@ -178,34 +178,69 @@ void put_chunk(QByteArray& out, const char* type, const QByteArray& data)
     put_u32(out, quint32(crc));
 }
 
-inline uchar paeth(int a, int b, int c)
+// One source row as 8-bit RGB, alpha dropped without blending (as to_rgb888 does).
+void rgb_row(const QImage& image, int y, uchar* __restrict out)
 {
-    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    return uchar(pa <= pb && pa <= pc ? a : (pb <= pc ? b : c));
+    const int w = image.width();
+    switch (image.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32: {
+        const QRgb* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            out[3 * x] = uchar(qRed(in[x]));
+            out[3 * x + 1] = uchar(qGreen(in[x]));
+            out[3 * x + 2] = uchar(qBlue(in[x]));
+        }
+        break;
+    }
+    case QImage::Format_Grayscale8: {
+        const uchar* in = image.constScanLine(y);
+        for (int x = 0; x < w; ++x)
+            out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = in[x];
+        break;
+    }
+    default:   // RGB888, as prepared by the caller
+        std::memcpy(out, image.constScanLine(y), std::size_t(w) * 3);
+        break;
+    }
 }
 
-// One filtered row: the filter (Sub, Up or Paeth) whose output has the smallest sum of
-// absolute values, the usual heuristic for photographs.
-void filter_row(const uchar* row, const uchar* prev, int bytes, uchar* out)
+// The Sub, Up and Paeth filters of one row, each in its own branch-free loop that the compiler
+// vectorises; the one with the smallest sum of absolute values is kept, the usual heuristic for
+// photographs. prev is all zeros for the first row.
+void filter_row(const uchar* __restrict row, const uchar* __restrict prev, int bytes,
+                uchar* __restrict scratch, uchar* __restrict out)
 {
     constexpr int BPP = 3;
-    static thread_local std::vector<uchar> trial;
-    trial.resize(std::size_t(bytes) * 3);
-    uchar* sub = trial.data();
-    uchar* up = sub + bytes;
-    uchar* pa = up + bytes;
-    long cost_sub = 0, cost_up = 0, cost_paeth = 0;
-    for (int i = 0; i < bytes; ++i) {
-        const int a = i >= BPP ? row[i - BPP] : 0;
-        const int b = prev ? prev[i] : 0;
-        const int c = prev && i >= BPP ? prev[i - BPP] : 0;
-        sub[i] = uchar(row[i] - a);
-        up[i] = uchar(row[i] - b);
-        pa[i] = uchar(row[i] - paeth(a, b, c));
-        cost_sub += std::abs(int(int8_t(sub[i])));
-        cost_up += std::abs(int(int8_t(up[i])));
-        cost_paeth += std::abs(int(int8_t(pa[i])));
+    uchar* __restrict sub = scratch;
+    uchar* __restrict up = scratch + bytes;
+    uchar* __restrict pa = scratch + 2 * bytes;
+    for (int i = 0; i < BPP; ++i) {
+        sub[i] = row[i];
+        up[i] = uchar(row[i] - prev[i]);
+        pa[i] = uchar(row[i] - prev[i]);   // Paeth of (0, b, 0) is b
     }
+    for (int i = BPP; i < bytes; ++i) {
+        sub[i] = uchar(row[i] - row[i - BPP]);
+        up[i] = uchar(row[i] - prev[i]);
+    }
+    for (int i = BPP; i < bytes; ++i) {
+        const int a = row[i - BPP], b = prev[i], c = prev[i - BPP];
+        const int da = b - c, db = a - c;
+        const int pa_ = da < 0 ? -da : da, pb_ = db < 0 ? -db : db;
+        const int dc = da + db, pc_ = dc < 0 ? -dc : dc;
+        const int pred = (pa_ <= pb_ && pa_ <= pc_) ? a : (pb_ <= pc_ ? b : c);
+        pa[i] = uchar(row[i] - pred);
+    }
+    const auto cost = [bytes](const uchar* __restrict f) {
+        unsigned sum = 0;
+        for (int i = 0; i < bytes; ++i) {
+            const int v = int8_t(f[i]);
+            sum += unsigned(v < 0 ? -v : v);
+        }
+        return sum;
+    };
+    const unsigned cost_sub = cost(sub), cost_up = cost(up), cost_paeth = cost(pa);
     const uchar* best = pa;
     uchar type = 4;
     if (cost_sub < cost_paeth && cost_sub <= cost_up)
@@ -220,7 +255,12 @@ void filter_row(const uchar* row, const uchar* prev, int bytes, uchar* out)
 
 QByteArray encode_png(const QImage& image, int dpi)
 {
-    const QImage rgb = to_rgb888(image);
+    // The kept colour modes are read row by row in the bands; anything else is converted first.
+    const QImage::Format f = image.format();
+    const QImage rgb = f == QImage::Format_RGB32 || f == QImage::Format_ARGB32
+                               || f == QImage::Format_Grayscale8 || f == QImage::Format_RGB888
+                           ? image
+                           : to_rgb888(image);
     const int w = rgb.width(), h = rgb.height();
     if (rgb.isNull() || w <= 0 || h <= 0)
         throw ImageError("cannot encode an empty image as PNG");
@@ -228,8 +268,10 @@ QByteArray encode_png(const QImage& image, int dpi)
 
     // Bands of rows, each its own piece of the deflate stream: raw deflate ended by a full
     // flush (byte-aligned, no back references across it), the last one by the final block.
-    const int bands = std::min(worker_count(h, 64), 16);
-    struct Band { QByteArray deflated; uLong adler = 1; qint64 raw = 0; bool ok = true; };
+    // Bands of about 384 KB of raw rows: enough work per thread to pay for starting it.
+    const long rows_per_band = std::max(1L, (384L << 10) / (row_bytes + 1));
+    const int bands = std::min(worker_count(h, rows_per_band), 16);
+    struct Band { QByteArray deflated; uLong adler = 1; uLong crc = 0; qint64 raw = 0; bool ok = true; };
     std::vector<Band> out(static_cast<std::size_t>(bands));
     const long band_rows = (h + bands - 1) / bands;
     parallel_for(bands, [&](long b0, long b1) {
@@ -239,10 +281,19 @@ QByteArray encode_png(const QImage& image, int dpi)
             if (y0 >= y1)
                 continue;
             QByteArray filtered(qsizetype(y1 - y0) * (row_bytes + 1), Qt::Uninitialized);
-            for (int y = y0; y < y1; ++y)
-                filter_row(rgb.constScanLine(y), y > 0 ? rgb.constScanLine(y - 1) : nullptr,
-                           row_bytes,
+            // Two row buffers (this row and the one above, as RGB) and the filter trials.
+            std::vector<uchar> work(std::size_t(row_bytes) * 5, 0);
+            uchar* cur = work.data();
+            uchar* prev = cur + row_bytes;
+            uchar* scratch = prev + row_bytes;
+            if (y0 > 0)
+                rgb_row(rgb, y0 - 1, prev);
+            for (int y = y0; y < y1; ++y) {
+                rgb_row(rgb, y, cur);
+                filter_row(cur, prev, row_bytes, scratch,
                            reinterpret_cast<uchar*>(filtered.data()) + qsizetype(y - y0) * (row_bytes + 1));
+                std::swap(cur, prev);
+            }
             band.raw = filtered.size();
             band.adler = adler32(1, reinterpret_cast<const Bytef*>(filtered.constData()),
                                  uInt(filtered.size()));
@@ -261,21 +312,24 @@ QByteArray encode_png(const QImage& image, int dpi)
             band.ok = last ? rc == Z_STREAM_END : (rc == Z_OK && z.avail_in == 0);
             band.deflated.resize(qsizetype(z.total_out));
             deflateEnd(&z);
+            // Each band becomes one IDAT chunk; its checksum is computed here, in parallel.
+            band.crc = crc32(crc32(0, reinterpret_cast<const Bytef*>("IDAT"), 4),
+                             reinterpret_cast<const Bytef*>(band.deflated.constData()),
+                             uInt(band.deflated.size()));
         }
     }, 1);
 
-    QByteArray idat;
-    idat.append("\x78\x5E", 2);   // zlib header: deflate, 32 KB window, fast level
     uLong adler = 1;
+    qsizetype deflated_bytes = 0;
     for (const Band& band : out) {
         if (!band.ok)
             throw ImageError("PNG compression failed");
-        idat.append(band.deflated);
         adler = adler32_combine(adler, band.adler, z_off_t(band.raw));
+        deflated_bytes += band.deflated.size();
     }
-    put_u32(idat, quint32(adler));
 
     QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    png.reserve(deflated_bytes + qsizetype(out.size()) * 12 + 128);
     QByteArray ihdr;
     put_u32(ihdr, quint32(w));
     put_u32(ihdr, quint32(h));
@@ -287,9 +341,20 @@ QByteArray encode_png(const QImage& image, int dpi)
     put_u32(phys, dpm);
     phys.append('\x01');   // unit: metre
     put_chunk(png, "pHYs", phys);
-    // IDAT in pieces of at most 1 MB, as readers expect.
-    for (qsizetype pos = 0; pos < idat.size(); pos += 1 << 20)
-        put_chunk(png, "IDAT", idat.mid(pos, 1 << 20));
+    // The zlib stream split over IDAT chunks (readers join them): its header, one chunk per band,
+    // then its Adler-32 trailer.
+    put_chunk(png, "IDAT", QByteArray("\x78\x01", 2));   // deflate, 32 KB window, fastest level
+    for (const Band& band : out) {
+        if (band.deflated.isEmpty())
+            continue;
+        put_u32(png, quint32(band.deflated.size()));
+        png.append("IDAT", 4);
+        png.append(band.deflated);
+        put_u32(png, quint32(band.crc));
+    }
+    QByteArray trailer;
+    put_u32(trailer, quint32(adler));
+    put_chunk(png, "IDAT", trailer);
     put_chunk(png, "IEND", {});
     return png;
 }

@@ -207,6 +207,14 @@ bool have_avx2()
 }
 #endif
 
+// Rows per worker so that each gets a few million multiply-adds: thread start-up and wake-up
+// cost more than a small preview's whole pass, and a busy machine punishes many tiny workers.
+long rows_per_worker(long row_work)
+{
+    constexpr long MIN_WORK_PER_WORKER = 4L << 20;
+    return std::max(1L, MIN_WORK_PER_WORKER / std::max(1L, row_work));
+}
+
 // Horizontal pass over rows [row0, row1) of src into dst (dst row r holds src row row0 + r).
 template <int C>
 void horizontal_pass(const QImage& src, QImage& dst, int row0, const Taps& taps, bool mirror)
@@ -224,7 +232,7 @@ void horizontal_pass(const QImage& src, QImage& dst, int row0, const Taps& taps,
 #endif
             horizontal_row<C>(in, out, out_w, taps, mirror);
         }
-    }, 16);
+    }, rows_per_worker(long(out_w) * taps.ksize * C));
 }
 
 // Vertical pass: src rows are offset by row0 (src row r stands for source row row0 + r).
@@ -249,7 +257,7 @@ void vertical_pass(const QImage& src, QImage& dst, int row0, const Taps& taps, i
 #endif
             vertical_row(rows.data(), w, n, row_bytes, out, acc.data());
         }
-    }, 8);
+    }, rows_per_worker(long(row_bytes) * taps.ksize));
 }
 
 int channels_of(QImage::Format f)

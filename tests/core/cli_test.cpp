@@ -94,8 +94,8 @@ TEST_F(CliTest, CanvasWritesTheMirroredCanvasAsA300DpiPng)
         const CliRun r = run_cli(QStringList{"canvas", landscape} << c.extra << QStringList{"-o", out},
                               app_data.path());
         ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
-        EXPECT_EQ(r.out, c.stdout_line + "\n");
-        EXPECT_EQ(r.err, QString());
+        EXPECT_EQ(r.out.toStdString(), (c.stdout_line + "\n").toStdString());
+        EXPECT_EQ(r.err.toStdString(), "");
         QImageReader reader(out);
         QImage png;
         ASSERT_TRUE(reader.read(&png)) << reader.errorString().toStdString();
@@ -140,7 +140,7 @@ TEST_F(CliTest, FailuresLeaveAnExistingOutputUntouched)
         SCOPED_TRACE(c.name);
         const CliRun r = run_cli(c.args, app_data.path());
         EXPECT_EQ(r.exit_code, c.exit_code) << r.err.toStdString();
-        EXPECT_EQ(r.out, QString());
+        EXPECT_EQ(r.out.toStdString(), "");
         EXPECT_FALSE(r.err.trimmed().isEmpty());
         if (c.exit_code == 1) {
             EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();   // one line saying why
