@@ -95,6 +95,13 @@ QImage normalize_format(const QImage& image)
 QImage load_image(const QString& path)
 {
     check_readable_file(path);
+    // JPEGs go straight to libjpeg-turbo, decoded by several threads on bands of rows; the
+    // pixels are the same as the general reader's.
+    if (is_jpeg_file(path)) {
+        const JpegSource jpeg(path);
+        if (jpeg.supported())
+            return jpeg.decode(CropBox{}, 0.0, 1).image;
+    }
     QImageReader reader(path);
     prepare_reader(reader);
     return read_checked(reader, path);
@@ -103,17 +110,26 @@ QImage load_image(const QString& path)
 QImage load_image_for_preview(const QString& path, int min_w, int min_h)
 {
     check_readable_file(path);
-    QImageReader reader(path);
-    prepare_reader(reader);
-    const QByteArray format = reader.format();
-    const QSize full = reader.size();
-    if ((format == "jpeg" || format == "jpg") && full.isValid() && min_w > 0 && min_h > 0) {
-        // libjpeg scales by 1/2, 1/4 or 1/8 during the DCT: pick the strongest that still
-        // leaves at least the requested size, so the Lanczos pass only ever shrinks.
+    // libjpeg scales by 1/2, 1/4 or 1/8 during the DCT: pick the strongest that still leaves
+    // at least the requested size, so the Lanczos pass only ever shrinks.
+    const auto scale_denom = [&](QSize full) {
         int denom = 8;
         while (denom > 1 && ((full.width() + denom - 1) / denom < min_w
                              || (full.height() + denom - 1) / denom < min_h))
             denom /= 2;
+        return min_w > 0 && min_h > 0 ? denom : 1;
+    };
+    if (is_jpeg_file(path)) {
+        const JpegSource jpeg(path);
+        if (jpeg.supported())
+            return jpeg.decode(CropBox{}, 0.0, scale_denom(jpeg.size())).image;
+    }
+    QImageReader reader(path);
+    prepare_reader(reader);
+    const QByteArray format = reader.format();
+    const QSize full = reader.size();
+    if ((format == "jpeg" || format == "jpg") && full.isValid()) {
+        const int denom = scale_denom(full);
         if (denom > 1)
             reader.setScaledSize(QSize((full.width() + denom - 1) / denom,
                                        (full.height() + denom - 1) / denom));

@@ -289,6 +289,12 @@ TEST(JpegCanvas, PartialDecodeGivesTheWholeDecodeCanvas)
                               {"small corner-free strip", 3.3, 0.9, false}};
     for (const Source& s : sources) {
         const QImage whole = load_image(s.path);
+        {
+            // The direct decoder gives the general reader's pixels.
+            QImageReader qt(s.path);
+            qt.setAutoTransform(false);
+            EXPECT_TRUE(normalize_format(qt.read()) == whole) << s.name;
+        }
         for (const Target& t : targets) {
             SCOPED_TRACE(testing::Message() << s.name << ", " << t.name);
             const QImage canvas = prepare_canvas(s.path, t.w_cm, t.h_cm, t.mirror);
