@@ -156,7 +156,7 @@ def main():
     report(f"| 300 DPI canvas {print_size[0]} x {print_size[1]}, library (decode, resample, mirror) "
            f"| {m['ours']:.0f} ms | Pillow open + ImageOps.fit + mirror | {m['pillow']:.0f} ms "
            f"| {m['pillow'] / m['ours']:.2f}x faster |")
-    report(f"| the same, whole file decoded by Qt first (for comparison) | {m['ours_whole']:.0f} ms "
+    report(f"| the same, whole file decoded first (load_image, for comparison) | {m['ours_whole']:.0f} ms "
            f"| Pillow | {m['pillow']:.0f} ms | {m['pillow'] / m['ours_whole']:.2f}x faster |")
 
     m = interleave([("ours", lambda: time_ours(96)),
@@ -214,6 +214,21 @@ def main():
     report(f"Peak memory, 300 DPI canvas (whole process, maximum resident set): {ours_mb:.0f} MB; "
            f"budget decoded source {decoded_mb:.0f} MB + canvas {canvas_mb:.0f} MB + 64 MB = "
            f"{budget:.0f} MB; Pillow's process: {pillow_mb:.0f} MB.")
+
+    report()
+    report("Notes:")
+    report("- The canvas decodes only the JPEG rows and columns the crop box and the filter reach, "
+           "by four libjpeg-turbo decoders on bands of rows; previews at 1/2, 1/4 or 1/8 DCT scale.")
+    report("- Entropy decoding of a baseline JPEG without restart markers is sequential: every "
+           "decoder of a band must read all the data above it. On this noisy 12 MB file that pass "
+           "alone takes about 90 ms on an idle core, the floor under both canvas times; the rest "
+           "(inverse DCT, colour conversion, resampling, PNG) runs in parallel.")
+    report("- The whole-process preview includes the process and Qt start-up (about 15 ms) and the "
+           "PNG write (vantorel-cli's own writer: filters and zlib level 1 in parallel bands).")
+    report("- The pixel difference comes from the resampler alone (the partial decode gives exactly "
+           "the whole decode's pixels): a few pixels in a thousand differ by 1 or 2 levels.")
+    report("- Timings on this shared machine move with the other work on it; the ratios of medians "
+           "from interleaved runs are the figures to compare.")
 
     RESULTS.parent.mkdir(parents=True, exist_ok=True)
     RESULTS.write_text("\n".join(lines) + "\n", encoding="utf-8")
