@@ -92,6 +92,12 @@ bool run_band(BandJob& job, char* message)
     cinfo.out_color_space = job.out_space;
     cinfo.scale_num = 1;
     cinfo.scale_denom = unsigned(job.scale_denom);
+    if (job.scale_denom > 1) {
+        // Reduced-scale decodes are for previews: the faster inverse DCT and plain chroma
+        // replication are invisible after the Lanczos shrink that follows.
+        cinfo.dct_method = JDCT_IFAST;
+        cinfo.do_fancy_upsampling = FALSE;
+    }
     jpeg_start_decompress(&cinfo);
     job.full_w = cinfo.output_width;
     job.full_h = cinfo.output_height;

@@ -314,6 +314,16 @@ TEST(JpegCanvas, PreviewDecodedAtReducedScaleLooksLikeTheFullCanvas)
     ASSERT_EQ(preview.size(), QSize(793, 1122));
     const QImage full = prepare_canvas_from_image(load_image(path), 21.0, 29.7, true, 96);
     EXPECT_LT(mean_abs_difference(preview, full), 1.0);
+
+    // Cropped and banded at reduced scale, the decode still gives the whole reduced decode's
+    // pixels: the canvas equals the one resampled from a whole 1/2-scale decode.
+    const QString big = save_jpeg(photo_like(6000, 4000, QImage::Format_RGB32), dir.file("كبير.jpg"));
+    const QImage half = load_image_for_preview(big, 3000, 2000);
+    ASSERT_EQ(half.size(), QSize(3000, 2000));
+    const CropBox box = fill_box(6000, 4000, 793, 1122);
+    const QImage expected = resample(half, {box.left / 2, box.top / 2, box.width / 2, box.height / 2},
+                                     793, 1122, true);
+    EXPECT_TRUE(prepare_canvas(big, 21.0, 29.7, true, 96) == expected);
 }
 
 TEST(JpegCanvas, DamagedJpegsAreClearErrors)
