@@ -9,6 +9,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 int cm_to_px(double length_cm, int dpi)
 {
@@ -41,6 +47,94 @@ int preview_scale_denom(const CropBox& box, int w_px, int h_px)
     return denom;
 }
 
+// Runs the horizontal resampling pass on decoded rows while the decoders still work on the rest:
+// entropy decoding is sequential and leaves cores idle, and the filtering fills them.
+class ResampleWhileDecoding : public JpegDecodeListener
+{
+public:
+    ResampleWhileDecoding(const CropBox& box, int w_px, int h_px, bool mirror)
+        : box_(box), w_px_(w_px), h_px_(h_px), mirror_(mirror) {}
+    ~ResampleWhileDecoding() override { stop(); }
+
+    void region_ready(const JpegRegion& region) override
+    {
+        const int d = region.scale_denom;
+        // The same fractional box, in the decoded region's own pixel grid.
+        const CropBox local{box_.left / d - region.x0, box_.top / d - region.y0, box_.width / d,
+                            box_.height / d};
+        resampler_ = std::make_unique<BandedResample>(region.image.format(), region.image.size(),
+                                                      local, w_px_, h_px_, mirror_);
+        image_ = region.image;   // shares the pixels the decoders write into
+        const int workers = std::clamp(int(std::thread::hardware_concurrency()) - 4, 1, 8);
+        for (int i = 0; i < workers; ++i)
+            workers_.emplace_back([this] { work(); });
+    }
+
+    void rows_ready(int row_begin, int row_end) noexcept override
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            try {
+                queue_.emplace_back(row_begin, row_end);
+            } catch (...) {
+                failed_ = true;   // filtered afterwards instead
+                return;
+            }
+        }
+        ready_.notify_one();
+    }
+
+    // Waits for the filtering of every delivered row, then the vertical pass.
+    QImage finish(const QImage& decoded)
+    {
+        stop();
+        if (failed_)
+            resampler_->filter_all_rows(decoded);
+        return resampler_->finish(decoded);
+    }
+
+private:
+    void work()
+    {
+        for (;;) {
+            std::pair<int, int> rows;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                ready_.wait(lock, [this] { return done_ || !queue_.empty(); });
+                if (queue_.empty())
+                    return;
+                rows = queue_.front();
+                queue_.pop_front();
+            }
+            resampler_->filter_rows(image_, rows.first, rows.second);
+        }
+    }
+
+    void stop()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        ready_.notify_all();
+        for (std::thread& t : workers_)
+            t.join();
+        workers_.clear();
+    }
+
+    CropBox box_;
+    int w_px_, h_px_;
+    bool mirror_;
+    std::unique_ptr<BandedResample> resampler_;
+    QImage image_;
+    std::vector<std::thread> workers_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::pair<int, int>> queue_;
+    bool done_ = false;
+    bool failed_ = false;
+};
+
 // JPEGs take the direct decoder: only the rows and columns the crop box and the filter reach are
 // decoded, at reduced DCT scale for previews. Empty when the file is left to the general reader.
 QImage jpeg_canvas(const QString& image_path, int w_px, int h_px, bool mirror, bool preview)
@@ -54,11 +148,9 @@ QImage jpeg_canvas(const QString& image_path, int w_px, int h_px, bool mirror, b
     // box; 2 more keep the region's own edge pixels, whose chroma libjpeg upsamples without
     // their outer neighbours, out of every filter's reach.
     const double shrink = std::max({box.width / denom / w_px, box.height / denom / h_px, 1.0});
-    const JpegRegion region = jpeg.decode(box, 3.0 * shrink + 2.0, denom);
-    // The same fractional box, in the decoded region's own pixel grid.
-    const CropBox local{box.left / denom - region.x0, box.top / denom - region.y0,
-                        box.width / denom, box.height / denom};
-    return resample(region.image, local, w_px, h_px, mirror);
+    ResampleWhileDecoding pipeline(box, w_px, h_px, mirror);
+    const JpegRegion region = jpeg.decode(box, 3.0 * shrink + 2.0, denom, &pipeline);
+    return pipeline.finish(region.image);
 }
 
 }  // namespace

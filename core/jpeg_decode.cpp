@@ -65,6 +65,7 @@ struct BandJob
     int row_end;
     uchar* pixels;            // may be null for a probe run that only reports the crop
     qsizetype stride;
+    JpegDecodeListener* listener;   // told about every batch of finished rows, may be null
     // Filled in by the run.
     unsigned out_x;
     unsigned out_w;
@@ -117,8 +118,11 @@ bool run_band(BandJob& job, char* message)
             const int n = std::min(16, job.row_end - y);
             for (int i = 0; i < n; ++i)
                 rows[i] = job.pixels + qsizetype(y + i - job.region_y0) * job.stride;
-            if (jpeg_read_scanlines(&cinfo, rows, JDIMENSION(n)) == 0)
+            const int got = int(jpeg_read_scanlines(&cinfo, rows, JDIMENSION(n)));
+            if (got == 0)
                 break;   // cannot happen with a memory source; guards the loop
+            if (job.listener)
+                job.listener->rows_ready(y - job.region_y0, y + got - job.region_y0);
         }
     }
     // Nothing past the last needed row is decoded: dropping the decoder mid-image is allowed.
@@ -266,7 +270,8 @@ JpegSource::~JpegSource()
     delete map_;
 }
 
-JpegRegion JpegSource::decode(const CropBox& box, double margin_px, int scale_denom) const
+JpegRegion JpegSource::decode(const CropBox& box, double margin_px, int scale_denom,
+                              JpegDecodeListener* listener) const
 {
     if (!supported_)
         fail(path_, "this JPEG colour space is read by the general reader");
@@ -333,7 +338,10 @@ JpegRegion JpegSource::decode(const CropBox& box, double margin_px, int scale_de
         job.row_end = ends[std::size_t(k)];
         job.pixels = region.image.bits();
         job.stride = region.image.bytesPerLine();
+        job.listener = listener;
     }
+    if (listener)
+        listener->region_ready(region);
     parallel_for(bands, [&](long b, long e) {
         for (long k = b; k < e; ++k) {
             BandJob& job = jobs[std::size_t(k)];

@@ -30,6 +30,20 @@ struct JpegRegion
     QSize full_size;    // the whole image at full scale
 };
 
+// Told about a decode as it goes, so that work on the decoded rows can start before the last
+// row is there.
+class JpegDecodeListener
+{
+public:
+    virtual ~JpegDecodeListener() = default;
+    // The region's size and place are known and its image allocated; no row is decoded yet.
+    // Called on the decoding caller's thread; may throw (the decode is then abandoned).
+    virtual void region_ready(const JpegRegion& region) = 0;
+    // Rows [row_begin, row_end) of region.image hold their final pixels. Called from the
+    // decoding threads, several at once for disjoint rows; must not throw.
+    virtual void rows_ready(int row_begin, int row_end) noexcept = 0;
+};
+
 // One JPEG file, opened for region decoding: the file is mapped, checked for completeness and
 // its header read on construction. Not copyable; one thread at a time.
 class JpegSource
@@ -48,7 +62,8 @@ public:
     // Decodes the part that resampling `box` (full-scale source pixels) needs, with a filter
     // reaching margin_px decoded pixels beyond it, at 1/scale_denom scale (1, 2, 4 or 8).
     // Throws ImageError for damaged data.
-    JpegRegion decode(const CropBox& box, double margin_px, int scale_denom) const;
+    JpegRegion decode(const CropBox& box, double margin_px, int scale_denom,
+                      JpegDecodeListener* listener = nullptr) const;
 
 private:
     struct Mapping;

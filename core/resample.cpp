@@ -215,26 +215,6 @@ long rows_per_worker(long row_work)
     return std::max(1L, MIN_WORK_PER_WORKER / std::max(1L, row_work));
 }
 
-// Horizontal pass over rows [row0, row1) of src into dst (dst row r holds src row row0 + r).
-template <int C>
-void horizontal_pass(const QImage& src, QImage& dst, int row0, const Taps& taps, bool mirror)
-{
-    const int out_w = dst.width();
-    parallel_for(dst.height(), [&](long b, long e) {
-        for (long r = b; r < e; ++r) {
-            const uint8_t* in = src.constScanLine(int(row0 + r));
-            uint8_t* out = dst.scanLine(int(r));
-#ifdef VANTOREL_X86_SIMD
-            if (C == 4 && have_avx2()) {
-                horizontal_row4_avx2(in, out, out_w, taps, mirror);
-                continue;
-            }
-#endif
-            horizontal_row<C>(in, out, out_w, taps, mirror);
-        }
-    }, rows_per_worker(long(out_w) * taps.ksize * C));
-}
-
 // Vertical pass: src rows are offset by row0 (src row r stands for source row row0 + r).
 void vertical_pass(const QImage& src, QImage& dst, int row0, const Taps& taps, int channels)
 {
@@ -300,59 +280,126 @@ CropBox fill_box(int src_w_px, int src_h_px, int dst_w_px, int dst_h_px)
     return {0.0, (src_h_px - h) / 2, double(src_w_px), h};
 }
 
-QImage resample(const QImage& src_in, const CropBox& box, int dst_w, int dst_h, bool mirror)
+struct BandedResample::Plan
 {
-    if (dst_w <= 0 || dst_h <= 0)
+    QImage::Format format;
+    int channels = 0;
+    int dst_w = 0, dst_h = 0;
+    bool mirror = false;
+    bool need_h = false, need_v = false;
+    Taps htaps, vtaps;
+    int row0 = 0, row1 = 0;   // the source rows the vertical pass reads
+    QImage mid;               // horizontally filtered rows [row0, row1)
+    uint8_t* mid_bits = nullptr;   // taken once: concurrent writers never touch the QImage
+    qsizetype mid_stride = 0;
+};
+
+BandedResample::BandedResample(QImage::Format src_format, QSize src_size, const CropBox& box,
+                               int dst_w, int dst_h, bool mirror)
+    : plan_(new Plan)
+{
+    Plan& p = *plan_;
+    if (dst_w <= 0 || dst_h <= 0 || src_size.isEmpty()) {
+        delete plan_;
         throw std::invalid_argument("resample: target size must be positive");
-    QImage src = src_in;
-    int channels = channels_of(src.format());
-    if (channels == 0) {
-        src = src.convertToFormat(src.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-        channels = 4;
     }
-    const QImage::Format format = src.format();
-
-    const bool need_h = dst_w != src.width() || box.left != 0.0 || box.width != src.width();
-    const bool need_v = dst_h != src.height() || box.top != 0.0 || box.height != src.height();
-
-    const Taps vtaps = compute_taps(src.height(), box.top, box.top + box.height, dst_h);
+    p.format = src_format;
+    p.channels = channels_of(src_format);
+    p.dst_w = dst_w;
+    p.dst_h = dst_h;
+    p.mirror = mirror;
+    p.need_h = dst_w != src_size.width() || box.left != 0.0 || box.width != src_size.width();
+    p.need_v = dst_h != src_size.height() || box.top != 0.0 || box.height != src_size.height();
+    p.vtaps = compute_taps(src_size.height(), box.top, box.top + box.height, dst_h);
     // Only the source rows the vertical pass reads are filtered horizontally.
-    int row0 = 0, row1 = src.height();
-    if (need_v) {
-        row0 = vtaps.first.front();
-        row1 = vtaps.first.back() + vtaps.count.back();
+    p.row0 = 0;
+    p.row1 = src_size.height();
+    if (p.need_v) {
+        p.row0 = p.vtaps.first.front();
+        p.row1 = p.vtaps.first.back() + p.vtaps.count.back();
         for (int i = 0; i < dst_h; ++i) {
-            row0 = std::min(row0, vtaps.first[std::size_t(i)]);
-            row1 = std::max(row1, vtaps.first[std::size_t(i)] + vtaps.count[std::size_t(i)]);
+            p.row0 = std::min(p.row0, p.vtaps.first[std::size_t(i)]);
+            p.row1 = std::max(p.row1, p.vtaps.first[std::size_t(i)] + p.vtaps.count[std::size_t(i)]);
         }
     }
-
-    QImage mid;
-    if (need_h) {
-        const Taps htaps = compute_taps(src.width(), box.left, box.left + box.width, dst_w);
-        mid = QImage(dst_w, row1 - row0, format);
-        if (mid.isNull())
+    if (p.need_h) {
+        p.htaps = compute_taps(src_size.width(), box.left, box.left + box.width, dst_w);
+        p.mid = QImage(dst_w, p.row1 - p.row0, src_format);
+        if (p.mid.isNull()) {
+            delete plan_;
             throw std::bad_alloc();
-        switch (channels) {
-        case 1: horizontal_pass<1>(src, mid, row0, htaps, mirror); break;
-        case 3: horizontal_pass<3>(src, mid, row0, htaps, mirror); break;
-        default: horizontal_pass<4>(src, mid, row0, htaps, mirror); break;
         }
-    } else {
-        mid = src;
-        row0 = 0;
+        p.mid_bits = p.mid.bits();
+        p.mid_stride = p.mid.bytesPerLine();
     }
+}
 
+BandedResample::~BandedResample()
+{
+    delete plan_;
+}
+
+void BandedResample::filter_rows(const QImage& src, int row_begin, int row_end)
+{
+    const Plan& p = *plan_;
+    if (!p.need_h)
+        return;
+    const int begin = std::max(row_begin, p.row0), end = std::min(row_end, p.row1);
+    for (int y = begin; y < end; ++y) {
+        const uint8_t* in = src.constScanLine(y);
+        // Callers pass disjoint rows, so concurrent calls never write the same row.
+        uint8_t* out = p.mid_bits + qsizetype(y - p.row0) * p.mid_stride;
+        switch (p.channels) {
+        case 1: horizontal_row<1>(in, out, p.dst_w, p.htaps, p.mirror); break;
+        case 3: horizontal_row<3>(in, out, p.dst_w, p.htaps, p.mirror); break;
+        default:
+#ifdef VANTOREL_X86_SIMD
+            if (have_avx2()) {
+                horizontal_row4_avx2(in, out, p.dst_w, p.htaps, p.mirror);
+                break;
+            }
+#endif
+            horizontal_row<4>(in, out, p.dst_w, p.htaps, p.mirror);
+            break;
+        }
+    }
+}
+
+void BandedResample::filter_all_rows(const QImage& src)
+{
+    const Plan& p = *plan_;
+    if (!p.need_h)
+        return;
+    const long rows = p.row1 - p.row0;
+    parallel_for(rows, [&](long b, long e) { filter_rows(src, int(p.row0 + b), int(p.row0 + e)); },
+                 rows_per_worker(long(p.dst_w) * p.htaps.ksize * p.channels));
+}
+
+QImage BandedResample::finish(const QImage& src)
+{
+    Plan& p = *plan_;
+    const QImage& mid = p.need_h ? p.mid : src;
+    const int row0 = p.need_h ? p.row0 : 0;
     QImage out;
-    if (need_v) {
-        out = QImage(dst_w, dst_h, format);
+    if (p.need_v) {
+        out = QImage(p.dst_w, p.dst_h, p.format);
         if (out.isNull())
             throw std::bad_alloc();
-        vertical_pass(mid, out, row0, vtaps, channels);
+        vertical_pass(mid, out, row0, p.vtaps, p.channels);
     } else {
-        out = need_h ? mid : src.copy();
+        out = p.need_h ? p.mid : src.copy();
     }
-    if (mirror && !need_h)
-        mirror_rows(out, channels);
+    if (p.mirror && !p.need_h)
+        mirror_rows(out, p.channels);
     return out;
+}
+
+QImage resample(const QImage& src_in, const CropBox& box, int dst_w, int dst_h, bool mirror)
+{
+    QImage src = src_in;
+    if (channels_of(src.format()) == 0)
+        src = src.convertToFormat(src.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    BandedResample resampler(src.format(), src.size(), box, dst_w, dst_h, mirror);
+    resampler.filter_all_rows(src);
+    return resampler.finish(src);
 }
