@@ -65,7 +65,8 @@ public:
         resampler_ = std::make_unique<BandedResample>(region.image.format(), region.image.size(),
                                                       local, w_px_, h_px_, mirror_);
         image_ = region.image;   // shares the pixels the decoders write into
-        const int workers = std::clamp(int(std::thread::hardware_concurrency()) - 4, 1, 8);
+        // A few filter threads keep up with the four decoders; more only contend for the queue.
+        const int workers = std::clamp(int(std::thread::hardware_concurrency()) - 4, 1, 3);
         for (int i = 0; i < workers; ++i)
             workers_.emplace_back([this] { work(); });
     }
