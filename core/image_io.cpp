@@ -284,8 +284,9 @@ QByteArray encode_png(const QImage& image, int dpi)
 
     // Bands of rows, each its own piece of the deflate stream: raw deflate ended by a full
     // flush (byte-aligned, no back references across it), the last one by the final block.
-    // Bands of about 384 KB of raw rows: enough work per thread to pay for starting it.
-    const long rows_per_band = std::max(1L, (384L << 10) / (row_bytes + 1));
+    // Bands of about 256 KB of raw rows: enough work per thread to pay for starting it (measured
+    // best between 64 KB and 384 KB).
+    const long rows_per_band = std::max(1L, (256L << 10) / (row_bytes + 1));
     const int bands = std::min(worker_count(h, rows_per_band), 16);
     struct Band { QByteArray deflated; uLong adler = 1; uLong crc = 0; qint64 raw = 0; bool ok = true; };
     std::vector<Band> out(static_cast<std::size_t>(bands));
