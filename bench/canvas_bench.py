@@ -41,6 +41,24 @@ RESULTS = ROOT / "bench" / "results" / "foundation.md"
 
 W_CM, H_CM = 21.0, 29.7
 
+NOTES = [
+    "Notes:",
+    "- The canvas decodes only the JPEG rows and columns the crop box and the filter reach, with "
+    "four libjpeg-turbo decoders on bands of rows (previews at 1/2, 1/4 or 1/8 DCT scale); three "
+    "more threads run the horizontal Lanczos pass on decoded rows meanwhile.",
+    "- Entropy decoding of a baseline JPEG without restart markers is sequential: the decoder of "
+    "the last band must read all the data above it. On this noisy 12 MB file that pass alone takes "
+    "90-100 ms on one core, the floor under both canvas times, and the reason the preview costs "
+    "about as much as the print canvas.",
+    "- The whole-process preview also holds about 11 ms of process start (mostly dynamic loading "
+    "of Qt and the other shared libraries) and the PNG write (vantorel-cli's own writer: filters "
+    "and zlib level 1 in parallel bands, about 8 ms here).",
+    "- The pixel difference comes from the resampler alone (the partial decode gives exactly the "
+    "whole decode's pixels): a few pixels in a thousand differ by 1 or 2 levels.",
+    "- Timings on this shared machine move with the other work on it (load average 4-10 during "
+    "these runs); the ratios of medians from interleaved runs are the figures to compare.",
+]
+
 
 def cm_to_px(cm, dpi):
     return int(cm / 2.54 * dpi)
@@ -216,19 +234,8 @@ def main():
            f"{budget:.0f} MB; Pillow's process: {pillow_mb:.0f} MB.")
 
     report()
-    report("Notes:")
-    report("- The canvas decodes only the JPEG rows and columns the crop box and the filter reach, "
-           "by four libjpeg-turbo decoders on bands of rows; previews at 1/2, 1/4 or 1/8 DCT scale.")
-    report("- Entropy decoding of a baseline JPEG without restart markers is sequential: every "
-           "decoder of a band must read all the data above it. On this noisy 12 MB file that pass "
-           "alone takes about 90 ms on an idle core, the floor under both canvas times; the rest "
-           "(inverse DCT, colour conversion, resampling, PNG) runs in parallel.")
-    report("- The whole-process preview includes the process and Qt start-up (about 15 ms) and the "
-           "PNG write (vantorel-cli's own writer: filters and zlib level 1 in parallel bands).")
-    report("- The pixel difference comes from the resampler alone (the partial decode gives exactly "
-           "the whole decode's pixels): a few pixels in a thousand differ by 1 or 2 levels.")
-    report("- Timings on this shared machine move with the other work on it; the ratios of medians "
-           "from interleaved runs are the figures to compare.")
+    for note in NOTES:
+        report(note)
 
     RESULTS.parent.mkdir(parents=True, exist_ok=True)
     RESULTS.write_text("\n".join(lines) + "\n", encoding="utf-8")
