@@ -11,6 +11,7 @@
 // encoding time on stderr.
 #include "core/image_io.h"
 #include "core/image_processing.h"
+#include "core/png_encode.h"
 
 #include <QGuiApplication>
 #include <QFile>
@@ -58,7 +59,9 @@ int main(int argc, char** argv)
     }
     if (!save.isEmpty()) {
         const auto t0 = std::chrono::steady_clock::now();
-        const QByteArray png = encode_png(canvas, dpi);
+        PngEncodeOptions options;
+        options.dpi = dpi;
+        const QByteArray png = encode_rgb_png(canvas, options);
         const auto t1 = std::chrono::steady_clock::now();
         std::fprintf(stderr, "png %.3f ms\n", std::chrono::duration<double, std::milli>(t1 - t0).count());
         QFile file(save);

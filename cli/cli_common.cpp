@@ -3,6 +3,7 @@
 #include "cli/cli.h"
 #include "core/errors.h"
 #include "core/image_io.h"
+#include "core/png_encode.h"
 #include "core/printing.h"
 
 #include <QFileInfo>
@@ -113,7 +114,9 @@ OutputArgs read_output_args(ArgReader& args, bool output_optional)
 
 void write_png_result(const QImage& image, const QString& out_path, int dpi)
 {
-    const QByteArray png = encode_png(image, dpi);
+    PngEncodeOptions options;
+    options.dpi = dpi;
+    const QByteArray png = encode_rgb_png(image, options);
     QSaveFile file(out_path);   // replaces OUT only once the whole image is written
     if (!file.open(QIODevice::WriteOnly))
         throw VantorelError(out_path + ": cannot write: " + file.errorString());

@@ -28,8 +28,3 @@ QImage normalize_format(const QImage& image);
 // 8-bit RGB for display and output: alpha dropped without blending, no colour management.
 QImage to_rgb888(const QImage& image);
 
-// The image as an 8-bit RGB PNG file (alpha dropped as in to_rgb888) with a pHYs tag of `dpi`.
-// Rows are filtered and compressed in bands on several threads into one zlib stream (each band
-// ends on a flush, the checksums are combined) at a fast zlib level, so a print-size page is
-// written several times faster than by a usual single-threaded encoder, at a similar size.
-QByteArray encode_png(const QImage& image, int dpi);

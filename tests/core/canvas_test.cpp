@@ -373,27 +373,3 @@ TEST(Canvas, SizeWithoutPixelsIsAnError)
     const QString photo = save_image(coordinate_image(60, 40), dir.file("p.png"));
     EXPECT_THROW(prepare_canvas(photo, 0.001, 5.0, false), ImageError);
 }
-
-TEST(EncodePng, DecodesToTheRgbImageWithItsDpi)
-{
-    // Tall enough for many compressed bands; one-row and one-column images as edge cases.
-    QImage alpha = coordinate_image(37, 23, QImage::Format_ARGB32);
-    alpha.setPixel(3, 4, qRgba(10, 20, 30, 0));   // colour under transparency is kept as is
-    struct Case { const char* name; QImage image; int dpi; };
-    const Case cases[] = {
-        {"tall photo", photo_like(301, 4099, QImage::Format_RGB32), 300},
-        {"alpha dropped", alpha, 96},
-        {"greyscale", photo_like(50, 70, QImage::Format_Grayscale8), 300},
-        {"RGB888", photo_like(33, 9, QImage::Format_RGB888), 150},
-        {"one row", photo_like(500, 1, QImage::Format_RGB32), 300},
-        {"one column", photo_like(1, 500, QImage::Format_RGB32), 300},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QImage decoded;
-        ASSERT_TRUE(decoded.loadFromData(encode_png(c.image, c.dpi), "PNG"));
-        EXPECT_TRUE(decoded.convertToFormat(QImage::Format_RGB888) == to_rgb888(c.image));
-        EXPECT_EQ(decoded.dotsPerMeterX(), qRound(c.dpi / 0.0254));
-        EXPECT_EQ(decoded.dotsPerMeterY(), qRound(c.dpi / 0.0254));
-    }
-}
