@@ -51,8 +51,8 @@ NOTES = [
     "90-100 ms on one core, the floor under both canvas times, and the reason the preview costs "
     "about as much as the print canvas.",
     "- The whole-process preview also holds about 11 ms of process start (mostly dynamic loading "
-    "of Qt and the other shared libraries) and the PNG write (vantorel-cli's own writer: filters "
-    "and zlib level 1 in parallel bands, about 8 ms here).",
+    "of Qt and the other shared libraries) and the PNG write (encode_rgb_png: filters and "
+    "libdeflate in parallel bands, 10-25 ms here).",
     "- The pixel difference comes from the resampler alone (the partial decode gives exactly the "
     "whole decode's pixels): a few pixels in a thousand differ by 1 or 2 levels.",
     "- Timings on this shared machine move with the other work on it (load average 4-10 during "
