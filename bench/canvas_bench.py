@@ -53,8 +53,10 @@ NOTES = [
     "- The whole-process preview also holds about 11 ms of process start (mostly dynamic loading "
     "of Qt and the other shared libraries) and the PNG write (encode_rgb_png: filters and "
     "libdeflate in parallel bands, 10-25 ms here).",
-    "- The pixel difference comes from the resampler alone (the partial decode gives exactly the "
-    "whole decode's pixels): a few pixels in a thousand differ by 1 or 2 levels.",
+    "- The pixel difference comes from the crop box alone: the decoded pixels are Pillow's exactly, "
+    "but Pillow hands the fractional box to its resampler in single precision, which moves the "
+    "filter centres by about 1e-4 pixel; evaluated with the box so rounded, the same weights give "
+    "Pillow's values. A few pixels in a thousand differ by 1 or 2 levels.",
     "- Timings on this shared machine move with the other work on it (load average 4-10 during "
     "these runs); the ratios of medians from interleaved runs are the figures to compare.",
 ]
