@@ -26,11 +26,27 @@ long round_half_even(double v)
     return std::lrint(v);   // the default rounding mode rounds halves to even
 }
 
+namespace {
+
+// A size too small for one pixel (or not positive) is the caller's mistake, told as clearly as
+// an unreadable image.
+void check_canvas_size(int w_px, int h_px, double width_cm, double height_cm, int dpi)
+{
+    if (w_px <= 0 || h_px <= 0)
+        throw ImageError(QString("a canvas of %1 x %2 cm at %3 DPI has no pixels")
+                             .arg(width_cm).arg(height_cm).arg(dpi));
+}
+
+}  // namespace
+
 QImage prepare_canvas_from_image(const QImage& source, double width_cm, double height_cm,
                                  bool mirror, int dpi)
 {
     const int w_px = cm_to_px(width_cm, dpi);
     const int h_px = cm_to_px(height_cm, dpi);
+    check_canvas_size(w_px, h_px, width_cm, height_cm, dpi);
+    if (source.isNull())
+        throw ImageError("cannot make a canvas from an empty image");
     const CropBox box = fill_box(source.width(), source.height(), w_px, h_px);
     return resample(source, box, w_px, h_px, mirror);
 }
@@ -161,9 +177,7 @@ QImage prepare_canvas(const QString& image_path, double width_cm, double height_
 {
     const int w_px = cm_to_px(width_cm, dpi);
     const int h_px = cm_to_px(height_cm, dpi);
-    if (w_px <= 0 || h_px <= 0)
-        throw ImageError(QString("a canvas of %1 x %2 cm at %3 DPI has no pixels")
-                             .arg(width_cm).arg(height_cm).arg(dpi));
+    check_canvas_size(w_px, h_px, width_cm, height_cm, dpi);
     const bool preview = dpi < DPI;
     if (is_jpeg_file(image_path)) {
         QImage canvas = jpeg_canvas(image_path, w_px, h_px, mirror, preview);

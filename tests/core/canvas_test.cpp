@@ -372,4 +372,6 @@ TEST(Canvas, SizeWithoutPixelsIsAnError)
     TempDir dir;
     const QString photo = save_image(coordinate_image(60, 40), dir.file("p.png"));
     EXPECT_THROW(prepare_canvas(photo, 0.001, 5.0, false), ImageError);
+    EXPECT_THROW(prepare_canvas_from_image(coordinate_image(60, 40), 5.0, -2.0, false), ImageError);
+    EXPECT_THROW(prepare_canvas_from_image(QImage(), 5.0, 5.0, false), ImageError);
 }
