@@ -316,18 +316,18 @@ JpegRegion JpegSource::decode(const CropBox& box, double margin_px, int scale_de
     if (region.image.isNull())
         fail(path_, QString("not enough memory for %1 x %2 pixels").arg(probe.out_w).arg(y1 - y0));
 
-    // Large regions are decoded by several decoders at once, each on its own band of rows. A
-    // progressive file holds every scan before the first row can be produced, so there each
-    // extra decoder would redo the whole file: one decoder only.
-    // Beyond four decoders the last band's wait for the entropy decoding above it dominates and
-    // more threads only burn processor time.
+    // Large regions are decoded by several decoders at once, each on its own band of rows.
+    // Beyond four, the last band's wait for the entropy decoding of everything above it
+    // dominates and more threads only burn processor time. A progressive file holds every scan
+    // before the first row can be produced, so there each extra decoder would redo the whole
+    // file: one decoder only.
     const qint64 decoded_px = qint64(probe.out_w) * (y1 - y0);
     const int bands = progressive_ ? 1
                                    : int(std::clamp<qint64>(decoded_px / (1 << 20), 1,
                                                             std::min(4, worker_count(1 << 30, 1))));
-    // Skipping a row still entropy-decodes it. Measured on large photographs, skipping a row
-    // costs about as much as decoding it when half of the columns are decoded: half the work of
-    // a decoded full-width row.
+    // The cost of skipping a row relative to decoding one: skipping still entropy-decodes every
+    // column, decoding adds the inverse DCT and colour conversion of the chosen columns only.
+    // Half the ratio of all columns to decoded ones balanced the bands best on large photographs.
     const double skip_cost = 0.5 * grid_w / probe.out_w;
     const std::vector<int> ends = balanced_band_ends(y0, y1, bands, skip_cost);
     std::vector<BandJob> jobs(static_cast<std::size_t>(bands), probe);
