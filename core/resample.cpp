@@ -219,6 +219,9 @@ long rows_per_worker(long row_work)
 void vertical_pass(const QImage& src, QImage& dst, int row0, const Taps& taps, int channels)
 {
     const int row_bytes = dst.width() * channels;
+    // Taken once, before the threads: QImage's own accessors check for sharing on every call.
+    uint8_t* const dst_bits = dst.bits();
+    const qsizetype dst_stride = dst.bytesPerLine();
     parallel_for(dst.height(), [&](long b, long e) {
         std::vector<int32_t> acc(static_cast<std::size_t>(row_bytes));
         std::vector<const uint8_t*> rows(static_cast<std::size_t>(taps.ksize));
@@ -228,7 +231,7 @@ void vertical_pass(const QImage& src, QImage& dst, int row0, const Taps& taps, i
             const int n = taps.count[std::size_t(yy)];
             for (int y = 0; y < n; ++y)
                 rows[std::size_t(y)] = src.constScanLine(first + y);
-            uint8_t* out = dst.scanLine(int(yy));
+            uint8_t* out = dst_bits + qsizetype(yy) * dst_stride;
 #ifdef VANTOREL_X86_SIMD
             if (have_avx2()) {
                 vertical_row_avx2(rows.data(), w, n, row_bytes, out);
@@ -254,9 +257,11 @@ int channels_of(QImage::Format f)
 void mirror_rows(QImage& img, int channels)
 {
     const int w = img.width();
+    uint8_t* const bits = img.bits();
+    const qsizetype stride = img.bytesPerLine();
     parallel_for(img.height(), [&](long b, long e) {
         for (long y = b; y < e; ++y) {
-            uint8_t* row = img.scanLine(int(y));
+            uint8_t* row = bits + qsizetype(y) * stride;
             for (int x = 0; x < w / 2; ++x)
                 std::swap_ranges(row + x * channels, row + (x + 1) * channels,
                                  row + (w - 1 - x) * channels);
