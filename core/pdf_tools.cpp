@@ -1,5 +1,6 @@
 #include "core/pdf_tools.h"
 
+#include "core/big_buffers.h"
 #include "core/errors.h"
 #include "core/parallel.h"
 #include "core/resample.h"
@@ -74,6 +75,7 @@ struct OpenPdf
 
 OpenPdf open_pdf(const QString& pdf_path)
 {
+    return_large_buffers_to_system();
     if (!QFileInfo(pdf_path).isFile())
         throw PdfError(pdf_path + ": no such file");
     OpenPdf pdf{new_context(pdf_path), DocumentPtr(nullptr, DropDocument{nullptr}), 0};

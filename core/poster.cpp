@@ -1,4 +1,5 @@
 // Poster tiles and the poster preview.
+#include "core/big_buffers.h"
 #include "core/config.h"
 #include "core/errors.h"
 #include "core/image_io.h"
@@ -234,6 +235,7 @@ ImageProducer iter_poster_tiles(const QString& image_path, double sheet_w_cm, do
                                 int cols, int rows, double overlap_mm, bool draw_alignment_marks,
                                 bool mirror)
 {
+    return_large_buffers_to_system();
     const PosterLayout layout = poster_layout(sheet_w_cm, sheet_h_cm, cols, rows, overlap_mm);
     auto design = std::make_shared<const QImage>(load_image(image_path));
     auto next = std::make_shared<int>(0);
@@ -261,6 +263,7 @@ QImage generate_poster_tile(const QString& image_path, double sheet_w_cm, double
                             int cols, int rows, double overlap_mm, bool draw_alignment_marks,
                             bool mirror, int tile_index)
 {
+    return_large_buffers_to_system();
     const PosterLayout layout = poster_layout(sheet_w_cm, sheet_h_cm, cols, rows, overlap_mm);
     return cut_tile(load_image(image_path), layout, draw_alignment_marks, mirror, tile_index);
 }
