@@ -4,6 +4,7 @@
 #include "tests/support/pdf_fixtures.h"
 
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -146,6 +147,13 @@ TEST(PdfPages, UnreadableFilesAndPagesOutsideTheDocumentAreErrors)
         EXPECT_THROW(render_pdf_thumbnails(c.path), PdfError);
         EXPECT_THROW(compose_nup_sheet_for_indices(c.path, {0}, 2, 21.0, 29.7, 20), PdfError);
     }
+    // Encrypted with an owner password only: anyone may open it, so it is no error.
+    const QString owner_only = dir.file("owner only.pdf");
+    QProcess qpdf;
+    qpdf.start("qpdf", {"--encrypt", "", "owner", "256", "--", good, owner_only});
+    if (qpdf.waitForFinished(30000) && qpdf.exitCode() == 0)
+        EXPECT_EQ(get_pdf_page_count(owner_only), 3);
+
     try {
         _render_pages_by_indices(good, {0, 3}, 20);
         ADD_FAILURE() << "no error for page 4 of 3";
