@@ -40,6 +40,16 @@ int main(int argc, char** argv)
             p.drawEllipse(QPoint(rng.bounded(6000), rng.bounded(4000)), rng.bounded(40, 400), rng.bounded(40, 400));
         }
         p.end();
+        // Sensor-like grain: a photograph's PNG does not compress like a clean gradient.
+        for (int y = 0; y < img.height(); ++y) {
+            QRgb* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+            for (int x = 0; x < img.width(); ++x) {
+                const int n = int(rng.bounded(17)) - 8;
+                const QRgb v = row[x];
+                row[x] = qRgb(std::clamp(qRed(v) + n, 0, 255), std::clamp(qGreen(v) + n, 0, 255),
+                              std::clamp(qBlue(v) + n, 0, 255));
+            }
+        }
         return img.save(a[2], "JPG", 90) ? 0 : 1;
     }
     if (a.size() >= 8 && a[1] == "tiles") {

@@ -91,3 +91,19 @@ TEST(NupCli, WrongCommandLinesAndUnreadableDocuments)
         EXPECT_EQ(f.readAll(), QByteArray("old contents"));
     }
 }
+
+TEST(NupCli, RepairedDocumentsLeaveNoRendererChatterOnStderr)
+{
+    ScopedAppData appdata;
+    TempDir dir;
+    const QString pdf = dir.file("repaired.pdf");
+    write_repairable_pdf(pdf, 3);
+    EXPECT_EQ(get_pdf_page_count(pdf), 3);
+    // The page count is read (and the file repaired) before the list is found wrong.
+    const CliRun r = cli({"nup", pdf, "--per-sheet", "2", "--sheet", "21x29.7", "--pages", "7",
+                          "-o", dir.file("out.pdf")});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_FALSE(r.err.contains("warning", Qt::CaseInsensitive)) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("repair", Qt::CaseInsensitive)) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("رقم الصفحة 7")) << r.err.toStdString();
+}
