@@ -1,0 +1,74 @@
+// vantorel-cli split IMAGE_A IMAGE_B --size SIZE [--ratio R] [--direction vertical|horizontal]
+//   [--zoom-a Z] [--pan-a X,Y] [--zoom-b Z] [--pan-b X,Y] [--no-mirror] [--dpi N]
+//   (-o OUT | --print [--printer NAME])
+#include "cli/cli.h"
+#include "cli/cli_common.h"
+#include "core/image_processing.h"
+
+namespace {
+
+double parse_zoom(const std::optional<QString>& text, const QString& what)
+{
+    if (!text)
+        return 1.0;   // crop to fill
+    const double zoom = parse_double(*text, what);
+    if (!(zoom > 0))
+        throw UsageError((what + " must be positive: " + *text).toStdString());
+    return zoom;
+}
+
+ZonePan parse_pan(const std::optional<QString>& text, const QString& what)
+{
+    if (!text)
+        return {};
+    const QStringList parts = text->split(',');
+    if (parts.size() != 2)
+        throw UsageError((what + " takes X,Y: " + *text).toStdString());
+    const ZonePan pan{parse_double(parts[0].trimmed(), what), parse_double(parts[1].trimmed(), what)};
+    if (pan.x < 0 || pan.x > 1 || pan.y < 0 || pan.y > 1)
+        throw UsageError((what + " must lie within 0..1: " + *text).toStdString());
+    return pan;
+}
+
+int run_split(const QStringList& argv)
+{
+    ArgReader args(argv);
+    const std::optional<QString> size_text = args.value("--size");
+    const double ratio = parse_double(args.value("--ratio").value_or("0.5"), "--ratio");
+    const QString direction = args.value("--direction").value_or("vertical");
+    const double zoom_a = parse_zoom(args.value("--zoom-a"), "--zoom-a");
+    const ZonePan pan_a = parse_pan(args.value("--pan-a"), "--pan-a");
+    const double zoom_b = parse_zoom(args.value("--zoom-b"), "--zoom-b");
+    const ZonePan pan_b = parse_pan(args.value("--pan-b"), "--pan-b");
+    const bool mirror = !args.flag("--no-mirror");
+    const int dpi = parse_int(args.value("--dpi").value_or("300"), "--dpi");
+    const OutputArgs out = read_output_args(args);
+    const QStringList pos = args.positionals();
+    if (pos.size() != 2)
+        throw UsageError("give exactly two images, IMAGE_A and IMAGE_B");
+    if (!size_text)
+        throw UsageError("--size is required");
+    if (direction != "vertical" && direction != "horizontal")
+        throw UsageError(("--direction is vertical or horizontal: " + direction).toStdString());
+    if (!(ratio > 0 && ratio < 1))
+        throw UsageError("--ratio must lie between 0 and 1");
+    if (dpi <= 0)
+        throw UsageError("--dpi must be positive");
+    // A two-zone design is never turned to match its images: the product's size as stored.
+    const SizeArg size = parse_size(*size_text);
+
+    QImage canvas = compose_split_zones(pos[0], pos[1], size.width_cm, size.height_cm, ratio,
+                                        direction, dpi, zoom_a, pan_a, zoom_b, pan_b);
+    if (mirror)   // the whole transfer, so zone A lands on the right of a vertical split
+        canvas = canvas.mirrored(true, false);
+    write_single_image_result(canvas, size.width_cm, size.height_cm, out, dpi);
+    return 0;
+}
+
+const CliRegistrar registrar({"split",
+                              "split IMAGE_A IMAGE_B --size SIZE [--ratio R] "
+                              "[--direction vertical|horizontal] [--zoom-a Z] [--pan-a X,Y] "
+                              "[--zoom-b Z] [--pan-b X,Y] [--no-mirror] [--dpi N] "
+                              "(-o OUT | --print [--printer NAME])",
+                              run_split});
+}  // namespace

@@ -1,0 +1,292 @@
+#include "core/errors.h"
+#include "core/image_processing.h"
+#include "tests/support/fixtures.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The bounding rectangle of the pixels that are not (near) white.
+QRect non_white_rect(const QImage& image)
+{
+    QRect r;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qRed(p) < 240 || qGreen(p) < 240 || qBlue(p) < 240)
+                r |= QRect(x, y, 1, 1);
+        }
+    return r;
+}
+
+// Left half red, right half blue: which part of the source a zone shows is visible by colour.
+QImage red_blue(int w, int h)
+{
+    QImage img = solid_image(w, h, Qt::red);
+    QPainter(&img).fillRect(w / 2, 0, w - w / 2, h, Qt::blue);
+    return img;
+}
+
+}  // namespace
+
+TEST(ComputeZoneBoxes, SplitsAtTheRoundedLineAndKeepsEveryZoneAPixel)
+{
+    struct Case
+    {
+        const char* name;
+        int w, h;
+        double ratio;
+        const char* direction;
+        QSize size_a;
+        QPoint offset_a;
+        QSize size_b;
+        QPoint offset_b;
+    };
+    const Case cases[] = {
+        {"vertical halves", 1000, 500, 0.5, "vertical", {500, 500}, {0, 0}, {500, 500}, {500, 0}},
+        {"horizontal halves", 1000, 600, 0.5, "horizontal", {1000, 300}, {0, 0}, {1000, 300}, {0, 300}},
+        {"2.5 rounds down to even", 5, 10, 0.5, "vertical", {2, 10}, {0, 0}, {3, 10}, {2, 0}},
+        {"3.5 rounds up to even", 7, 10, 0.5, "vertical", {4, 10}, {0, 0}, {3, 10}, {4, 0}},
+        {"horizontal 2.5", 10, 5, 0.5, "horizontal", {10, 2}, {0, 0}, {10, 3}, {0, 2}},
+        {"ratio 0 keeps A a pixel", 100, 50, 0.0, "vertical", {1, 50}, {0, 0}, {99, 50}, {1, 0}},
+        {"ratio 1 keeps B a pixel", 100, 50, 1.0, "vertical", {99, 50}, {0, 0}, {1, 50}, {99, 0}},
+        {"ratio 0 horizontal", 50, 100, 0.0, "horizontal", {50, 1}, {0, 0}, {50, 99}, {0, 1}},
+        {"ratio beyond 1", 100, 50, 7.0, "vertical", {99, 50}, {0, 0}, {1, 50}, {99, 0}},
+        {"empty direction is vertical", 1000, 500, 0.3, "", {300, 500}, {0, 0}, {700, 500}, {300, 0}},
+        {"unknown direction is vertical", 1000, 500, 0.3, "diagonal", {300, 500}, {0, 0}, {700, 500}, {300, 0}},
+        {"direction text is exact", 1000, 500, 0.3, "Horizontal", {300, 500}, {0, 0}, {700, 500}, {300, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ZoneBoxes b = compute_zone_boxes(c.w, c.h, c.ratio, QString::fromUtf8(c.direction));
+        EXPECT_EQ(b.size_a, c.size_a);
+        EXPECT_EQ(b.offset_a, c.offset_a);
+        EXPECT_EQ(b.size_b, c.size_b);
+        EXPECT_EQ(b.offset_b, c.offset_b);
+    }
+}
+
+// A 2000 x 1000 source in a 500 x 500 zone: the visible window, the size it is resized to and
+// where it lands in the zone (the white bands around it).
+TEST(CropZoomed, FramesTheWorkedExamples)
+{
+    struct Case
+    {
+        double zoom, pan_x, pan_y;
+        QRect box;   // left, top, right, bottom after rounding, as QRect(left, top, w, h)
+        QSize resized;
+        QPoint pasted;
+    };
+    const Case cases[] = {
+        {1.0, 0.5, 0.5, QRect(500, 0, 1000, 1000), {500, 500}, {0, 0}},
+        {1.0, 0.0, 0.0, QRect(0, 0, 1000, 1000), {500, 500}, {0, 0}},
+        {1.0, 1.0, 0.5, QRect(1000, 0, 1000, 1000), {500, 500}, {0, 0}},
+        {2.0, 0.5, 0.5, QRect(750, 250, 500, 500), {500, 500}, {0, 0}},
+        {0.75, 0.5, 0.5, QRect(333, 0, 1334, 1000), {500, 375}, {0, 62}},
+        {0.5, 0.5, 0.5, QRect(0, 0, 2000, 1000), {500, 250}, {0, 125}},
+        {0.5, 0.0, 0.0, QRect(0, 0, 2000, 1000), {500, 250}, {0, 0}},
+        {0.5, 1.0, 1.0, QRect(0, 0, 2000, 1000), {500, 250}, {0, 250}},
+    };
+    const QImage grey = solid_image(2000, 1000, QColor(90, 90, 90));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << " pan " << c.pan_x << "," << c.pan_y);
+        const CropBox b = compute_zoom_pan_crop_box(2000, 1000, 500, 500, c.zoom, c.pan_x, c.pan_y);
+        const long left = round_half_even(b.left), top = round_half_even(b.top);
+        EXPECT_EQ(QRect(int(left), int(top), int(round_half_even(b.left + b.width) - left),
+                        int(round_half_even(b.top + b.height) - top)),
+                  c.box);
+
+        const QImage zone = crop_zoomed(grey, 500, 500, c.zoom, c.pan_x, c.pan_y);
+        ASSERT_EQ(zone.size(), QSize(500, 500));
+        EXPECT_EQ(zone.format(), QImage::Format_RGB888);
+        EXPECT_EQ(non_white_rect(zone), QRect(c.pasted, c.resized));
+    }
+}
+
+TEST(CropZoomed, ShowsTheWindowThePanChooses)
+{
+    const QImage source = red_blue(2000, 1000);
+    struct Case { double pan_x; QRgb left_quarter, right_quarter; };
+    const Case cases[] = {{0.0, qRgb(255, 0, 0), qRgb(255, 0, 0)},
+                          {0.5, qRgb(255, 0, 0), qRgb(0, 0, 255)},
+                          {1.0, qRgb(0, 0, 255), qRgb(0, 0, 255)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pan_x " << c.pan_x);
+        const QImage zone = crop_zoomed(source, 500, 500, 1.0, c.pan_x, 0.5);
+        EXPECT_EQ(zone.pixel(125, 250), c.left_quarter);
+        EXPECT_EQ(zone.pixel(375, 250), c.right_quarter);
+    }
+}
+
+TEST(CropZoomed, TinySourceZoomedFarInStillFillsTheZone)
+{
+    // The visible window is a fraction of one source pixel; the zone shows that pixel.
+    const QImage source = solid_image(3, 2, QColor(20, 40, 60));
+    const QImage zone = crop_zoomed(source, 400, 300, 4.0, 1.0, 1.0);
+    ASSERT_EQ(zone.size(), QSize(400, 300));
+    EXPECT_EQ(zone.pixel(399, 299), qRgb(20, 40, 60));
+    EXPECT_EQ(zone.pixel(0, 0), qRgb(20, 40, 60));
+}
+
+TEST(ComposeSplitImages, PutsZoneAFirstInEitherDirection)
+{
+    const QImage a = solid_image(300, 200, Qt::red);
+    const QImage b = solid_image(200, 300, Qt::blue, QImage::Format_Grayscale8);   // grey 29
+    const QImage vertical = compose_split_images(a, b, 200, 100, 0.3, "vertical");
+    ASSERT_EQ(vertical.size(), QSize(200, 100));
+    EXPECT_EQ(vertical.format(), QImage::Format_RGB888);
+    EXPECT_EQ(vertical.pixel(59, 50), qRgb(255, 0, 0));
+    const QRgb grey = vertical.pixel(60, 50);
+    EXPECT_TRUE(qRed(grey) == qGreen(grey) && qGreen(grey) == qBlue(grey) && qRed(grey) < 100);
+    EXPECT_EQ(vertical.pixel(199, 99), grey);
+
+    const QImage horizontal = compose_split_images(a, b, 200, 100, 0.3, "horizontal");
+    EXPECT_EQ(horizontal.pixel(100, 29), qRgb(255, 0, 0));
+    EXPECT_EQ(horizontal.pixel(100, 30), grey);
+}
+
+TEST(ComposeSplitImages, DropsAlphaInsteadOfBlendingOntoWhite)
+{
+    QImage transparent(100, 100, QImage::Format_ARGB32);
+    transparent.fill(qRgba(10, 200, 30, 0));
+    QImage half(100, 100, QImage::Format_ARGB32);
+    half.fill(qRgba(200, 10, 90, 128));
+    const QImage canvas = compose_split_images(transparent, half, 200, 100);
+    EXPECT_EQ(canvas.pixel(50, 50), qRgb(10, 200, 30));
+    EXPECT_EQ(canvas.pixel(150, 50), qRgb(200, 10, 90));
+}
+
+// Zoom and pan are relative, so a small preview copy and the full-size file frame alike.
+TEST(ComposeSplitImages, SameFramingAtAnyResolution)
+{
+    QImage large = solid_image(1600, 800, Qt::white);
+    QPainter(&large).fillRect(600, 300, 80, 80, Qt::black);
+    const QImage small = large.scaled(400, 200, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const ZonePan pan{0.3, 0.8};
+    const QImage other = solid_image(50, 50, Qt::white);
+    const QImage print = compose_split_images(large, other, 1200, 600, 0.6, "vertical", 1.7, pan);
+    const QImage preview = compose_split_images(small, other, 300, 150, 0.6, "vertical", 1.7, pan);
+    const QRect p = non_white_rect(print), q = non_white_rect(preview);
+    ASSERT_FALSE(q.isEmpty());
+    EXPECT_NEAR(p.left() / 4.0, q.left(), 1.5);
+    EXPECT_NEAR(p.top() / 4.0, q.top(), 1.5);
+    EXPECT_NEAR(p.right() / 4.0, q.right(), 1.5);
+    EXPECT_NEAR(p.bottom() / 4.0, q.bottom(), 1.5);
+}
+
+TEST(ComposeSplitZones, ComposesTheFilesAtThePixelRule)
+{
+    TempDir dir;
+    const QString a = save_image(solid_image(400, 300, Qt::red), dir.file("المنطقة أ.png"));
+    const QString b = save_image(solid_image(300, 400, Qt::blue), dir.file("zone b.jpg"), 95);
+    const QImage canvas = compose_split_zones(a, b, 10.0, 5.0);
+    EXPECT_EQ(canvas.size(), QSize(1181, 590));
+    EXPECT_EQ(canvas.pixel(100, 300), qRgb(255, 0, 0));
+    EXPECT_LT(qRed(canvas.pixel(1000, 300)), 10);
+    EXPECT_GT(qBlue(canvas.pixel(1000, 300)), 240);
+    EXPECT_EQ(compose_split_zones(a, b, 10.0, 5.0, 0.5, "vertical", 96).size(), QSize(377, 188));
+}
+
+TEST(ComposeSplitZones, FailsNamingTheUnreadableFile)
+{
+    TempDir dir;
+    const QString good = save_image(solid_image(40, 30, Qt::red), dir.file("good.png"));
+    const QString missing = dir.file("missing.png");
+    QFile junk_file(dir.file("not an image.png"));
+    ASSERT_TRUE(junk_file.open(QIODevice::WriteOnly));
+    junk_file.write("this is text");
+    junk_file.close();
+    const QString junk = junk_file.fileName();
+    for (const auto& [path_a, path_b, named] :
+         {std::tuple{missing, good, missing}, std::tuple{good, junk, junk}}) {
+        try {
+            compose_split_zones(path_a, path_b, 10.0, 5.0);
+            ADD_FAILURE() << "no error for " << named.toStdString();
+        } catch (const ImageError& e) {
+            EXPECT_TRUE(e.text().contains(named)) << e.what();
+        }
+    }
+}
+
+namespace {
+
+struct CliRun
+{
+    int exit_code;
+    QString err;
+};
+
+CliRun run_cli(const QStringList& args)
+{
+    QProcess process;
+    process.start(build_dir() + "/vantorel-cli", args);
+    process.waitForFinished(60000);
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
+}
+
+}  // namespace
+
+TEST(CliSplit, WritesTheMirroredTwoZoneTransfer)
+{
+    ScopedAppData app_data;
+    TempDir dir;
+    const QString a = save_image(solid_image(400, 300, Qt::red), dir.file("أ a.png"));
+    const QString b = save_image(solid_image(300, 400, Qt::blue), dir.file("b.png"));
+    const QString out = dir.file("مخرج out.png");
+
+    ASSERT_EQ(run_cli({"split", a, b, "--size", "10x5", "--ratio", "0.3", "-o", out}).exit_code, 0);
+    QImage image(out);
+    ASSERT_EQ(image.size(), QSize(1181, 590));
+    EXPECT_NEAR(image.dotsPerMeterX(), 300 / 0.0254, 1);
+    // Mirrored as a whole: zone A (30 %) is on the right.
+    EXPECT_EQ(image.pixel(1180, 300), qRgb(255, 0, 0));
+    EXPECT_EQ(image.pixel(1181 - 354 - 2, 300), qRgb(0, 0, 255));
+
+    ASSERT_EQ(run_cli({"split", a, b, "--size", "10x5", "--direction", "horizontal", "--no-mirror",
+                       "--zoom-b", "0.5", "--pan-b", "0,0", "--dpi", "96", "-o", out})
+                  .exit_code,
+              0);
+    image = QImage(out);
+    ASSERT_EQ(image.size(), QSize(377, 188));
+    EXPECT_EQ(image.pixel(200, 10), qRgb(255, 0, 0));
+    // Zone B (377 x 94) at half its fill zoom, flush left: blue at the left, white at the right.
+    EXPECT_EQ(image.pixel(5, 150), qRgb(0, 0, 255));
+    EXPECT_EQ(image.pixel(370, 150), qRgb(255, 255, 255));
+}
+
+TEST(CliSplit, RefusesBadArgumentsAndKeepsTheOutputOnFailure)
+{
+    ScopedAppData app_data;
+    TempDir dir;
+    const QString a = save_image(solid_image(40, 30, Qt::red), dir.file("a.png"));
+    const QString out = dir.file("out.png");
+    QFile existing(out);
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("previous result");
+    existing.close();
+
+    struct Case { const char* name; QStringList args; int exit_code; };
+    const Case cases[] = {
+        {"one image", {"split", a, "--size", "10x5", "-o", out}, 2},
+        {"no size", {"split", a, a, "-o", out}, 2},
+        {"bad direction", {"split", a, a, "--size", "10x5", "--direction", "diagonal", "-o", out}, 2},
+        {"ratio beyond 1", {"split", a, a, "--size", "10x5", "--ratio", "1.5", "-o", out}, 2},
+        {"zero zoom", {"split", a, a, "--size", "10x5", "--zoom-a", "0", "-o", out}, 2},
+        {"pan outside 0..1", {"split", a, a, "--size", "10x5", "--pan-b", "0.5,2", "-o", out}, 2},
+        {"pan with one number", {"split", a, a, "--size", "10x5", "--pan-a", "0.5", "-o", out}, 2},
+        {"missing image", {"split", a, dir.file("missing.png"), "--size", "10x5", "-o", out}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun run = run_cli(c.args);
+        EXPECT_EQ(run.exit_code, c.exit_code);
+        EXPECT_FALSE(run.err.isEmpty());
+        ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+        EXPECT_EQ(existing.readAll(), QByteArray("previous result"));
+        existing.close();
+    }
+}
