@@ -1,22 +1,23 @@
 #!/bin/bash
 # N-up benchmarks, written to the N-up section of bench/results/pdfposter.md:
 #  1. a 40-page PDF, 4 pages per A4 sheet at 300 DPI, to PDF: vantorel-cli nup side by side with
-#     mutool draw -r 300 + ImageMagick montage + img2pdf (bench/nup_peer.sh), runs interleaved,
+#     mutool draw -r 300 + ImageMagick montage + img2pdf (bench/nup_peer), runs interleaved,
 #     medians, ratio and peak memory; mutool's rendering alone for reference;
 #  2. peak memory of the same job for 40 and 400 pages (it must not grow with the document);
 #  3. thumbnails of a 200-page PDF.
 # Without the PDF writer (its stub says "not available yet") the sheets are composed and
 # dropped instead (nup_bench compose), and the report says so.
 #
-#   bench/nup_compare.sh [RUNS]      (default 3; expects ./build configured)
+#   bench/nup_compare.sh [BUILD] [RUNS]      (defaults build and 3; BUILD configured)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-RUNS=${1:-3}
-WORK=build/bench/nup_work
+BUILD=${1:-build}
+RUNS=${2:-3}
+WORK=$BUILD/bench/nup_work
 mkdir -p "$WORK" bench/results
-cmake --build build --target nup_bench vantorel-cli -j8 >/dev/null
-BENCH=build/bench/nup_bench
-CLI=build/vantorel-cli
+cmake --build "$BUILD" --target nup_bench vantorel-cli -j8 >/dev/null
+BENCH=$BUILD/bench/nup_bench
+CLI=$BUILD/vantorel-cli
 export QT_QPA_PLATFORM=offscreen
 [ -f "$WORK/text400.pdf" ] || "$BENCH" fixtures "$WORK" 2>/dev/null
 
@@ -50,7 +51,7 @@ fi
 : >"$WORK/mutool.txt"
 for _ in $(seq "$RUNS"); do
   measure "$WORK/ours.txt" "${OURS40[@]}"
-  measure "$WORK/peer.txt" bench/nup_peer.sh "$WORK/text40.pdf" "$WORK/peer.pdf"
+  measure "$WORK/peer.txt" bench/nup_peer "$WORK/text40.pdf" "$WORK/peer.pdf"
   measure "$WORK/mutool.txt" mutool draw -q -r 300 -o "$WORK/m%04d.png" "$WORK/text40.pdf"
 done
 rm -f "$WORK"/m*.png
@@ -72,7 +73,7 @@ THUMBS=$("$BENCH" thumbs "$WORK/text200.pdf" 5 2>/dev/null)
   echo "## N-up: 40 pages, 4 per A4 sheet at 300 DPI ($MODE)"
   echo
   echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores (shared), load $(cut -d' ' -f1-3 /proc/loadavg); $RUNS interleaved runs, medians."
-  echo "Command: \`bench/nup_compare.sh $RUNS\`. Fixtures: hand-written A4 PDFs of text and vector shapes."
+  echo "Command: \`bench/nup_compare.sh $BUILD $RUNS\`. Fixtures: hand-written A4 PDFs of text and vector shapes."
   echo
   echo "| | time | peak memory |"
   echo "|---|---|---|"
@@ -85,5 +86,5 @@ THUMBS=$("$BENCH" thumbs "$WORK/text200.pdf" 5 2>/dev/null)
   echo
   echo "Thumbnails (140 px): $THUMBS."
 } | tee "$WORK/section.md"
-cat build/bench/nup_work/section.md build/bench/poster_work/section.md 2>/dev/null \
+cat "$BUILD"/bench/nup_work/section.md "$BUILD"/bench/poster_work/section.md 2>/dev/null \
   | sed '1i # PDF N-up and poster benchmarks\n' >bench/results/pdfposter.md

@@ -2,22 +2,23 @@
 # Poster benchmarks, written to the poster section of bench/results/pdfposter.md:
 #  1. a 2 x 2 poster of A4 sheets with 5 mm overlap from a 6000 x 4000 JPEG, to PDF:
 #     vantorel-cli poster side by side with Pillow + img2pdf (bench/poster_peer_pillow.py) and
-#     ImageMagick resize/extent, -crop, img2pdf (bench/poster_peer_magick.sh); runs interleaved,
+#     ImageMagick resize/extent, -crop, img2pdf (bench/poster_peer_magick); runs interleaved,
 #     medians, ratios and peak memory;
 #  2. a 10 x 10 poster of A3 sheets saved, once: peak memory (the poster itself would be
 #     1.7 gigapixels, so it must never be made whole).
 # Without the PDF writer (its stub says "not available yet") the tiles are made and dropped
 # instead (poster_bench tiles), and the report says so.
 #
-#   bench/poster_compare.sh [RUNS]      (default 3; expects ./build configured)
+#   bench/poster_compare.sh [BUILD] [RUNS]      (defaults build and 3; BUILD configured)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-RUNS=${1:-3}
-WORK=build/bench/poster_work
+BUILD=${1:-build}
+RUNS=${2:-3}
+WORK=$BUILD/bench/poster_work
 mkdir -p "$WORK" bench/results
-cmake --build build --target poster_bench vantorel-cli -j8 >/dev/null
-BENCH=build/bench/poster_bench
-CLI=build/vantorel-cli
+cmake --build "$BUILD" --target poster_bench vantorel-cli -j8 >/dev/null
+BENCH=$BUILD/bench/poster_bench
+CLI=$BUILD/vantorel-cli
 export QT_QPA_PLATFORM=offscreen
 DESIGN="$WORK/design.jpg"
 [ -f "$DESIGN" ] || "$BENCH" design "$DESIGN" 2>/dev/null
@@ -51,7 +52,7 @@ fi
 for _ in $(seq "$RUNS"); do
   measure "$WORK/ours.txt" "${OURS[@]}"
   measure "$WORK/pillow.txt" /usr/bin/python3 bench/poster_peer_pillow.py "$DESIGN" "$WORK/pillow.pdf" 21 29.7 2 2 5
-  measure "$WORK/magick.txt" bench/poster_peer_magick.sh "$DESIGN" "$WORK/magick.pdf" 21 29.7 2 2 5
+  measure "$WORK/magick.txt" bench/poster_peer_magick "$DESIGN" "$WORK/magick.pdf" 21 29.7 2 2 5
 done
 : >"$WORK/big.txt"
 measure "$WORK/big.txt" "${BIG[@]}"
@@ -74,7 +75,7 @@ RATIO=$(awk -v p="$FASTER" -v o="$OURS_S" 'BEGIN {printf "%.1f", p / o}')
   echo "## Poster: 2 x 2 A4 sheets, 5 mm overlap, from a 6000 x 4000 JPEG ($MODE)"
   echo
   echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores (shared), load $(cut -d' ' -f1-3 /proc/loadavg); $RUNS interleaved runs, medians."
-  echo "Command: \`bench/poster_compare.sh $RUNS\`. Design: a 24-megapixel photo-like JPEG made by poster_bench."
+  echo "Command: \`bench/poster_compare.sh $BUILD $RUNS\`. Design: a 24-megapixel photo-like JPEG made by poster_bench."
   echo
   echo "| | time | peak memory |"
   echo "|---|---|---|"
@@ -86,5 +87,5 @@ RATIO=$(awk -v p="$FASTER" -v o="$OURS_S" 'BEGIN {printf "%.1f", p / o}')
   echo "Speed-up over the faster peer: **${RATIO}x**."
   echo
 } | tee "$WORK/section.md"
-cat build/bench/nup_work/section.md build/bench/poster_work/section.md 2>/dev/null \
+cat "$BUILD"/bench/nup_work/section.md "$BUILD"/bench/poster_work/section.md 2>/dev/null \
   | sed '1i # PDF N-up and poster benchmarks\n' >bench/results/pdfposter.md
