@@ -32,11 +32,12 @@ TEST(NupCli, WritesOneSheetPerChunkInListOrder)
     write_coloured_pdf(pdf, 5);
     const QString out = dir.file("ناتج n-up.pdf");
     const CliRun r = cli({"nup", pdf, "--per-sheet", "2", "--sheet", "a4", "--pages", "5, 1-3", "--dpi",
-                       "40", "-o", out});
+                       "40", "-o", out, "--progress"});
     if (writer_missing(r))
         GTEST_SKIP() << "PDF writer not merged yet";
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_TRUE(r.err.contains("page 1/2\npage 2/2\n")) << r.err.toStdString();
     ASSERT_EQ(get_pdf_page_count(out), 2);
     // The written pages are the composed sheets: page 5 first, then 1; then 2 and 3.
     const std::vector<QImage> pages = _render_pages_by_indices(out, {0, 1}, 40);
