@@ -275,8 +275,11 @@ void fill_rgb888(const SheetPixels& img, int x0, int y0, int x1, int y1, const Q
 
 void paste_rgb888(const SheetPixels& dst, const QImage& src, int x, int y)
 {
+    // Cells of a sheet too small for its margins and gaps fall partly or wholly off the sheet.
     const int w = std::min(src.width(), dst.w - x);
-    for (int r = 0; r < src.height() && y + r < dst.h; ++r)
+    if (w <= 0 || x < 0)
+        return;
+    for (int r = std::max(0, -y); r < src.height() && y + r < dst.h; ++r)
         std::memcpy(dst.row(y + r) + 3 * x, src.constScanLine(r), std::size_t(w) * 3);
 }
 

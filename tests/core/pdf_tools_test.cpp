@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <numeric>
 
 namespace {
 
@@ -232,6 +233,20 @@ TEST(NupSheet, LandscapePageInATallCellIsCentredInsideItsOutline)
     // Without guides the band is paper again.
     const QImage plain = compose_nup_sheet_for_indices(pdf, {0}, 2, 21.0, 29.7, dpi, 0.3, 0.2, false);
     EXPECT_EQ(plain.pixelColor(x, g.margin_px + 1), QColor(Qt::white));
+}
+
+TEST(NupSheet, CellsOffATinySheetAreClippedNotWritten)
+{
+    // 30 pages on half a centimetre at 96 DPI: 1 x 1 cells, most of them past the sheet's edge.
+    TempDir dir;
+    const QString pdf = dir.file("thirty.pdf");
+    write_coloured_pdf(pdf, 30);
+    std::vector<int> pages(30);
+    std::iota(pages.begin(), pages.end(), 0);
+    const QImage sheet = compose_nup_sheet_for_indices(pdf, pages, 30, 0.5, 0.5, 96);
+    EXPECT_EQ(sheet.size(), QSize(18, 18));
+    EXPECT_EQ(sheet.pixelColor(11, 11), QColor(Qt::black));   // the first cell is all outline
+    EXPECT_EQ(sheet.pixelColor(0, 0), QColor(Qt::white));
 }
 
 TEST(NupSheet, FitRoundsHalvesToEven)
