@@ -215,6 +215,11 @@ PosterLayout poster_layout(double sheet_w_cm, double sheet_h_cm, int cols, int r
 {
     if (cols < 1 || rows < 1)
         throw VantorelError("the poster grid needs at least one column and one row");
+    // Whole pixels must fit an int: refuse sizes no printer could take before converting.
+    constexpr double MAX_POSTER_PX = 1 << 30;
+    if (!(double(cols) * sheet_w_cm / 2.54 * DPI < MAX_POSTER_PX)
+        || !(double(rows) * sheet_h_cm / 2.54 * DPI < MAX_POSTER_PX))
+        throw VantorelError("the poster is too large");
     PosterLayout p;
     p.cols = cols;
     p.rows = rows;
