@@ -327,6 +327,10 @@ std::vector<QImage> _render_pages_by_indices(const QString& pdf_path,
 CellGeometry _cell_geometry(int n_per_sheet, double sheet_width_cm, double sheet_height_cm,
                             int dpi, double margin_cm, double spacing_cm)
 {
+    // Whole pixels must fit an int: refuse sizes no printer could take before converting.
+    constexpr double MAX_SHEET_PX = 1 << 30;
+    if (!(sheet_width_cm / 2.54 * dpi < MAX_SHEET_PX) || !(sheet_height_cm / 2.54 * dpi < MAX_SHEET_PX))
+        throw VantorelError("the sheet is too large");
     CellGeometry g;
     std::tie(g.rows, g.cols) = compute_grid(n_per_sheet);
     g.w_px = cm_to_px(sheet_width_cm, dpi);
