@@ -124,12 +124,19 @@ TEST(PdfPages, UnreadableFilesAndPagesOutsideTheDocumentAreErrors)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("These are notes, not a document.\n");
     }
+    const QString truncated = dir.file("truncated.pdf");
+    {
+        QFile in(good), out(truncated);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+        out.write(in.read(40));   // the header and half an object: nothing MuPDF can mend
+    }
     const QString image = save_image(solid_image(20, 20, Qt::red), dir.file("picture.png"));
     const QString empty = dir.file("empty.pdf");
     QFile(empty).open(QIODevice::WriteOnly);
 
     struct Case { const char* name; QString path; };
     std::vector<Case> cases = {{"missing", dir.file("nowhere.pdf")}, {"damaged", damaged},
+                               {"truncated", truncated},
                                {"text", text}, {"image", image}, {"empty", empty}};
     const QString locked = dir.file("locked.pdf");
     if (write_encrypted_pdf(good, locked))
