@@ -190,7 +190,7 @@ std::optional<QString> find_arial()
     QStringList dirs;
     const QString windir = qEnvironmentVariable("WINDIR", "C:/Windows");
     dirs << windir + "/Fonts" << QStandardPaths::standardLocations(QStandardPaths::FontsLocation)
-         << "/usr/share/fonts/truetype/msttcorefonts" << "/usr/share/fonts/truetype/msttcorefonts/"
+         << "/usr/share/fonts/truetype/msttcorefonts"
          << "/usr/share/fonts/TTF" << "/usr/share/fonts/truetype" << "/usr/local/share/fonts"
          << "/Library/Fonts" << "/System/Library/Fonts/Supplemental"
          << QDir::homePath() + "/.fonts" << QDir::homePath() + "/.local/share/fonts";
