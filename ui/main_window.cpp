@@ -22,9 +22,12 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-#include <cxxabi.h>
 #include <cstdlib>
 #include <typeinfo>
+#if __has_include(<cxxabi.h>)
+#include <cxxabi.h>
+#define VANTOREL_HAVE_CXXABI 1
+#endif
 
 namespace {
 
@@ -33,7 +36,7 @@ const char* const NO_IMAGE_TEXT = "الرجاء رفع صورة أولاً";
 const char* const PREVIEW_PLACEHOLDER = "لم يتم تحميل صورة";
 const char* const UNREADABLE_IMAGE_PREFIX = "تعذّرت قراءة الصورة: ";
 
-QLabel* bold_label(const QString& text, const QString& style, QWidget* parent)
+QLabel* styled_label(const QString& text, const QString& style, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setStyleSheet(style);
@@ -54,13 +57,18 @@ public:
     }
 };
 
+// The exception's class as written in the source, for the diagnostic trace.
 QString type_name(const std::type_info& type)
 {
+#ifdef VANTOREL_HAVE_CXXABI
     int status = 0;
     char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
     const QString name = QString::fromUtf8(status == 0 && demangled ? demangled : type.name());
     std::free(demangled);
     return name;
+#else
+    return QString::fromUtf8(type.name());
+#endif
 }
 
 }  // namespace
@@ -156,7 +164,7 @@ QLayout* MainWindow::_build_sidebar()
 {
     auto* sidebar = new QVBoxLayout;
     sidebar->setSpacing(12);
-    sidebar->addWidget(bold_label("🖼️ التصميم والمقاس", section_title_style(), centralWidget()));
+    sidebar->addWidget(styled_label("🖼️ التصميم والمقاس", section_title_style(), centralWidget()));
 
     auto* card = new QFrame(centralWidget());
     card->setObjectName(object_names::CARD_FRAME);
@@ -197,7 +205,7 @@ QLayout* MainWindow::_build_preview_column()
 {
     auto* column = new QVBoxLayout;
     column->setSpacing(12);
-    column->addWidget(bold_label("👁️ المعاينة المباشرة", section_title_style(), centralWidget()));
+    column->addWidget(styled_label("👁️ المعاينة المباشرة", section_title_style(), centralWidget()));
 
     auto* card = new QFrame(centralWidget());
     card->setObjectName(object_names::CARD_FRAME);
@@ -269,10 +277,10 @@ QFrame* MainWindow::_build_heat_press_row()
     grid->setSpacing(10);
 
     // Column 0 is the first in reading order: on the right under the right-to-left layout.
-    grid->addWidget(bold_label("🔥 كبس السبليميشن:", "font-weight: bold; font-size: 12px;", heat_press_row), 0, 0);
-    selected_heat_label = bold_label("المنتج المكتشف: -", "font-weight: bold; font-size: 12px;", heat_press_row);
+    grid->addWidget(styled_label("🔥 كبس السبليميشن:", "font-weight: bold; font-size: 12px;", heat_press_row), 0, 0);
+    selected_heat_label = styled_label("المنتج المكتشف: -", "font-weight: bold; font-size: 12px;", heat_press_row);
     grid->addWidget(selected_heat_label, 0, 1);
-    selected_heat_details = bold_label("يرجى اختيار منتج لعرض الحرارة والزمن",
+    selected_heat_details = styled_label("يرجى اختيار منتج لعرض الحرارة والزمن",
                                        "color: #a0a0b0; font-size: 12px;", heat_press_row);
     grid->addWidget(selected_heat_details, 1, 0, 1, 2);
 
@@ -283,13 +291,13 @@ QFrame* MainWindow::_build_heat_press_row()
     separator->setStyleSheet("background-color: rgba(255, 255, 255, 10%); border: none;");
     grid->addWidget(separator, 0, 2, 2, 1);
 
-    grid->addWidget(bold_label("🔍 دليل الخامات المرجعي:", "font-size: 11px;", heat_press_row), 0, 3);
+    grid->addWidget(styled_label("🔍 دليل الخامات المرجعي:", "font-size: 11px;", heat_press_row), 0, 3);
     ref_material_combo = new QComboBox(heat_press_row);
     ref_material_combo->setMinimumWidth(180);
     for (const Material& m : SUBLIMATION_DATA)
         ref_material_combo->addItem(QString::fromUtf8(m.label), QString::fromLatin1(m.key));
     grid->addWidget(ref_material_combo, 0, 4);
-    ref_material_details = bold_label("", "color: #10b981; font-weight: bold; font-size: 12px;", heat_press_row);
+    ref_material_details = styled_label("", "color: #10b981; font-weight: bold; font-size: 12px;", heat_press_row);
     grid->addWidget(ref_material_details, 1, 3, 1, 2);
 
     connect(ref_material_combo, &QComboBox::currentIndexChanged, this, &MainWindow::on_ref_material_changed);
