@@ -7,7 +7,8 @@
 // Builds the window offscreen on a throw-away user data folder, picks IMAGE through the picker,
 // then switches N times between the A4 sheet and the 11 oz mug. Prints one line per switch,
 // "a4 MS" or "mug MS", and per cycle, for reference, "canvas-a4 MS" and "canvas-mug MS"
-// (prepare_canvas alone at the same sizes) and "decode MS" (load_image_for_preview alone). The driver (bench/preview_compare.sh) runs Pillow beside it.
+// (prepare_canvas alone at the same sizes), "decode MS" (load_image_for_preview alone for the A4)
+// and "resample MS" (the A4 canvas from that decoded copy, without reading the file). The driver (bench/preview_compare.sh) runs Pillow beside it.
 #include "core/config.h"
 #include "core/image_io.h"
 #include "core/image_processing.h"
@@ -94,6 +95,9 @@ int main(int argc, char** argv)
         t0 = Clock::now();
         const QImage decoded = load_image_for_preview(image, a4_canvas.width(), a4_canvas.height());
         std::printf("decode %.3f\n", ms_since(t0));
+        t0 = Clock::now();
+        const QImage from_copy = prepare_canvas_from_image(decoded, 29.7, 21.0, true, MainWindow::PREVIEW_DPI);
+        std::printf("resample %.3f\n", ms_since(t0));
         if (c == 0)
             std::fprintf(stderr, "canvases %dx%d and %dx%d, preview decode %dx%d\n", a4_canvas.width(),
                          a4_canvas.height(), mug_canvas.width(), mug_canvas.height(),

@@ -61,6 +61,7 @@ ROWS=$(
   row mug "11 oz mug, 20 x 9.5 cm (755 x 359 px)"
 )
 DECODE=$(awk '$1 == "decode" {print $2}' "$WORK/ours.txt" | median)
+RESAMPLE=$(awk '$1 == "resample" {print $2}' "$WORK/ours.txt" | median)
 INFO=$(grep -v -e QStandardPaths -e propagateSizeHints "$WORK/ours_info.txt" | sort -u | paste -sd ';' | sed 's/;/; /g')
 
 cat >"$OUT" <<MD
@@ -84,8 +85,9 @@ $ROWS
 Target: at least 4x faster than Pillow.
 
 Where the time goes: the reduced decode of the JPEG alone (\`load_image_for_preview\` for the
-A4 canvas) takes a median $DECODE ms; resampling, the pixmap and the fit take the rest. Each
-change of product decodes the file afresh (nothing is kept between changes), so the entropy
-decoding of the whole 24-megapixel file, which no reduction skips, sets the floor.
+A4 canvas) takes a median $DECODE ms; the A4 canvas made from that decoded copy, without reading
+the file, $RESAMPLE ms; the pixmap and the fit take the rest. Each change of product decodes the
+file afresh (nothing is kept between changes), so the entropy decoding of the whole 24-megapixel
+file, which no reduction skips, sets the floor.
 MD
 cat "$OUT"
