@@ -41,7 +41,7 @@ median() { sort -g | awk '{v[NR]=$1} END {if (NR%2) print v[(NR+1)/2]; else prin
 : >"$WORK/ours.txt"
 : >"$WORK/pillow.txt"
 for _ in $(seq "$RUNS"); do
-  "$BENCH" compose "$A" "$B" --size 20x9.5 --save "$WORK/ours.png" >>"$WORK/ours.txt"
+  "$BENCH" compose "$A" "$B" --size 20x9.5 --save "$WORK/ours.png" >>"$WORK/ours.txt" 2> >(grep -v QStandardPaths >&2)
   "$PY" bench/split_pillow.py "$A" "$B" --size 20x9.5 --save "$WORK/pillow.png" >>"$WORK/pillow.txt"
 done
 OURS=$(median <"$WORK/ours.txt")
