@@ -4,13 +4,12 @@
 #include "core/errors.h"
 #include "ui/dialogs.h"
 #include "ui/font_loader.h"
+#include "ui/main_window.h"
 #include "ui/startup.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
-#include <QLabel>
-#include <QMainWindow>
 
 int main(int argc, char** argv)
 {
@@ -36,10 +35,7 @@ int main(int argc, char** argv)
     if (!ensure_presets_usable(nullptr))
         return 1;
 
-    QMainWindow window;
-    window.setWindowTitle("Vantorel");
-    window.setCentralWidget(new QLabel("Vantorel"));
-    window.resize(900, 600);
+    MainWindow window;
     window.show();
     return app.exec();
 }

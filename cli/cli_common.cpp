@@ -3,6 +3,7 @@
 #include "cli/cli.h"
 #include "core/errors.h"
 #include "core/image_io.h"
+#include "core/printing.h"
 
 #include <QFileInfo>
 #include <QImageWriter>
@@ -131,13 +132,18 @@ void write_png_result(const QImage& image, const QString& out_path, int dpi)
 void write_single_image_result(const QImage& image, double width_cm, double height_cm,
                                const OutputArgs& out, int dpi)
 {
-    (void)width_cm;
-    (void)height_cm;
-    if (out.print)
-        throw VantorelError("printing is not available yet");
+    if (out.print) {
+        print_image(image, width_cm, height_cm, SUMATRA_PATH(),
+                    out.printer.isEmpty() ? std::nullopt : std::optional<QString>(out.printer));
+        return;
+    }
     const QString ext = QFileInfo(out.out_path).suffix().toLower();
     if (ext == "png") {
         write_png_result(image, out.out_path, dpi);
+        return;
+    }
+    if (ext == "pdf") {
+        export_as_pdf(image, width_cm, height_cm, out.out_path);
         return;
     }
     throw UsageError(("OUT must end in .png or .pdf: " + out.out_path).toStdString());

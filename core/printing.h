@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 constexpr int PRINT_IMAGE_TIMEOUT_S = 30;   // one image
@@ -23,13 +24,16 @@ using ProgressCallback = std::function<void(int pages_written)>;
 ImageProducer images_of(std::vector<QImage> images);
 
 // Prints one image as a one-page job to printer_name (the default printer when absent).
-// Tool failures (missing, non-zero exit, past the time limit) throw PrintError "Print failed: ...";
-// earlier failures (no default printer, an image that cannot be written) keep their own text.
+// Tool failures (missing, non-zero exit, past the time limit, after which the tool is ended)
+// throw PrintError "Print failed: ..."; earlier failures (no default printer, an image that
+// cannot be written) keep their own text and the tool is not run. The temporary PDF is deleted
+// in every case.
 void print_image(const QImage& image, double width_cm, double height_cm, const QString& sumatra_path,
                  const std::optional<QString>& printer_name = std::nullopt,
                  int timeout_s = PRINT_IMAGE_TIMEOUT_S);
 
-// Prints a sequence of pages of one size as one job; the same failures.
+// Prints a sequence of pages of one size as one job; the same failures. An empty sequence is
+// refused before the tool runs.
 void print_pages(const ImageProducer& sheet_images, double width_cm, double height_cm,
                  const QString& sumatra_path,
                  const std::optional<QString>& printer_name = std::nullopt,
@@ -39,9 +43,16 @@ void print_pages(const ImageProducer& sheet_images, double width_cm, double heig
 void export_as_pdf(const QImage& image, double width_cm, double height_cm, const QString& output_path);
 
 // Writes the sequence as one PDF, one page per image in order, streaming pages to disk; the
-// output path is replaced only once the document is complete.
+// output path is replaced only once the document is complete, and any failure (the producer's
+// or the callback's included) leaves it as it was. An empty sequence is refused the same way.
 void export_multi_page_pdf(const ImageProducer& sheet_images, double width_cm, double height_cm,
                            const QString& output_path, const ProgressCallback& progress_callback = {});
 
 // A temporary one-page PDF of the image (the caller deletes it). Used by print_image.
 QString _export_temp_pdf(const QImage& image, double width_cm, double height_cm);
+
+// The print tool's command line, one element per argument, run without a shell: the tool,
+// "-print-to", the printer, "-print-settings", "fit,noscale", "-silent", the PDF. A printer name
+// with spaces stays one argument.
+std::vector<std::string> print_command(const QString& sumatra_path, const QString& printer_name,
+                                       const QString& pdf_path);

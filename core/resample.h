@@ -24,3 +24,15 @@ QImage resample(const QImage& src, const CropBox& box, int dst_w, int dst_h, boo
 
 // The largest centred box of the target's aspect ratio inside the source (crop to fill).
 CropBox fill_box(int src_w_px, int src_h_px, int dst_w_px, int dst_h_px);
+
+// ---------------------------------------------------------------------------------------------
+// Output windows: one part of a resample too large to hold whole (a poster of gigapixels is cut
+// into sheets this way). Defined in resample_window.cpp.
+#include <QRect>
+
+// The pixels that resample(src, box, full_w, full_h, mirror) would hold inside out_window,
+// computed without the rest: the filter taps of an output pixel depend only on the full scale
+// and offset, so the result equals resample(...).copy(out_window) exactly. out_window must lie
+// inside full_w x full_h. Same formats and threading as resample().
+QImage resample_window(const QImage& src, const CropBox& box, int full_w, int full_h,
+                       const QRect& out_window, bool mirror = false);

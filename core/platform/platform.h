@@ -1,11 +1,65 @@
 #pragma once
 // The operating system's side: the program's own location, printers, and child processes.
 // Plain C++ without Qt, so the Windows implementation compiles with mingw on any machine.
+// Text is UTF-8 throughout; the Windows implementation converts at the API boundary.
+//
+// Printers come from the Windows print spooler there and from CUPS elsewhere. None of the
+// printer look-ups throws: a spooler that cannot be asked counts as having no printers.
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace platform {
 
+// A child process that could not be started.
+class PlatformError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Folder holding the running executable (UTF-8), without a trailing separator.
 std::string executable_dir();
+
+// The default printer's name, or nothing when there is none or the spooler cannot be asked.
+std::optional<std::string> default_printer_name();
+
+// The names of the local and connected printers, in the spooler's order; empty on failure.
+// A printer reached through a network connection keeps its name as the spooler gives it
+// (on Windows "\\server\name").
+std::vector<std::string> list_printers();
+
+// The command that opens the printing preferences of a printer: rundll32's PrintUIEntry on
+// Windows; elsewhere system-config-printer when installed, otherwise the printer's page of the
+// local CUPS web interface in the desktop's browser.
+std::vector<std::string> printer_preferences_command(const std::string& printer_name);
+
+// Starts printer_preferences_command and returns without waiting for it. Throws PlatformError
+// when it cannot be started.
+void open_printer_preferences(const std::string& printer_name);
+
+// How a child process run with a time limit ended.
+struct ProcessResult
+{
+    enum class Outcome {
+        Exited,          // ended by itself; exit_code holds its status
+        TimedOut,        // still running at the limit: it was ended (with its children)
+        FailedToStart,   // missing, not executable, or the system refused; see `error`
+    };
+    Outcome outcome = Outcome::FailedToStart;
+    int exit_code = -1;        // for Exited; 128 + N for a process killed by signal N
+    std::string error;         // for FailedToStart: why
+    std::string stderr_text;   // what it wrote on its error output (the first 64 KB)
+};
+
+// Runs argv (argv[0] the program: a path, or a bare name looked up in PATH) without a shell,
+// each element reaching the child as one argument whatever spaces or quotes it holds, with no
+// input and its normal output discarded, and waits at most timeout_ms for it to end.
+ProcessResult run_process(const std::vector<std::string>& argv, int timeout_ms);
+
+// Starts argv as run_process does and returns at once; the child is not waited for. Throws
+// PlatformError when it cannot be started.
+void start_detached(const std::vector<std::string>& argv);
 
 }  // namespace platform

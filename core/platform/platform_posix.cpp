@@ -1,6 +1,26 @@
 #include "core/platform/platform.h"
 
+#include <cups/cups.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <thread>
+
+extern char** environ;
 
 namespace platform {
 
@@ -11,6 +31,246 @@ std::string executable_dir()
     if (ec)
         return std::filesystem::current_path(ec).string();
     return exe.parent_path().string();
+}
+
+namespace {
+
+std::string dest_name(const cups_dest_t& dest)
+{
+    return dest.instance ? std::string(dest.name) + "/" + dest.instance : std::string(dest.name);
+}
+
+// The local CUPS web interface's address of a printer; the CUPS server in use when it is reached
+// over the network, the local one otherwise (a Unix socket has no web page of its own).
+std::string cups_printer_url(const std::string& name)
+{
+    std::string host = "localhost";
+    int port = 631;
+    const char* server = cupsServer();
+    if (server && server[0] && server[0] != '/') {
+        host = server;
+        const auto colon = host.rfind(':');
+        if (colon != std::string::npos && host.find(']') == std::string::npos) {
+            port = std::atoi(host.c_str() + colon + 1);
+            host.resize(colon);
+        } else {
+            port = ippPort();
+        }
+    }
+    // Queue names are ASCII without spaces or slashes, but percent-encode anything unusual.
+    std::string path;
+    for (const unsigned char ch : name) {
+        if (std::isalnum(ch) || ch == '-' || ch == '_' || ch == '.' || ch == '~') {
+            path += char(ch);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", ch);
+            path += hex;
+        }
+    }
+    return "http://" + host + ":" + std::to_string(port) + "/printers/" + path;
+}
+
+bool on_path(const std::string& program)
+{
+    const char* path = std::getenv("PATH");
+    if (!path)
+        return false;
+    std::string dirs = path;
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+        const std::string dir = dirs.substr(start, end - start);
+        if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+std::vector<char*> c_argv(const std::vector<std::string>& argv)
+{
+    std::vector<char*> out;
+    for (const std::string& a : argv)
+        out.push_back(const_cast<char*>(a.c_str()));
+    out.push_back(nullptr);
+    return out;
+}
+
+// Spawns argv in a process group of its own (so a time-out can end its children too), stdin and
+// stdout on /dev/null, stderr on stderr_fd (or /dev/null when -1). Returns the pid, or 0 with
+// `error` set.
+pid_t spawn(const std::vector<std::string>& argv, int stderr_fd, std::string& error)
+{
+    if (argv.empty() || argv[0].empty()) {
+        error = "no program given";
+        return 0;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attr);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (stderr_fd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, stderr_fd, 2);
+    else
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_setpgroup(&attr, 0);
+    // The child starts with default signal handling, whatever this process ignores or blocks.
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<char*> args = c_argv(argv);
+    pid_t pid = 0;
+    // A name with a slash is a path; a bare name is looked up in PATH.
+    const bool is_path = argv[0].find('/') != std::string::npos;
+    const int rc = is_path ? posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ)
+                           : posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) {
+        error = std::strerror(rc);
+        return 0;
+    }
+    return pid;
+}
+
+void set_cloexec(int fd)
+{
+    fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
+}
+
+}  // namespace
+
+std::optional<std::string> default_printer_name()
+{
+    // Honours LPDEST, PRINTER and the user's lpoptions, then asks the server.
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+    if (!dest)
+        return std::nullopt;
+    std::string name = dest_name(*dest);
+    cupsFreeDests(1, dest);
+    return name;
+}
+
+std::vector<std::string> list_printers()
+{
+    cups_dest_t* dests = nullptr;
+    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i)
+        names.push_back(dest_name(dests[i]));
+    cupsFreeDests(count, dests);
+    return names;
+}
+
+std::vector<std::string> printer_preferences_command(const std::string& printer_name)
+{
+    if (on_path("system-config-printer"))
+        return {"system-config-printer", "--configure-printer", printer_name};
+#ifdef __APPLE__
+    return {"open", cups_printer_url(printer_name)};
+#else
+    return {"xdg-open", cups_printer_url(printer_name)};
+#endif
+}
+
+void open_printer_preferences(const std::string& printer_name)
+{
+    start_detached(printer_preferences_command(printer_name));
+}
+
+void start_detached(const std::vector<std::string>& argv)
+{
+    std::string error;
+    const pid_t pid = spawn(argv, -1, error);
+    if (pid == 0)
+        throw PlatformError("cannot start " + (argv.empty() ? std::string() : argv[0]) + ": " + error);
+    // Reap it in the background so that it never lingers as a zombie of a long-running program.
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+}
+
+ProcessResult run_process(const std::vector<std::string>& argv, int timeout_ms)
+{
+    ProcessResult result;
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) {
+        result.error = std::strerror(errno);
+        return result;
+    }
+    // Only the child's copy of the write end may stay open, or the read below never ends.
+    set_cloexec(pipe_fds[0]);
+    set_cloexec(pipe_fds[1]);
+    const pid_t pid = spawn(argv, pipe_fds[1], result.error);
+    close(pipe_fds[1]);
+    if (pid == 0) {
+        close(pipe_fds[0]);
+        return result;
+    }
+
+    using clock = std::chrono::steady_clock;
+    const auto deadline = clock::now() + std::chrono::milliseconds(std::max(0, timeout_ms));
+    constexpr std::size_t STDERR_LIMIT = 64 * 1024;
+    int read_fd = pipe_fds[0];
+    int status = 0;
+    bool exited = false;
+    while (!exited) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+        if (left <= 0)
+            break;
+        // Wake for output, or every 10 ms to see whether the child has ended (it may have
+        // handed its error output to a grandchild that lives on).
+        if (read_fd >= 0) {
+            pollfd pfd{read_fd, POLLIN, 0};
+            if (poll(&pfd, 1, int(std::min<long long>(left, 10))) > 0) {
+                char buf[4096];
+                const ssize_t n = read(read_fd, buf, sizeof buf);
+                if (n > 0) {
+                    const std::size_t keep = std::min(std::size_t(n), STDERR_LIMIT - std::min(STDERR_LIMIT, result.stderr_text.size()));
+                    result.stderr_text.append(buf, keep);
+                } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                    close(read_fd);
+                    read_fd = -1;
+                }
+            }
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(left, 10)));
+        }
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid)
+            exited = true;
+    }
+    if (!exited) {
+        // The limit passed: end the tool and whatever it started, then collect it.
+        kill(-pid, SIGKILL);
+        kill(pid, SIGKILL);
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        result.outcome = ProcessResult::Outcome::TimedOut;
+    } else {
+        // Collect what is still buffered in the pipe without waiting for grandchildren.
+        if (read_fd >= 0) {
+            fcntl(read_fd, F_SETFL, fcntl(read_fd, F_GETFL) | O_NONBLOCK);
+            char buf[4096];
+            ssize_t n;
+            while ((n = read(read_fd, buf, sizeof buf)) > 0 && result.stderr_text.size() < STDERR_LIMIT)
+                result.stderr_text.append(buf, std::min(std::size_t(n), STDERR_LIMIT - result.stderr_text.size()));
+        }
+        result.outcome = ProcessResult::Outcome::Exited;
+        result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    if (read_fd >= 0)
+        close(read_fd);
+    return result;
 }
 
 }  // namespace platform

@@ -1,12 +1,17 @@
 #include "core/platform/platform.h"
 
 #include <windows.h>
+#include <winspool.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
 namespace {
+
 std::string to_utf8(const std::wstring& w)
 {
     if (w.empty())
@@ -16,6 +21,91 @@ std::string to_utf8(const std::wstring& w)
     WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), out.data(), n, nullptr, nullptr);
     return out;
 }
+
+std::wstring to_wide(const std::string& s)
+{
+    if (s.empty())
+        return {};
+    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
+    std::wstring out(std::size_t(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), out.data(), n);
+    return out;
+}
+
+std::string last_error_text(DWORD code)
+{
+    wchar_t* buf = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
+                                       | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+    std::wstring text = n ? std::wstring(buf, n) : L"error " + std::to_wstring(code);
+    if (buf)
+        LocalFree(buf);
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' || text.back() == L'.'))
+        text.pop_back();
+    return to_utf8(text);
+}
+
+// One argument as CommandLineToArgvW and the C runtime read it back: quoted when it holds
+// spaces, tabs or quotes (or is empty); quotes escaped, and backslashes doubled where they come
+// before a quote.
+std::wstring quote_argument(const std::wstring& arg)
+{
+    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos)
+        return arg;
+    std::wstring out = L"\"";
+    for (std::size_t i = 0;; ++i) {
+        std::size_t backslashes = 0;
+        while (i < arg.size() && arg[i] == L'\\') {
+            ++backslashes;
+            ++i;
+        }
+        if (i == arg.size()) {
+            out.append(backslashes * 2, L'\\');
+            break;
+        }
+        if (arg[i] == L'"') {
+            out.append(backslashes * 2 + 1, L'\\');
+            out += L'"';
+        } else {
+            out.append(backslashes, L'\\');
+            out += arg[i];
+        }
+    }
+    out += L'"';
+    return out;
+}
+
+std::wstring command_line(const std::vector<std::string>& argv)
+{
+    std::wstring line;
+    for (const std::string& a : argv) {
+        if (!line.empty())
+            line += L' ';
+        line += quote_argument(to_wide(a));
+    }
+    return line;
+}
+
+struct HandleCloser
+{
+    void operator()(HANDLE h) const
+    {
+        if (h && h != INVALID_HANDLE_VALUE)
+            CloseHandle(h);
+    }
+};
+using Handle = std::unique_ptr<void, HandleCloser>;
+
+std::wstring system_program(const wchar_t* exe)
+{
+    wchar_t dir[MAX_PATH];
+    const UINT n = GetSystemDirectoryW(dir, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        return exe;
+    return std::wstring(dir, n) + L"\\" + exe;
+}
+
 }  // namespace
 
 std::string executable_dir()
@@ -25,6 +115,167 @@ std::string executable_dir()
     buf.resize(n);
     const auto slash = buf.find_last_of(L"\\/");
     return to_utf8(slash == std::wstring::npos ? buf : buf.substr(0, slash));
+}
+
+std::optional<std::string> default_printer_name()
+{
+    DWORD size = 0;
+    GetDefaultPrinterW(nullptr, &size);   // fails with the size needed, or: no default printer
+    if (size == 0)
+        return std::nullopt;
+    std::wstring name(size, L'\0');
+    if (!GetDefaultPrinterW(name.data(), &size))
+        return std::nullopt;
+    name.resize(wcsnlen(name.c_str(), name.size()));
+    if (name.empty())
+        return std::nullopt;
+    return to_utf8(name);
+}
+
+std::vector<std::string> list_printers()
+{
+    const DWORD flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
+    DWORD needed = 0, returned = 0;
+    EnumPrintersW(flags, nullptr, 1, nullptr, 0, &needed, &returned);
+    std::vector<std::string> names;
+    if (needed == 0)
+        return names;
+    // PRINTER_INFO_1W entries followed by their strings; aligned for the structures.
+    std::vector<PRINTER_INFO_1W> buffer(needed / sizeof(PRINTER_INFO_1W) + 1);
+    if (!EnumPrintersW(flags, nullptr, 1, reinterpret_cast<LPBYTE>(buffer.data()),
+                       DWORD(buffer.size() * sizeof(PRINTER_INFO_1W)), &needed, &returned))
+        return names;
+    for (DWORD i = 0; i < returned; ++i)
+        if (buffer[i].pName && buffer[i].pName[0])
+            names.push_back(to_utf8(buffer[i].pName));
+    return names;
+}
+
+std::vector<std::string> printer_preferences_command(const std::string& printer_name)
+{
+    // The system's own rundll32, never one found beside the program or in the working folder.
+    return {to_utf8(system_program(L"rundll32.exe")), "printui.dll,PrintUIEntry", "/e", "/n", printer_name};
+}
+
+void open_printer_preferences(const std::string& printer_name)
+{
+    start_detached(printer_preferences_command(printer_name));
+}
+
+void start_detached(const std::vector<std::string>& argv)
+{
+    if (argv.empty() || argv[0].empty())
+        throw PlatformError("cannot start a process: no program given");
+    std::wstring line = command_line(argv);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        throw PlatformError("cannot start " + argv[0] + ": " + last_error_text(GetLastError()));
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+}
+
+ProcessResult run_process(const std::vector<std::string>& argv, int timeout_ms)
+{
+    ProcessResult result;
+    if (argv.empty() || argv[0].empty()) {
+        result.error = "no program given";
+        return result;
+    }
+
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE read_raw = nullptr, write_raw = nullptr;
+    if (!CreatePipe(&read_raw, &write_raw, &inherit, 0)) {
+        result.error = last_error_text(GetLastError());
+        return result;
+    }
+    Handle read_end(read_raw), write_end(write_raw);
+    SetHandleInformation(read_raw, HANDLE_FLAG_INHERIT, 0);
+    Handle null_in(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                               OPEN_EXISTING, 0, nullptr));
+    Handle null_out(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                OPEN_EXISTING, 0, nullptr));
+
+    // Only these three handles reach the child, so no other handle of this program keeps the
+    // pipe open or leaks into the tool.
+    HANDLE inherited[3] = {null_in.get(), null_out.get(), write_raw};
+    SIZE_T attr_size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &attr_size);
+    std::vector<char> attr_buf(attr_size);
+    auto* attrs = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attr_buf.data());
+    if (!InitializeProcThreadAttributeList(attrs, 1, 0, &attr_size)
+        || !UpdateProcThreadAttribute(attrs, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                                      sizeof inherited, nullptr, nullptr)) {
+        result.error = last_error_text(GetLastError());
+        return result;
+    }
+    STARTUPINFOEXW si{};
+    si.StartupInfo.cb = sizeof si;
+    si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    si.StartupInfo.hStdInput = null_in.get();
+    si.StartupInfo.hStdOutput = null_out.get();
+    si.StartupInfo.hStdError = write_raw;
+    si.lpAttributeList = attrs;
+
+    // A job holds the tool and anything it starts, so a time-out ends them all.
+    Handle job(CreateJobObjectW(nullptr, nullptr));
+
+    std::wstring line = command_line(argv);
+    PROCESS_INFORMATION pi{};
+    const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
+                                        CREATE_NO_WINDOW | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT,
+                                        nullptr, nullptr, &si.StartupInfo, &pi);
+    const DWORD start_error = GetLastError();
+    DeleteProcThreadAttributeList(attrs);
+    write_end.reset();   // the child holds its own copy now
+    if (!started) {
+        result.error = last_error_text(start_error);
+        return result;
+    }
+    Handle process(pi.hProcess), thread(pi.hThread);
+    const bool in_job = job && AssignProcessToJobObject(job.get(), pi.hProcess);
+    ResumeThread(pi.hThread);
+
+    constexpr std::size_t STDERR_LIMIT = 64 * 1024;
+    auto drain = [&] {
+        DWORD available = 0;
+        while (PeekNamedPipe(read_end.get(), nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+            char buf[4096];
+            DWORD n = 0;
+            if (!ReadFile(read_end.get(), buf, std::min<DWORD>(available, sizeof buf), &n, nullptr) || n == 0)
+                break;
+            if (result.stderr_text.size() < STDERR_LIMIT)
+                result.stderr_text.append(buf, std::min<std::size_t>(n, STDERR_LIMIT - result.stderr_text.size()));
+        }
+    };
+    const ULONGLONG deadline = GetTickCount64() + ULONGLONG(std::max(0, timeout_ms));
+    bool exited = false;
+    for (;;) {
+        const ULONGLONG now = GetTickCount64();
+        const DWORD wait = now >= deadline ? 0 : DWORD(std::min<ULONGLONG>(deadline - now, 10));
+        const DWORD w = WaitForSingleObject(process.get(), wait);
+        drain();
+        if (w == WAIT_OBJECT_0) {
+            exited = true;
+            break;
+        }
+        if (GetTickCount64() >= deadline)
+            break;
+    }
+    if (!exited) {
+        if (in_job)
+            TerminateJobObject(job.get(), 1);
+        TerminateProcess(process.get(), 1);
+        WaitForSingleObject(process.get(), 5000);
+        result.outcome = ProcessResult::Outcome::TimedOut;
+        return result;
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(process.get(), &code);
+    result.outcome = ProcessResult::Outcome::Exited;
+    result.exit_code = int(code);
+    return result;
 }
 
 }  // namespace platform

@@ -1,9 +1,198 @@
 // vantorel-print -print-to NAME -print-settings fit,noscale -silent FILE
-// Hands FILE to the CUPS queue NAME at 100 % scale.
-#include <cstdio>
+//
+// The silent print tool off Windows, with the Windows tool's command line: hands the PDF FILE to
+// the CUPS queue NAME at 100 % scale. A queue given a PDF alone puts its default media (often A4)
+// in place of the page size and may scale the page onto it, so the job carries its own size as
+// the media (every page of our jobs has the same size; when pages differ, the first page's
+// size is used) together with "no scaling". Exits 0 once CUPS has accepted the job, 1 with a
+// message on stderr when the printer or the file is unusable or CUPS refuses the job, 2 for a
+// wrong command line. Writes nothing on stdout.
+#include <cups/cups.h>
+#include <mupdf/fitz.h>
 
-int main()
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
+
+const char* const USAGE = "usage: vantorel-print -print-to NAME -print-settings fit,noscale -silent FILE\n";
+
+struct Arguments
 {
-    std::fputs("vantorel-print: not built yet\n", stderr);
-    return 2;
+    std::string printer;
+    std::string file;
+};
+
+// The options may come in any order, each exactly once; the settings must be "fit,noscale".
+bool parse_arguments(int argc, char** argv, Arguments& args, std::string& problem)
+{
+    bool have_printer = false, have_settings = false, silent = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "-print-to" || a == "-print-settings") {
+            if (i + 1 >= argc) {
+                problem = a + " needs a value";
+                return false;
+            }
+            const std::string value = argv[++i];
+            if (a == "-print-to") {
+                if (have_printer || value.empty()) {
+                    problem = have_printer ? "-print-to given twice" : "the printer name is empty";
+                    return false;
+                }
+                args.printer = value;
+                have_printer = true;
+            } else {
+                if (value != "fit,noscale") {
+                    problem = "unsupported -print-settings \"" + value + "\" (only fit,noscale)";
+                    return false;
+                }
+                have_settings = true;
+            }
+        } else if (a == "-silent") {
+            silent = true;
+        } else if (!a.empty() && a[0] == '-') {
+            problem = "unknown option " + a;
+            return false;
+        } else if (args.file.empty()) {
+            args.file = a;
+        } else {
+            problem = "more than one FILE";
+            return false;
+        }
+    }
+    if (!have_printer || !have_settings || !silent || args.file.empty()) {
+        problem = "missing -print-to, -print-settings, -silent or FILE";
+        return false;
+    }
+    return true;
+}
+
+struct PageSizes
+{
+    std::vector<std::pair<float, float>> pages_pt;   // width, height as shown (rotation applied)
+};
+
+void quiet(void*, const char*) {}
+
+// Reads every page's size. Returns false with `problem` set for a file MuPDF cannot open.
+bool read_page_sizes(const std::string& path, PageSizes& sizes, std::string& problem)
+{
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    if (!ctx) {
+        problem = "out of memory";
+        return false;
+    }
+    fz_set_warning_callback(ctx, quiet, nullptr);
+    fz_set_error_callback(ctx, quiet, nullptr);
+    fz_document* doc = nullptr;
+    fz_page* page = nullptr;
+    bool ok = true;
+    char message[256] = "";
+    fz_var(doc);
+    fz_var(page);
+    fz_try(ctx)
+    {
+        fz_register_document_handlers(ctx);
+        doc = fz_open_document(ctx, path.c_str());
+        const int count = fz_count_pages(ctx, doc);
+        for (int i = 0; i < count; ++i) {
+            page = fz_load_page(ctx, doc, i);
+            const fz_rect r = fz_bound_page(ctx, page);
+            sizes.pages_pt.emplace_back(r.x1 - r.x0, r.y1 - r.y0);
+            fz_drop_page(ctx, page);
+            page = nullptr;
+        }
+    }
+    fz_catch(ctx)
+    {
+        ok = false;
+        std::snprintf(message, sizeof message, "%s", fz_caught_message(ctx));
+    }
+    fz_drop_page(ctx, page);
+    fz_drop_document(ctx, doc);
+    fz_drop_context(ctx);
+    if (!ok)
+        problem = message;
+    else if (sizes.pages_pt.empty())
+        problem = "the document has no pages";
+    return ok && !sizes.pages_pt.empty();
+}
+
+std::string base_name(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Arguments args;
+    std::string problem;
+    if (!parse_arguments(argc, argv, args, problem)) {
+        std::fprintf(stderr, "vantorel-print: %s\n%s", problem.c_str(), USAGE);
+        return EXIT_USAGE;
+    }
+
+    PageSizes sizes;
+    if (!read_page_sizes(args.file, sizes, problem)) {
+        std::fprintf(stderr, "vantorel-print: cannot read %s: %s\n", args.file.c_str(), problem.c_str());
+        return EXIT_FAILED;
+    }
+
+    // NAME or NAME/INSTANCE, as lp takes it.
+    std::string queue = args.printer, instance;
+    if (const auto slash = queue.find('/'); slash != std::string::npos) {
+        instance = queue.substr(slash + 1);
+        queue.resize(slash);
+    }
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), instance.empty() ? nullptr : instance.c_str());
+    if (!dest) {
+        std::fprintf(stderr, "vantorel-print: unknown printer \"%s\": %s\n", args.printer.c_str(), cupsLastErrorString());
+        return EXIT_FAILED;
+    }
+
+    // The page size in millimetres to 0.01 mm (0.03 pt), which CUPS matches to a named size of
+    // the printer when one is that size.
+    const auto [w_pt, h_pt] = sizes.pages_pt.front();
+    char media[96];
+    std::snprintf(media, sizeof media, "Custom.%.2fx%.2fmm", double(w_pt) * 25.4 / 72.0, double(h_pt) * 25.4 / 72.0);
+
+    cups_option_t* options = nullptr;
+    int num_options = 0;
+    num_options = cupsAddOption("media", media, num_options, &options);
+    num_options = cupsAddOption("print-scaling", "none", num_options, &options);
+    num_options = cupsAddOption("fit-to-page", "false", num_options, &options);
+    // The queue's saved defaults (lpoptions) as lp applies them, except those that would change
+    // the page size or the scale again.
+    static const char* const SIZE_OR_SCALE[] = {"PageSize", "PageRegion", "media", "media-col", "scaling",
+                                                "natural-scaling", "fitplot", "number-up", "ppi"};
+    for (int i = 0; i < dest->num_options; ++i) {
+        const char* name = dest->options[i].name;
+        bool excluded = cupsGetOption(name, num_options, options) != nullptr;
+        for (const char* s : SIZE_OR_SCALE)
+            excluded = excluded || std::strcmp(name, s) == 0;
+        if (!excluded)
+            num_options = cupsAddOption(name, dest->options[i].value, num_options, &options);
+    }
+
+    const std::string title = base_name(args.file);
+    const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, dest->name, args.file.c_str(), title.c_str(), num_options, options);
+    const std::string error = job ? std::string() : cupsLastErrorString();
+    cupsFreeOptions(num_options, options);
+    cupsFreeDests(1, dest);
+    if (job == 0) {
+        std::fprintf(stderr, "vantorel-print: CUPS did not accept the job for \"%s\": %s\n", args.printer.c_str(),
+                     error.c_str());
+        return EXIT_FAILED;
+    }
+    return 0;
 }

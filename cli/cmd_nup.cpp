@@ -1,0 +1,83 @@
+// vantorel-cli nup DOC.pdf --per-sheet N --sheet SIZE [--pages LIST] [--no-guides] [--dpi N]
+//                  (-o OUT.pdf | --print [--printer NAME])
+#include "cli/cli.h"
+#include "cli/cli_common.h"
+#include "cli/page_progress.h"
+#include "core/config.h"
+#include "core/errors.h"
+#include "core/page_spec.h"
+#include "core/pdf_tools.h"
+#include "core/printing.h"
+
+#include <memory>
+#include <numeric>
+
+namespace {
+
+int run_nup(const QStringList& argv)
+{
+    ArgReader args(argv);
+    const std::optional<QString> per_sheet_text = args.value("--per-sheet");
+    const std::optional<QString> sheet_text = args.value("--sheet");
+    const std::optional<QString> pages_text = args.value("--pages");
+    const bool guides = !args.flag("--no-guides");
+    const int dpi = parse_int(args.value("--dpi").value_or("300"), "--dpi");
+    const OutputArgs out = read_output_args(args);
+    const QStringList pos = args.positionals();
+    if (pos.size() != 1)
+        throw UsageError("give exactly one DOC.pdf");
+    if (!per_sheet_text)
+        throw UsageError("--per-sheet is required");
+    if (!sheet_text)
+        throw UsageError("--sheet is required");
+    const int per_sheet = parse_int(*per_sheet_text, "--per-sheet");
+    if (per_sheet < 1)
+        throw UsageError("--per-sheet must be at least 1");
+    if (dpi <= 0)
+        throw UsageError("--dpi must be positive");
+    if (!out.print && !out.out_path.endsWith(".pdf", Qt::CaseInsensitive))
+        throw UsageError(("OUT must end in .pdf: " + out.out_path).toStdString());
+    const SizeArg sheet = parse_size(*sheet_text);
+    const QString pdf = pos.first();
+
+    const int page_count = get_pdf_page_count(pdf);
+    std::vector<int> pages;
+    if (pages_text) {
+        const PageSpecResult parsed = _parse_page_spec(*pages_text, page_count);
+        if (!parsed.ok())
+            throw UsageError(parsed.error.toStdString());
+        pages = parsed.page_indices;
+    } else {
+        pages.resize(std::size_t(page_count));
+        std::iota(pages.begin(), pages.end(), 0);
+    }
+    if (pages.empty())
+        throw PdfError(pdf + ": the PDF has no pages");
+
+    const int sheets = count_nup_sheets_for_pages(pages, per_sheet);
+    auto progress = std::make_shared<PageProgress>(sheets, out.progress);
+    ImageProducer producer = iter_nup_sheets_for_pages(pdf, pages, per_sheet, sheet.width_cm,
+                                                       sheet.height_cm, dpi, 0.3, 0.2, guides);
+    if (out.print) {
+        // The print path has no page callback: count the sheets as they are handed over.
+        auto handed = std::make_shared<int>(0);
+        ImageProducer counted = [producer, progress, handed]() -> std::optional<QImage> {
+            std::optional<QImage> sheet_image = producer();
+            if (sheet_image)
+                progress->page_done(++*handed);
+            return sheet_image;
+        };
+        print_pages(counted, sheet.width_cm, sheet.height_cm, SUMATRA_PATH(),
+                    out.printer.isEmpty() ? std::nullopt : std::optional<QString>(out.printer));
+    } else {
+        export_multi_page_pdf(producer, sheet.width_cm, sheet.height_cm, out.out_path,
+                              [progress](int written) { progress->page_done(written); });
+    }
+    return 0;
+}
+
+const CliRegistrar registrar({"nup",
+                              "nup DOC.pdf --per-sheet N --sheet SIZE [--pages LIST] [--no-guides] "
+                              "[--dpi N] (-o OUT.pdf | --print [--printer NAME]) [--progress]",
+                              run_nup});
+}  // namespace

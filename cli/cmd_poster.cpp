@@ -1,0 +1,88 @@
+// vantorel-cli poster IMAGE --sheet SIZE --grid COLSxROWS [--overlap-mm MM] [--marks]
+//                     [--no-mirror] [--preview PREVIEW.png] (-o OUT.pdf | --print [--printer NAME])
+#include "cli/cli.h"
+#include "cli/cli_common.h"
+#include "cli/page_progress.h"
+#include "core/config.h"
+#include "core/image_processing.h"
+#include "core/printing.h"
+
+#include <QRegularExpression>
+
+#include <memory>
+
+namespace {
+
+int run_poster(const QStringList& argv)
+{
+    ArgReader args(argv);
+    const std::optional<QString> sheet_text = args.value("--sheet");
+    const std::optional<QString> grid_text = args.value("--grid");
+    const double overlap_mm = parse_double(args.value("--overlap-mm").value_or("0"), "--overlap-mm");
+    const bool marks = args.flag("--marks");
+    const bool mirror = !args.flag("--no-mirror");
+    const std::optional<QString> preview_path = args.value("--preview");
+    // With --preview alone the command only draws the preview.
+    const OutputArgs out = read_output_args(args, preview_path.has_value());
+    const QStringList pos = args.positionals();
+    if (pos.size() != 1)
+        throw UsageError("give exactly one IMAGE");
+    if (!sheet_text)
+        throw UsageError("--sheet is required");
+    if (!grid_text)
+        throw UsageError("--grid is required");
+    static const QRegularExpression grid_re(R"(^\s*([0-9]+)\s*[xX×]\s*([0-9]+)\s*$)");
+    const auto m = grid_re.match(*grid_text);
+    const int cols = m.hasMatch() ? m.captured(1).toInt() : 0;
+    const int rows = m.hasMatch() ? m.captured(2).toInt() : 0;
+    if (cols < 1 || rows < 1)
+        throw UsageError(("bad --grid (COLSxROWS, each at least 1): " + *grid_text).toStdString());
+    if (overlap_mm < 0)
+        throw UsageError("--overlap-mm must not be negative");
+    if (!out.print && !out.out_path.isEmpty() && !out.out_path.endsWith(".pdf", Qt::CaseInsensitive))
+        throw UsageError(("OUT must end in .pdf: " + out.out_path).toStdString());
+    if (preview_path && !preview_path->endsWith(".png", Qt::CaseInsensitive))
+        throw UsageError(("PREVIEW must end in .png: " + *preview_path).toStdString());
+    const SizeArg sheet = parse_size(*sheet_text);
+    const QString image = pos.first();
+
+    const PosterLayout layout = poster_layout(sheet.width_cm, sheet.height_cm, cols, rows, overlap_mm);
+    if (preview_path)
+        write_png_result(generate_poster_preview(image, sheet.width_cm, sheet.height_cm, cols, rows,
+                                                 overlap_mm, mirror),
+                         *preview_path, 96);
+    if (out.print || !out.out_path.isEmpty()) {
+        auto progress = std::make_shared<PageProgress>(layout.tile_count(), out.progress);
+        ImageProducer tiles = iter_poster_tiles(image, sheet.width_cm, sheet.height_cm, cols, rows,
+                                                overlap_mm, marks, mirror);
+        if (out.print) {
+            auto handed = std::make_shared<int>(0);
+            ImageProducer counted = [tiles, progress, handed]() -> std::optional<QImage> {
+                std::optional<QImage> tile = tiles();
+                if (tile)
+                    progress->page_done(++*handed);
+                return tile;
+            };
+            print_pages(counted, sheet.width_cm, sheet.height_cm, SUMATRA_PATH(),
+                        out.printer.isEmpty() ? std::nullopt : std::optional<QString>(out.printer));
+        } else {
+            export_multi_page_pdf(tiles, sheet.width_cm, sheet.height_cm, out.out_path,
+                                  [progress](int written) { progress->page_done(written); });
+        }
+    }
+    // The assembled size as the poster window shows it: seams counted once, one decimal.
+    const double overlap_cm = overlap_mm > 0 ? overlap_mm / 10.0 : 0.0;
+    const double total_w_cm = cols * sheet.width_cm - (cols - 1) * overlap_cm;
+    const double total_h_cm = rows * sheet.height_cm - (rows - 1) * overlap_cm;
+    out_line(QString::number(total_w_cm, 'f', 1) + " x " + QString::number(total_h_cm, 'f', 1)
+             + " cm, " + QString::number(layout.tile_count()) + " sheets (" + QString::number(cols)
+             + " x " + QString::number(rows) + ")");
+    return 0;
+}
+
+const CliRegistrar registrar({"poster",
+                              "poster IMAGE --sheet SIZE --grid COLSxROWS [--overlap-mm MM] [--marks] "
+                              "[--no-mirror] [--preview PREVIEW.png] (-o OUT.pdf | --print "
+                              "[--printer NAME]) [--progress]",
+                              run_poster});
+}  // namespace

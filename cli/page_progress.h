@@ -1,0 +1,54 @@
+#pragma once
+// Progress of a several-page job on stderr: a bar when stderr is a terminal, "page K/N" lines
+// when --progress was given, otherwise nothing.
+#include "cli/cli_common.h"
+
+#include <QString>
+
+#include <cstdio>
+#ifdef _WIN32
+#include <io.h>
+#define VANTOREL_ISATTY _isatty
+#define VANTOREL_FILENO _fileno
+#else
+#include <unistd.h>
+#define VANTOREL_ISATTY isatty
+#define VANTOREL_FILENO fileno
+#endif
+
+class PageProgress
+{
+public:
+    PageProgress(int total_pages, bool lines)
+        : total_(total_pages), lines_(lines),
+          bar_(!lines && VANTOREL_ISATTY(VANTOREL_FILENO(stderr)) != 0)
+    {
+    }
+    ~PageProgress()
+    {
+        if (bar_ && shown_)
+            std::fputc('\n', stderr);
+    }
+    PageProgress(const PageProgress&) = delete;
+    PageProgress& operator=(const PageProgress&) = delete;
+
+    void page_done(int pages_done)
+    {
+        if (lines_) {
+            err_line(QString("page %1/%2").arg(pages_done).arg(total_));
+        } else if (bar_) {
+            constexpr int WIDTH = 30;
+            const int filled = total_ > 0 ? pages_done * WIDTH / total_ : WIDTH;
+            const QByteArray bar = QByteArray(filled, '#') + QByteArray(WIDTH - filled, ' ');
+            std::fprintf(stderr, "\r[%s] %d/%d", bar.constData(), pages_done, total_);
+            std::fflush(stderr);
+            shown_ = true;
+        }
+    }
+
+private:
+    int total_;
+    bool lines_;
+    bool bar_;
+    bool shown_ = false;
+};

@@ -1,0 +1,776 @@
+#include "core/packer.h"
+
+#include <algorithm>
+#include <climits>
+#include <numeric>
+#include <stdexcept>
+
+// How the packer works
+//
+// Each bin keeps the list of its maximal free rectangles (every largest empty rectangle, possibly
+// overlapping one another). Placing a rectangle cuts every free rectangle it touches into up to
+// four pieces and drops pieces that lie inside another free rectangle. A rectangle fits a bin
+// exactly when it fits one of those free rectangles, and since free space only shrinks, a size a
+// bin once refused it refuses for good: the strategies below lean on that to skip work.
+//
+// Shop jobs are many copies of a few sizes, so rectangles are grouped into types (one per size,
+// either way round) and the strategies work on counts per type. Two families of strategies run:
+//
+//   first fit   the rectangles in one order, each into the first bin that takes it (opening a new
+//               bin when none does), placed inside the bin by one rule;
+//   bin by bin  bins are filled one at a time: several single-bin packings of everything still
+//               to place are tried and the one that fills the bin most is kept. A bin filled from
+//               plenty of every type repeats as long as the counts stay plentiful, so long runs of
+//               identical sheets cost one computation.
+//
+// The arrangement with the fewest bins wins (after the most rectangles placed, when the bins run
+// out); among equals the one whose bins are fuller first, i.e. whose last sheets are emptiest.
+// Finally the packer tries to empty the last bins into the gaps of the others.
+
+namespace {
+
+struct Rect
+{
+    int x, y, w, h;
+};
+
+bool contains(const Rect& outer, const Rect& inner)
+{
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w
+           && inner.y + inner.h <= outer.y + outer.h;
+}
+
+bool intersects(const Rect& a, const Rect& b)
+{
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+long overlap(int a0, int a1, int b0, int b1)
+{
+    return std::max(0, std::min(a1, b1) - std::max(a0, b0));
+}
+
+// Where inside a bin a rectangle goes: the free rectangle with the lowest score (first the primary
+// score, then the secondary).
+enum class Rule {
+    ShortSide,   // smallest leftover along the shorter side: snug in one direction
+    LongSide,    // smallest leftover along the longer side
+    Area,        // smallest free rectangle that holds it
+    TopLeft,     // highest bottom edge, then leftmost: fills the sheet from the top down
+    Contact,     // longest perimeter touching the bin's edges and placed rectangles
+};
+constexpr Rule RULES[] = {Rule::ShortSide, Rule::Area, Rule::TopLeft, Rule::LongSide, Rule::Contact};
+
+// The order in which types are offered: larger first by one measure.
+enum class Order { Area, LongSide, ShortSide, Perimeter, Width, Height };
+constexpr Order ORDERS[] = {Order::Area,      Order::LongSide, Order::ShortSide,
+                            Order::Perimeter, Order::Width,    Order::Height};
+
+struct Fit
+{
+    Rect r{0, 0, 0, 0};
+    long primary = LONG_MAX;
+    long secondary = LONG_MAX;
+    bool ok = false;
+};
+
+// Work steps spent by one pack(), against its budget. Counted in free-rectangle visits so that the
+// effort, and therefore the result, does not depend on the machine's speed.
+struct Effort
+{
+    long spent = 0;
+    long budget = 0;
+    bool exhausted() const { return spent >= budget; }
+};
+
+class Bin
+{
+public:
+    Bin(int w, int h) : w_(w), h_(h) { free_.push_back({0, 0, w, h}); }
+
+    Fit find(int w, int h, bool may_turn, Rule rule, Effort& effort) const
+    {
+        Fit best;
+        effort.spent += long(free_.size()) * (rule == Rule::Contact ? 1 + long(used_.size()) : 1);
+        for (const Rect& f : free_) {
+            consider(f, w, h, rule, best);
+            if (may_turn && w != h)
+                consider(f, h, w, rule, best);
+        }
+        return best;
+    }
+
+    void place(const Rect& r, Effort& effort)
+    {
+        fresh_.clear();
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < free_.size(); ++i) {
+            const Rect f = free_[i];
+            if (!intersects(f, r)) {
+                free_[kept++] = f;
+                continue;
+            }
+            if (r.x > f.x)                           // left of the new rectangle
+                fresh_.push_back({f.x, f.y, r.x - f.x, f.h});
+            if (r.x + r.w < f.x + f.w)               // right of it
+                fresh_.push_back({r.x + r.w, f.y, f.x + f.w - r.x - r.w, f.h});
+            if (r.y > f.y)                           // above it
+                fresh_.push_back({f.x, f.y, f.w, r.y - f.y});
+            if (r.y + r.h < f.y + f.h)               // below it
+                fresh_.push_back({f.x, r.y + r.h, f.w, f.y + f.h - r.y - r.h});
+        }
+        free_.resize(kept);
+        // A piece lies inside the free rectangle it was cut from, and no old free rectangle lay
+        // inside another, so no surviving old rectangle can lie inside a piece: only the pieces
+        // need checking, against the survivors and against each other (of two equal pieces the
+        // first is kept).
+        effort.spent += long(fresh_.size()) * long(kept + fresh_.size()) / 4 + 1;
+        for (std::size_t i = 0; i < fresh_.size(); ++i) {
+            const Rect& p = fresh_[i];
+            bool redundant = false;
+            for (std::size_t j = 0; j < kept && !redundant; ++j)
+                redundant = contains(free_[j], p);
+            for (std::size_t j = 0; j < fresh_.size() && !redundant; ++j)
+                redundant = j != i && contains(fresh_[j], p) && (j < i || !contains(p, fresh_[j]));
+            if (!redundant)
+                free_.push_back(p);
+        }
+        used_.push_back(r);
+        area_ += long(r.w) * r.h;
+    }
+
+    long area() const { return area_; }
+
+private:
+    void consider(const Rect& f, int w, int h, Rule rule, Fit& best) const
+    {
+        if (f.w < w || f.h < h)
+            return;
+        const long left_w = f.w - w, left_h = f.h - h;
+        long primary = 0, secondary = 0;
+        switch (rule) {
+        case Rule::ShortSide:
+            primary = std::min(left_w, left_h);
+            secondary = std::max(left_w, left_h);
+            break;
+        case Rule::LongSide:
+            primary = std::max(left_w, left_h);
+            secondary = std::min(left_w, left_h);
+            break;
+        case Rule::Area:
+            primary = long(f.w) * f.h - long(w) * h;
+            secondary = std::min(left_w, left_h);
+            break;
+        case Rule::TopLeft:
+            primary = long(f.y) + h;
+            secondary = f.x;
+            break;
+        case Rule::Contact:
+            primary = -contact(f.x, f.y, w, h);
+            secondary = long(f.y) + h;
+            break;
+        }
+        if (primary < best.primary || (primary == best.primary && secondary < best.secondary))
+            best = {{f.x, f.y, w, h}, primary, secondary, true};
+    }
+
+    long contact(int x, int y, int w, int h) const
+    {
+        long score = 0;
+        if (x == 0 || x + w == w_)
+            score += h;
+        if (y == 0 || y + h == h_)
+            score += w;
+        for (const Rect& u : used_) {
+            if (u.x == x + w || u.x + u.w == x)
+                score += overlap(u.y, u.y + u.h, y, y + h);
+            if (u.y == y + h || u.y + u.h == y)
+                score += overlap(u.x, u.x + u.w, x, x + w);
+        }
+        return score;
+    }
+
+    int w_, h_;
+    std::vector<Rect> free_;
+    std::vector<Rect> used_;
+    std::vector<Rect> fresh_;   // scratch for place()
+    long area_ = 0;
+};
+
+// All rectangles of one size (either way round when turning is allowed).
+struct Type
+{
+    int w, h;            // as first added
+    int count = 0;
+    bool fits = false;   // fits an empty bin one way or the other
+    long area() const { return long(w) * h; }
+};
+
+struct Slot
+{
+    int type;
+    Rect r;
+};
+
+struct Solution
+{
+    std::vector<std::vector<Slot>> bins;
+    std::vector<long> areas;   // per bin
+    long placed = 0;
+    bool valid = false;
+};
+
+struct Job
+{
+    std::vector<Type> types;
+    int bin_w, bin_h, max_bins;
+    bool may_turn;
+};
+
+// Fullest bins first; a stable order so equal bins keep the order they were filled in.
+void sort_bins(Solution& s)
+{
+    std::vector<std::size_t> idx(s.bins.size());
+    std::iota(idx.begin(), idx.end(), 0);
+    std::stable_sort(idx.begin(), idx.end(),
+                     [&](std::size_t a, std::size_t b) { return s.areas[a] > s.areas[b]; });
+    Solution sorted;
+    for (std::size_t i : idx) {
+        sorted.bins.push_back(std::move(s.bins[i]));
+        sorted.areas.push_back(s.areas[i]);
+    }
+    sorted.placed = s.placed;
+    sorted.valid = true;
+    s = std::move(sorted);
+}
+
+// Most rectangles placed, then fewest bins, then fuller bins first.
+bool better(const Solution& a, const Solution& b)
+{
+    if (!b.valid)
+        return a.valid;
+    if (!a.valid)
+        return false;
+    if (a.placed != b.placed)
+        return a.placed > b.placed;
+    if (a.bins.size() != b.bins.size())
+        return a.bins.size() < b.bins.size();
+    return std::lexicographical_compare(a.areas.begin(), a.areas.end(), b.areas.begin(),
+                                        b.areas.end(), std::greater<long>());
+}
+
+std::vector<int> type_order(const std::vector<Type>& types, Order order)
+{
+    auto key = [order](const Type& t) -> long {
+        switch (order) {
+        case Order::Area: return t.area();
+        case Order::LongSide: return std::max(t.w, t.h);
+        case Order::ShortSide: return std::min(t.w, t.h);
+        case Order::Perimeter: return long(t.w) + t.h;
+        case Order::Width: return t.w;
+        case Order::Height: return t.h;
+        }
+        return 0;
+    };
+    std::vector<int> idx(types.size());
+    std::iota(idx.begin(), idx.end(), 0);
+    std::stable_sort(idx.begin(), idx.end(), [&](int a, int b) {
+        const Type& ta = types[std::size_t(a)];
+        const Type& tb = types[std::size_t(b)];
+        if (key(ta) != key(tb))
+            return key(ta) > key(tb);
+        if (std::max(ta.w, ta.h) != std::max(tb.w, tb.h))
+            return std::max(ta.w, ta.h) > std::max(tb.w, tb.h);
+        return std::min(ta.w, ta.h) > std::min(tb.w, tb.h);
+    });
+    return idx;
+}
+
+// First fit: each rectangle, in type order, into the first open bin that takes it.
+Solution first_fit(const Job& job, const std::vector<int>& order, Rule rule, Effort& effort)
+{
+    Solution s;
+    std::vector<Bin> bins;
+    // Bins before first_open[t] are known to refuse type t.
+    std::vector<std::size_t> first_open(job.types.size(), 0);
+    for (int t : order) {
+        const Type& type = job.types[std::size_t(t)];
+        if (!type.fits)
+            continue;
+        for (int k = 0; k < type.count; ++k) {
+            bool placed = false;
+            for (std::size_t b = first_open[std::size_t(t)]; b < bins.size() && !placed; ++b) {
+                const Fit f = bins[b].find(type.w, type.h, job.may_turn, rule, effort);
+                if (!f.ok) {
+                    first_open[std::size_t(t)] = b + 1;
+                    continue;
+                }
+                bins[b].place(f.r, effort);
+                s.bins[b].push_back({t, f.r});
+                placed = true;
+            }
+            if (!placed) {
+                if (int(bins.size()) >= job.max_bins)
+                    break;   // every bin refuses this size: its other copies are left out too
+                bins.emplace_back(job.bin_w, job.bin_h);
+                s.bins.emplace_back();
+                const Fit f = bins.back().find(type.w, type.h, job.may_turn, rule, effort);
+                bins.back().place(f.r, effort);
+                s.bins.back().push_back({t, f.r});
+            }
+            ++s.placed;
+        }
+    }
+    for (const Bin& b : bins)
+        s.areas.push_back(b.area());
+    sort_bins(s);
+    return s;
+}
+
+// One way to fill a single bin from the remaining counts.
+// Which way round a type may go in a plan.
+enum Turn : signed char { FREE = 0, UPRIGHT = 1, TURNED = 2 };
+
+struct BinPlan
+{
+    bool global;              // best (type, place) over all types at every step
+    Rule rule;
+    std::vector<int> order;   // type order for the walk (unused when global)
+    std::vector<Turn> turn;   // per type; empty: every type either way round
+    int seed_type = -1;       // start the bin with this type's best block pattern
+};
+
+// The most copies of one size a bin holds with guillotine cuts (every cut straight across the
+// piece being cut), and where they go. Sheets are cut with a guillotine anyway, and for one size
+// these patterns find the mixed layouts greedy placement misses: 6 mug wraps turned on A3
+// instead of 5. Exact over the sums of the two sides (the only positions a cut needs); skipped
+// for sizes so small that those sums would be too many, where a plain grid is as good.
+std::vector<Rect> block_pattern(int a, int b, int bin_w, int bin_h, bool may_turn, Effort& effort)
+{
+    auto points = [](int p, int q, int limit, bool both) {
+        std::vector<char> reach(std::size_t(limit) + 1, 0);
+        reach[0] = 1;
+        std::vector<int> out;
+        for (int v = 0; v <= limit; ++v) {
+            if (!reach[std::size_t(v)])
+                continue;
+            out.push_back(v);
+            if (v + p <= limit)
+                reach[std::size_t(v + p)] = 1;
+            if (both && v + q <= limit)
+                reach[std::size_t(v + q)] = 1;
+        }
+        return out;
+    };
+    const std::vector<int> xs = points(a, b, bin_w, may_turn);
+    const std::vector<int> ys = points(b, a, bin_h, may_turn);
+    const long nx = long(xs.size()), ny = long(ys.size());
+    auto count_grid = [](int w, int h, int rw, int rh) { return long(rw / w) * (rh / h); };
+    std::vector<Rect> out;
+    if (nx * ny * (nx + ny) > 4'000'000 || !may_turn) {
+        // A plain grid in the better orientation.
+        int w = a, h = b;
+        if (may_turn && count_grid(b, a, bin_w, bin_h) > count_grid(a, b, bin_w, bin_h))
+            std::swap(w, h);
+        for (int y = 0; y + h <= bin_h; y += h)
+            for (int x = 0; x + w <= bin_w; x += w)
+                out.push_back({x, y, w, h});
+        return out;
+    }
+    effort.spent += nx * ny * (nx + ny) / 8 + 1;
+    auto down = [](const std::vector<int>& v, int limit) {
+        return int(std::upper_bound(v.begin(), v.end(), limit) - v.begin()) - 1;
+    };
+    // best[ix][iy]: copies in a piece of xs[ix] x ys[iy]; how[...]: 0 grid upright, 1 grid
+    // turned, 2 + i a vertical cut at xs[i], -(1 + i) a horizontal cut at ys[i].
+    std::vector<long> best(std::size_t(nx * ny), 0);
+    std::vector<int> how(std::size_t(nx * ny), 0);
+    auto at = [ny](long ix, long iy) { return std::size_t(ix * ny + iy); };
+    for (long ix = 0; ix < nx; ++ix) {
+        for (long iy = 0; iy < ny; ++iy) {
+            const int w = xs[std::size_t(ix)], h = ys[std::size_t(iy)];
+            long v = count_grid(a, b, w, h);
+            int choice = 0;
+            if (const long t = count_grid(b, a, w, h); t > v) {
+                v = t;
+                choice = 1;
+            }
+            for (long i = 1; i < ix && 2 * xs[std::size_t(i)] <= w; ++i) {
+                const long c = best[at(i, iy)] + best[at(down(xs, w - xs[std::size_t(i)]), iy)];
+                if (c > v) {
+                    v = c;
+                    choice = 2 + int(i);
+                }
+            }
+            for (long i = 1; i < iy && 2 * ys[std::size_t(i)] <= h; ++i) {
+                const long c = best[at(ix, i)] + best[at(ix, down(ys, h - ys[std::size_t(i)]))];
+                if (c > v) {
+                    v = c;
+                    choice = -(1 + int(i));
+                }
+            }
+            best[at(ix, iy)] = v;
+            how[at(ix, iy)] = choice;
+        }
+    }
+    // Lay the pattern out, top-left piece first.
+    struct Piece { long ix, iy; int ox, oy; };
+    std::vector<Piece> stack{{down(xs, bin_w), down(ys, bin_h), 0, 0}};
+    while (!stack.empty()) {
+        const Piece p = stack.back();
+        stack.pop_back();
+        const int w = xs[std::size_t(p.ix)], h = ys[std::size_t(p.iy)];
+        const int choice = how[at(p.ix, p.iy)];
+        if (choice == 0 || choice == 1) {
+            const int cw = choice == 0 ? a : b, ch = choice == 0 ? b : a;
+            for (int y = 0; y + ch <= h; y += ch)
+                for (int x = 0; x + cw <= w; x += cw)
+                    out.push_back({p.ox + x, p.oy + y, cw, ch});
+        } else if (choice >= 2) {
+            const long i = choice - 2;
+            const int cut = xs[std::size_t(i)];
+            stack.push_back({down(xs, w - cut), p.iy, p.ox + cut, p.oy});
+            stack.push_back({i, p.iy, p.ox, p.oy});
+        } else {
+            const long i = -choice - 1;
+            const int cut = ys[std::size_t(i)];
+            stack.push_back({p.ix, down(ys, h - cut), p.ox, p.oy + cut});
+            stack.push_back({p.ix, i, p.ox, p.oy});
+        }
+    }
+    return out;
+}
+
+struct BinTrial
+{
+    std::vector<Slot> slots;
+    std::vector<int> used;   // per type
+    long area = 0;
+};
+
+BinTrial fill_one_bin(const Job& job, const BinPlan& plan, const std::vector<int>& remaining,
+                      const std::vector<std::vector<Rect>>& patterns, Effort& effort)
+{
+    Bin bin(job.bin_w, job.bin_h);
+    BinTrial trial;
+    trial.used.assign(job.types.size(), 0);
+    auto put = [&](int t, const Rect& r) {
+        bin.place(r, effort);
+        trial.slots.push_back({t, r});
+        ++trial.used[std::size_t(t)];
+        trial.area += long(r.w) * r.h;
+    };
+    auto find = [&](const Type& type, std::size_t t, Rule rule) {
+        const Turn turn = plan.turn.empty() ? FREE : plan.turn[t];
+        if (turn == UPRIGHT)
+            return bin.find(type.w, type.h, false, rule, effort);
+        if (turn == TURNED)
+            return bin.find(type.h, type.w, false, rule, effort);
+        return bin.find(type.w, type.h, job.may_turn, rule, effort);
+    };
+    if (plan.seed_type >= 0) {
+        const std::size_t t = std::size_t(plan.seed_type);
+        for (const Rect& r : patterns[t]) {
+            if (trial.used[t] >= remaining[t])
+                break;
+            put(int(t), r);
+        }
+    }
+    if (!plan.global) {
+        // Every copy of a type while the bin takes it, then the next type.
+        for (int t : plan.order) {
+            const Type& type = job.types[std::size_t(t)];
+            while (trial.used[std::size_t(t)] < remaining[std::size_t(t)]) {
+                const Fit f = find(type, std::size_t(t), plan.rule);
+                if (!f.ok)
+                    break;
+                put(t, f.r);
+            }
+        }
+        return trial;
+    }
+    std::vector<char> refused(job.types.size(), 0);
+    for (;;) {
+        int best_t = -1;
+        Fit best;
+        for (std::size_t t = 0; t < job.types.size(); ++t) {
+            if (refused[t] || trial.used[t] >= remaining[t])
+                continue;
+            const Type& type = job.types[t];
+            const Fit f = find(type, t, plan.rule);
+            if (!f.ok) {
+                refused[t] = 1;
+                continue;
+            }
+            // Ties go to the larger rectangle: small ones are better kept for the gaps.
+            if (best_t < 0 || f.primary < best.primary
+                || (f.primary == best.primary
+                    && (f.secondary < best.secondary
+                        || (f.secondary == best.secondary
+                            && type.area() > job.types[std::size_t(best_t)].area())))) {
+                best = f;
+                best_t = int(t);
+            }
+        }
+        if (best_t < 0)
+            break;
+        put(best_t, best.r);
+    }
+    return trial;
+}
+
+// Bin by bin: every plan fills a fresh bin from what remains and the fullest result is kept.
+// When the budget runs out part-way, the remaining bins use the first plan only.
+Solution bin_by_bin(const Job& job, const std::vector<BinPlan>& plans,
+                    const std::vector<std::vector<Rect>>& patterns, std::vector<int> remaining,
+                    Effort& effort)
+{
+    Solution s;
+    const std::size_t types = job.types.size();
+    auto left = [&] {
+        for (int r : remaining)
+            if (r > 0)
+                return true;
+        return false;
+    };
+    while (left() && int(s.bins.size()) < job.max_bins) {
+        std::vector<BinTrial> trials;
+        std::size_t best = 0;
+        const std::size_t plan_count = effort.exhausted() ? 1 : plans.size();
+        for (std::size_t p = 0; p < plan_count; ++p) {
+            if (plans[p].seed_type >= 0 && remaining[std::size_t(plans[p].seed_type)] == 0)
+                continue;
+            trials.push_back(fill_one_bin(job, plans[p], remaining, patterns, effort));
+            if (trials.back().area > trials[best].area)
+                best = trials.size() - 1;
+        }
+        const BinTrial& chosen = trials[best];
+        if (chosen.slots.empty())
+            break;   // nothing left fits (cannot happen for types that fit an empty bin)
+        // A trial's outcome depends on a type's count only through min(count, used + 1): once a
+        // bin refuses a type, more copies change nothing. So while every type this bin uses keeps
+        // more than any trial used of it, the same trials would give the same bin again.
+        std::vector<int> most_used(types, 0);
+        for (const BinTrial& t : trials)
+            for (std::size_t i = 0; i < types; ++i)
+                most_used[i] = std::max(most_used[i], t.used[i]);
+        int repeats = 1;
+        bool bounded = false;
+        int extra = INT_MAX;
+        for (std::size_t i = 0; i < types; ++i) {
+            const int u = chosen.used[i];
+            if (u == 0)
+                continue;
+            bounded = true;
+            const int after_first = remaining[i] - u;
+            if (remaining[i] < most_used[i] + 1 || after_first < most_used[i] + 1) {
+                extra = 0;
+                break;
+            }
+            extra = std::min(extra, (after_first - (most_used[i] + 1)) / u + 1);
+        }
+        if (bounded)
+            repeats += extra;
+        repeats = std::min(repeats, job.max_bins - int(s.bins.size()));
+        for (int k = 0; k < repeats; ++k) {
+            s.bins.push_back(chosen.slots);
+            s.areas.push_back(chosen.area);
+            s.placed += long(chosen.slots.size());
+            for (std::size_t i = 0; i < types; ++i)
+                remaining[i] -= chosen.used[i];
+        }
+    }
+    sort_bins(s);
+    return s;
+}
+
+Bin replay(const Job& job, const std::vector<Slot>& slots, Effort& effort)
+{
+    Bin bin(job.bin_w, job.bin_h);
+    for (const Slot& slot : slots)
+        bin.place(slot.r, effort);
+    return bin;
+}
+
+// Moves every rectangle of the emptiest bin into the gaps of the others, largest first, when they
+// all find room; repeats while it succeeds.
+void empty_last_bins(const Job& job, Solution& s, Effort& effort)
+{
+    while (s.bins.size() > 1 && !effort.exhausted()) {
+        std::vector<Slot> moving = s.bins.back();
+        std::stable_sort(moving.begin(), moving.end(), [](const Slot& a, const Slot& b) {
+            return long(a.r.w) * a.r.h > long(b.r.w) * b.r.h;
+        });
+        const std::size_t keep = s.bins.size() - 1;
+        std::vector<Bin> bins;
+        for (std::size_t b = 0; b < keep; ++b)
+            bins.push_back(replay(job, s.bins[b], effort));
+        Solution next = s;
+        next.bins.pop_back();
+        next.areas.pop_back();
+        bool all_moved = true;
+        for (const Slot& m : moving) {
+            bool moved = false;
+            // Emptiest bins first: they have the most room and the best chance of a snug gap.
+            for (std::size_t b = keep; b-- > 0 && !moved;) {
+                const Fit f = bins[b].find(m.r.w, m.r.h, job.may_turn, Rule::ShortSide, effort);
+                if (!f.ok)
+                    continue;
+                bins[b].place(f.r, effort);
+                next.bins[b].push_back({m.type, f.r});
+                next.areas[b] += long(f.r.w) * f.r.h;
+                moved = true;
+            }
+            if (!moved) {
+                all_moved = false;
+                break;
+            }
+        }
+        if (!all_moved)
+            return;
+        sort_bins(next);
+        s = std::move(next);
+    }
+}
+
+}  // namespace
+
+void RectPacker::add_rect(int width, int height, int id)
+{
+    if (packed_)
+        throw std::logic_error("RectPacker: rectangles added after packing");
+    rects_.push_back({width, height, id});
+}
+
+void RectPacker::add_bins(int width, int height, int count)
+{
+    if (packed_)
+        throw std::logic_error("RectPacker: bins added after packing");
+    if (bin_count_ > 0 && (width != bin_w_ || height != bin_h_))
+        throw std::logic_error("RectPacker: all bins must have one size");
+    bin_w_ = width;
+    bin_h_ = height;
+    bin_count_ += std::max(0, count);
+}
+
+PackResult RectPacker::pack()
+{
+    if (packed_)
+        throw std::logic_error("RectPacker: pack() runs once");
+    packed_ = true;
+
+    Job job;
+    job.bin_w = bin_w_;
+    job.bin_h = bin_h_;
+    job.max_bins = bin_count_;
+    job.may_turn = allow_rotation_;
+
+    // Group the rectangles into types; members keeps each type's rectangles in added order.
+    std::vector<int> type_of(rects_.size(), -1);
+    std::vector<std::vector<int>> members;
+    std::vector<std::pair<std::pair<int, int>, int>> keys;   // sorted (size key, type)
+    for (std::size_t i = 0; i < rects_.size(); ++i) {
+        const Input& r = rects_[i];
+        const std::pair<int, int> key = allow_rotation_
+                                            ? std::make_pair(std::min(r.w, r.h), std::max(r.w, r.h))
+                                            : std::make_pair(r.w, r.h);
+        auto it = std::lower_bound(keys.begin(), keys.end(), std::make_pair(key, INT_MIN));
+        int t;
+        if (it != keys.end() && it->first == key) {
+            t = it->second;
+        } else {
+            t = int(job.types.size());
+            Type type{r.w, r.h};
+            const bool straight = r.w > 0 && r.h > 0 && r.w <= bin_w_ && r.h <= bin_h_;
+            const bool turned = allow_rotation_ && r.w > 0 && r.h > 0 && r.h <= bin_w_ && r.w <= bin_h_;
+            type.fits = job.max_bins > 0 && (straight || turned);
+            job.types.push_back(type);
+            members.emplace_back();
+            keys.insert(it, {key, t});
+        }
+        ++job.types[std::size_t(t)].count;
+        members[std::size_t(t)].push_back(int(i));
+        type_of[i] = t;
+    }
+
+    Effort effort;
+    effort.budget = work_budget_;
+    Solution best;
+    auto offer = [&best](Solution s) {
+        if (better(s, best))
+            best = std::move(s);
+    };
+
+    std::vector<std::vector<int>> orders;
+    for (Order o : ORDERS)
+        orders.push_back(type_order(job.types, o));
+
+    if (!job.types.empty() && job.max_bins > 0) {
+        // First fit: cheap, and often already as good as it gets.
+        for (Rule rule : RULES)
+            for (const std::vector<int>& order : orders)
+                if (!best.valid || !effort.exhausted())
+                    offer(first_fit(job, order, rule, effort));
+
+        // Bin by bin over every rule and order, plus the global best fit of each rule.
+        std::vector<BinPlan> plans;
+        for (Rule rule : RULES)
+            for (const std::vector<int>& order : orders)
+                plans.push_back({false, rule, order});
+        for (Rule rule : RULES)
+            plans.push_back({true, rule, {}});
+        // Every type one way round: all upright, all turned, or each the way an empty sheet
+        // holds more of it.
+        std::vector<std::vector<Turn>> turns;
+        if (job.may_turn) {
+            std::vector<Turn> upright, turned, fuller;
+            for (const Type& t : job.types) {
+                const long straight = long(job.bin_w / std::max(1, t.w)) * (job.bin_h / std::max(1, t.h));
+                const long across = long(job.bin_w / std::max(1, t.h)) * (job.bin_h / std::max(1, t.w));
+                upright.push_back(t.w <= job.bin_w && t.h <= job.bin_h ? UPRIGHT : FREE);
+                turned.push_back(t.h <= job.bin_w && t.w <= job.bin_h ? TURNED : FREE);
+                fuller.push_back(straight > across ? UPRIGHT : across > straight ? TURNED : FREE);
+            }
+            turns = {upright, turned, fuller};
+        }
+        for (const std::vector<Turn>& turn : turns)
+            for (Rule rule : {Rule::ShortSide, Rule::TopLeft, Rule::Area})
+                for (std::size_t o : {0u, 1u})
+                    plans.push_back({false, rule, orders[o], turn});
+        // Each type's best block pattern first, the gaps filled with everything else.
+        std::vector<std::vector<Rect>> patterns(job.types.size());
+        for (std::size_t t = 0; t < job.types.size(); ++t) {
+            if (!job.types[t].fits)
+                continue;
+            patterns[t] = block_pattern(job.types[t].w, job.types[t].h, job.bin_w, job.bin_h,
+                                        job.may_turn, effort);
+            for (Rule rule : {Rule::ShortSide, Rule::TopLeft})
+                plans.push_back({false, rule, orders[0], {}, int(t)});
+        }
+        std::vector<int> counts;
+        for (const Type& t : job.types)
+            counts.push_back(t.fits ? t.count : 0);
+        if (!effort.exhausted())
+            offer(bin_by_bin(job, plans, patterns, counts, effort));
+
+        empty_last_bins(job, best, effort);
+    }
+
+    // Report: bins in the solution's order; each type's rectangles take their slots in added order.
+    PackResult result;
+    std::vector<std::size_t> next_member(job.types.size(), 0);
+    std::vector<char> placed(rects_.size(), 0);
+    for (std::size_t b = 0; b < best.bins.size(); ++b) {
+        for (const Slot& slot : best.bins[b]) {
+            const int index = members[std::size_t(slot.type)][next_member[std::size_t(slot.type)]++];
+            placed[std::size_t(index)] = 1;
+            result.packed.push_back({int(b), slot.r.x, slot.r.y, slot.r.w, slot.r.h,
+                                     rects_[std::size_t(index)].id});
+        }
+    }
+    for (std::size_t i = 0; i < rects_.size(); ++i)
+        if (!placed[i])
+            result.unplaced_ids.push_back(rects_[i].id);
+    result.bins_used = int(best.bins.size());
+    return result;
+}

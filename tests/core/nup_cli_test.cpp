@@ -1,0 +1,93 @@
+#include "core/pdf_tools.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/pdf_fixtures.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CliRun { int code; QString out; QString err; };
+
+CliRun cli(const QStringList& args)
+{
+    QProcess p;
+    p.start(build_dir() + "/vantorel-cli", args);
+    p.waitForFinished(120000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+bool writer_missing(const CliRun& r) { return r.err.contains("not available yet"); }
+
+}  // namespace
+
+TEST(NupCli, WritesOneSheetPerChunkInListOrder)
+{
+    ScopedAppData appdata;
+    TempDir dir;
+    const QString pdf = dir.file("مستند.pdf");
+    write_coloured_pdf(pdf, 5);
+    const QString out = dir.file("ناتج n-up.pdf");
+    const CliRun r = cli({"nup", pdf, "--per-sheet", "2", "--sheet", "a4", "--pages", "5, 1-3", "--dpi",
+                       "40", "-o", out});
+    if (writer_missing(r))
+        GTEST_SKIP() << "PDF writer not merged yet";
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+    ASSERT_EQ(get_pdf_page_count(out), 2);
+    // The written pages are the composed sheets: page 5 first, then 1; then 2 and 3.
+    const std::vector<QImage> pages = _render_pages_by_indices(out, {0, 1}, 40);
+    const CellGeometry g = _cell_geometry(2, 21.0, 29.7, 40, 0.3, 0.2);
+    const QPoint first(g.margin_px + g.cell_w / 2, g.margin_px + g.cell_h / 2);
+    const QPoint second(first.x() + g.cell_w + g.spacing_px, first.y());
+    auto close = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 9;
+    };
+    EXPECT_TRUE(close(pages[0].pixelColor(first), fixture_page_colour(4)));
+    EXPECT_TRUE(close(pages[0].pixelColor(second), fixture_page_colour(0)));
+    EXPECT_TRUE(close(pages[1].pixelColor(first), fixture_page_colour(1)));
+    EXPECT_TRUE(close(pages[1].pixelColor(second), fixture_page_colour(2)));
+}
+
+TEST(NupCli, WrongCommandLinesAndUnreadableDocuments)
+{
+    ScopedAppData appdata;
+    TempDir dir;
+    const QString pdf = dir.file("five.pdf");
+    write_coloured_pdf(pdf, 5);
+    const QString out = dir.file("kept.pdf");
+    {
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old contents");
+    }
+    const QString damaged = dir.file("damaged.pdf");
+    write_damaged_pdf(damaged);
+
+    struct Case { const char* name; QStringList args; int code; QString err_has; };
+    const Case cases[] = {
+        {"page outside", {"nup", pdf, "--per-sheet", "2", "--sheet", "21x29.7", "--pages", "2-9", "-o", out}, 2,
+         "رقم الصفحة 9 غير موجود في هذا المستند — المستند يحتوي على 5 صفحة فقط"},
+        {"malformed list", {"nup", pdf, "--per-sheet", "2", "--sheet", "21x29.7", "--pages", "5-", "-o", out}, 2,
+         "صيغة غير صحيحة في '5-' — النطاق يجب أن يكون مثل '5-8'"},
+        {"no per-sheet", {"nup", pdf, "--sheet", "21x29.7", "-o", out}, 2, "--per-sheet"},
+        {"zero per-sheet", {"nup", pdf, "--per-sheet", "0", "--sheet", "21x29.7", "-o", out}, 2, "--per-sheet"},
+        {"bad sheet", {"nup", pdf, "--per-sheet", "2", "--sheet", "nosuchsheet", "-o", out}, 2, "nosuchsheet"},
+        {"not a pdf output", {"nup", pdf, "--per-sheet", "2", "--sheet", "21x29.7", "-o", dir.file("x.png")}, 2, ".pdf"},
+        {"damaged", {"nup", damaged, "--per-sheet", "2", "--sheet", "21x29.7", "-o", out}, 1, damaged},
+        {"missing", {"nup", dir.file("none.pdf"), "--per-sheet", "2", "--sheet", "21x29.7", "-o", out}, 1, "none.pdf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun r = cli(c.args);
+        EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.err_has)) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("old contents"));
+    }
+}

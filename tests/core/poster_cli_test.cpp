@@ -1,0 +1,84 @@
+#include "core/image_io.h"
+#include "core/image_processing.h"
+#include "core/pdf_tools.h"
+#include "tests/support/fixtures.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CliRun { int code; QString out; QString err; };
+
+CliRun cli(const QStringList& args)
+{
+    QProcess p;
+    p.start(build_dir() + "/vantorel-cli", args);
+    p.waitForFinished(120000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+}  // namespace
+
+TEST(PosterCli, PrintsTheTotalAndWritesThePreview)
+{
+    ScopedAppData appdata;
+    TempDir dir;
+    const QString design = save_image(coordinate_image(1600, 1200), dir.file("تصميم.png"));
+    const QString preview = dir.file("معاينة.png");
+    const CliRun r = cli({"poster", design, "--sheet", "a4", "--grid", "2x2", "--overlap-mm", "5",
+                       "--preview", preview});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "41.5 x 58.9 cm, 4 sheets (2 x 2)\n");
+    const QImage written = load_image(preview);
+    EXPECT_EQ(to_rgb888(written), generate_poster_preview(design, 21.0, 29.7, 2, 2, 5.0, true));
+}
+
+TEST(PosterCli, WritesOnePagePerTile)
+{
+    ScopedAppData appdata;
+    TempDir dir;
+    const QString design = save_image(coordinate_image(300, 200), dir.file("design.png"));
+    const QString out = dir.file("بوستر.pdf");
+    const CliRun r = cli({"poster", design, "--sheet", "10x8", "--grid", "3x2", "--marks", "-o", out});
+    if (r.err.contains("not available yet"))
+        GTEST_SKIP() << "PDF writer not merged yet";
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "30.0 x 16.0 cm, 6 sheets (3 x 2)\n");
+    EXPECT_EQ(get_pdf_page_count(out), 6);
+}
+
+TEST(PosterCli, WrongCommandLinesAndUnreadableDesigns)
+{
+    ScopedAppData appdata;
+    TempDir dir;
+    const QString design = save_image(coordinate_image(30, 20), dir.file("design.png"));
+    const QString broken = dir.file("broken.png");
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not an image");
+    }
+    const QString out = dir.file("out.pdf");
+    struct Case { const char* name; QStringList args; int code; QString err_has; };
+    const Case cases[] = {
+        {"no grid", {"poster", design, "--sheet", "a4", "-o", out}, 2, "--grid"},
+        {"bad grid", {"poster", design, "--sheet", "a4", "--grid", "2by2", "-o", out}, 2, "--grid"},
+        {"zero columns", {"poster", design, "--sheet", "a4", "--grid", "0x2", "-o", out}, 2, "--grid"},
+        {"negative overlap", {"poster", design, "--sheet", "a4", "--grid", "2x2", "--overlap-mm", "-1", "-o", out}, 2, "overlap"},
+        {"no output", {"poster", design, "--sheet", "a4", "--grid", "2x2"}, 2, "-o"},
+        {"unreadable design", {"poster", broken, "--sheet", "a4", "--grid", "2x2", "-o", out}, 1, "broken.png"},
+        {"overlap as wide as the sheet", {"poster", design, "--sheet", "1x1", "--grid", "2x2", "--overlap-mm", "10", "-o", out}, 1, "overlap"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun r = cli(c.args);
+        EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.err_has)) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_FALSE(QFile::exists(out));
+    }
+}

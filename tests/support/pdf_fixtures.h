@@ -1,0 +1,33 @@
+#pragma once
+// PDFs written by hand for tests and benchmarks, so that every page size, colour and annotation
+// is known exactly. The files are small, valid (qpdf --check passes) and use only base fonts.
+#include <QColor>
+#include <QString>
+
+#include <vector>
+
+struct FixturePage
+{
+    double width_pt = 595.2756;   // A4 portrait (21.0 x 29.7 cm)
+    double height_pt = 841.8898;
+    QColor fill = Qt::white;      // the whole page is painted in this colour
+    int rotate = 0;               // the page's /Rotate
+    bool annotation = false;      // a Square annotation (red, with its own appearance) top left
+    bool text = false;            // lines of text and some vector shapes, like an ordinary page
+};
+
+// Writes the pages as one PDF; throws std::runtime_error when the file cannot be written.
+void write_fixture_pdf(const QString& path, const std::vector<FixturePage>& pages);
+
+// n pages, page i (0-based) filled with fixture_page_colour(i); A4 portrait.
+void write_coloured_pdf(const QString& path, int n);
+QColor fixture_page_colour(int i);
+
+// n A4 pages of text and shapes, for timing.
+void write_text_pdf(const QString& path, int n);
+
+// A file that starts like a PDF and holds nothing readable after the header.
+void write_damaged_pdf(const QString& path);
+
+// qpdf --encrypt with a user password; false when qpdf is not available.
+bool write_encrypted_pdf(const QString& plain_path, const QString& encrypted_path);

@@ -1,0 +1,114 @@
+// Renders the main window offscreen with a design loaded, for the README:
+//   build/tools/main_window_screenshot [OUT.png] [FONT.ttf]
+// OUT defaults to docs/main_window.png in the source tree; FONT to the shipped Cairo file. The
+// user's own presets are never touched: the window runs on a throw-away user data folder.
+#include "core/config.h"
+#include "tests/support/fixtures.h"
+#include "ui/dialogs.h"
+#include "ui/main_window.h"
+#include "ui/upload_box.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QFont>
+#include <QFontDatabase>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+#include <cstdio>
+
+namespace {
+
+// A mug wrap design: warm sky, sun, hills and a caption, 2000 x 950 pixels: a little short of
+// what 20 x 9.5 cm needs at 300 DPI, so the low-resolution warning shows too.
+QImage demo_design(const QString& family)
+{
+    QImage img(2000, 950, QImage::Format_RGB32);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, img.height());
+    sky.setColorAt(0.0, QColor("#1d2b64"));
+    sky.setColorAt(0.55, QColor("#f8786b"));
+    sky.setColorAt(1.0, QColor("#fcd581"));
+    p.fillRect(img.rect(), sky);
+    QRadialGradient sun(QPointF(1450, 520), 260);
+    sun.setColorAt(0.0, QColor(255, 244, 200));
+    sun.setColorAt(0.6, QColor(255, 200, 90, 230));
+    sun.setColorAt(1.0, QColor(255, 160, 60, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(sun);
+    p.drawEllipse(QPointF(1450, 520), 260, 260);
+    const QColor hills[] = {QColor("#5b3a6e"), QColor("#3b2452"), QColor("#24163a")};
+    for (int i = 0; i < 3; ++i) {
+        QPainterPath path;
+        const int base = 640 + i * 110;
+        path.moveTo(0, img.height());
+        path.lineTo(0, base);
+        for (int x = 0; x <= img.width(); x += 50)
+            path.lineTo(x, base - 90 * std::sin((x + i * 400) / (260.0 + i * 60)));
+        path.lineTo(img.width(), img.height());
+        p.setBrush(hills[i]);
+        p.drawPath(path);
+    }
+    QFont font(family, 120, QFont::Bold);
+    p.setFont(font);
+    p.setPen(QColor(255, 255, 255, 235));
+    p.drawText(QRect(80, 120, 1100, 300), Qt::AlignLeft | Qt::AlignVCenter, "صباح الخير");
+    return img;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    app.setLayoutDirection(Qt::RightToLeft);
+
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1])
+                                 : source_dir() + "/docs/main_window.png";
+    const QString font_file = argc > 2 ? QString::fromLocal8Bit(argv[2])
+                                       : _bundle_root() + "/assets/fonts/Cairo-Regular.ttf";
+    QString family = "Cairo";
+    const int id = QFile::exists(font_file) ? QFontDatabase::addApplicationFont(font_file) : -1;
+    if (id >= 0 && !QFontDatabase::applicationFontFamilies(id).isEmpty())
+        family = QFontDatabase::applicationFontFamilies(id).first();
+    else
+        std::fprintf(stderr, "warning: %s not registered; Arabic falls back to another family\n",
+                     qPrintable(font_file));
+    app.setFont(QFont(family, 10));
+
+    ScopedAppData appdata;
+    _init_user_data();
+    TempDir dir;
+    const QString design = save_image(demo_design(family), dir.file("تصميم كوب.jpg"), 92);
+
+    MainWindow window;
+    window.resize(1280, 860);
+    window.show();
+    QApplication::processEvents();
+
+    // Choose the mug and pick the design through the picker, as an operator would.
+    window.preset_combo->setCurrentIndex(window.preset_combo->findData("magic_mug"));
+    dialogs::set_responder([&](const dialogs::Request&) {
+        dialogs::Answer a;
+        a.files = {design};
+        return a;
+    });
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.upload_box, &press);
+    dialogs::set_responder({});
+    QApplication::processEvents();
+
+    if (!window.grab().save(out)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(out));
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(out));
+    return 0;
+}

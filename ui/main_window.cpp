@@ -1,0 +1,592 @@
+#include "ui/main_window.h"
+
+#include "core/errors.h"
+#include "core/image_processing.h"
+#include "core/printing.h"
+#include "ui/dialogs.h"
+#include "ui/heat_press.h"
+#include "ui/theme.h"
+#include "ui/upload_box.h"
+#include "ui/widgets.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include <cxxabi.h>
+#include <cstdlib>
+#include <typeinfo>
+
+namespace {
+
+const char* const TOOL_BUTTON_STYLE = "font-size: 12px; padding: 7px 12px; font-weight: bold;";
+const char* const NO_IMAGE_TEXT = "الرجاء رفع صورة أولاً";
+const char* const PREVIEW_PLACEHOLDER = "لم يتم تحميل صورة";
+const char* const UNREADABLE_IMAGE_PREFIX = "تعذّرت قراءة الصورة: ";
+
+QLabel* bold_label(const QString& text, const QString& style, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(style);
+    return label;
+}
+
+QString type_name(const std::type_info& type)
+{
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    const QString name = QString::fromUtf8(status == 0 && demangled ? demangled : type.name());
+    std::free(demangled);
+    return name;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
+{
+    setStyleSheet(APP_STYLESHEET);
+    setWindowTitle("Vantorel");
+    run_tool = [this](Tool tool) { _run_tool_dialog(tool); };
+
+    // Start-up has already made sure the file is usable; should it have been damaged since, the
+    // window still opens, with an empty list and the reason in the status line.
+    QString load_error;
+    try {
+        presets = load_presets();
+    } catch (const std::exception& e) {
+        load_error = QStringLiteral("تعذّرت قراءة ملف المنتجات: ") + error_text(e);
+    }
+    _build_ui();
+    // At least 1120 x 780, and never smaller than the widgets' own minimum: an explicit minimum
+    // below that would let the window squeeze the 500 px preview and cut off its bottom.
+    setMinimumSize(QSize(1120, 780).expandedTo(minimumSizeHint()));
+    status_label->setText(load_error);
+    update_buttons();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Building
+
+void MainWindow::_build_ui()
+{
+    auto* central = new QWidget(this);
+    central->setObjectName(object_names::CENTRAL_WIDGET);
+    setCentralWidget(central);
+    auto* root = new QVBoxLayout(central);
+    root->setContentsMargins(15, 15, 15, 15);
+    root->setSpacing(15);
+
+    root->addLayout(_build_tool_rows());
+
+    auto* body = new QHBoxLayout;
+    body->setSpacing(20);
+    body->addLayout(_build_sidebar(), 0);
+    body->addLayout(_build_preview_column(), 1);
+    root->addLayout(body, 1);
+
+    root->addLayout(_build_bottom_row());
+}
+
+QPushButton* MainWindow::_make_tool_button(const QString& text, const char* object_name,
+                                           void (MainWindow::*handler)())
+{
+    auto* button = new QPushButton(text, centralWidget());
+    button->setObjectName(object_name);
+    button->setStyleSheet(TOOL_BUTTON_STYLE);
+    connect(button, &QPushButton::clicked, this, handler);
+    return button;
+}
+
+QLayout* MainWindow::_build_tool_rows()
+{
+    using namespace object_names;
+    auto* rows = new QVBoxLayout;
+    rows->setSpacing(8);
+
+    auto* row1 = new QHBoxLayout;
+    row1->setSpacing(8);
+    multi_layout_btn = _make_tool_button("🧩 طباعة تصاميم متعددة (Multi-Layout)", ACCENT_BTN,
+                                         &MainWindow::on_open_multi_layout);
+    pdf_nup_btn = _make_tool_button("📄 دمج ملفات PDF (PDF Merge)", SECONDARY_ACCENT_BTN,
+                                    &MainWindow::on_open_pdf_nup);
+    poster_btn = _make_tool_button("🖼️ تقسيم الصور (Poster)", SECONDARY_ACCENT_BTN,
+                                   &MainWindow::on_open_poster_layout);
+    prompt_generator_btn = _make_tool_button("🤖 مولد البرومبت (AI Prompt)", SECONDARY_ACCENT_BTN,
+                                             &MainWindow::on_open_prompt_generator);
+    for (QPushButton* b : {multi_layout_btn, pdf_nup_btn, poster_btn, prompt_generator_btn})
+        row1->addWidget(b);
+    rows->addLayout(row1);
+
+    auto* row2 = new QHBoxLayout;
+    row2->setSpacing(8);
+    manage_presets_btn = _make_tool_button("🗂️ إدارة مقاسات المنتجات", SECONDARY_ACCENT_BTN,
+                                           &MainWindow::on_manage_presets);
+    print_guide_btn = _make_tool_button("💡 دليل الطباعة والصيانة", SECONDARY_ACCENT_BTN,
+                                        &MainWindow::on_open_print_guide);
+    printer_maintenance_btn = _make_tool_button("🧼 صيانة الطابعة", SECONDARY_ACCENT_BTN,
+                                                &MainWindow::on_open_printer_maintenance);
+    for (QPushButton* b : {manage_presets_btn, print_guide_btn, printer_maintenance_btn})
+        row2->addWidget(b);
+    row2->addStretch();
+    rows->addLayout(row2);
+    return rows;
+}
+
+QLayout* MainWindow::_build_sidebar()
+{
+    auto* sidebar = new QVBoxLayout;
+    sidebar->setSpacing(12);
+    sidebar->addWidget(bold_label("🖼️ التصميم والمقاس", section_title_style(), centralWidget()));
+
+    auto* card = new QFrame(centralWidget());
+    card->setObjectName(object_names::CARD_FRAME);
+    settings_card_layout = new QVBoxLayout(card);
+    settings_card_layout->setContentsMargins(12, 12, 12, 12);
+    settings_card_layout->setSpacing(10);
+
+    // The two-zone mode adds its switch above the picker and its pickers as page 1.
+    upload_stack = new QStackedLayout;
+    upload_box = new UploadBox([this](const QString& path) { on_image_selected(path); },
+                               QString::fromUtf8(UploadBox::DEFAULT_PLACEHOLDER), card);
+    upload_stack->addWidget(upload_box);
+    settings_card_layout->addLayout(upload_stack);
+
+    preset_combo = new QComboBox(card);
+    _populate_preset_combo();
+    connect(preset_combo, &QComboBox::currentIndexChanged, this, &MainWindow::on_settings_changed);
+    settings_card_layout->addWidget(preset_combo);
+
+    mirror_checkbox = new QCheckBox("قلب أفقي", card);
+    mirror_checkbox->setChecked(true);
+    connect(mirror_checkbox, &QCheckBox::toggled, this, &MainWindow::on_settings_changed);
+    settings_card_layout->addWidget(mirror_checkbox);
+
+    warning_label = new QLabel("⚠️ دقة الصورة منخفضة لهذا المقاس", card);
+    warning_label->setWordWrap(true);
+    warning_label->setStyleSheet("color: #ffb74d; background-color: #2c1a04; border: 1px solid #e65100;"
+                                 " padding: 8px; border-radius: 8px;");
+    warning_label->hide();
+    settings_card_layout->addWidget(warning_label);
+
+    sidebar->addWidget(card);
+    sidebar->addStretch();
+    return sidebar;
+}
+
+QLayout* MainWindow::_build_preview_column()
+{
+    auto* column = new QVBoxLayout;
+    column->setSpacing(12);
+    column->addWidget(bold_label("👁️ المعاينة المباشرة", section_title_style(), centralWidget()));
+
+    auto* card = new QFrame(centralWidget());
+    card->setObjectName(object_names::CARD_FRAME);
+    auto* card_layout = new QVBoxLayout(card);
+    card_layout->setContentsMargins(10, 10, 10, 10);
+    card_layout->setSpacing(10);
+
+    // The two-zone mode adds its split page as page 1.
+    preview_stack = new QStackedLayout;
+    preview_stack->addWidget(_build_single_preview_page());
+    card_layout->addLayout(preview_stack, 1);
+
+    dimensions_label = new QLabel(card);
+    dimensions_label->setAlignment(Qt::AlignCenter);
+    dimensions_label->setStyleSheet(muted_label_style());
+    // Its line is reserved from the start: the preview fits itself to the view when an image
+    // arrives, and a view that shrank afterwards to make room for this text would cut it off.
+    dimensions_label->ensurePolished();
+    dimensions_label->setMinimumHeight(dimensions_label->fontMetrics().height());
+    card_layout->addWidget(dimensions_label);
+
+    column->addWidget(card, 1);
+    return column;
+}
+
+QWidget* MainWindow::_build_single_preview_page()
+{
+    single_preview_page = new QWidget;
+    auto* page = new QVBoxLayout(single_preview_page);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(10);
+
+    auto* zoom_row = new QHBoxLayout;
+    zoom_out_btn = new QPushButton("-", single_preview_page);
+    zoom_out_btn->setFixedWidth(36);
+    zoom_reset_btn = new QPushButton("100%", single_preview_page);
+    zoom_reset_btn->setMinimumWidth(60);
+    zoom_reset_btn->setMaximumWidth(80);
+    zoom_in_btn = new QPushButton("+", single_preview_page);
+    zoom_in_btn->setFixedWidth(36);
+    for (QPushButton* b : {zoom_out_btn, zoom_reset_btn, zoom_in_btn}) {
+        // The theme's 18 px side padding would leave no room for the sign in a 36 px button.
+        b->setStyleSheet("font-weight: bold; padding-left: 0px; padding-right: 0px;");
+        zoom_row->addWidget(b);
+    }
+    zoom_row->addStretch();
+    page->addLayout(zoom_row);
+
+    preview_view = new ZoomableImageView;
+    preview_view->setParent(single_preview_page);
+    preview_view->setMinimumSize(720, 500);
+    preview_view->setStyleSheet("border: none; background: #15151a; border-radius: 6px;");
+    preview_view->clear_image(PREVIEW_PLACEHOLDER);
+    page->addWidget(preview_view, 1);
+
+    connect(zoom_out_btn, &QPushButton::clicked, preview_view, &ZoomableImageView::zoom_out);
+    connect(zoom_reset_btn, &QPushButton::clicked, preview_view, &ZoomableImageView::zoom_reset);
+    connect(zoom_in_btn, &QPushButton::clicked, preview_view, &ZoomableImageView::zoom_in);
+    connect(preview_view, &ZoomableImageView::zoomChanged, this, &MainWindow::on_main_zoom_changed);
+    return single_preview_page;
+}
+
+QFrame* MainWindow::_build_heat_press_row()
+{
+    heat_press_row = new QFrame(centralWidget());
+    heat_press_row->setObjectName(object_names::CARD_FRAME);
+    auto* grid = new QGridLayout(heat_press_row);
+    grid->setContentsMargins(15, 8, 15, 8);
+    grid->setSpacing(10);
+
+    // Column 0 is the first in reading order: on the right under the right-to-left layout.
+    grid->addWidget(bold_label("🔥 كبس السبليميشن:", "font-weight: bold; font-size: 12px;", heat_press_row), 0, 0);
+    selected_heat_label = bold_label("المنتج المكتشف: -", "font-weight: bold; font-size: 12px;", heat_press_row);
+    grid->addWidget(selected_heat_label, 0, 1);
+    selected_heat_details = bold_label("يرجى اختيار منتج لعرض الحرارة والزمن",
+                                       "color: #a0a0b0; font-size: 12px;", heat_press_row);
+    grid->addWidget(selected_heat_details, 1, 0, 1, 2);
+
+    auto* separator = new QFrame(heat_press_row);
+    separator->setFrameShape(QFrame::VLine);
+    separator->setFrameShadow(QFrame::Sunken);
+    separator->setFixedWidth(1);
+    separator->setStyleSheet("background-color: rgba(255, 255, 255, 10%); border: none;");
+    grid->addWidget(separator, 0, 2, 2, 1);
+
+    grid->addWidget(bold_label("🔍 دليل الخامات المرجعي:", "font-size: 11px;", heat_press_row), 0, 3);
+    ref_material_combo = new QComboBox(heat_press_row);
+    ref_material_combo->setMinimumWidth(180);
+    for (const Material& m : SUBLIMATION_DATA)
+        ref_material_combo->addItem(QString::fromUtf8(m.label), QString::fromLatin1(m.key));
+    grid->addWidget(ref_material_combo, 0, 4);
+    ref_material_details = bold_label("", "color: #10b981; font-weight: bold; font-size: 12px;", heat_press_row);
+    grid->addWidget(ref_material_details, 1, 3, 1, 2);
+
+    connect(ref_material_combo, &QComboBox::currentIndexChanged, this, &MainWindow::on_ref_material_changed);
+    on_ref_material_changed();
+    return heat_press_row;
+}
+
+QLayout* MainWindow::_build_bottom_row()
+{
+    auto* bottom = new QHBoxLayout;
+    bottom->setContentsMargins(0, 5, 0, 0);
+    bottom->addWidget(_build_heat_press_row(), 2);
+
+    auto* actions = new QHBoxLayout;
+    status_label = new QLabel(centralWidget());
+    status_label->setStyleSheet("color: #a0a0b0; font-style: italic;");
+    status_label->setWordWrap(true);   // an error naming a long path must not widen the window
+    actions->addWidget(status_label);
+    actions->addStretch();
+    save_pdf_btn = new QPushButton("💾 حفظ كملف PDF", centralWidget());
+    save_pdf_btn->setMinimumSize(140, 42);
+    connect(save_pdf_btn, &QPushButton::clicked, this, &MainWindow::on_save_pdf);
+    actions->addWidget(save_pdf_btn);
+    print_btn = new QPushButton("🖨️ اطبع الآن", centralWidget());
+    print_btn->setObjectName(object_names::PRINT_ALL_BTN);
+    print_btn->setMinimumSize(140, 42);
+    connect(print_btn, &QPushButton::clicked, this, &MainWindow::on_print);
+    actions->addWidget(print_btn);
+    bottom->addLayout(actions, 1);
+    return bottom;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Products and preview
+
+void MainWindow::_populate_preset_combo()
+{
+    {
+        // Filled silently: on the first fill the heat-press row does not exist yet, and a refill
+        // rebuilds everything once below rather than once per added item.
+        const QSignalBlocker block(preset_combo);
+        preset_combo->clear();
+        for (const auto& [key, preset] : presets)
+            preset_combo->addItem(preset_list_text(preset), key);
+    }
+    // The selection falls back to the first product, and everything follows it.
+    if (selected_heat_label)
+        on_settings_changed();
+}
+
+std::optional<std::pair<QString, Preset>> MainWindow::current_preset() const
+{
+    if (preset_combo->currentIndex() < 0)
+        return std::nullopt;
+    const QString key = preset_combo->currentData().toString();
+    if (const Preset* preset = presets.find(key))
+        return std::make_pair(key, *preset);
+    return std::nullopt;
+}
+
+void MainWindow::on_settings_changed()
+{
+    regenerate_preview();
+    update_selected_heat_press_details();
+}
+
+void MainWindow::on_image_selected(const QString& path)
+{
+    current_image_path = path;
+    upload_box->label->setText(QStringLiteral("📁 ") + QFileInfo(path).fileName());
+    regenerate_preview();
+}
+
+void MainWindow::regenerate_preview()
+{
+    // The two-zone mode takes its own branch here.
+    _regenerate_single_preview();
+}
+
+void MainWindow::_regenerate_single_preview()
+{
+    if (!current_image_path || current_image_path->isEmpty())
+        return;
+    const auto current = current_preset();
+    if (!current)
+        return;
+    const Preset& preset = current->second;
+    const QString& path = *current_image_path;
+
+    try {
+        // A flexible product turns to match the image; the single design is never rotated.
+        const auto [w_cm, h_cm] = determine_orientation(path, preset.width_cm, preset.height_cm,
+                                                        preset.orientation_locked, 0);
+        const bool turned = w_cm != preset.width_cm.value || h_cm != preset.height_cm.value;
+        const Number width = turned ? preset.height_cm : preset.width_cm;
+        const Number height = turned ? preset.width_cm : preset.height_cm;
+        const QImage canvas = prepare_canvas(path, width, height, mirror_checkbox->isChecked(), PREVIEW_DPI);
+        const bool low_resolution = check_resolution_warning(path, width, height);
+
+        effective_width_cm = width;
+        effective_height_cm = height;
+        preview_view->set_image(canvas);
+        QString dims = dimension_text(width) + " × " + dimension_text(height) + " سم · 300 DPI";
+        if (turned)
+            dims += " (تم ضبط الاتجاه تلقائيًا)";
+        dimensions_label->setText(dims);
+        warning_label->setVisible(low_resolution);
+        if (status_shows_image_error) {
+            status_label->clear();
+            status_shows_image_error = false;
+        }
+    } catch (const std::exception& e) {
+        _forget_unreadable_image(e);
+    }
+}
+
+void MainWindow::_forget_unreadable_image(const std::exception& error)
+{
+    current_image_path.reset();
+    preview_view->clear_image(PREVIEW_PLACEHOLDER);
+    dimensions_label->clear();
+    warning_label->hide();
+    status_label->setText(QString::fromUtf8(UNREADABLE_IMAGE_PREFIX) + error_text(error));
+    status_shows_image_error = true;
+}
+
+void MainWindow::on_main_zoom_changed(double factor)
+{
+    zoom_reset_btn->setText(QString::number(int(factor * 100)) + "%");
+}
+
+std::optional<QImage> MainWindow::get_processed_image_high_res() const
+{
+    if (!current_preset())
+        return std::nullopt;
+    if (!effective_width_cm || !effective_height_cm)
+        return std::nullopt;
+    // The two-zone mode returns its composed design here.
+    if (!current_image_path || current_image_path->isEmpty())
+        return std::nullopt;
+    return prepare_canvas(*current_image_path, *effective_width_cm, *effective_height_cm,
+                          mirror_checkbox->isChecked(), DPI);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Output
+
+void MainWindow::on_print()
+{
+    std::optional<QImage> design;
+    try {
+        design = get_processed_image_high_res();
+    } catch (const ImageError& e) {
+        _forget_unreadable_image(e);
+        return;
+    } catch (const std::exception& e) {
+        status_label->setText(QStringLiteral("خطأ في الطباعة: ") + error_text(e));
+        return;
+    }
+    if (!design) {
+        status_label->setText(NO_IMAGE_TEXT);
+        return;
+    }
+    // Taken now: the pass of pending events below must not change what is printed.
+    const double width_cm = *effective_width_cm;
+    const double height_cm = *effective_height_cm;
+
+    busy = true;
+    update_buttons();
+    status_shows_image_error = false;
+    status_label->setText("جاري معالجة الصورة وإرسالها للطابعة...");
+    QCoreApplication::processEvents();
+    try {
+        print_image(*design, width_cm, height_cm, SUMATRA_PATH());
+        status_label->setText("تم الإرسال للطابعة");
+    } catch (const std::exception& e) {
+        status_label->setText(QStringLiteral("خطأ في الطباعة: ") + error_text(e));
+    }
+    busy = false;
+    update_buttons();
+}
+
+void MainWindow::on_save_pdf()
+{
+    // The 300 DPI design is prepared before the file dialog opens.
+    std::optional<QImage> design;
+    try {
+        design = get_processed_image_high_res();
+    } catch (const ImageError& e) {
+        _forget_unreadable_image(e);
+        return;
+    } catch (const std::exception& e) {
+        status_label->setText(QStringLiteral("خطأ أثناء حفظ ملف PDF: ") + error_text(e));
+        return;
+    }
+    if (!design) {
+        status_label->setText(NO_IMAGE_TEXT);
+        return;
+    }
+    const double width_cm = *effective_width_cm;
+    const double height_cm = *effective_height_cm;
+
+    const QString path = dialogs::save_file(this, "حفظ كملف PDF", QString(), "PDF Files (*.pdf)");
+    if (path.isEmpty())
+        return;
+
+    busy = true;
+    update_buttons();
+    status_shows_image_error = false;
+    status_label->setText("جاري معالجة وحفظ ملف PDF...");
+    QCoreApplication::processEvents();
+    try {
+        export_as_pdf(*design, width_cm, height_cm, path);
+        status_label->setText("تم الحفظ");
+    } catch (const std::exception& e) {
+        status_label->setText(QStringLiteral("خطأ أثناء حفظ ملف PDF: ") + error_text(e));
+    }
+    busy = false;
+    update_buttons();
+}
+
+void MainWindow::update_buttons()
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             multi_layout_btn, pdf_nup_btn, poster_btn, prompt_generator_btn, manage_presets_btn,
+             print_guide_btn, printer_maintenance_btn, upload_box, preset_combo, mirror_checkbox,
+             save_pdf_btn, print_btn})
+        w->setEnabled(!busy);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Heat-press row
+
+void MainWindow::on_ref_material_changed()
+{
+    if (const Material* m = find_material(ref_material_combo->currentData().toString()))
+        ref_material_details->setText(material_details_text(*m));
+}
+
+void MainWindow::update_selected_heat_press_details()
+{
+    const auto current = current_preset();
+    if (!current)
+        return;
+    const auto [caption, details] = selected_heat_press_texts(current->second.label_ar);
+    selected_heat_label->setText(caption);
+    selected_heat_details->setText(details);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tools
+
+void MainWindow::_run_tool_dialog(Tool tool)
+{
+    // Each tool arrives as its own dialog class; until it has, its button says so.
+    QString name;
+    switch (tool) {
+    case Tool::MultiLayout: name = multi_layout_btn->text(); break;
+    case Tool::PdfNup: name = pdf_nup_btn->text(); break;
+    case Tool::Poster: name = poster_btn->text(); break;
+    case Tool::PromptGenerator: name = prompt_generator_btn->text(); break;
+    case Tool::PresetManager: name = manage_presets_btn->text(); break;
+    case Tool::PrintGuide: name = print_guide_btn->text(); break;
+    case Tool::PrinterMaintenance: name = printer_maintenance_btn->text(); break;
+    }
+    dialogs::information(this, "قريبًا", name + "\n\nهذه الأداة غير متوفرة بعد في هذا الإصدار.");
+}
+
+void MainWindow::on_open_multi_layout() { run_tool(Tool::MultiLayout); }
+void MainWindow::on_open_pdf_nup() { run_tool(Tool::PdfNup); }
+void MainWindow::on_open_poster_layout() { run_tool(Tool::Poster); }
+void MainWindow::on_open_print_guide() { run_tool(Tool::PrintGuide); }
+void MainWindow::on_open_printer_maintenance() { run_tool(Tool::PrinterMaintenance); }
+
+void MainWindow::on_open_prompt_generator()
+{
+    // Guarded: a failure to build or run this dialog must not take the workspace down with it.
+    QString text;
+    QString trace;
+    try {
+        run_tool(Tool::PromptGenerator);
+        return;
+    } catch (const std::exception& e) {
+        text = error_text(e);
+        trace = "MainWindow::on_open_prompt_generator\n  -> PromptGeneratorDialog\n  !! "
+                + type_name(typeid(e)) + ": " + text;
+    } catch (...) {
+        text = "unknown error";
+        trace = "MainWindow::on_open_prompt_generator\n  -> PromptGeneratorDialog\n  !! (non-standard exception)";
+    }
+    dialogs::critical(this, "خطأ", "فشل فتح مولد البرومبت:\n" + text + "\n\n" + trace);
+}
+
+void MainWindow::on_manage_presets()
+{
+    run_tool(Tool::PresetManager);
+    _reload_presets();
+}
+
+void MainWindow::_reload_presets()
+{
+    // The manager saves every change at once; this window reads its copy again when it closes.
+    try {
+        presets = load_presets();
+    } catch (const std::exception& e) {
+        // Keep working with the copy we have rather than an empty list.
+        status_label->setText(QStringLiteral("تعذّرت قراءة ملف المنتجات: ") + error_text(e));
+        return;
+    }
+    _populate_preset_combo();
+}
