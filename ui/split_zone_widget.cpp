@@ -2,6 +2,7 @@
 
 #include "core/image_io.h"
 #include "core/resample.h"
+#include "ui/widgets.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -22,11 +23,6 @@ constexpr double ZOOM_STEP = 0.01;
 constexpr double MIN_SCALE = 0.000001;
 // Reductions stop before an image gets too small to be worth a level of its own.
 constexpr int REDUCTION_MIN_SIDE = 32;
-
-QPixmap pixmap_of(const QImage& rgb)
-{
-    return QPixmap::fromImage(rgb);
-}
 
 // The size of a copy whose longest side is at most max_side, keeping the aspect ratio; a
 // smaller image keeps its size.
@@ -312,7 +308,7 @@ void SplitZonePreview::refresh()
     QImage canvas = compose(render);
     if (mirror)
         canvas = canvas.mirrored(true, false);
-    QPixmap pixmap = pixmap_of(canvas);
+    QPixmap pixmap = image_to_qpixmap(canvas);
     draw_overlay(pixmap);
 
     label->setText(QString());

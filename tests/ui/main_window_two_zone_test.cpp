@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -82,6 +83,7 @@ private slots:
     void zoom_buttons_show_the_zone_zoom();
     void switching_modes_keeps_both_designs();
     void unreadable_zone_image_leaves_the_zone();
+    void screenshot();
 
 private:
     QString image(const QImage& img, const QString& name) { return save_image(img, dir->file(name)); }
@@ -425,6 +427,73 @@ void MainWindowTwoZoneTest::unreadable_zone_image_leaves_the_zone()
     QVERIFY(status().startsWith(UNREADABLE));
     QCOMPARE(*w.zone_a_path, a);
     QVERIFY(w.preview_stack->currentIndex() == 1 && !w.split_preview->label->pixmap().isNull());
+}
+
+// The look of the mode with two photo-like pictures, saved where VANTOREL_SCREENSHOT says:
+//   VANTOREL_SCREENSHOT=docs/two_zone.png build/main_window_two_zone_test screenshot
+void MainWindowTwoZoneTest::screenshot()
+{
+    const QString out = qEnvironmentVariable("VANTOREL_SCREENSHOT");
+    if (out.isEmpty())
+        QSKIP("set VANTOREL_SCREENSHOT to a PNG path to render the two-zone mode");
+    const int font = QFontDatabase::addApplicationFont(source_dir() + "/assets/fonts/Cairo-Regular.ttf");
+    QVERIFY(font >= 0);
+    QApplication::setFont(QFont(QFontDatabase::applicationFontFamilies(font).first(), 10));
+    window = std::make_unique<MainWindow>();
+    window->resize(1280, 900);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    MainWindow& w = *window;
+
+    // A landscape at dusk and a portrait-shaped bouquet.
+    QImage dusk(2400, 1600, QImage::Format_RGB32);
+    {
+        QPainter p(&dusk);
+        QLinearGradient sky(0, 0, 0, 1600);
+        sky.setColorAt(0, QColor(40, 60, 140));
+        sky.setColorAt(0.6, QColor(250, 150, 90));
+        sky.setColorAt(1, QColor(250, 210, 140));
+        p.fillRect(dusk.rect(), sky);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 230, 160));
+        p.drawEllipse(QPointF(1500, 900), 220, 220);
+        p.setBrush(QColor(50, 40, 70));
+        p.drawPolygon(QPolygonF({{0, 1600}, {0, 1000}, {500, 650}, {900, 1050}, {1300, 800},
+                                 {1900, 1150}, {2400, 900}, {2400, 1600}}));
+    }
+    QImage bouquet(1200, 1800, QImage::Format_RGB32);
+    {
+        QPainter p(&bouquet);
+        QRadialGradient back(600, 900, 1100);
+        back.setColorAt(0, QColor(230, 240, 220));
+        back.setColorAt(1, QColor(60, 110, 80));
+        p.fillRect(bouquet.rect(), back);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        const QColor petals[] = {QColor(220, 60, 90), QColor(250, 180, 40), QColor(170, 80, 200)};
+        for (int i = 0; i < 9; ++i) {
+            const QPointF c(250 + (i % 3) * 350, 450 + (i / 3) * 450);
+            p.setBrush(petals[i % 3]);
+            for (int k = 0; k < 6; ++k) {
+                p.save();
+                p.translate(c);
+                p.rotate(k * 60);
+                p.drawEllipse(QPointF(0, -70), 45, 80);
+                p.restore();
+            }
+            p.setBrush(QColor(255, 240, 150));
+            p.drawEllipse(c, 40, 40);
+        }
+    }
+    select("mug_11oz");
+    w.two_zone_checkbox->setChecked(true);
+    pick(w.zone_a_box, image(dusk, "غروب.png"));
+    pick(w.zone_b_box, image(bouquet, "باقة.jpg"));
+    release_divider_at(0.42);
+    QTest::mouseClick(w.zone_zoom_btns.at("b"), Qt::LeftButton);
+    QApplication::processEvents();
+    QVERIFY(w.grab().save(out));
 }
 
 QTEST_MAIN(MainWindowTwoZoneTest)
