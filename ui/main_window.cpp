@@ -517,9 +517,12 @@ void MainWindow::update_buttons()
              print_guide_btn, printer_maintenance_btn, upload_box, preset_combo, mirror_checkbox,
              save_pdf_btn, print_btn})
         w->setEnabled(!busy);
-    for (QWidget* w : std::initializer_list<QWidget*>{two_zone_checkbox, zone_picker_page,
-                                                       split_preview_page})
-        w->setEnabled(!busy);
+    // The two-zone controls likewise; the split preview itself stays enabled (and ungreyed), as
+    // the design being output was composed before the job started.
+    two_zone_checkbox->setEnabled(!busy);
+    zone_picker_page->setEnabled(!busy);
+    for (QPushButton* b : split_preview_page->findChildren<QPushButton*>())
+        b->setEnabled(!busy);
 }
 
 // ---------------------------------------------------------------------------------------------

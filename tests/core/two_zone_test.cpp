@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -252,10 +253,32 @@ TEST(CliSplit, WritesTheMirroredTwoZoneTransfer)
               0);
     image = QImage(out);
     ASSERT_EQ(image.size(), QSize(377, 188));
+    EXPECT_NEAR(image.dotsPerMeterX(), 96 / 0.0254, 1);
     EXPECT_EQ(image.pixel(200, 10), qRgb(255, 0, 0));
     // Zone B (377 x 94) at half its fill zoom, flush left: blue at the left, white at the right.
     EXPECT_EQ(image.pixel(5, 150), qRgb(0, 0, 255));
     EXPECT_EQ(image.pixel(370, 150), qRgb(255, 255, 255));
+}
+
+TEST(CliSplit, WritesAPdfOfTheProductSize)
+{
+    ScopedAppData app_data;
+    TempDir dir;
+    const QString a = save_image(solid_image(400, 300, Qt::red), dir.file("a.png"));
+    const QString b = save_image(solid_image(300, 400, Qt::blue), dir.file("b.png"));
+    const QString out = dir.file("كوب mug.pdf");
+    // A preset key stands for the size: the 11 oz mug is 20 x 9.5 cm.
+    const CliRun run = run_cli({"split", a, b, "--size", "mug_11oz", "-o", out});
+    ASSERT_EQ(run.exit_code, 0) << run.err.toStdString();
+    QProcess info;
+    info.start("pdfinfo", {out});
+    ASSERT_TRUE(info.waitForFinished(20000));
+    const QString text = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(QRegularExpression(R"(Pages:\s+1\n)").match(text).hasMatch()) << text.toStdString();
+    const auto size = QRegularExpression(R"(Page size:\s+([\d.]+) x ([\d.]+) pts)").match(text);
+    ASSERT_TRUE(size.hasMatch()) << text.toStdString();
+    EXPECT_NEAR(size.captured(1).toDouble(), 20 * 72 / 2.54, 0.01);
+    EXPECT_NEAR(size.captured(2).toDouble(), 9.5 * 72 / 2.54, 0.01);
 }
 
 TEST(CliSplit, RefusesBadArgumentsAndKeepsTheOutputOnFailure)

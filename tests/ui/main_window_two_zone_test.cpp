@@ -20,6 +20,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QTest>
@@ -62,6 +64,18 @@ QList<QPushButton*> zone_buttons(MainWindow& w, const QString& zone)
     return buttons;
 }
 
+// Page size in points of the first page, read back with poppler's pdfinfo.
+QSizeF pdf_page_size_pt(const QString& path)
+{
+    QProcess p;
+    p.start("pdfinfo", {path});
+    if (!p.waitForFinished(20000) || p.exitCode() != 0)
+        return {};
+    const auto m = QRegularExpression(R"(Page size:\s+([\d.]+) x ([\d.]+) pts)")
+                       .match(QString::fromUtf8(p.readAllStandardOutput()));
+    return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
+}
+
 }  // namespace
 
 class MainWindowTwoZoneTest : public QObject
@@ -83,6 +97,7 @@ private slots:
     void zoom_buttons_show_the_zone_zoom();
     void switching_modes_keeps_both_designs();
     void unreadable_zone_image_leaves_the_zone();
+    void save_writes_the_product_sized_pdf();
     void screenshot();
 
 private:
@@ -427,6 +442,27 @@ void MainWindowTwoZoneTest::unreadable_zone_image_leaves_the_zone()
     QVERIFY(status().startsWith(UNREADABLE));
     QCOMPARE(*w.zone_a_path, a);
     QVERIFY(w.preview_stack->currentIndex() == 1 && !w.split_preview->label->pixmap().isNull());
+}
+
+void MainWindowTwoZoneTest::save_writes_the_product_sized_pdf()
+{
+    MainWindow& w = *window;
+    two_zone_on();
+    pick(w.zone_a_box, image(solid_image(300, 200, Qt::red), "a.png"));
+    pick(w.zone_b_box, image(solid_image(200, 300, Qt::blue), "b.png"));
+    const QString out = dir->file("تصميم مزدوج.pdf");
+    dialogs::set_responder([out](const dialogs::Request& r) {
+        dialogs::Answer a;
+        if (r.kind == dialogs::Kind::SaveFile)
+            a.files = {out};
+        return a;
+    });
+    QTest::mouseClick(w.save_pdf_btn, Qt::LeftButton);
+    QCOMPARE(status(), QString("تم الحفظ"));
+    QCOMPARE(dialogs::requests().back().title, QString("حفظ كملف PDF"));
+    const QSizeF page = pdf_page_size_pt(out);
+    QVERIFY(std::abs(page.width() - 20 * 72 / 2.54) < 0.01);
+    QVERIFY(std::abs(page.height() - 10 * 72 / 2.54) < 0.01);
 }
 
 // The look of the mode with two photo-like pictures, saved where VANTOREL_SCREENSHOT says:
