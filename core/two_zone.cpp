@@ -187,6 +187,12 @@ QImage compose_split_zones(const QString& path_a, const QString& path_b, double 
                            double height_cm, double split_ratio, const QString& direction, int dpi,
                            double zoom_a, ZonePan pan_a, double zoom_b, ZonePan pan_b)
 {
+    const int width_px = cm_to_px(width_cm, dpi), height_px = cm_to_px(height_cm, dpi);
+    const bool horizontal = direction == QLatin1String("horizontal");
+    if (width_px < (horizontal ? 1 : 2) || height_px < (horizontal ? 2 : 1))
+        throw VantorelError(QString("a two-zone canvas of %1 x %2 cm at %3 DPI has too few pixels "
+                                    "for two zones")
+                                .arg(width_cm).arg(height_cm).arg(dpi));
     // Decoding two full-size photos is most of the time: read them side by side. Each reader is
     // closed when load_image returns, on success or failure.
     QImage img_b;
@@ -210,6 +216,6 @@ QImage compose_split_zones(const QString& path_a, const QString& path_b, double 
         std::rethrow_exception(failure_a);
     if (failure_b)
         std::rethrow_exception(failure_b);
-    return compose_split_images(img_a, img_b, cm_to_px(width_cm, dpi), cm_to_px(height_cm, dpi),
-                                split_ratio, direction, zoom_a, pan_a, zoom_b, pan_b);
+    return compose_split_images(img_a, img_b, width_px, height_px, split_ratio, direction, zoom_a,
+                                pan_a, zoom_b, pan_b);
 }

@@ -202,6 +202,9 @@ TEST(ComposeSplitZones, FailsNamingTheUnreadableFile)
     junk_file.write("this is text");
     junk_file.close();
     const QString junk = junk_file.fileName();
+    // A canvas without room for two zones is refused before any file is read.
+    EXPECT_THROW(compose_split_zones(good, good, 0.005, 5.0), VantorelError);
+    EXPECT_THROW(compose_split_zones(good, good, 5.0, 0.005, 0.5, "horizontal"), VantorelError);
     for (const auto& [path_a, path_b, named] :
          {std::tuple{missing, good, missing}, std::tuple{good, junk, junk}}) {
         try {
