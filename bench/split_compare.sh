@@ -65,11 +65,12 @@ printf 'int get_nprocs(void) { return 2; }\nint get_nprocs_conf(void) { return 2
 cc -shared -fPIC -O2 "$WORK/nprocs2.c" -o "$WORK/libnprocs2.so"
 drag_row() {   # label, image A, image B, preload
   LD_PRELOAD=$4 taskset -c 0,1 "$BENCH" drag "$2" "$3" --moves "$MOVES" >"$WORK/drag.txt" 2>>"$WORK/drag_info.txt"
-  local d p f
+  local d p f s
   d=$(awk '$1 == "divider" {print $2}' "$WORK/drag.txt" | median)
   p=$(awk '$1 == "pan" {print $2}' "$WORK/drag.txt" | median)
   f=$(awk '$1 == "full-copies" {print $2}' "$WORK/drag.txt" | median)
-  echo "| $1 | $d ms | $p ms | $f ms |"
+  s=$(awk '$1 == "set_zone_image" {print $2}' "$WORK/drag.txt" | median)
+  echo "| $1 | $d ms | $p ms | $f ms | $s ms |"
 }
 : >"$WORK/drag_info.txt"
 DRAG_ROWS=$(
@@ -106,10 +107,11 @@ $DRAG_INFO; $MOVES moves per drag. Each move composes, mirrors if needed, conver
 draws the overlay and repaints the label. Divider: swept 3 px per move between the middle and a
 third of the width, both zones starting at their fit zoom. Pan: zone A at 150 % of its fill zoom,
 2 px per move. Reference: the same canvas composed straight from the 1600 px copies with
-\`compose_split_images\` (no reductions, nothing reused).
+\`compose_split_images\` (no reductions, nothing reused). Last column: choosing a 24-megapixel
+JPEG for zone A (header, decode at reduced DCT scale, the 1600 px copy and its reductions).
 
-| images, resampler workers | divider drag, median per move | pan drag | reference |
-|---|---|---|---|
+| images, resampler workers | divider drag, median per move | pan drag | reference | choosing image A (\`set_zone_image\`) |
+|---|---|---|---|---|
 $DRAG_ROWS
 
 Target: at most 8 ms per move (60 frames per second on two cores).

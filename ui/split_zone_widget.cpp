@@ -125,12 +125,12 @@ void SplitZonePreview::set_zone_image(const QString& zone, const QString& path)
 {
     // Everything that can fail happens before the zone changes.
     const QSize target = bounded_size(read_image_size(path), PREVIEW_CACHE_MAX_SIDE);
-    QImage copy = load_image_for_preview(path, target.width(), target.height());
+    // Composition keeps colour channels only, so the copy drops alpha at once, before the
+    // shrink (three channels to filter instead of four).
+    QImage copy = to_rgb888(load_image_for_preview(path, target.width(), target.height()));
     if (copy.size() != target)
         copy = resample(copy, CropBox{0, 0, double(copy.width()), double(copy.height())},
                         target.width(), target.height());
-    // Composition keeps colour channels only, so the copy can drop alpha now, once.
-    copy = to_rgb888(copy);
 
     // Reductions by steps of 1/sqrt(2): each from the one two steps larger by exactly half, so
     // no level passes through more than a few filters.
