@@ -6,17 +6,19 @@
 #  2. the preview's recomposition per mouse move while dragging (two 1600 px copies into a
 #     720 x 500 render, overlay and paint included), pinned to two cores.
 #
-#   bench/split_compare.sh [RUNS] [MOVES]      (defaults 7 and 120; expects ./build configured)
+# usage: bench/split_compare.sh [BUILD] [RUNS] [MOVES]   (defaults build, 7 and 120)
 set -euo pipefail
+BUILD=${1:-build}
+RUNS=${2:-7}
+MOVES=${3:-120}
 cd "$(dirname "$0")/.."
-RUNS=${1:-7}
-MOVES=${2:-120}
 PY=/usr/bin/python3
 OUT=bench/results/split.md
-WORK=build/bench/split_work
+WORK=$BUILD/bench/split_work
 mkdir -p "$WORK" bench/results
-cmake --build build --target split_bench -j8 >/dev/null
-BENCH=build/bench/split_bench
+cmake --build "$BUILD" --target split_bench -j8 >/dev/null
+BENCH=$BUILD/bench/split_bench
+export QT_QPA_PLATFORM=offscreen
 
 # Photo-like 24-megapixel JPEGs (smooth colour fields, fine grain, a gradient), made once.
 "$PY" - "$WORK" <<'PYEOF'
@@ -75,16 +77,16 @@ drag_row() {   # label, image A, image B, preload
 : >"$WORK/drag_info.txt"
 DRAG_ROWS=$(
   drag_row "landscape + portrait, 15 workers" "$A" "$B" ""
-  drag_row "landscape + portrait, 2 workers" "$A" "$B" "$PWD/$WORK/libnprocs2.so"
+  drag_row "landscape + portrait, 2 workers" "$A" "$B" "$(cd "$WORK" && pwd)/libnprocs2.so"
   drag_row "two landscapes, 15 workers" "$A" "$A" ""
-  drag_row "two landscapes, 2 workers" "$A" "$A" "$PWD/$WORK/libnprocs2.so"
+  drag_row "two landscapes, 2 workers" "$A" "$A" "$(cd "$WORK" && pwd)/libnprocs2.so"
 )
 DRAG_INFO=$(grep -v QStandardPaths "$WORK/drag_info.txt" | sort -u | paste -sd ';' | sed 's/;/; /g')
 
 cat >"$OUT" <<MD
 # Two-zone benchmarks
 
-Reproduce: \`bench/split_compare.sh $RUNS $MOVES\` (after the README's build commands), on
+Reproduce: \`bench/split_compare.sh $BUILD $RUNS $MOVES\` (after the README's build commands), on
 $(nproc) cores ($(lscpu | awk -F: '/Model name/ {gsub(/^ +/, "", $2); print $2; exit}')), $(date -u +%Y-%m-%d).
 
 ## 300 DPI composition, side by side with Pillow $("$PY" -c 'import PIL; print(PIL.__version__)')

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-// A length in PDF points (1/72 in): cm * 72 / 2.54, unrounded (21.0 cm is 595.2755905511812).
+// A length in PDF points (1/72 in): cm * 72 / 2.54, unrounded (21.0 cm is 595.275590551181).
 double cm_to_pt(double length_cm);
 
 // The shortest decimal text that reads back as exactly this value, never with an exponent and

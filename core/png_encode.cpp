@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -170,7 +171,7 @@ struct Band
     std::size_t raw_size = 0;
 };
 
-void compress_band(const QImage& image, Band& band, bool last, const PngEncodeOptions& options)
+void compress_band_zlib(const QImage& image, Band& band, bool last, const PngEncodeOptions& options)
 {
     const std::size_t n = std::size_t(image.width()) * 3;
     const std::size_t line = n + 1;
@@ -219,6 +220,287 @@ void compress_band(const QImage& image, Band& band, bool last, const PngEncodeOp
     }
     band.size = bound - zs.avail_out;
     band.adler = adler;
+}
+
+#ifdef VANTOREL_HAVE_LIBDEFLATE
+// ---------------------------------------------------------------------------------------------
+// libdeflate compresses several times faster than zlib, and smaller, but only whole buffers
+// into complete streams whose last block carries the final flag. To chain such a stream into the
+// page's one zlib stream, the flag of its last block is cleared and an empty stored block
+// (the bytes of a sync flush) pads it to a byte boundary. Finding that last block means walking
+// the stream's blocks: DeflateWalker decodes the Huffman codes just far enough to step over
+// every symbol, writing nothing.
+
+class DeflateWalker
+{
+public:
+    DeflateWalker(const u8* data, std::size_t size) : data_(data), size_(size) {}
+
+    // The bit offsets where the final block begins and where the stream ends. False for
+    // anything that is not a well-formed stream filling exactly `size` bytes.
+    bool walk(std::size_t& last_block_bit, std::size_t& end_bit)
+    {
+        for (;;) {
+            const std::size_t start = pos_;
+            const bool final_block = take(1) != 0;
+            const std::uint32_t type = take(2);
+            bool ok = false;
+            if (type == 0)
+                ok = stored_block();
+            else if (type == 1)
+                ok = fixed_tables() && symbols();
+            else if (type == 2)
+                ok = dynamic_tables() && symbols();
+            if (!ok || pos_ > size_ * 8)
+                return false;
+            if (final_block) {
+                last_block_bit = start;
+                end_bit = pos_;
+                return (end_bit + 7) / 8 == size_;
+            }
+        }
+    }
+
+private:
+    struct Table
+    {
+        std::vector<std::uint16_t> entries;   // symbol << 4 | code length; 0: no code
+        int bits = 0;
+    };
+
+    // Up to 57 bits from pos_, zeros past the end.
+    std::uint64_t peek() const
+    {
+        const std::size_t byte = pos_ >> 3;
+        std::uint64_t v = 0;
+        if (byte + 8 <= size_) {
+            if constexpr (std::endian::native == std::endian::little) {
+                std::memcpy(&v, data_ + byte, 8);
+            } else {
+                for (int i = 7; i >= 0; --i)
+                    v = (v << 8) | data_[byte + std::size_t(i)];
+            }
+        } else {
+            for (std::size_t i = size_; i-- > byte;)
+                v = (v << 8) | data_[i];
+        }
+        return v >> (pos_ & 7);
+    }
+
+    std::uint32_t take(int n)
+    {
+        const auto v = std::uint32_t(peek() & ((std::uint64_t(1) << n) - 1));
+        pos_ += std::size_t(n);
+        return v;
+    }
+
+    // Canonical Huffman codes from their lengths, as a table indexed by the next `bits` bits
+    // (codes are stored most significant bit first inside the least-significant-first stream).
+    static bool build(const std::uint8_t* lengths, int count, Table& t)
+    {
+        int per_length[16] = {};
+        for (int i = 0; i < count; ++i)
+            ++per_length[lengths[i]];
+        per_length[0] = 0;
+        int left = 1, max_length = 0;
+        for (int len = 1; len <= 15; ++len) {
+            left = (left << 1) - per_length[len];
+            if (left < 0)
+                return false;   // over-subscribed
+            if (per_length[len])
+                max_length = len;
+        }
+        int next[16] = {};
+        for (int len = 1, code = 0; len <= 15; ++len) {
+            code = (code + per_length[len - 1]) << 1;
+            next[len] = code;
+        }
+        t.bits = std::max(1, max_length);
+        t.entries.assign(std::size_t(1) << t.bits, 0);
+        for (int sym = 0; sym < count; ++sym) {
+            const int len = lengths[sym];
+            if (!len)
+                continue;
+            int code = next[len]++, reversed = 0;
+            for (int i = 0; i < len; ++i, code >>= 1)
+                reversed = (reversed << 1) | (code & 1);
+            for (std::size_t i = std::size_t(reversed); i < t.entries.size(); i += std::size_t(1) << len)
+                t.entries[i] = std::uint16_t(sym << 4 | len);
+        }
+        return true;
+    }
+
+    // The next symbol, or -1 for bits that are no code.
+    int decode(const Table& t)
+    {
+        const std::uint16_t e = t.entries[peek() & ((std::uint64_t(1) << t.bits) - 1)];
+        if (!(e & 15))
+            return -1;
+        pos_ += e & 15;
+        return e >> 4;
+    }
+
+    bool stored_block()
+    {
+        pos_ = (pos_ + 7) & ~std::size_t(7);
+        if (pos_ / 8 + 4 > size_)
+            return false;
+        const std::uint32_t len = take(16), nlen = take(16);
+        if ((len ^ 0xffffu) != nlen)
+            return false;
+        pos_ += std::size_t(len) * 8;
+        return true;
+    }
+
+    bool fixed_tables()
+    {
+        std::uint8_t lengths[288 + 32];
+        std::fill(lengths, lengths + 144, 8);
+        std::fill(lengths + 144, lengths + 256, 9);
+        std::fill(lengths + 256, lengths + 280, 7);
+        std::fill(lengths + 280, lengths + 288, 8);
+        std::fill(lengths + 288, lengths + 320, 5);
+        return build(lengths, 288, litlen_) && build(lengths + 288, 32, dist_);
+    }
+
+    bool dynamic_tables()
+    {
+        const int hlit = int(take(5)) + 257, hdist = int(take(5)) + 1, hclen = int(take(4)) + 4;
+        static const int ORDER[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+        std::uint8_t clen[19] = {};
+        for (int i = 0; i < hclen; ++i)
+            clen[ORDER[i]] = std::uint8_t(take(3));
+        Table cl;
+        if (!build(clen, 19, cl))
+            return false;
+        std::uint8_t lengths[288 + 32] = {};
+        for (int i = 0; i < hlit + hdist;) {
+            const int sym = decode(cl);
+            int repeat = 0, value = 0;
+            if (sym < 0)
+                return false;
+            if (sym < 16) {
+                lengths[i++] = std::uint8_t(sym);
+                continue;
+            }
+            if (sym == 16) {
+                if (i == 0)
+                    return false;
+                value = lengths[i - 1];
+                repeat = 3 + int(take(2));
+            } else if (sym == 17) {
+                repeat = 3 + int(take(3));
+            } else {
+                repeat = 11 + int(take(7));
+            }
+            if (i + repeat > hlit + hdist)
+                return false;
+            std::fill(lengths + i, lengths + i + repeat, std::uint8_t(value));
+            i += repeat;
+        }
+        if (lengths[256] == 0)
+            return false;   // no end-of-block code
+        return build(lengths, hlit, litlen_) && build(lengths + hlit, hdist, dist_);
+    }
+
+    bool symbols()
+    {
+        static const std::uint8_t LENGTH_EXTRA[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+        static const std::uint8_t DISTANCE_EXTRA[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6,
+                                                        6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+        const std::size_t end = size_ * 8;
+        for (;;) {
+            if (pos_ > end)
+                return false;
+            const int sym = decode(litlen_);
+            if (sym < 0)
+                return false;
+            if (sym < 256)
+                continue;
+            if (sym == 256)
+                return true;
+            if (sym > 285)
+                return false;
+            pos_ += LENGTH_EXTRA[sym - 257];
+            const int d = decode(dist_);
+            if (d < 0 || d >= 30)
+                return false;
+            pos_ += DISTANCE_EXTRA[d];
+        }
+    }
+
+    const u8* data_;
+    std::size_t size_;
+    std::size_t pos_ = 0;
+    Table litlen_, dist_;
+};
+
+// Filters rows [y0, y1) into one buffer and compresses it with libdeflate; a band that is not
+// the last is then made non-final and byte-aligned as described above. False when the stream
+// cannot be walked (never for libdeflate's own output), so that the caller falls back to zlib.
+bool compress_band_libdeflate(const QImage& image, Band& band, bool last, const PngEncodeOptions& options)
+{
+    const std::size_t n = std::size_t(image.width()) * 3;
+    const std::size_t line = n + 1;
+    band.raw_size = line * std::size_t(band.y1 - band.y0);
+    std::unique_ptr<u8[]> filtered(new u8[band.raw_size]);
+    std::vector<u8> rows(2 * n + 4 * n);
+    u8* prev = rows.data();
+    u8* cur = prev + n;
+    u8* scratch = cur + n;
+    if (band.y0 > 0)
+        read_rgb_row(image, band.y0 - 1, prev);
+    else
+        std::memset(prev, 0, n);
+    u8* out = filtered.get();
+    for (int y = band.y0; y < band.y1; ++y, out += line) {
+        read_rgb_row(image, y, cur);
+        filter_row(cur, prev, n, options.filter, out, scratch);
+        std::swap(prev, cur);
+    }
+    band.adler = adler32_of(1, filtered.get(), band.raw_size);
+
+    std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor(
+        libdeflate_alloc_compressor(std::clamp(options.zlib_level, 1, 12)), libdeflate_free_compressor);
+    if (!compressor)
+        throw ImageError("PNG encoding: cannot start the compressor");
+    const std::size_t bound = libdeflate_deflate_compress_bound(compressor.get(), band.raw_size) + 8;
+    band.data.reset(new u8[bound]);
+    band.size = libdeflate_deflate_compress(compressor.get(), filtered.get(), band.raw_size, band.data.get(), bound);
+    if (band.size == 0)
+        return false;
+    if (last)
+        return true;
+
+    std::size_t last_block_bit = 0, end_bit = 0;
+    if (!DeflateWalker(band.data.get(), band.size).walk(last_block_bit, end_bit))
+        return false;
+    u8* d = band.data.get();
+    d[last_block_bit >> 3] = u8(d[last_block_bit >> 3] & ~(1u << (last_block_bit & 7)));
+    if (end_bit & 7)
+        d[end_bit >> 3] = u8(d[end_bit >> 3] & ((1u << (end_bit & 7)) - 1));   // zero past the end
+    // An empty stored block: header bits 000 (not final, stored), padding to the byte, then
+    // LEN 0 and its complement.
+    const std::size_t aligned = (end_bit + 3 + 7) / 8;
+    for (std::size_t i = band.size; i < aligned; ++i)
+        d[i] = 0;
+    const u8 empty[4] = {0x00, 0x00, 0xff, 0xff};
+    std::memcpy(d + aligned, empty, 4);
+    band.size = aligned + 4;
+    return true;
+}
+#endif
+
+void compress_band(const QImage& image, Band& band, bool last, const PngEncodeOptions& options)
+{
+#ifdef VANTOREL_HAVE_LIBDEFLATE
+    if (options.compressor == PngCompressor::Libdeflate && compress_band_libdeflate(image, band, last, options))
+        return;
+#endif
+    PngEncodeOptions zlib_options = options;
+    zlib_options.zlib_level = std::clamp(options.zlib_level, 1, 9);
+    compress_band_zlib(image, band, last, zlib_options);
 }
 
 // Runs fn(i) for i in [0, count) on up to `threads` threads, taking indices in order; the first

@@ -1,10 +1,10 @@
 #pragma once
 // The PNG every printed or saved page goes through: 8-bit RGB, non-interlaced, with a resolution
 // tag. Encoding the 300 DPI page is most of a print's time, so the image is filtered and
-// compressed in horizontal bands on several threads. Each band is its own deflate run ended by a
-// sync flush (byte-aligned, not final) and the last one by the final block; one zlib header in
-// front and the Adler-32 of all filtered rows behind make the bands one valid zlib stream, split
-// over one IDAT chunk per band. The filters look at the image row above even across a band edge,
+// compressed in horizontal bands on several threads. Each band is its own deflate run ending
+// byte-aligned in a block that is not final (a sync flush), the last band's in the final block;
+// one zlib header in front and the Adler-32 of all filtered rows behind make the bands one valid
+// zlib stream, split over one IDAT chunk per band. The filters look at the image row above even across a band edge,
 // so only the compressor restarts at a band edge, never the prediction.
 #include <QByteArray>
 #include <QImage>
@@ -21,10 +21,16 @@ enum class PngFilterMode {
     None,
 };
 
+// Which deflate implementation compresses the bands. libdeflate writes only whole final
+// streams; each band's is made non-final by stepping over its blocks (see png_encode.cpp).
+// zlib serves where libdeflate is not built in, and for any stream that cannot be walked.
+enum class PngCompressor { Libdeflate, Zlib };
+
 struct PngEncodeOptions
 {
-    int zlib_level = 3;                      // 1..9; chosen by benchmark (bench/output_bench)
-    int zlib_strategy = 0;                   // Z_DEFAULT_STRATEGY; Z_FILTERED = 1, Z_RLE = 3
+    PngCompressor compressor = PngCompressor::Libdeflate;
+    int zlib_level = 1;                      // libdeflate 1..12 or zlib 1..9; chosen by benchmark
+    int zlib_strategy = 0;                   // zlib only: Z_DEFAULT_STRATEGY; Z_FILTERED 1, Z_RLE 3
     PngFilterMode filter = PngFilterMode::Adaptive;
     int threads = 0;                         // 0: as many as the machine offers (capped)
     int dpi = 300;                           // the pHYs tag; 0 writes none

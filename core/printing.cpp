@@ -19,15 +19,6 @@
 
 namespace {
 
-constexpr int PRINT_PNG_DPI = 300;
-
-QByteArray print_png(const QImage& image)
-{
-    PngEncodeOptions options;
-    options.dpi = PRINT_PNG_DPI;
-    return encode_rgb_png(image, options);
-}
-
 void check_page_size(double width_cm, double height_cm)
 {
     if (!(width_cm > 0) || !(height_cm > 0) || !std::isfinite(width_cm) || !std::isfinite(height_cm))
@@ -98,6 +89,13 @@ void run_print_tool(const QString& sumatra_path, const QString& printer, const Q
 
 }  // namespace
 
+QByteArray print_page_png(const QImage& image)
+{
+    PngEncodeOptions options;
+    options.dpi = 300;
+    return encode_rgb_png(image, options);
+}
+
 ImageProducer images_of(std::vector<QImage> images)
 {
     auto shared = std::make_shared<std::vector<QImage>>(std::move(images));
@@ -139,7 +137,7 @@ void export_as_pdf(const QImage& image, double width_cm, double height_cm, const
 {
     check_page_size(width_cm, height_cm);
     PdfWriter writer(output_path, cm_to_pt(width_cm), cm_to_pt(height_cm));
-    writer.add_png_page(print_png(image));
+    writer.add_png_page(print_page_png(image));
     writer.finish();
 }
 
@@ -151,7 +149,7 @@ void export_multi_page_pdf(const ImageProducer& sheet_images, double width_cm, d
     int pages = 0;
     // Each image is released before the next is asked for, so one page is in memory at a time.
     while (std::optional<QImage> image = sheet_images()) {
-        writer.add_png_page(print_png(*image));
+        writer.add_png_page(print_page_png(*image));
         image.reset();
         ++pages;
         if (progress_callback)
@@ -168,6 +166,12 @@ void print_image(const QImage& image, double width_cm, double height_cm, const Q
     const QString printer = resolve_printer(printer_name);
     const RemoveOnExit pdf{_export_temp_pdf(image, width_cm, height_cm)};
     run_print_tool(sumatra_path, printer, pdf.path, timeout_s);
+}
+
+void print_pdf(const QString& pdf_path, const QString& sumatra_path, const std::optional<QString>& printer_name,
+               int timeout_s)
+{
+    run_print_tool(sumatra_path, resolve_printer(printer_name), pdf_path, timeout_s);
 }
 
 void print_pages(const ImageProducer& sheet_images, double width_cm, double height_cm,

@@ -2,6 +2,7 @@
 // Everything printed or saved as PDF goes through here: a composed image becomes a PDF page of
 // exactly the physical size it stands for, which is saved where the operator chose or handed to
 // the silent print tool (SumatraPDF on Windows, vantorel-print elsewhere) with "fit,noscale".
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 
@@ -50,6 +51,18 @@ void export_multi_page_pdf(const ImageProducer& sheet_images, double width_cm, d
 
 // A temporary one-page PDF of the image (the caller deletes it). Used by print_image.
 QString _export_temp_pdf(const QImage& image, double width_cm, double height_cm);
+
+// Hands a finished PDF to the print tool, to printer_name or else the default printer, and waits
+// at most timeout_s: for callers that write their own print file with export_multi_page_pdf.
+// No default printer throws PrintError with its own text; tool failures "Print failed: ...". The
+// file is left in place for the caller to delete.
+void print_pdf(const QString& pdf_path, const QString& sumatra_path,
+               const std::optional<QString>& printer_name = std::nullopt,
+               int timeout_s = PRINT_PAGES_TIMEOUT_S);
+
+// The intermediate PNG of one page: the image converted to 8-bit RGB (alpha dropped without
+// blending), tagged 300 x 300 DPI. Its compressed data becomes the page's image in the PDF.
+QByteArray print_page_png(const QImage& image);
 
 // The print tool's command line, one element per argument, run without a shell: the tool,
 // "-print-to", the printer, "-print-settings", "fit,noscale", "-silent", the PDF. A printer name

@@ -92,30 +92,38 @@ bool read_page_sizes(const std::string& path, PageSizes& sizes, std::string& pro
     fz_set_warning_callback(ctx, quiet, nullptr);
     fz_set_error_callback(ctx, quiet, nullptr);
     fz_document* doc = nullptr;
-    fz_page* page = nullptr;
+    int count = 0;
     bool ok = true;
     char message[256] = "";
     fz_var(doc);
-    fz_var(page);
     fz_try(ctx)
     {
         fz_register_document_handlers(ctx);
         doc = fz_open_document(ctx, path.c_str());
-        const int count = fz_count_pages(ctx, doc);
-        for (int i = 0; i < count; ++i) {
-            page = fz_load_page(ctx, doc, i);
-            const fz_rect r = fz_bound_page(ctx, page);
-            sizes.pages_pt.emplace_back(r.x1 - r.x0, r.y1 - r.y0);
-            fz_drop_page(ctx, page);
-            page = nullptr;
-        }
+        count = fz_count_pages(ctx, doc);
     }
     fz_catch(ctx)
     {
         ok = false;
         std::snprintf(message, sizeof message, "%s", fz_caught_message(ctx));
     }
-    fz_drop_page(ctx, page);
+    for (int i = 0; ok && i < count; ++i) {
+        fz_page* page = nullptr;
+        fz_rect r{};
+        fz_var(page);
+        fz_try(ctx)
+        {
+            page = fz_load_page(ctx, doc, i);
+            r = fz_bound_page(ctx, page);
+        }
+        fz_always(ctx) { fz_drop_page(ctx, page); }
+        fz_catch(ctx)
+        {
+            ok = false;
+            std::snprintf(message, sizeof message, "page %d: %s", i + 1, fz_caught_message(ctx));
+        }
+        sizes.pages_pt.emplace_back(r.x1 - r.x0, r.y1 - r.y0);
+    }
     fz_drop_document(ctx, doc);
     fz_drop_context(ctx);
     if (!ok)

@@ -1,0 +1,167 @@
+// Child processes with a time limit, detached starts, and the printer look-ups against the test
+// CUPS server.
+// POSIX only: the stand-in tools are shell scripts and the spooler is CUPS.
+#ifndef _WIN32
+#include "core/platform/platform.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/print_output.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+QByteArray read_all(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray quoted(const QString& path)
+{
+    return "'" + path.toUtf8() + "'";
+}
+
+bool wait_for_file(const QString& path, int timeout_ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(path) && t.elapsed() < timeout_ms)
+        QThread::msleep(20);
+    return QFile::exists(path);
+}
+
+}  // namespace
+
+using Outcome = platform::ProcessResult::Outcome;
+
+TEST(RunProcess, ReportsExitCodeAndErrorOutput)
+{
+    TempDir dir;
+    struct Case { const char* name; QByteArray body; int exit_code; std::string stderr_text; };
+    const Case cases[] = {
+        {"success", "exit 0", 0, ""},
+        {"failure with a reason", "echo 'out of paper' >&2\necho ignored\nexit 3", 3, "out of paper\n"},
+        {"killed by a signal", "kill -9 $$", 128 + 9, ""},
+        // A background child that keeps the error output open must not hold up the result.
+        {"leaves a child behind", "sleep 3 &\nexit 0", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString tool = write_tool_script(dir.path(), c.name, c.body);
+        QElapsedTimer t;
+        t.start();
+        const auto r = platform::run_process({tool.toStdString()}, 20000);
+        EXPECT_EQ(r.outcome, Outcome::Exited) << r.error;
+        EXPECT_EQ(r.exit_code, c.exit_code);
+        EXPECT_EQ(r.stderr_text, c.stderr_text);
+        EXPECT_LT(t.elapsed(), 2500);
+    }
+}
+
+TEST(RunProcess, PassesEachArgumentWholeWithoutAShell)
+{
+    TempDir dir;
+    const QString out = dir.file("args");
+    const QString tool = write_tool_script(dir.path(), "record args", "printf '[%s]\\n' \"$@\" > " + quoted(out));
+    const std::vector<std::string> args = {tool.toStdString(), "Office Printer", "", "a\"b", "$(touch x); *",
+                                           "طابعة المكتب", "C:\\T\\a.pdf"};
+    const auto r = platform::run_process(args, 20000);
+    ASSERT_EQ(r.exit_code, 0) << r.error;
+    EXPECT_EQ(read_all(out).toStdString(), "[Office Printer]\n[]\n[a\"b]\n[$(touch x); *]\n[طابعة المكتب]\n[C:\\T\\a.pdf]\n");
+    // A bare name is looked up in PATH.
+    EXPECT_EQ(platform::run_process({"sh", "-c", "exit 4"}, 20000).exit_code, 4);
+}
+
+TEST(RunProcess, EndsAToolPastItsLimitWithItsChildren)
+{
+    TempDir dir;
+    const QString pid_file = dir.file("pid");
+    const QString tool = write_tool_script(dir.path(), "hang", "sleep 600 &\necho $! > " + quoted(pid_file) + "\nwait");
+    QElapsedTimer t;
+    t.start();
+    const auto r = platform::run_process({tool.toStdString()}, 1500);
+    EXPECT_EQ(r.outcome, Outcome::TimedOut);
+    EXPECT_LT(t.elapsed(), 5000);
+    const QString pid = QString::fromUtf8(read_all(pid_file)).trimmed();
+    ASSERT_FALSE(pid.isEmpty()) << "the tool did not start its child within the limit";
+    // The signal takes a moment to end it; a zombie awaiting its parent has ended.
+    bool gone = false;
+    for (int i = 0; i < 100 && !gone; ++i, QThread::msleep(20)) {
+        const QByteArray stat = read_all("/proc/" + pid + "/stat");
+        gone = stat.isEmpty() || stat.mid(stat.lastIndexOf(')') + 2, 1) == "Z";
+    }
+    EXPECT_TRUE(gone) << "the child still runs";
+}
+
+TEST(RunProcess, ReportsWhatCannotStart)
+{
+    TempDir dir;
+    QFile plain(dir.file("not executable"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    for (const std::string& program : {dir.file("missing").toStdString(), dir.file("not executable").toStdString(),
+                                       std::string("no-such-program-on-path"), std::string()}) {
+        SCOPED_TRACE(program);
+        const auto r = platform::run_process({program}, 1000);
+        EXPECT_EQ(r.outcome, Outcome::FailedToStart);
+        EXPECT_FALSE(r.error.empty());
+    }
+}
+
+TEST(StartDetached, ReturnsAtOnce)
+{
+    TempDir dir;
+    const QString done = dir.file("done");
+    const QString tool = write_tool_script(dir.path(), "slow", "sleep 1\ntouch " + quoted(done));
+    QElapsedTimer t;
+    t.start();
+    platform::start_detached({tool.toStdString()});
+    EXPECT_LT(t.elapsed(), 500);
+    EXPECT_TRUE(wait_for_file(done, 10000));
+    EXPECT_THROW(platform::start_detached({dir.file("missing").toStdString()}), platform::PlatformError);
+}
+
+TEST(PrinterPreferences, OpensThePrintersPageWithoutWaiting)
+{
+    // Only the stand-in browser on PATH: system-config-printer is not found.
+    TempDir dir;
+    const QString out = dir.file("opened");
+    write_tool_script(dir.path(), "xdg-open", "printf '%s\\n' \"$@\" > " + quoted(out));
+    ScopedEnv path("PATH", dir.path().toUtf8());
+    const auto command = platform::printer_preferences_command("Shop Printer");
+    ASSERT_EQ(command.size(), 2u);
+    EXPECT_EQ(command[0], "xdg-open");
+    EXPECT_TRUE(command[1].starts_with("http://")) << command[1];
+    EXPECT_TRUE(command[1].ends_with("/printers/Shop%20Printer")) << command[1];
+    platform::open_printer_preferences("Shop Printer");
+    ASSERT_TRUE(wait_for_file(out, 10000));
+    QThread::msleep(100);
+    EXPECT_EQ(read_all(out).toStdString(), command[1] + "\n");
+}
+
+TEST(Printers, ListsTheServersQueuesWithItsDefault)
+{
+    const auto server = test_print_server();
+    if (!server)
+        GTEST_SKIP() << NO_PRINT_SERVER;
+    const auto names = platform::list_printers();
+    EXPECT_NE(std::find(names.begin(), names.end(), server->printer.toStdString()), names.end());
+    EXPECT_EQ(platform::default_printer_name(), server->printer.toStdString());
+}
+
+TEST(Printers, NoServerMeansNoPrinters)
+{
+    TempDir dir;
+    ScopedEnv cups("CUPS_SERVER", dir.path().toUtf8() + "/no-cupsd.sock");
+    ScopedEnv lpdest("LPDEST", std::nullopt), printer("PRINTER", std::nullopt), home("HOME", dir.path().toUtf8());
+    EXPECT_EQ(platform::list_printers(), std::vector<std::string>());
+    EXPECT_EQ(platform::default_printer_name(), std::nullopt);
+}
+
+#endif  // _WIN32

@@ -1,0 +1,377 @@
+// Printing and PDF export: exact pages read back with MuPDF, the print tool's command line and
+// failures with stand-in tools, and whole prints through the test CUPS queue.
+#include "core/config.h"
+#include "core/errors.h"
+#include "core/image_io.h"
+#include "core/pdf_writer.h"
+#include "core/platform/platform.h"
+#include "core/png_encode.h"
+#include "core/printing.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/print_output.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The system's temporary folder pointed at a fresh folder for one test, so that whatever a print
+// leaves behind shows.
+class ScopedTempFolder
+{
+public:
+    QString path() const { return dir_.path(); }
+    QStringList entries() const
+    {
+        return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+private:
+    TempDir dir_;
+    ScopedEnv env_{"TMPDIR", dir_.path().toUtf8()};
+};
+
+QByteArray read_all(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString quoted(const QString& path)
+{
+    return "'" + path + "'";   // the test folders hold spaces and Arabic letters, never quotes
+}
+
+// True once the process has ended (a zombie awaiting its parent counts as ended). A killed
+// process ends a moment after the signal was sent, so this waits up to two seconds.
+bool process_gone(const QString& pid)
+{
+    if (pid.trimmed().isEmpty())
+        return true;   // killed before it could even say who it started
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        const QByteArray stat = read_all("/proc/" + pid.trimmed() + "/stat");
+        const qsizetype close = stat.lastIndexOf(')');
+        if (stat.isEmpty() || (close > 0 && stat.mid(close + 2, 1) == "Z"))
+            return true;
+        QThread::msleep(20);
+    } while (timer.elapsed() < 2000);
+    return false;
+}
+
+// The size of the one file this process holds open in `dir`: the document being written, which
+// may have no name yet (Qt writes it as an unnamed file, named only on completion). Linux only;
+// -1 elsewhere or when there is no such file.
+qint64 open_file_size_in(const QString& dir)
+{
+#ifdef __linux__
+    const QString prefix = QFileInfo(dir).canonicalFilePath() + "/";
+    for (const QFileInfo& fd : QDir("/proc/self/fd").entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        if (fd.symLinkTarget().startsWith(prefix))
+            return QFileInfo(fd.absoluteFilePath()).size();
+    }
+#endif
+    (void)dir;
+    return -1;
+}
+
+// A canvas of the size a print of width_cm x height_cm at 300 DPI has.
+QImage canvas(double width_cm, double height_cm, QRgb colour = qRgb(200, 40, 90))
+{
+    return solid_image(int(width_cm / 2.54 * 300), int(height_cm / 2.54 * 300), colour);
+}
+
+}  // namespace
+
+TEST(ExportPdf, A4PageIsExactAndTheImageCoversItPixelForPixel)
+{
+    TempDir dir;
+    const QString path = dir.file("a4 صفحة.pdf");
+    const QImage src = coordinate_image(2480, 3507, QImage::Format_RGB888);
+    export_as_pdf(src, 21.0, 29.7, path);
+    EXPECT_EQ(qpdf_check_problems(path), std::nullopt);   // the page's many bands are one stream
+    const auto sizes = pdf_page_sizes_pt(path);
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_NEAR(sizes[0].width(), 595.2756, 0.0001);
+    EXPECT_NEAR(sizes[0].height(), 841.8898, 0.0001);
+    // Rendered so that the page is exactly the image's pixel size: edge to edge, nothing moved.
+    const QImage back = render_pdf_page(path, 0, 2480 / sizes[0].width(), 3507 / sizes[0].height());
+    EXPECT_EQ(back, src);
+}
+
+TEST(ExportPdf, StoredColoursPrintUnderTransparencyAndOtherModesConvertPlainly)
+{
+    QImage transparent(300, 300, QImage::Format_ARGB32);
+    transparent.fill(qRgba(255, 0, 0, 0));   // invisible red
+    transparent.setPixel(10, 10, qRgba(0, 0, 255, 255));
+    const QImage gray = coordinate_image(300, 300).convertToFormat(QImage::Format_Grayscale8);
+    for (const QImage& img : {transparent, gray}) {
+        SCOPED_TRACE(img.format());
+        TempDir dir;
+        export_as_pdf(img, 2.54, 2.54, dir.file("p.pdf"));
+        EXPECT_EQ(render_pdf_page(dir.file("p.pdf"), 0, 300.0 / 72, 300.0 / 72), to_rgb888(img));
+    }
+    TempDir dir;
+    export_as_pdf(transparent, 2.54, 2.54, dir.file("p.pdf"));
+    EXPECT_EQ(render_pdf_page(dir.file("p.pdf"), 0, 300.0 / 72, 300.0 / 72).pixel(0, 0), qRgb(255, 0, 0));
+}
+
+TEST(ExportPdf, IntermediatePngIsTagged300Dpi)
+{
+    const PngView view = parse_png(print_page_png(solid_image(20, 10, Qt::red)));
+    EXPECT_NEAR(view.dpi_x, 300.0, 0.001);
+    EXPECT_NEAR(view.dpi_y, 300.0, 0.001);
+    EXPECT_EQ(view.color_type, 2);
+}
+
+TEST(ExportMultiPagePdf, ReportsEachPageAndStreamsThemToDiskInOrder)
+{
+    TempDir dir;
+    const QString path = dir.file("three.pdf");
+    std::vector<QImage> images;
+    QRandomGenerator rng(7);
+    for (int i = 0; i < 3; ++i) {
+        QImage img(300, 600, QImage::Format_RGB32);   // noise: about 540 KB of image data each
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                img.setPixel(x, y, rng.generate() | 0xff000000u);
+        images.push_back(img);
+    }
+    // After each page: the document so far is on disk beside the output, growing; the output
+    // path itself appears only when the document is complete.
+    std::vector<int> calls;
+    std::vector<qint64> on_disk;
+    export_multi_page_pdf(images_of(images), 2.54, 5.08, path, [&](int n) {
+        calls.push_back(n);
+        EXPECT_FALSE(QFile::exists(path));
+        on_disk.push_back(open_file_size_in(dir.path()));
+    });
+    EXPECT_EQ(calls, (std::vector<int>{1, 2, 3}));
+    ASSERT_EQ(on_disk.size(), 3u);
+#ifdef __linux__
+    EXPECT_GT(on_disk[0], 500000);   // the first page's image is written, not held back
+    EXPECT_GT(on_disk[1], on_disk[0]);
+    EXPECT_GT(on_disk[2], on_disk[1]);
+#endif
+    const auto sizes = pdf_page_sizes_pt(path);
+    ASSERT_EQ(sizes.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(sizes[std::size_t(i)].width(), 72.0, 0.001);
+        EXPECT_NEAR(sizes[std::size_t(i)].height(), 144.0, 0.001);
+        EXPECT_EQ(render_pdf_page(path, i, 300.0 / 72, 300.0 / 72), to_rgb888(images[std::size_t(i)]));
+    }
+}
+
+TEST(ExportMultiPagePdf, ASequenceThatEndsEarlyGivesThePagesSoFar)
+{
+    // Either the producer runs out after two of five, or the callback tells it to stop (as a
+    // cancel button does); both times the producer is not asked again after it ended.
+    for (const bool stop_from_callback : {false, true}) {
+        SCOPED_TRACE(stop_from_callback ? "stopped by the callback" : "producer ends");
+        TempDir dir;
+        int asked = 0;
+        bool cancelled = false;
+        ImageProducer producer = [&]() -> std::optional<QImage> {
+            ++asked;
+            const bool ended = stop_from_callback ? cancelled : asked > 2;
+            if (ended || asked > 5)
+                return std::nullopt;
+            return solid_image(30, 30, Qt::green);
+        };
+        export_multi_page_pdf(producer, 1.0, 1.0, dir.file("out.pdf"), [&](int n) { cancelled = n == 2; });
+        EXPECT_EQ(pdf_page_sizes_pt(dir.file("out.pdf")).size(), 2u);
+        EXPECT_EQ(asked, 3);
+    }
+}
+
+TEST(ExportMultiPagePdf, AFailureLeavesTheOutputAsItWas)
+{
+    TempDir dir;
+    const QString path = dir.file("kept.pdf");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the operator's earlier file");
+    }
+    int asked = 0;
+    ImageProducer failing = [&]() -> std::optional<QImage> {
+        if (++asked == 3)
+            throw ImageError("sheet 3: source removed");
+        return solid_image(30, 30, Qt::blue);
+    };
+    try {
+        export_multi_page_pdf(failing, 1.0, 1.0, path);
+        ADD_FAILURE() << "no error";
+    } catch (const ImageError& e) {
+        EXPECT_STREQ(e.what(), "sheet 3: source removed");   // passed on unchanged
+    }
+    EXPECT_THROW(export_multi_page_pdf(images_of({}), 1.0, 1.0, path), VantorelError);
+    EXPECT_THROW(export_as_pdf(QImage(), 1.0, 1.0, path), ImageError);
+    EXPECT_THROW(export_as_pdf(solid_image(3, 3, Qt::red), 0.0, 1.0, path), VantorelError);
+    EXPECT_EQ(read_all(path), "the operator's earlier file");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.pdf"});
+}
+
+// The stand-in tools are shell scripts and the spooler is CUPS.
+#ifndef _WIN32
+
+TEST(PrintTool, GetsOneArgumentPerItemAndAValidPdfThatIsDeletedAfterwards)
+{
+    TempDir tools;
+    ScopedTempFolder tmp;
+    const QString args_file = tools.file("args.txt"), copy = tools.file("printed.pdf");
+    const QString tool = write_tool_script(tools.path(), "fake print tool",
+        ("printf '%s\\n' \"$@\" > " + quoted(args_file) + "\ncp \"$6\" " + quoted(copy)).toUtf8());
+
+    print_image(canvas(10.0, 5.0), 10.0, 5.0, tool, QString("Office Printer"));
+
+    QStringList args = QString::fromUtf8(read_all(args_file)).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(args.size(), 6);
+    const QString pdf = args.takeLast();
+    EXPECT_EQ(args, (QStringList{"-print-to", "Office Printer", "-print-settings", "fit,noscale", "-silent"}));
+    EXPECT_TRUE(pdf.startsWith(tmp.path() + "/vantorel-")) << pdf.toStdString();
+    EXPECT_TRUE(pdf.endsWith(".pdf"));
+    const auto sizes = pdf_page_sizes_pt(copy);
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_NEAR(sizes[0].width(), cm_to_pt(10.0), 0.001);
+    EXPECT_NEAR(sizes[0].height(), cm_to_pt(5.0), 0.001);
+    EXPECT_EQ(tmp.entries(), QStringList());
+}
+
+TEST(PrintTool, FailuresSayPrintFailedEndTheToolAndLeaveNoTemporaryFile)
+{
+    TempDir tools;
+    const QString pid_file = tools.file("child.pid");
+    struct Case { const char* name; QString tool; const char* message; };
+    const Case cases[] = {
+        {"exit 1", write_tool_script(tools.path(), "fails", "echo 'printer offline' >&2\nexit 1"),
+         "Print failed: the print tool ended with exit code 1: printer offline"},
+        {"hangs past the limit",
+         write_tool_script(tools.path(), "hangs", ("sleep 600 &\necho $! > " + quoted(pid_file) + "\nwait").toUtf8()),
+         "Print failed: the print tool did not finish within 1 seconds and was stopped"},
+        {"missing", tools.file("no such tool"), "Print failed: cannot run the print tool "},
+    };
+    const QString own_pdf = tools.file("own file.pdf");
+    export_as_pdf(canvas(1, 1), 1, 1, own_pdf);
+    const char* const entry_points[] = {"print_image", "print_pages", "print_pdf"};
+    for (const Case& c : cases) {
+        for (const char* entry : entry_points) {
+            SCOPED_TRACE(std::string(c.name) + ", " + entry);
+            ScopedTempFolder tmp;
+            QFile::remove(pid_file);
+            QElapsedTimer timer;
+            timer.start();
+            try {
+                if (entry == entry_points[0])
+                    print_image(canvas(1, 1), 1, 1, c.tool, QString("P"), 1);
+                else if (entry == entry_points[1])
+                    print_pages(images_of({canvas(1, 1), canvas(1, 1)}), 1, 1, c.tool, QString("P"), 1);
+                else
+                    print_pdf(own_pdf, c.tool, QString("P"), 1);
+                ADD_FAILURE() << "no error";
+            } catch (const PrintError& e) {
+                EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(c.message)) << e.what();
+            }
+            EXPECT_LT(timer.elapsed(), 10000);
+            EXPECT_EQ(tmp.entries(), QStringList());
+            if (QFile::exists(pid_file))
+                EXPECT_TRUE(process_gone(QString::fromUtf8(read_all(pid_file)))) << "the tool's child still runs";
+        }
+    }
+    EXPECT_TRUE(QFile::exists(own_pdf));   // the caller's file stays for the caller
+}
+
+TEST(PrintTool, FailuresBeforeTheToolKeepTheirOwnTextAndDoNotRunIt)
+{
+    TempDir tools;
+    ScopedTempFolder tmp;
+    const QString ran = tools.file("ran");
+    const QString tool = write_tool_script(tools.path(), "tool", ("touch " + quoted(ran)).toUtf8());
+    {
+        // No spooler to ask, no user default: no default printer.
+        ScopedEnv server("CUPS_SERVER", tmp.path().toUtf8() + "/no-cupsd.sock");
+        ScopedEnv lpdest("LPDEST", std::nullopt), printer("PRINTER", std::nullopt);
+        ScopedEnv home("HOME", tools.path().toUtf8());
+        EXPECT_EQ(platform::default_printer_name(), std::nullopt);
+        for (const bool pages : {false, true}) {
+            try {
+                if (pages)
+                    print_pages(images_of({canvas(1, 1)}), 1, 1, tool);
+                else
+                    print_image(canvas(1, 1), 1, 1, tool);
+                ADD_FAILURE() << "no error";
+            } catch (const PrintError& e) {
+                EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("No default printer")) << e.what();
+            }
+        }
+    }
+    EXPECT_THROW(print_image(QImage(), 1, 1, tool, QString("P")), ImageError);
+    EXPECT_THROW(print_pages(images_of({}), 1, 1, tool, QString("P")), VantorelError);
+    EXPECT_FALSE(QFile::exists(ran));
+    EXPECT_EQ(tmp.entries(), QStringList());
+}
+
+// Through vantorel-print and the test queue: every page comes out at its physical size.
+TEST(PrintQueue, PagesKeepTheirPhysicalSize)
+{
+    const auto server = test_print_server();
+    if (!server)
+        GTEST_SKIP() << NO_PRINT_SERVER;
+    ScopedTempFolder tmp;
+    PrintCapture capture(*server);
+    print_image(canvas(10.0, 5.0), 10.0, 5.0, SUMATRA_PATH());                       // default printer
+    print_image(canvas(21.0, 29.7, qRgb(0, 128, 255)), 21.0, 29.7, SUMATRA_PATH(), server->printer);
+    print_pages(images_of({canvas(10.0, 5.0), canvas(10.0, 5.0, qRgb(0, 0, 0)), canvas(10.0, 5.0)}), 10.0, 5.0,
+                SUMATRA_PATH());
+    EXPECT_EQ(tmp.entries(), QStringList());
+
+    const QStringList pdfs = capture.wait_for_pdfs(3);
+    ASSERT_EQ(pdfs.size(), 3);
+    struct Job { int pages; double width_cm, height_cm; };
+    const Job jobs[] = {{1, 10.0, 5.0}, {1, 21.0, 29.7}, {3, 10.0, 5.0}};
+    for (int j = 0; j < 3; ++j) {
+        SCOPED_TRACE(pdfs[j].toStdString());
+        const auto sizes = pdf_page_sizes_pt(pdfs[j]);
+        ASSERT_EQ(int(sizes.size()), jobs[j].pages);
+        for (const QSizeF& s : sizes) {
+            EXPECT_NEAR(s.width(), cm_to_pt(jobs[j].width_cm), 1.0);
+            EXPECT_NEAR(s.height(), cm_to_pt(jobs[j].height_cm), 1.0);
+        }
+    }
+}
+
+TEST(CliCanvas, WritesAnExactPdfAndPrints)
+{
+    TempDir dir;
+    const QString image = save_image(coordinate_image(1200, 600), dir.file("design تصميم.png"));
+    const QString cli = build_dir() + "/vantorel-cli";
+    ScopedAppData appdata;
+    const auto r = platform::run_process({cli.toStdString(), "canvas", image.toStdString(), "--size", "10x5", "-o",
+                                          dir.file("out.pdf").toStdString()}, 60000);
+    ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
+    const auto sizes = pdf_page_sizes_pt(dir.file("out.pdf"));
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_NEAR(sizes[0].width(), cm_to_pt(10.0), 0.001);
+    EXPECT_NEAR(sizes[0].height(), cm_to_pt(5.0), 0.001);
+
+    const auto server = test_print_server();
+    if (!server)
+        GTEST_SKIP() << NO_PRINT_SERVER;
+    PrintCapture capture(*server);
+    const auto p = platform::run_process({cli.toStdString(), "canvas", image.toStdString(), "--size", "10x5",
+                                          "--print", "--printer", server->printer.toStdString()}, 60000);
+    ASSERT_EQ(p.exit_code, 0) << p.stderr_text;
+    const auto printed = pdf_page_sizes_pt(capture.wait_for_pdfs(1).at(0));
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_NEAR(printed[0].width(), cm_to_pt(10.0), 1.0);
+    EXPECT_NEAR(printed[0].height(), cm_to_pt(5.0), 1.0);
+}
+
+#endif  // _WIN32

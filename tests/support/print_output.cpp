@@ -1,0 +1,248 @@
+#include "tests/support/print_output.h"
+
+#include "core/platform/platform.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <mupdf/fitz.h>
+
+#ifndef _WIN32
+#include <cups/cups.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace {
+
+QStringList pdfs_in(const QString& dir)
+{
+    return QDir(dir).entryList({"*.pdf"}, QDir::Files, QDir::Name);
+}
+
+// cups-pdf names its files "...-job_N.pdf"; files without a number sort last, by name.
+long job_number(const QString& name)
+{
+    static const QRegularExpression re(R"(job_(\d+)\.pdf$)");
+    const auto m = re.match(name);
+    return m.hasMatch() ? m.captured(1).toLong() : 1L << 40;
+}
+
+// A finished PDF ends with %%EOF (cups-pdf writes the file in place while Ghostscript runs).
+bool looks_complete(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() < 64)
+        return false;
+    f.seek(f.size() - 32);
+    return f.read(32).contains("%%EOF");
+}
+
+}  // namespace
+
+std::optional<TestPrintServer> test_print_server()
+{
+    const QString out = qEnvironmentVariable("VANTOREL_TEST_PRINT_OUT");
+    const QString printer = qEnvironmentVariable("VANTOREL_TEST_PRINTER");
+    if (out.isEmpty() || printer.isEmpty() || !QFileInfo(out).isDir())
+        return std::nullopt;
+    return TestPrintServer{printer, out};
+}
+
+PrintCapture::PrintCapture(const TestPrintServer& server, int lock_timeout_ms) : server_(server)
+{
+#ifndef _WIN32
+    const QByteArray lock_path = QFile::encodeName(server.output_dir + "/.capture-lock");
+    lock_fd_ = ::open(lock_path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock_fd_ < 0)
+        throw std::runtime_error("PrintCapture: cannot open " + lock_path.toStdString());
+    QElapsedTimer timer;
+    timer.start();
+    while (flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
+        if (timer.elapsed() > lock_timeout_ms) {
+            ::close(lock_fd_);
+            lock_fd_ = -1;
+            throw std::runtime_error("PrintCapture: the print server stayed busy with another test");
+        }
+        QThread::msleep(50);
+    }
+#else
+    (void)lock_timeout_ms;
+#endif
+    before_ = pdfs_in(server.output_dir);
+}
+
+PrintCapture::~PrintCapture()
+{
+#ifndef _WIN32
+    if (lock_fd_ >= 0)
+        ::close(lock_fd_);   // releases the lock
+#endif
+}
+
+QStringList PrintCapture::wait_for_pdfs(int count, int timeout_ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QStringList fresh;
+    QList<qint64> last_sizes;
+    for (;;) {
+        QStringList now;
+        for (const QString& name : pdfs_in(server_.output_dir))
+            if (!before_.contains(name))
+                now << name;
+        std::sort(now.begin(), now.end(), [](const QString& a, const QString& b) {
+            return job_number(a) != job_number(b) ? job_number(a) < job_number(b) : a < b;
+        });
+        // Complete when every file ends the PDF and its size held still since the last look.
+        QList<qint64> sizes;
+        bool complete = now.size() >= count;
+        for (const QString& name : now) {
+            const QString path = QDir(server_.output_dir).filePath(name);
+            sizes << QFileInfo(path).size();
+            complete = complete && looks_complete(path);
+        }
+        if (complete && sizes == last_sizes) {
+            for (const QString& name : now)
+                fresh << QDir(server_.output_dir).filePath(name);
+            return fresh;
+        }
+        last_sizes = sizes;
+        if (timer.elapsed() > timeout_ms)
+            throw std::runtime_error("PrintCapture: expected " + std::to_string(count) + " PDF(s) from the queue within "
+                                     + std::to_string(timeout_ms) + " ms, got: " + now.join(", ").toStdString());
+        QThread::msleep(150);
+    }
+}
+
+std::vector<QSizeF> pdf_page_sizes_pt(const QString& path)
+{
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    if (!ctx)
+        throw std::runtime_error("MuPDF: no context");
+    fz_set_warning_callback(ctx, [](void*, const char*) {}, nullptr);
+    fz_set_error_callback(ctx, [](void*, const char*) {}, nullptr);
+    const QByteArray file = QFile::encodeName(path);
+    std::vector<QSizeF> sizes;
+    fz_document* doc = nullptr;
+    int count = 0;
+    bool ok = true;
+    fz_var(doc);
+    fz_try(ctx)
+    {
+        fz_register_document_handlers(ctx);
+        doc = fz_open_document(ctx, file.constData());
+        count = fz_count_pages(ctx, doc);
+    }
+    fz_catch(ctx) { ok = false; }
+    for (int i = 0; ok && i < count; ++i) {
+        fz_page* page = nullptr;
+        fz_rect r{};
+        fz_var(page);
+        fz_try(ctx)
+        {
+            page = fz_load_page(ctx, doc, i);
+            r = fz_bound_page(ctx, page);
+        }
+        fz_always(ctx) { fz_drop_page(ctx, page); }
+        fz_catch(ctx) { ok = false; }
+        sizes.emplace_back(double(r.x1 - r.x0), double(r.y1 - r.y0));
+    }
+    fz_drop_document(ctx, doc);
+    fz_drop_context(ctx);
+    if (!ok)
+        throw std::runtime_error("MuPDF cannot open " + path.toStdString());
+    return sizes;
+}
+
+std::optional<std::string> qpdf_check_problems(const QString& path)
+{
+    const auto r = platform::run_process({"qpdf", "--check", QFile::encodeName(path).toStdString()}, 120000);
+    if (r.outcome != platform::ProcessResult::Outcome::Exited)
+        return "qpdf did not run: " + r.error;
+    if (r.exit_code != 0)
+        return "qpdf --check exit code " + std::to_string(r.exit_code) + ": " + r.stderr_text;
+    return std::nullopt;
+}
+
+QImage render_pdf_page(const QString& path, int page_index, double sx, double sy)
+{
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    if (!ctx)
+        throw std::runtime_error("MuPDF: no context");
+    fz_set_warning_callback(ctx, [](void*, const char*) {}, nullptr);
+    fz_set_error_callback(ctx, [](void*, const char*) {}, nullptr);
+    const QByteArray file = QFile::encodeName(path);
+    fz_document* doc = nullptr;
+    fz_pixmap* pix = nullptr;
+    bool ok = true;
+    fz_var(doc);
+    fz_var(pix);
+    fz_try(ctx)
+    {
+        fz_register_document_handlers(ctx);
+        doc = fz_open_document(ctx, file.constData());
+        pix = fz_new_pixmap_from_page_number(ctx, doc, page_index, fz_scale(float(sx), float(sy)),
+                                             fz_device_rgb(ctx), 0);
+    }
+    fz_catch(ctx) { ok = false; }
+    QImage image;
+    if (ok) {
+        const int w = fz_pixmap_width(ctx, pix), h = fz_pixmap_height(ctx, pix);
+        const int stride = int(fz_pixmap_stride(ctx, pix));
+        image = QImage(fz_pixmap_samples(ctx, pix), w, h, stride, QImage::Format_RGB888).copy();
+    }
+    fz_drop_pixmap(ctx, pix);
+    fz_drop_document(ctx, doc);
+    fz_drop_context(ctx);
+    if (!ok)
+        throw std::runtime_error("MuPDF cannot render page " + std::to_string(page_index) + " of " + path.toStdString());
+    return image;
+}
+
+QString write_tool_script(const QString& dir, const QString& name, const QByteArray& body)
+{
+    const QString path = QDir(dir).filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write("#!/bin/sh\n" + body + "\n") < 0)
+        throw std::runtime_error("cannot write " + path.toStdString());
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+    return path;
+}
+
+ScopedEnv::ScopedEnv(const char* name, const std::optional<QByteArray>& value) : name_(name)
+{
+    if (qEnvironmentVariableIsSet(name))
+        old_ = qgetenv(name);
+    if (value)
+        qputenv(name, *value);
+    else
+        qunsetenv(name);
+#ifndef _WIN32
+    // libcups reads its server from the environment once and keeps it.
+    if (name_ == "CUPS_SERVER")
+        cupsSetServer(nullptr);
+#endif
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    if (old_)
+        qputenv(name_.constData(), *old_);
+    else
+        qunsetenv(name_.constData());
+#ifndef _WIN32
+    if (name_ == "CUPS_SERVER")
+        cupsSetServer(nullptr);
+#endif
+}
