@@ -24,6 +24,9 @@ struct CliCommand
     const char* name;
     const char* usage;                          // one line, after "vantorel-cli "
     std::function<int(const QStringList&)> run; // arguments after the subcommand's name
+    // False for commands that draw no text: they run under a plain QCoreApplication, which
+    // starts and ends several milliseconds faster (no platform plugin, no font database).
+    bool needs_gui = true;
 };
 
 void register_command(CliCommand command);

@@ -3,6 +3,7 @@
 #include "cli/cli.h"
 #include "core/errors.h"
 #include "core/image_io.h"
+#include "core/png_encode.h"
 #include "core/printing.h"
 
 #include <QFileInfo>
@@ -113,17 +114,15 @@ OutputArgs read_output_args(ArgReader& args, bool output_optional)
 
 void write_png_result(const QImage& image, const QString& out_path, int dpi)
 {
-    QImage rgb = to_rgb888(image);
-    const int dpm = int(std::lround(dpi / 0.0254));
-    rgb.setDotsPerMeterX(dpm);
-    rgb.setDotsPerMeterY(dpm);
+    PngEncodeOptions options;
+    options.dpi = dpi;
+    const QByteArray png = encode_rgb_png(image, options);
     QSaveFile file(out_path);   // replaces OUT only once the whole image is written
     if (!file.open(QIODevice::WriteOnly))
         throw VantorelError(out_path + ": cannot write: " + file.errorString());
-    QImageWriter writer(&file, "png");
-    if (!writer.write(rgb)) {
+    if (file.write(png) != png.size()) {
         file.cancelWriting();
-        throw VantorelError(out_path + ": cannot write: " + writer.errorString());
+        throw VantorelError(out_path + ": cannot write: " + file.errorString());
     }
     if (!file.commit())
         throw VantorelError(out_path + ": cannot write: " + file.errorString());

@@ -37,5 +37,5 @@ int run_canvas(const QStringList& argv)
 const CliRegistrar registrar({"canvas",
                               "canvas IMAGE --size SIZE [--flexible] [--no-mirror] [--dpi N] "
                               "(-o OUT | --print [--printer NAME])",
-                              run_canvas});
+                              run_canvas, false});
 }  // namespace

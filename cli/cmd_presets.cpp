@@ -17,5 +17,5 @@ int run_presets(const QStringList& argv)
     return 0;
 }
 
-const CliRegistrar registrar({"presets", "presets", run_presets});
+const CliRegistrar registrar({"presets", "presets", run_presets, false});
 }  // namespace

@@ -6,7 +6,9 @@
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace {
@@ -14,6 +16,16 @@ std::map<std::string, CliCommand>& registry()
 {
     static std::map<std::string, CliCommand> commands;
     return commands;
+}
+
+// Qt's own notices (a missing runtime folder, font fallbacks, libpng warnings) are not this
+// program's output: stderr carries only the one line saying why a command failed.
+void quiet_qt_messages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtFatalMsg) {
+        err_line(message);
+        std::abort();
+    }
 }
 
 void print_usage()
@@ -34,8 +46,12 @@ int main(int argc, char** argv)
     // Text drawing (labels, marks) needs a GUI application, but never a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QStringList args = app.arguments();
+    qInstallMessageHandler(quiet_qt_messages);
+    const auto wanted = argc > 1 ? registry().find(argv[1]) : registry().end();
+    const bool gui = wanted == registry().end() || wanted->second.needs_gui;
+    const std::unique_ptr<QCoreApplication> app = gui ? std::make_unique<QGuiApplication>(argc, argv)
+                                                      : std::make_unique<QCoreApplication>(argc, argv);
+    QStringList args = app->arguments();
     args.removeFirst();
     if (args.isEmpty() || args.first() == "--help" || args.first() == "-h") {
         print_usage();

@@ -1,10 +1,12 @@
 #include "core/image_io.h"
 
 #include "core/errors.h"
+#include "core/jpeg_decode.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+
 
 namespace {
 
@@ -30,9 +32,6 @@ void check_readable_file(const QString& path)
         fail(path, "the file is empty");
 }
 
-// libjpeg decodes a cut-off file with a warning and fills the rest grey; a print shop would
-// print that. Entropy-coded data never holds an unstuffed 0xFF 0xD9, so a complete file has the
-// end-of-image marker after its first start-of-scan marker.
 bool jpeg_is_complete(const QString& path)
 {
     QFile file(path);
@@ -42,11 +41,9 @@ bool jpeg_is_complete(const QString& path)
     const uchar* data = file.map(0, size);
     if (!data)
         return true;   // cannot tell; let the decoder decide
-    const QByteArrayView bytes(reinterpret_cast<const char*>(data), size);
-    const qsizetype sos = bytes.indexOf(QByteArrayView("\xFF\xDA", 2));
-    const qsizetype eoi = bytes.lastIndexOf(QByteArrayView("\xFF\xD9", 2));
+    const bool complete = jpeg_bytes_complete(data, size);
     file.unmap(const_cast<uchar*>(data));
-    return sos >= 0 && eoi > sos;
+    return complete;
 }
 
 QImage read_checked(QImageReader& reader, const QString& path)
@@ -91,6 +88,13 @@ QImage normalize_format(const QImage& image)
 QImage load_image(const QString& path)
 {
     check_readable_file(path);
+    // JPEGs go straight to libjpeg-turbo, decoded by several threads on bands of rows; the
+    // pixels are the same as the general reader's.
+    if (is_jpeg_file(path)) {
+        const JpegSource jpeg(path);
+        if (jpeg.supported())
+            return jpeg.decode(CropBox{}, 0.0, 1).image;
+    }
     QImageReader reader(path);
     prepare_reader(reader);
     return read_checked(reader, path);
@@ -99,17 +103,26 @@ QImage load_image(const QString& path)
 QImage load_image_for_preview(const QString& path, int min_w, int min_h)
 {
     check_readable_file(path);
-    QImageReader reader(path);
-    prepare_reader(reader);
-    const QByteArray format = reader.format();
-    const QSize full = reader.size();
-    if ((format == "jpeg" || format == "jpg") && full.isValid() && min_w > 0 && min_h > 0) {
-        // libjpeg scales by 1/2, 1/4 or 1/8 during the DCT: pick the strongest that still
-        // leaves at least the requested size, so the Lanczos pass only ever shrinks.
+    // libjpeg scales by 1/2, 1/4 or 1/8 during the DCT: pick the strongest that still leaves
+    // at least the requested size, so the Lanczos pass only ever shrinks.
+    const auto scale_denom = [&](QSize full) {
         int denom = 8;
         while (denom > 1 && ((full.width() + denom - 1) / denom < min_w
                              || (full.height() + denom - 1) / denom < min_h))
             denom /= 2;
+        return min_w > 0 && min_h > 0 ? denom : 1;
+    };
+    if (is_jpeg_file(path)) {
+        const JpegSource jpeg(path);
+        if (jpeg.supported())
+            return jpeg.decode(CropBox{}, 0.0, scale_denom(jpeg.size())).image;
+    }
+    QImageReader reader(path);
+    prepare_reader(reader);
+    const QByteArray format = reader.format();
+    const QSize full = reader.size();
+    if ((format == "jpeg" || format == "jpg") && full.isValid()) {
+        const int denom = scale_denom(full);
         if (denom > 1)
             reader.setScaledSize(QSize((full.width() + denom - 1) / denom,
                                        (full.height() + denom - 1) / denom));
@@ -120,6 +133,10 @@ QImage load_image_for_preview(const QString& path, int min_w, int min_h)
 QSize read_image_size(const QString& path)
 {
     check_readable_file(path);
+    // JPEG headers are read directly: no image plugins loaded for a size check.
+    const QSize jpeg = jpeg_header_size(path);
+    if (jpeg.isValid())
+        return jpeg;
     QImageReader reader(path);
     prepare_reader(reader);
     const QSize size = reader.size();

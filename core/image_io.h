@@ -27,3 +27,4 @@ QImage normalize_format(const QImage& image);
 
 // 8-bit RGB for display and output: alpha dropped without blending, no colour management.
 QImage to_rgb888(const QImage& image);
+

@@ -1,5 +1,6 @@
 #include "core/pdf_tools.h"
 
+#include "core/big_buffers.h"
 #include "core/errors.h"
 #include "core/parallel.h"
 #include "core/resample.h"
@@ -74,6 +75,7 @@ struct OpenPdf
 
 OpenPdf open_pdf(const QString& pdf_path)
 {
+    return_large_buffers_to_system();
     if (!QFileInfo(pdf_path).isFile())
         throw PdfError(pdf_path + ": no such file");
     OpenPdf pdf{new_context(pdf_path), DocumentPtr(nullptr, DropDocument{nullptr}), 0};
@@ -246,26 +248,39 @@ QImage fit_to_cell(const QImage& page, int cell_w, int cell_h)
     return resample(page, CropBox{0.0, 0.0, double(page.width()), double(page.height())}, w, h);
 }
 
-// Opaque fill of the rectangle [x0, x1] x [y0, y1] (both ends included), clipped to the image.
-void fill_rgb888(QImage& img, int x0, int y0, int x1, int y1, const QColor& color)
+// The sheet's pixels as workers write them: disjoint cells, so no locking. (QImage::scanLine on
+// a shared image object would touch its bookkeeping from every thread.)
+struct SheetPixels
+{
+    uchar* bits;
+    qsizetype bytes_per_line;
+    int w, h;
+    uchar* row(int y) const { return bits + y * bytes_per_line; }
+};
+
+// Opaque fill of the rectangle [x0, x1] x [y0, y1] (both ends included), clipped to the sheet.
+void fill_rgb888(const SheetPixels& img, int x0, int y0, int x1, int y1, const QColor& color)
 {
     x0 = std::max(x0, 0);
     y0 = std::max(y0, 0);
-    x1 = std::min(x1, img.width() - 1);
-    y1 = std::min(y1, img.height() - 1);
+    x1 = std::min(x1, img.w - 1);
+    y1 = std::min(y1, img.h - 1);
     const uchar rgb[3] = {uchar(color.red()), uchar(color.green()), uchar(color.blue())};
     for (int y = y0; y <= y1; ++y) {
-        uchar* row = img.scanLine(y);
+        uchar* row = img.row(y);
         for (int x = x0; x <= x1; ++x)
             std::memcpy(row + 3 * x, rgb, 3);
     }
 }
 
-void paste_rgb888(QImage& dst, const QImage& src, int x, int y)
+void paste_rgb888(const SheetPixels& dst, const QImage& src, int x, int y)
 {
-    const int w = std::min(src.width(), dst.width() - x);
-    for (int r = 0; r < src.height() && y + r < dst.height(); ++r)
-        std::memcpy(dst.scanLine(y + r) + 3 * x, src.constScanLine(r), std::size_t(w) * 3);
+    // Cells of a sheet too small for its margins and gaps fall partly or wholly off the sheet.
+    const int w = std::min(src.width(), dst.w - x);
+    if (w <= 0 || x < 0)
+        return;
+    for (int r = std::max(0, -y); r < src.height() && y + r < dst.h; ++r)
+        std::memcpy(dst.row(y + r) + 3 * x, src.constScanLine(r), std::size_t(w) * 3);
 }
 
 }  // namespace
@@ -312,6 +327,10 @@ std::vector<QImage> _render_pages_by_indices(const QString& pdf_path,
 CellGeometry _cell_geometry(int n_per_sheet, double sheet_width_cm, double sheet_height_cm,
                             int dpi, double margin_cm, double spacing_cm)
 {
+    // Whole pixels must fit an int: refuse sizes no printer could take before converting.
+    constexpr double MAX_SHEET_PX = 1 << 30;
+    if (!(sheet_width_cm / 2.54 * dpi < MAX_SHEET_PX) || !(sheet_height_cm / 2.54 * dpi < MAX_SHEET_PX))
+        throw VantorelError("the sheet is too large");
     CellGeometry g;
     std::tie(g.rows, g.cols) = compute_grid(n_per_sheet);
     g.w_px = cm_to_px(sheet_width_cm, dpi);
@@ -342,6 +361,7 @@ QImage compose_nup_sheet_for_indices(const QString& pdf_path,
     if (sheet.isNull())
         throw std::bad_alloc();
     sheet.fill(Qt::white);
+    const SheetPixels pixels{sheet.bits(), sheet.bytesPerLine(), sheet.width(), sheet.height()};
 
     // Each page is fitted as soon as it is rendered, so a worker holds one full-resolution page
     // at a time; the cells are disjoint, so workers paste without locking.
@@ -352,15 +372,15 @@ QImage compose_nup_sheet_for_indices(const QString& pdf_path,
         const int r = int(i / g.cols), c = int(i % g.cols);
         const int cell_x = g.margin_px + c * (g.cell_w + g.spacing_px);
         const int cell_y = g.margin_px + r * (g.cell_h + g.spacing_px);
-        paste_rgb888(sheet, fitted, cell_x + (g.cell_w - fitted.width()) / 2,
+        paste_rgb888(pixels, fitted, cell_x + (g.cell_w - fitted.width()) / 2,
                      cell_y + (g.cell_h - fitted.height()) / 2);
         if (draw_cut_guides && guide_width_px > 0) {
             // From the cell's first pixel to its last, the width growing inward.
             const int x1 = cell_x + g.cell_w - 1, y1 = cell_y + g.cell_h - 1, t = guide_width_px - 1;
-            fill_rgb888(sheet, cell_x, cell_y, x1, cell_y + t, guide_color);
-            fill_rgb888(sheet, cell_x, y1 - t, x1, y1, guide_color);
-            fill_rgb888(sheet, cell_x, cell_y, cell_x + t, y1, guide_color);
-            fill_rgb888(sheet, x1 - t, cell_y, x1, y1, guide_color);
+            fill_rgb888(pixels, cell_x, cell_y, x1, cell_y + t, guide_color);
+            fill_rgb888(pixels, cell_x, y1 - t, x1, y1, guide_color);
+            fill_rgb888(pixels, cell_x, cell_y, cell_x + t, y1, guide_color);
+            fill_rgb888(pixels, x1 - t, cell_y, x1, y1, guide_color);
         }
     }, 4);
     return sheet;

@@ -1,4 +1,5 @@
 // Poster tiles and the poster preview.
+#include "core/big_buffers.h"
 #include "core/config.h"
 #include "core/errors.h"
 #include "core/image_io.h"
@@ -189,7 +190,7 @@ std::optional<QString> find_arial()
     QStringList dirs;
     const QString windir = qEnvironmentVariable("WINDIR", "C:/Windows");
     dirs << windir + "/Fonts" << QStandardPaths::standardLocations(QStandardPaths::FontsLocation)
-         << "/usr/share/fonts/truetype/msttcorefonts" << "/usr/share/fonts/truetype/msttcorefonts/"
+         << "/usr/share/fonts/truetype/msttcorefonts"
          << "/usr/share/fonts/TTF" << "/usr/share/fonts/truetype" << "/usr/local/share/fonts"
          << "/Library/Fonts" << "/System/Library/Fonts/Supplemental"
          << QDir::homePath() + "/.fonts" << QDir::homePath() + "/.local/share/fonts";
@@ -214,6 +215,11 @@ PosterLayout poster_layout(double sheet_w_cm, double sheet_h_cm, int cols, int r
 {
     if (cols < 1 || rows < 1)
         throw VantorelError("the poster grid needs at least one column and one row");
+    // Whole pixels must fit an int: refuse sizes no printer could take before converting.
+    constexpr double MAX_POSTER_PX = 1 << 30;
+    if (!(double(cols) * sheet_w_cm / 2.54 * DPI < MAX_POSTER_PX)
+        || !(double(rows) * sheet_h_cm / 2.54 * DPI < MAX_POSTER_PX))
+        throw VantorelError("the poster is too large");
     PosterLayout p;
     p.cols = cols;
     p.rows = rows;
@@ -234,6 +240,7 @@ ImageProducer iter_poster_tiles(const QString& image_path, double sheet_w_cm, do
                                 int cols, int rows, double overlap_mm, bool draw_alignment_marks,
                                 bool mirror)
 {
+    return_large_buffers_to_system();
     const PosterLayout layout = poster_layout(sheet_w_cm, sheet_h_cm, cols, rows, overlap_mm);
     auto design = std::make_shared<const QImage>(load_image(image_path));
     auto next = std::make_shared<int>(0);
@@ -261,6 +268,7 @@ QImage generate_poster_tile(const QString& image_path, double sheet_w_cm, double
                             int cols, int rows, double overlap_mm, bool draw_alignment_marks,
                             bool mirror, int tile_index)
 {
+    return_large_buffers_to_system();
     const PosterLayout layout = poster_layout(sheet_w_cm, sheet_h_cm, cols, rows, overlap_mm);
     return cut_tile(load_image(image_path), layout, draw_alignment_marks, mirror, tile_index);
 }

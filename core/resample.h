@@ -36,3 +36,30 @@ CropBox fill_box(int src_w_px, int src_h_px, int dst_w_px, int dst_h_px);
 // inside full_w x full_h. Same formats and threading as resample().
 QImage resample_window(const QImage& src, const CropBox& box, int full_w, int full_h,
                        const QRect& out_window, bool mirror = false);
+
+// The same resampling in two steps, for a caller that produces the source in bands of rows (a
+// decoder): filter_rows() runs the horizontal pass over source rows as they become ready and
+// may be called from several threads at once for disjoint rows; finish() runs the vertical pass
+// once every row is there. The result is exactly resample()'s.
+class BandedResample
+{
+public:
+    // src_format must be Grayscale8, RGB888, RGB32 or ARGB32. Throws std::invalid_argument for
+    // an empty target and std::bad_alloc when the intermediate image cannot be allocated.
+    BandedResample(QImage::Format src_format, QSize src_size, const CropBox& box, int dst_w,
+                   int dst_h, bool mirror);
+    ~BandedResample();
+    BandedResample(const BandedResample&) = delete;
+    BandedResample& operator=(const BandedResample&) = delete;
+
+    // Horizontal pass over src rows [row_begin, row_end); rows the result never reads are skipped.
+    void filter_rows(const QImage& src, int row_begin, int row_end);
+    // Horizontal pass over all needed rows, split across cores.
+    void filter_all_rows(const QImage& src);
+    // Vertical pass (split across cores) over the filtered rows; src must be complete by now.
+    QImage finish(const QImage& src);
+
+private:
+    struct Plan;
+    Plan* plan_;
+};

@@ -110,10 +110,14 @@ template <int C>
 void window_horizontal(const QImage& src, QImage& dst, int row0, const WindowTaps& taps, bool reverse)
 {
     const int out_w = dst.width();
+    // Rows are addressed from one pointer: scanLine() on the shared destination from several
+    // threads would touch its bookkeeping concurrently.
+    uint8_t* const dst_bits = dst.bits();
+    const qsizetype dst_bpl = dst.bytesPerLine();
     parallel_for(dst.height(), [&](long b, long e) {
         for (long r = b; r < e; ++r) {
             const uint8_t* in = src.constScanLine(int(row0 + r));
-            uint8_t* out = dst.scanLine(int(r));
+            uint8_t* out = dst_bits + r * dst_bpl;
             for (int xx = 0; xx < out_w; ++xx) {
                 const int32_t* w = &taps.weights[std::size_t(xx) * std::size_t(taps.ksize)];
                 const uint8_t* p = in + std::size_t(taps.first[std::size_t(xx)]) * C;
@@ -135,6 +139,8 @@ void window_horizontal(const QImage& src, QImage& dst, int row0, const WindowTap
 void window_vertical(const QImage& src, QImage& dst, int row0, const WindowTaps& taps, int channels)
 {
     const int row_bytes = dst.width() * channels;
+    uint8_t* const dst_bits = dst.bits();
+    const qsizetype dst_bpl = dst.bytesPerLine();
     parallel_for(dst.height(), [&](long b, long e) {
         std::vector<int32_t> acc(static_cast<std::size_t>(row_bytes));
         for (long yy = b; yy < e; ++yy) {
@@ -148,7 +154,7 @@ void window_vertical(const QImage& src, QImage& dst, int row0, const WindowTaps&
                 for (int i = 0; i < row_bytes; ++i)
                     acc[std::size_t(i)] += int32_t(in[i]) * wy;
             }
-            uint8_t* out = dst.scanLine(int(yy));
+            uint8_t* out = dst_bits + yy * dst_bpl;
             for (int i = 0; i < row_bytes; ++i)
                 out[i] = window_clip8(acc[std::size_t(i)]);
         }

@@ -8,6 +8,9 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <algorithm>
+#include <stdexcept>
+
 #include <zlib.h>
 
 #include <gtest/gtest.h>
@@ -224,4 +227,151 @@ TEST(ImageErrors, BadFilesAreClearErrors)
             EXPECT_NE(e.text().indexOf(path), -1) << e.what();
         }
     }
+}
+
+namespace {
+
+// A photograph-like test picture: ramps, a few hard edges and noise.
+QImage photo_like(int w, int h, QImage::Format format, bool noisy = true)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    quint32 state = 12345;
+    for (int y = 0; y < h; ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            state = state * 1664525u + 1013904223u;
+            const int n = noisy ? int(state >> 27) - 16 : 0;
+            const int edge = (x / 97 + y / 61) % 2 ? 60 : 0;
+            row[x] = qRgb(std::clamp(x * 255 / w + n, 0, 255), std::clamp(y * 255 / h + edge + n, 0, 255),
+                          std::clamp(((x + y) / 7) % 256 + n, 0, 255));
+        }
+    }
+    return img.convertToFormat(format);
+}
+
+QString save_jpeg(const QImage& image, const QString& path, bool progressive = false)
+{
+    QImageWriter writer(path, "jpeg");
+    writer.setQuality(92);
+    writer.setProgressiveScanWrite(progressive);
+    if (!writer.write(image))
+        throw std::runtime_error(writer.errorString().toStdString());
+    return path;
+}
+
+double mean_abs_difference(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB888), y = b.convertToFormat(QImage::Format_RGB888);
+    double sum = 0;
+    for (int r = 0; r < x.height(); ++r)
+        for (int i = 0; i < x.width() * 3; ++i)
+            sum += std::abs(int(x.constScanLine(r)[i]) - int(y.constScanLine(r)[i]));
+    return sum / (double(x.width()) * x.height() * 3);
+}
+
+}  // namespace
+
+TEST(JpegCanvas, PartialDecodeGivesTheWholeDecodeCanvas)
+{
+    // Only the rows and columns the filter reaches are decoded, by several decoders on bands of
+    // rows; the canvas must be exactly the one made from the whole decoded file.
+    TempDir dir;
+    struct Source { const char* name; QString path; };
+    const Source sources[] = {
+        {"colour 4:2:0", save_jpeg(photo_like(2600, 1800, QImage::Format_RGB32), dir.file("صورة كبيرة.jpg"))},
+        {"greyscale", save_jpeg(photo_like(1501, 2997, QImage::Format_Grayscale8), dir.file("grey.jpg"))},
+        {"progressive", save_jpeg(photo_like(1203, 1807, QImage::Format_RGB32), dir.file("prog.jpg"), true)},
+    };
+    struct Target { const char* name; double w_cm, h_cm; bool mirror; };
+    const Target targets[] = {{"sides cut", 10.0, 15.0, true},
+                              {"top and bottom cut", 20.0, 5.0, false},
+                              {"enlarged", 25.0, 25.0, true},
+                              {"small corner-free strip", 3.3, 0.9, false}};
+    for (const Source& s : sources) {
+        const QImage whole = load_image(s.path);
+        {
+            // The direct decoder gives the general reader's pixels.
+            QImageReader qt(s.path);
+            qt.setAutoTransform(false);
+            EXPECT_TRUE(normalize_format(qt.read()) == whole) << s.name;
+        }
+        for (const Target& t : targets) {
+            SCOPED_TRACE(testing::Message() << s.name << ", " << t.name);
+            const QImage canvas = prepare_canvas(s.path, t.w_cm, t.h_cm, t.mirror);
+            const QImage expected = prepare_canvas_from_image(whole, t.w_cm, t.h_cm, t.mirror);
+            ASSERT_EQ(canvas.format(), expected.format());
+            ASSERT_EQ(canvas.size(), QSize(cm_to_px(t.w_cm), cm_to_px(t.h_cm)));
+            EXPECT_TRUE(canvas == expected) << "mean difference " << mean_abs_difference(canvas, expected);
+        }
+    }
+}
+
+TEST(JpegCanvas, PreviewDecodedAtReducedScaleLooksLikeTheFullCanvas)
+{
+    TempDir dir;
+    const QString path = save_jpeg(photo_like(3000, 2000, QImage::Format_RGB32, false), dir.file("p.jpg"));
+    const QImage preview = prepare_canvas(path, 21.0, 29.7, true, 96);
+    ASSERT_EQ(preview.size(), QSize(793, 1122));
+    const QImage full = prepare_canvas_from_image(load_image(path), 21.0, 29.7, true, 96);
+    EXPECT_LT(mean_abs_difference(preview, full), 1.0);
+
+    // Cropped and banded at reduced scale, the decode still gives the whole reduced decode's
+    // pixels: the canvas equals the one resampled from a whole 1/2-scale decode.
+    const QString big = save_jpeg(photo_like(6000, 4000, QImage::Format_RGB32), dir.file("كبير.jpg"));
+    const QImage half = load_image_for_preview(big, 3000, 2000);
+    ASSERT_EQ(half.size(), QSize(3000, 2000));
+    const CropBox box = fill_box(6000, 4000, 793, 1122);
+    const QImage expected = resample(half, {box.left / 2, box.top / 2, box.width / 2, box.height / 2},
+                                     793, 1122, true);
+    EXPECT_TRUE(prepare_canvas(big, 21.0, 29.7, true, 96) == expected);
+}
+
+TEST(JpegCanvas, DamagedJpegsAreClearErrors)
+{
+    TempDir dir;
+    const QByteArray good = [&] {
+        QFile f(save_jpeg(photo_like(64, 48, QImage::Format_RGB32), dir.file("good.jpg")));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    const qsizetype sof = good.indexOf(QByteArray("\xFF\xC0", 2));
+    ASSERT_GT(sof, 0);
+    const auto with_size = [&](int w, int h) {
+        QByteArray b = good;
+        b[sof + 5] = char(h >> 8), b[sof + 6] = char(h), b[sof + 7] = char(w >> 8), b[sof + 8] = char(w);
+        return b;
+    };
+    struct Case { const char* name; QByteArray bytes; };
+    const Case cases[] = {
+        {"markers only", QByteArray("\xFF\xD8\xFF\xD9", 4)},
+        {"header claims 65000 x 65000", with_size(65000, 65000)},
+        {"zero width", with_size(0, 48)},
+        {"cut inside the header", good.left(sof + 4)},
+        {"cut in the data, end marker kept", good.left(good.size() / 2) + QByteArray("\xFF\xD9", 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.file(QString("bad %1.jpg").arg(c.name));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        for (const int dpi : {300, 96}) {
+            try {
+                prepare_canvas(path, 2.0, 3.0, true, dpi);
+                ADD_FAILURE() << "no error at " << dpi << " DPI";
+            } catch (const ImageError& e) {
+                EXPECT_NE(e.text().indexOf(path), -1) << e.what();
+            }
+        }
+    }
+}
+
+TEST(Canvas, SizeWithoutPixelsIsAnError)
+{
+    TempDir dir;
+    const QString photo = save_image(coordinate_image(60, 40), dir.file("p.png"));
+    EXPECT_THROW(prepare_canvas(photo, 0.001, 5.0, false), ImageError);
+    EXPECT_THROW(prepare_canvas_from_image(coordinate_image(60, 40), 5.0, -2.0, false), ImageError);
+    EXPECT_THROW(prepare_canvas_from_image(QImage(), 5.0, 5.0, false), ImageError);
 }

@@ -1,6 +1,7 @@
 #include "core/pdf_tools.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/pdf_fixtures.h"
+#include "tests/support/print_output.h"
 
 #include <QFile>
 #include <QProcess>
@@ -32,12 +33,14 @@ TEST(NupCli, WritesOneSheetPerChunkInListOrder)
     write_coloured_pdf(pdf, 5);
     const QString out = dir.file("ناتج n-up.pdf");
     const CliRun r = cli({"nup", pdf, "--per-sheet", "2", "--sheet", "a4", "--pages", "5, 1-3", "--dpi",
-                       "40", "-o", out});
+                       "40", "-o", out, "--progress"});
     if (writer_missing(r))
         GTEST_SKIP() << "PDF writer not merged yet";
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_TRUE(r.err.contains("page 1/2\npage 2/2\n")) << r.err.toStdString();
     ASSERT_EQ(get_pdf_page_count(out), 2);
+    EXPECT_EQ(qpdf_check_problems(out), std::nullopt);
     // The written pages are the composed sheets: page 5 first, then 1; then 2 and 3.
     const std::vector<QImage> pages = _render_pages_by_indices(out, {0, 1}, 40);
     const CellGeometry g = _cell_geometry(2, 21.0, 29.7, 40, 0.3, 0.2);
@@ -89,5 +92,42 @@ TEST(NupCli, WrongCommandLinesAndUnreadableDocuments)
         QFile f(out);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), QByteArray("old contents"));
+    }
+}
+
+TEST(NupCli, RepairedDocumentsLeaveNoRendererChatterOnStderr)
+{
+    ScopedAppData appdata;
+    TempDir dir;
+    const QString pdf = dir.file("repaired.pdf");
+    write_repairable_pdf(pdf, 3);
+    EXPECT_EQ(get_pdf_page_count(pdf), 3);
+    // The page count is read (and the file repaired) before the list is found wrong.
+    const CliRun r = cli({"nup", pdf, "--per-sheet", "2", "--sheet", "21x29.7", "--pages", "7",
+                          "-o", dir.file("out.pdf")});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_FALSE(r.err.contains("warning", Qt::CaseInsensitive)) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("repair", Qt::CaseInsensitive)) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("رقم الصفحة 7")) << r.err.toStdString();
+}
+
+TEST(NupCli, PrintsEverySheetAsOneJob)
+{
+    const auto server = test_print_server();
+    if (!server)
+        GTEST_SKIP() << NO_PRINT_SERVER;
+    ScopedAppData appdata;
+    TempDir dir;
+    const QString pdf = dir.file("to print.pdf");
+    write_coloured_pdf(pdf, 5);
+    PrintCapture capture(*server);
+    const CliRun r = cli({"nup", pdf, "--per-sheet", "2", "--sheet", "21x29.7", "--dpi", "40", "--print"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QStringList jobs = capture.wait_for_pdfs(1);
+    const std::vector<QSizeF> sizes = pdf_page_sizes_pt(jobs.at(0));
+    ASSERT_EQ(sizes.size(), 3u);
+    for (const QSizeF& s : sizes) {
+        EXPECT_NEAR(s.width(), 21.0 * 72 / 2.54, 1.0);   // the queue writes whole points
+        EXPECT_NEAR(s.height(), 29.7 * 72 / 2.54, 1.0);   // the queue writes whole points
     }
 }

@@ -4,10 +4,12 @@
 #include "tests/support/pdf_fixtures.h"
 
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <numeric>
 
 namespace {
 
@@ -122,12 +124,19 @@ TEST(PdfPages, UnreadableFilesAndPagesOutsideTheDocumentAreErrors)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("These are notes, not a document.\n");
     }
+    const QString truncated = dir.file("truncated.pdf");
+    {
+        QFile in(good), out(truncated);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+        out.write(in.read(40));   // the header and half an object: nothing MuPDF can mend
+    }
     const QString image = save_image(solid_image(20, 20, Qt::red), dir.file("picture.png"));
     const QString empty = dir.file("empty.pdf");
     QFile(empty).open(QIODevice::WriteOnly);
 
     struct Case { const char* name; QString path; };
     std::vector<Case> cases = {{"missing", dir.file("nowhere.pdf")}, {"damaged", damaged},
+                               {"truncated", truncated},
                                {"text", text}, {"image", image}, {"empty", empty}};
     const QString locked = dir.file("locked.pdf");
     if (write_encrypted_pdf(good, locked))
@@ -146,6 +155,13 @@ TEST(PdfPages, UnreadableFilesAndPagesOutsideTheDocumentAreErrors)
         EXPECT_THROW(render_pdf_thumbnails(c.path), PdfError);
         EXPECT_THROW(compose_nup_sheet_for_indices(c.path, {0}, 2, 21.0, 29.7, 20), PdfError);
     }
+    // Encrypted with an owner password only: anyone may open it, so it is no error.
+    const QString owner_only = dir.file("owner only.pdf");
+    QProcess qpdf;
+    qpdf.start("qpdf", {"--encrypt", "", "owner", "256", "--", good, owner_only});
+    if (qpdf.waitForFinished(30000) && qpdf.exitCode() == 0)
+        EXPECT_EQ(get_pdf_page_count(owner_only), 3);
+
     try {
         _render_pages_by_indices(good, {0, 3}, 20);
         ADD_FAILURE() << "no error for page 4 of 3";
@@ -224,6 +240,20 @@ TEST(NupSheet, LandscapePageInATallCellIsCentredInsideItsOutline)
     // Without guides the band is paper again.
     const QImage plain = compose_nup_sheet_for_indices(pdf, {0}, 2, 21.0, 29.7, dpi, 0.3, 0.2, false);
     EXPECT_EQ(plain.pixelColor(x, g.margin_px + 1), QColor(Qt::white));
+}
+
+TEST(NupSheet, CellsOffATinySheetAreClippedNotWritten)
+{
+    // 30 pages on half a centimetre at 96 DPI: 1 x 1 cells, most of them past the sheet's edge.
+    TempDir dir;
+    const QString pdf = dir.file("thirty.pdf");
+    write_coloured_pdf(pdf, 30);
+    std::vector<int> pages(30);
+    std::iota(pages.begin(), pages.end(), 0);
+    const QImage sheet = compose_nup_sheet_for_indices(pdf, pages, 30, 0.5, 0.5, 96);
+    EXPECT_EQ(sheet.size(), QSize(18, 18));
+    EXPECT_EQ(sheet.pixelColor(11, 11), QColor(Qt::black));   // the first cell is all outline
+    EXPECT_EQ(sheet.pixelColor(0, 0), QColor(Qt::white));
 }
 
 TEST(NupSheet, FitRoundsHalvesToEven)

@@ -2,6 +2,7 @@
 #include "core/image_processing.h"
 #include "core/pdf_tools.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/print_output.h"
 
 #include <QFile>
 #include <QProcess>
@@ -49,6 +50,30 @@ TEST(PosterCli, WritesOnePagePerTile)
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, "30.0 x 16.0 cm, 6 sheets (3 x 2)\n");
     EXPECT_EQ(get_pdf_page_count(out), 6);
+    EXPECT_EQ(qpdf_check_problems(out), std::nullopt);
+    // Page 1 is the top-left sheet of the mirrored poster, pixel for pixel.
+    const QImage tile = to_rgb888(generate_poster_tile(design, 10.0, 8.0, 3, 2, 0.0, true, true, 0));
+    const QImage first = render_pdf_page(out, 0, tile.width() / (10.0 * 72 / 2.54),
+                                         tile.height() / (8.0 * 72 / 2.54));
+    EXPECT_EQ(first.copy(0, 0, tile.width(), tile.height()), tile);
+}
+
+TEST(PosterCli, PrintsEveryTileAsOneJob)
+{
+    const auto server = test_print_server();
+    if (!server)
+        GTEST_SKIP() << NO_PRINT_SERVER;
+    ScopedAppData appdata;
+    TempDir dir;
+    const QString design = save_image(coordinate_image(300, 200), dir.file("design.png"));
+    PrintCapture capture(*server);
+    const CliRun r = cli({"poster", design, "--sheet", "10x8", "--grid", "2x1", "--print"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "20.0 x 8.0 cm, 2 sheets (2 x 1)\n");
+    const std::vector<QSizeF> sizes = pdf_page_sizes_pt(capture.wait_for_pdfs(1).at(0));
+    ASSERT_EQ(sizes.size(), 2u);
+    EXPECT_NEAR(sizes[1].width(), 10.0 * 72 / 2.54, 1.0);   // the queue writes whole points
+    EXPECT_NEAR(sizes[1].height(), 8.0 * 72 / 2.54, 1.0);   // the queue writes whole points
 }
 
 TEST(PosterCli, WrongCommandLinesAndUnreadableDesigns)

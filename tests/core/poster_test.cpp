@@ -68,6 +68,7 @@ TEST(PosterLayout, DerivedSizesAndTileRectangles)
     EXPECT_THROW(poster_layout(0.0, 29.7, 2, 2, 5.0), VantorelError);
     EXPECT_THROW(poster_layout(21.0, 29.7, 0, 2, 5.0), VantorelError);
     EXPECT_THROW(poster_layout(1.0, 29.7, 2, 1, 10.0), VantorelError);   // overlap = the sheet
+    EXPECT_THROW(poster_layout(1e9, 29.7, 2, 2, 0.0), VantorelError);    // no int holds it
 }
 
 // Tiles are resampled one by one straight from the design; they must be exactly the pieces of

@@ -139,3 +139,17 @@ bool write_encrypted_pdf(const QString& plain_path, const QString& encrypted_pat
     p.start(qpdf, {"--encrypt", "user", "owner", "256", "--", plain_path, encrypted_path});
     return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
+
+void write_repairable_pdf(const QString& path, int n)
+{
+    write_coloured_pdf(path, n);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read test PDF " + path.toStdString());
+    QByteArray bytes = f.readAll();
+    f.close();
+    const qsizetype at = bytes.lastIndexOf("startxref\n") + qsizetype(sizeof("startxref\n") - 1);
+    bytes.replace(at, bytes.indexOf('\n', at) - at, "12");
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write test PDF " + path.toStdString());
+}

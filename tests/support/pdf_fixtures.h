@@ -31,3 +31,7 @@ void write_damaged_pdf(const QString& path);
 
 // qpdf --encrypt with a user password; false when qpdf is not available.
 bool write_encrypted_pdf(const QString& plain_path, const QString& encrypted_path);
+
+// A readable PDF whose cross-reference offset points nowhere: MuPDF repairs it (and would warn
+// on stderr if let).
+void write_repairable_pdf(const QString& path, int n);
