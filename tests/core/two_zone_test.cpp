@@ -1,4 +1,5 @@
 #include "core/errors.h"
+#include "core/image_io.h"
 #include "core/image_processing.h"
 #include "tests/support/fixtures.h"
 
@@ -190,6 +191,32 @@ TEST(ComposeSplitZones, ComposesTheFilesAtThePixelRule)
     EXPECT_LT(qRed(canvas.pixel(1000, 300)), 10);
     EXPECT_GT(qBlue(canvas.pixel(1000, 300)), 240);
     EXPECT_EQ(compose_split_zones(a, b, 10.0, 5.0, 0.5, "vertical", 96).size(), QSize(377, 188));
+}
+
+// JPEGs decode only the part of the photo a zone shows; the canvas is the one the whole decoded
+// photo gives, pixel for pixel.
+TEST(ComposeSplitZones, PartialJpegDecodeGivesTheWholeDecodesPixels)
+{
+    TempDir dir;
+    const QString colour = save_image(coordinate_image(900, 600), dir.file("photo.jpg"), 90);
+    const QString grey = save_image(coordinate_image(500, 700).convertToFormat(QImage::Format_Grayscale8),
+                                    dir.file("grey.jpg"), 90);
+    const QImage colour_img = load_image(colour), grey_img = load_image(grey);
+    struct Case { const char* name; double ratio; const char* direction; double zoom_a; ZonePan pan_a;
+                  double zoom_b; ZonePan pan_b; };
+    const Case cases[] = {
+        {"crop to fill, centred", 0.5, "vertical", 1.0, {}, 1.0, {}},
+        {"zoomed in at the far edges", 0.37, "vertical", 3.2, {1.0, 0.0}, 2.5, {0.0, 1.0}},
+        {"fitted with white bands", 0.6, "horizontal", 0.45, {0.2, 0.9}, 0.6, {1.0, 0.3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage partial = compose_split_zones(colour, grey, 8.0, 5.0, c.ratio, c.direction, 150,
+                                                   c.zoom_a, c.pan_a, c.zoom_b, c.pan_b);
+        const QImage whole = compose_split_images(colour_img, grey_img, partial.width(), partial.height(),
+                                                  c.ratio, c.direction, c.zoom_a, c.pan_a, c.zoom_b, c.pan_b);
+        EXPECT_EQ(partial, whole);
+    }
 }
 
 TEST(ComposeSplitZones, FailsNamingTheUnreadableFile)
