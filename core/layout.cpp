@@ -3,13 +3,15 @@
 #include "core/errors.h"
 #include "core/image_io.h"
 #include "core/packer.h"
-#include "core/resample.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <exception>
 #include <memory>
+#include <thread>
 #include <tuple>
 
 int cm_to_units(double length_cm)
@@ -143,6 +145,10 @@ void paste(QImage& sheet, const QImage& tile, int x, int y)
                     std::size_t(3 * (x1 - x0)));
 }
 
+// Images read and fitted at once by one compose_sheet call.
+constexpr std::size_t COMPOSE_PREVIEW_WORKERS = 8;
+constexpr std::size_t COMPOSE_PRINT_WORKERS = 4;
+
 struct Box
 {
     int x, y, w, h;
@@ -181,8 +187,8 @@ QImage compose_sheet(const Page& placements, double sheet_width_cm, double sheet
                          cm_to_px(p.height_cm, dpi)});
 
     // A sheet often holds many copies of few designs. Each image is decoded once for this sheet,
-    // every fitted copy it needs is made from it, and the decoded image is released before the
-    // next is read, so memory holds one source and the sheet's own tiles. Nothing outlives the call.
+    // every fitted copy it needs is made from it and the decoded image is released, so memory
+    // holds the few sources being worked on and the sheet's own tiles. Nothing outlives the call.
     std::map<TileKey, QImage> tiles;
     std::vector<QString> paths;                  // in order of first appearance
     std::map<QString, QSize> largest_box;        // per path, in the source's own orientation
@@ -199,8 +205,13 @@ QImage compose_sheet(const Page& placements, double sheet_width_cm, double sheet
         else
             it->second = it->second.expandedTo(need);
     }
-    for (const QString& path : paths) {
-        const QSize need = largest_box[path];
+    // The images are independent of one another: a few are read and fitted side by side. Few,
+    // because each holds its decoded source while it works (a 300 DPI sheet from large photos).
+    std::vector<std::map<TileKey, QImage>> made(paths.size());
+    std::vector<std::exception_ptr> failed(paths.size());
+    auto make_tiles = [&](std::size_t k) {
+        const QString& path = paths[k];
+        const QSize need = largest_box.at(path);
         // A preview needs far fewer pixels than the file holds: let the decoder shrink first.
         const QImage source = dpi < DPI ? load_image_for_preview(path, need.width(), need.height())
                                         : load_image(path);
@@ -212,17 +223,42 @@ QImage compose_sheet(const Page& placements, double sheet_width_cm, double sheet
                 continue;
             const int rotation = normal_rotation(p.rotation);
             const TileKey key{path, rotation, b.w, b.h, p.mirror};
-            if (tiles.count(key))
+            if (made[k].count(key))
                 continue;
             auto t = turned.find(rotation);
             if (t == turned.end())
                 t = turned.emplace(rotation, apply_rotation(source, rotation)).first;
-            const QImage& src = t->second;
-            const QImage fitted = resample(src, fill_box(src.width(), src.height(), b.w, b.h), b.w,
-                                           b.h, p.mirror);
-            tiles.emplace(key, to_rgb888(fitted));
+            // Crop to fill and mirror exactly as a single canvas is made; its pixel size is the
+            // box's, both by the pixel rule from the same centimetres.
+            const QImage fitted =
+                prepare_canvas_from_image(t->second, p.width_cm, p.height_cm, p.mirror, dpi);
+            made[k].emplace(key, to_rgb888(fitted));
         }
-    }
+    };
+    const std::size_t workers =
+        std::min<std::size_t>(paths.size(), dpi < DPI ? COMPOSE_PREVIEW_WORKERS : COMPOSE_PRINT_WORKERS);
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t k; (k = next++) < paths.size();) {
+            try {
+                make_tiles(k);
+            } catch (...) {
+                failed[k] = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t w = 1; w < workers; ++w)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads)
+        t.join();
+    // The first unreadable image in page order is the one reported, however the work was split.
+    for (const std::exception_ptr& e : failed)
+        if (e)
+            std::rethrow_exception(e);
+    for (auto& m : made)
+        tiles.merge(m);
 
     for (std::size_t i = 0; i < placements.size(); ++i) {
         const Placement& p = placements[i];

@@ -19,9 +19,12 @@
 //   first fit   the rectangles in one order, each into the first bin that takes it (opening a new
 //               bin when none does), placed inside the bin by one rule;
 //   bin by bin  bins are filled one at a time: several single-bin packings of everything still
-//               to place are tried and the one that fills the bin most is kept. A bin filled from
-//               plenty of every type repeats as long as the counts stay plentiful, so long runs of
-//               identical sheets cost one computation.
+//               to place are tried and the one that fills the bin most is kept. They walk the
+//               types in one order by one rule, or take the best (type, place) at every step, or
+//               keep every type one way round, or start from one type's best guillotine block
+//               pattern and fill its gaps with the rest. A bin filled from plenty of every type
+//               repeats as long as the counts stay plentiful, so long runs of identical sheets
+//               cost one computation.
 //
 // The arrangement with the fewest bins wins (after the most rectangles placed, when the bins run
 // out); among equals the one whose bins are fuller first, i.e. whose last sheets are emptiest.
@@ -66,6 +69,9 @@ enum class Order { Area, LongSide, ShortSide, Perimeter, Width, Height };
 constexpr Order ORDERS[] = {Order::Area,      Order::LongSide, Order::ShortSide,
                             Order::Perimeter, Order::Width,    Order::Height};
 
+// Types whose block patterns start a bin-by-bin plan: the largest by area.
+constexpr std::size_t MAX_SEEDED_TYPES = 8;
+
 struct Fit
 {
     Rect r{0, 0, 0, 0};
@@ -86,11 +92,17 @@ struct Effort
 class Bin
 {
 public:
-    Bin(int w, int h) : w_(w), h_(h) { free_.push_back({0, 0, w, h}); }
+    Bin(int w, int h) : w_(w), h_(h), widest_(w), tallest_(h) { free_.push_back({0, 0, w, h}); }
 
     Fit find(int w, int h, bool may_turn, Rule rule, Effort& effort) const
     {
         Fit best;
+        // No free rectangle is wider than widest_ or taller than tallest_: a cheap refusal for
+        // the nearly full bins that most searches meet.
+        if (!(w <= widest_ && h <= tallest_) && !(may_turn && h <= widest_ && w <= tallest_)) {
+            ++effort.spent;
+            return best;
+        }
         effort.spent += long(free_.size()) * (rule == Rule::Contact ? 1 + long(used_.size()) : 1);
         for (const Rect& f : free_) {
             consider(f, w, h, rule, best);
@@ -137,6 +149,11 @@ public:
         }
         used_.push_back(r);
         area_ += long(r.w) * r.h;
+        widest_ = tallest_ = 0;
+        for (const Rect& f : free_) {
+            widest_ = std::max(widest_, f.w);
+            tallest_ = std::max(tallest_, f.h);
+        }
     }
 
     long area() const { return area_; }
@@ -191,6 +208,7 @@ private:
     }
 
     int w_, h_;
+    int widest_, tallest_;   // of the free rectangles
     std::vector<Rect> free_;
     std::vector<Rect> used_;
     std::vector<Rect> fresh_;   // scratch for place()
@@ -538,6 +556,8 @@ Solution bin_by_bin(const Job& job, const std::vector<BinPlan>& plans,
         std::size_t best = 0;
         const std::size_t plan_count = effort.exhausted() ? 1 : plans.size();
         for (std::size_t p = 0; p < plan_count; ++p) {
+            if (p > 0 && effort.exhausted())
+                break;   // keep the bins that follow cheap; the first plan always runs
             if (plans[p].seed_type >= 0 && remaining[std::size_t(plans[p].seed_type)] == 0)
                 continue;
             trials.push_back(fill_one_bin(job, plans[p], remaining, patterns, effort));
@@ -737,10 +757,13 @@ PackResult RectPacker::pack()
             for (Rule rule : {Rule::ShortSide, Rule::TopLeft, Rule::Area})
                 for (std::size_t o : {0u, 1u})
                     plans.push_back({false, rule, orders[o], turn});
-        // Each type's best block pattern first, the gaps filled with everything else.
+        // Each type's best block pattern first, the gaps filled with everything else; for the
+        // largest types only, since a small type's pattern leaves no room for anything else.
         std::vector<std::vector<Rect>> patterns(job.types.size());
-        for (std::size_t t = 0; t < job.types.size(); ++t) {
-            if (!job.types[t].fits)
+        std::size_t seeded = 0;
+        for (int index : orders[0]) {
+            const std::size_t t = std::size_t(index);
+            if (!job.types[t].fits || seeded++ >= MAX_SEEDED_TYPES)
                 continue;
             patterns[t] = block_pattern(job.types[t].w, job.types[t].h, job.bin_w, job.bin_h,
                                         job.may_turn, effort);

@@ -30,9 +30,10 @@ struct PackResult
     int bins_used = 0;
 };
 
-// Default effort: enough for every strategy on jobs of a few hundred rectangles in well under the
-// time an interactive re-arrangement may take; larger jobs keep the best found within it.
-constexpr long PACKER_DEFAULT_WORK_BUDGET = 30'000'000;
+// Default effort: every strategy runs to the end on shop jobs of a few hundred copies of a few
+// dozen sizes; a job of hundreds of different sizes stops early and keeps the best arrangement
+// found, so re-arranging after every edit stays interactive.
+constexpr long PACKER_DEFAULT_WORK_BUDGET = 10'000'000;
 
 class RectPacker
 {

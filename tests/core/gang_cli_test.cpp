@@ -1,6 +1,7 @@
 // vantorel-cli gang, run as a child process on job files in a temporary folder whose path holds
 // a space and Arabic letters.
 #include "tests/support/fixtures.h"
+#include "tests/support/print_output.h"
 
 #include <QDir>
 #include <QFile>
@@ -145,4 +146,22 @@ TEST_F(GangCli, WritesOnePdfPagePerSheet)
     qpdf.start("qpdf", {"--show-npages", out});
     ASSERT_TRUE(qpdf.waitForFinished(30000));
     EXPECT_EQ(QString(qpdf.readAllStandardOutput()).trimmed(), "2");   // six coasters to a sheet
+}
+
+TEST_F(GangCli, PrintsAllSheetsAsOneJob)
+{
+    const auto server = test_print_server();
+    if (!server)
+        GTEST_SKIP() << NO_PRINT_SERVER;
+    const QString job = write_job(R"({"sheet": "a4", "designs": [
+        {"image_path": "صور/wide logo.png", "size": "keychain", "copies": 16}]})");
+    PrintCapture capture(*server);
+    const CliRun r = run({job, "--dpi", "72", "--print", "--printer", server->printer});
+    ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
+    const QStringList pdfs = capture.wait_for_pdfs(1);   // one job, one page per sheet
+    const std::vector<QSizeF> pages = pdf_page_sizes_pt(pdfs.at(0));
+    ASSERT_EQ(pages.size(), 2u);                         // fifteen keychains to a sheet
+    // The PDF queue writes whole points.
+    EXPECT_NEAR(pages[0].width(), 21.0 * 72 / 2.54, 1.0);
+    EXPECT_NEAR(pages[0].height(), 29.7 * 72 / 2.54, 1.0);
 }
