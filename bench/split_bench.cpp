@@ -7,7 +7,8 @@
 //     one recomposition of the preview per mouse move while the divider, then a zone, is
 //     dragged: two reduced copies of up to 1600 px into a 720 x 500 render, overlay and paint
 //     included. Prints "divider MS", "pan MS" and, for reference, "full-copies MS" (the same
-//     canvas composed straight from the 1600 px copies) per move.
+//     canvas composed straight from the 1600 px copies) per move, after "set_zone_image MS"
+//     (choosing IMAGE_A: header, reduced decode, the kept copy and its reductions).
 #include "core/image_io.h"
 #include "core/image_processing.h"
 #include "ui/split_zone_widget.h"
@@ -82,7 +83,12 @@ int run_drag(QStringList args)
     preview.resize(724, 504);
     preview.set_canvas_size(14.4, 10.0);
     preview.show();
-    preview.set_zone_image("a", args[0]);
+    // Choosing a file: header, reduced decode, the kept copy and its reductions.
+    for (int i = 0; i < 3; ++i) {
+        const auto t0 = Clock::now();
+        preview.set_zone_image("a", args[0]);
+        std::printf("set_zone_image %.3f\n", ms_since(t0));
+    }
     preview.set_zone_image("b", args[1]);
     std::fprintf(stderr, "render %dx%d, copies %dx%d and %dx%d\n", preview._last_render_size->width(),
                  preview._last_render_size->height(), preview.zone_images["a"].width(),

@@ -6,17 +6,19 @@
 #  2. the preview's recomposition per mouse move while dragging (two 1600 px copies into a
 #     720 x 500 render, overlay and paint included), pinned to two cores.
 #
-#   bench/split_compare.sh [RUNS] [MOVES]      (defaults 7 and 120; expects ./build configured)
+# usage: bench/split_compare.sh [BUILD] [RUNS] [MOVES]   (defaults build, 7 and 120)
 set -euo pipefail
+BUILD=${1:-build}
+RUNS=${2:-7}
+MOVES=${3:-120}
 cd "$(dirname "$0")/.."
-RUNS=${1:-7}
-MOVES=${2:-120}
 PY=/usr/bin/python3
 OUT=bench/results/split.md
-WORK=build/bench/split_work
+WORK=$BUILD/bench/split_work
 mkdir -p "$WORK" bench/results
-cmake --build build --target split_bench -j8 >/dev/null
-BENCH=build/bench/split_bench
+cmake --build "$BUILD" --target split_bench -j8 >/dev/null
+BENCH=$BUILD/bench/split_bench
+export QT_QPA_PLATFORM=offscreen
 
 # Photo-like 24-megapixel JPEGs (smooth colour fields, fine grain, a gradient), made once.
 "$PY" - "$WORK" <<'PYEOF'
@@ -41,7 +43,7 @@ median() { sort -g | awk '{v[NR]=$1} END {if (NR%2) print v[(NR+1)/2]; else prin
 : >"$WORK/ours.txt"
 : >"$WORK/pillow.txt"
 for _ in $(seq "$RUNS"); do
-  "$BENCH" compose "$A" "$B" --size 20x9.5 --save "$WORK/ours.png" >>"$WORK/ours.txt"
+  "$BENCH" compose "$A" "$B" --size 20x9.5 --save "$WORK/ours.png" >>"$WORK/ours.txt" 2> >(grep -v QStandardPaths >&2)
   "$PY" bench/split_pillow.py "$A" "$B" --size 20x9.5 --save "$WORK/pillow.png" >>"$WORK/pillow.txt"
 done
 OURS=$(median <"$WORK/ours.txt")
@@ -65,25 +67,26 @@ printf 'int get_nprocs(void) { return 2; }\nint get_nprocs_conf(void) { return 2
 cc -shared -fPIC -O2 "$WORK/nprocs2.c" -o "$WORK/libnprocs2.so"
 drag_row() {   # label, image A, image B, preload
   LD_PRELOAD=$4 taskset -c 0,1 "$BENCH" drag "$2" "$3" --moves "$MOVES" >"$WORK/drag.txt" 2>>"$WORK/drag_info.txt"
-  local d p f
+  local d p f s
   d=$(awk '$1 == "divider" {print $2}' "$WORK/drag.txt" | median)
   p=$(awk '$1 == "pan" {print $2}' "$WORK/drag.txt" | median)
   f=$(awk '$1 == "full-copies" {print $2}' "$WORK/drag.txt" | median)
-  echo "| $1 | $d ms | $p ms | $f ms |"
+  s=$(awk '$1 == "set_zone_image" {print $2}' "$WORK/drag.txt" | median)
+  echo "| $1 | $d ms | $p ms | $f ms | $s ms |"
 }
 : >"$WORK/drag_info.txt"
 DRAG_ROWS=$(
   drag_row "landscape + portrait, 15 workers" "$A" "$B" ""
-  drag_row "landscape + portrait, 2 workers" "$A" "$B" "$PWD/$WORK/libnprocs2.so"
+  drag_row "landscape + portrait, 2 workers" "$A" "$B" "$(cd "$WORK" && pwd)/libnprocs2.so"
   drag_row "two landscapes, 15 workers" "$A" "$A" ""
-  drag_row "two landscapes, 2 workers" "$A" "$A" "$PWD/$WORK/libnprocs2.so"
+  drag_row "two landscapes, 2 workers" "$A" "$A" "$(cd "$WORK" && pwd)/libnprocs2.so"
 )
 DRAG_INFO=$(grep -v QStandardPaths "$WORK/drag_info.txt" | sort -u | paste -sd ';' | sed 's/;/; /g')
 
 cat >"$OUT" <<MD
 # Two-zone benchmarks
 
-Reproduce: \`bench/split_compare.sh $RUNS $MOVES\` (after the README's build commands), on
+Reproduce: \`bench/split_compare.sh $BUILD $RUNS $MOVES\` (after the README's build commands), on
 $(nproc) cores ($(lscpu | awk -F: '/Model name/ {gsub(/^ +/, "", $2); print $2; exit}')), $(date -u +%Y-%m-%d).
 
 ## 300 DPI composition, side by side with Pillow $("$PY" -c 'import PIL; print(PIL.__version__)')
@@ -106,10 +109,11 @@ $DRAG_INFO; $MOVES moves per drag. Each move composes, mirrors if needed, conver
 draws the overlay and repaints the label. Divider: swept 3 px per move between the middle and a
 third of the width, both zones starting at their fit zoom. Pan: zone A at 150 % of its fill zoom,
 2 px per move. Reference: the same canvas composed straight from the 1600 px copies with
-\`compose_split_images\` (no reductions, nothing reused).
+\`compose_split_images\` (no reductions, nothing reused). Last column: choosing a 24-megapixel
+JPEG for zone A (header, decode at reduced DCT scale, the 1600 px copy and its reductions).
 
-| images, resampler workers | divider drag, median per move | pan drag | reference |
-|---|---|---|---|
+| images, resampler workers | divider drag, median per move | pan drag | reference | choosing image A (\`set_zone_image\`) |
+|---|---|---|---|---|
 $DRAG_ROWS
 
 Target: at most 8 ms per move (60 frames per second on two cores).

@@ -47,19 +47,25 @@ struct Taps
     std::vector<int32_t> weights;
 };
 
-Taps compute_taps(int in_size, double in0, double in1, int out_size)
+// Taps of output pixels [out0, out1) of an axis resampled from [in0, in1) onto out_size pixels;
+// entry i of the result belongs to output pixel out0 + i. A window's taps are exactly those of
+// the same pixels in the whole axis, so a window of the resample equals the same window cut
+// from the whole resample.
+Taps compute_taps(int in_size, double in0, double in1, int out_size, int out0, int out1)
 {
     const double scale = (in1 - in0) / out_size;
     const double filter_scale = std::max(scale, 1.0);   // widen the support when shrinking
     const double support = LANCZOS_SUPPORT * filter_scale;
+    const int n_out = out1 - out0;
     Taps t;
     t.ksize = int(std::ceil(support)) * 2 + 1;
-    t.first.resize(std::size_t(out_size));
-    t.count.resize(std::size_t(out_size));
-    t.weights.assign(std::size_t(out_size) * std::size_t(t.ksize), 0);
+    t.first.resize(std::size_t(n_out));
+    t.count.resize(std::size_t(n_out));
+    t.weights.assign(std::size_t(n_out) * std::size_t(t.ksize), 0);
     std::vector<double> k(std::size_t(t.ksize));
     const double inv = 1.0 / filter_scale;
-    for (int xx = 0; xx < out_size; ++xx) {
+    for (int i = 0; i < n_out; ++i) {
+        const int xx = out0 + i;
         const double center = in0 + (xx + 0.5) * scale;
         int xmin = int(center - support + 0.5);
         if (xmin < 0)
@@ -73,15 +79,20 @@ Taps compute_taps(int in_size, double in0, double in1, int out_size)
             k[std::size_t(x)] = lanczos((x + xmin - center + 0.5) * inv);
             sum += k[std::size_t(x)];
         }
-        int32_t* w = &t.weights[std::size_t(xx) * std::size_t(t.ksize)];
+        int32_t* w = &t.weights[std::size_t(i) * std::size_t(t.ksize)];
         for (int x = 0; x < n; ++x) {
             const double v = sum != 0.0 ? k[std::size_t(x)] / sum : 0.0;
             w[x] = int32_t(v < 0 ? v * (1 << PRECISION_BITS) - 0.5 : v * (1 << PRECISION_BITS) + 0.5);
         }
-        t.first[std::size_t(xx)] = xmin;
-        t.count[std::size_t(xx)] = n;
+        t.first[std::size_t(i)] = xmin;
+        t.count[std::size_t(i)] = n;
     }
     return t;
+}
+
+Taps compute_taps(int in_size, double in0, double in1, int out_size)
+{
+    return compute_taps(in_size, in0, in1, out_size, 0, out_size);
 }
 
 inline uint8_t clip8(int32_t v)
@@ -206,6 +217,24 @@ bool have_avx2()
     return yes;
 }
 #endif
+
+// One horizontal row in the fastest form the machine has.
+void filter_row(int channels, const uint8_t* in, uint8_t* out, int out_w, const Taps& taps, bool mirror)
+{
+    switch (channels) {
+    case 1: horizontal_row<1>(in, out, out_w, taps, mirror); break;
+    case 3: horizontal_row<3>(in, out, out_w, taps, mirror); break;
+    default:
+#ifdef VANTOREL_X86_SIMD
+        if (have_avx2()) {
+            horizontal_row4_avx2(in, out, out_w, taps, mirror);
+            break;
+        }
+#endif
+        horizontal_row<4>(in, out, out_w, taps, mirror);
+        break;
+    }
+}
 
 // Rows per worker so that each gets a few million multiply-adds: thread start-up and wake-up
 // cost more than a small preview's whole pass, and a busy machine punishes many tiny workers.
@@ -354,19 +383,7 @@ void BandedResample::filter_rows(const QImage& src, int row_begin, int row_end)
         const uint8_t* in = src.constScanLine(y);
         // Callers pass disjoint rows, so concurrent calls never write the same row.
         uint8_t* out = p.mid_bits + qsizetype(y - p.row0) * p.mid_stride;
-        switch (p.channels) {
-        case 1: horizontal_row<1>(in, out, p.dst_w, p.htaps, p.mirror); break;
-        case 3: horizontal_row<3>(in, out, p.dst_w, p.htaps, p.mirror); break;
-        default:
-#ifdef VANTOREL_X86_SIMD
-            if (have_avx2()) {
-                horizontal_row4_avx2(in, out, p.dst_w, p.htaps, p.mirror);
-                break;
-            }
-#endif
-            horizontal_row<4>(in, out, p.dst_w, p.htaps, p.mirror);
-            break;
-        }
+        filter_row(p.channels, in, out, p.dst_w, p.htaps, p.mirror);
     }
 }
 
@@ -407,4 +424,86 @@ QImage resample(const QImage& src_in, const CropBox& box, int dst_w, int dst_h, 
     BandedResample resampler(src.format(), src.size(), box, dst_w, dst_h, mirror);
     resampler.filter_all_rows(src);
     return resampler.finish(src);
+}
+
+// Source columns [x0, x0 + dst.width()) of rows [y0, ...) copied into dst, mirrored when asked:
+// the horizontal pass of an axis that keeps its size and box.
+static void copy_columns(const QImage& src, QImage& dst, int x0, int y0, int channels, bool reverse)
+{
+    const int w = dst.width();
+    for (int r = 0; r < dst.height(); ++r) {
+        const uint8_t* in = src.constScanLine(y0 + r) + std::size_t(x0) * channels;
+        uint8_t* out = dst.scanLine(r);
+        if (!reverse) {
+            std::copy(in, in + std::size_t(w) * channels, out);
+            continue;
+        }
+        for (int x = 0; x < w; ++x)
+            std::copy(in + std::size_t(x) * channels, in + std::size_t(x + 1) * channels,
+                      out + std::size_t(w - 1 - x) * channels);
+    }
+}
+
+QImage resample_window(const QImage& src_in, const CropBox& box, int full_w, int full_h,
+                       const QRect& out_window, bool mirror)
+{
+    if (full_w <= 0 || full_h <= 0)
+        throw std::invalid_argument("resample_window: target size must be positive");
+    if (out_window.isEmpty() || !QRect(0, 0, full_w, full_h).contains(out_window))
+        throw std::invalid_argument("resample_window: window outside the target");
+    QImage src = src_in;
+    int channels = channels_of(src.format());
+    if (channels == 0) {
+        src = src.convertToFormat(src.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        channels = 4;
+    }
+    const QImage::Format format = src.format();
+
+    // A mirrored target's columns [x0, x1) are the unmirrored target's [full_w - x1, full_w - x0),
+    // stored in reverse.
+    const int col0 = mirror ? full_w - 1 - out_window.right() : out_window.left();
+    const int col1 = col0 + out_window.width();
+    const int line0 = out_window.top(), line1 = line0 + out_window.height();
+
+    // The same identity shortcuts as the whole resample: an axis that keeps its size and box is
+    // copied, not filtered.
+    const bool need_h = full_w != src.width() || box.left != 0.0 || box.width != src.width();
+    const bool need_v = full_h != src.height() || box.top != 0.0 || box.height != src.height();
+
+    Taps vtaps;
+    int row0 = line0, row1 = line1;   // source rows the vertical pass reads
+    if (need_v) {
+        vtaps = compute_taps(src.height(), box.top, box.top + box.height, full_h, line0, line1);
+        row0 = vtaps.first.front();
+        row1 = vtaps.first.back() + vtaps.count.back();
+        for (std::size_t i = 0; i < vtaps.first.size(); ++i) {
+            row0 = std::min(row0, vtaps.first[i]);
+            row1 = std::max(row1, vtaps.first[i] + vtaps.count[i]);
+        }
+        row1 = std::max(row1, row0 + 1);
+    }
+
+    QImage mid(out_window.width(), row1 - row0, format);
+    if (mid.isNull())
+        throw std::bad_alloc();
+    if (need_h) {
+        const Taps htaps = compute_taps(src.width(), box.left, box.left + box.width, full_w, col0, col1);
+        uint8_t* const mid_bits = mid.bits();
+        const qsizetype mid_stride = mid.bytesPerLine();
+        parallel_for(mid.height(), [&](long b, long e) {
+            for (long r = b; r < e; ++r)
+                filter_row(channels, src.constScanLine(int(row0 + r)), mid_bits + r * mid_stride,
+                           mid.width(), htaps, mirror);
+        }, rows_per_worker(long(mid.width()) * htaps.ksize * channels));
+    } else {
+        copy_columns(src, mid, col0, row0, channels, mirror);
+    }
+    if (!need_v)
+        return mid;
+
+    QImage out(out_window.width(), out_window.height(), format);
+    if (out.isNull())
+        throw std::bad_alloc();
+    vertical_pass(mid, out, row0, vtaps, channels);
+    return out;
 }

@@ -7,6 +7,7 @@
 // within a level. Channels are filtered independently: alpha is never premultiplied, so the
 // colour stored under a transparent pixel survives.
 #include <QImage>
+#include <QRect>
 
 // A box in source pixel coordinates; fractional, never rounded before resampling.
 struct CropBox
@@ -25,11 +26,8 @@ QImage resample(const QImage& src, const CropBox& box, int dst_w, int dst_h, boo
 // The largest centred box of the target's aspect ratio inside the source (crop to fill).
 CropBox fill_box(int src_w_px, int src_h_px, int dst_w_px, int dst_h_px);
 
-// ---------------------------------------------------------------------------------------------
 // Output windows: one part of a resample too large to hold whole (a poster of gigapixels is cut
-// into sheets this way). Defined in resample_window.cpp.
-#include <QRect>
-
+// into sheets this way).
 // The pixels that resample(src, box, full_w, full_h, mirror) would hold inside out_window,
 // computed without the rest: the filter taps of an output pixel depend only on the full scale
 // and offset, so the result equals resample(...).copy(out_window) exactly. out_window must lie

@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/image_io.h"
 #include "core/image_processing.h"
+#include "core/jpeg_decode.h"
 #include "core/resample.h"
 
 #include <QRect>
@@ -80,6 +81,40 @@ void draw_zone(QImage& canvas, const QImage& img_in, const QRect& zone, double z
                                                zone.height(), zoom, pan.x, pan.y);
     const QImage part = resample(img, f.cut, f.part_size.width(), f.part_size.height());
     paste_rgb(canvas, part, zone.topLeft() + f.offset, zone);
+}
+
+// One zone's resized window read from a file, and where it lands in the zone. A JPEG decodes
+// only the rows and columns the window and the filter reach (a photo cropped to fill a zone
+// leaves much of itself unused); other files are decoded whole. Same pixels either way.
+struct FilePart
+{
+    QImage part;
+    QPoint at;
+};
+
+FilePart zone_part_from_file(const QString& path, QSize zone, double zoom, ZonePan pan)
+{
+    if (is_jpeg_file(path)) {
+        const JpegSource jpeg(path);
+        if (jpeg.supported()) {
+            const ZoneFraming f = compute_zone_framing(jpeg.size().width(), jpeg.size().height(),
+                                                       zone.width(), zone.height(), zoom, pan.x, pan.y);
+            // The filter reaches 3 source pixels per target pixel beyond the window (widened
+            // when shrinking); 2 more keep the region's own edge pixels, whose chroma the decoder
+            // upsamples without their outer neighbours, out of its reach.
+            const double shrink = std::max({f.cut.width / f.part_size.width(),
+                                            f.cut.height / f.part_size.height(), 1.0});
+            const JpegRegion region = jpeg.decode(f.cut, 3.0 * shrink + 2.0, 1);
+            const CropBox local{f.cut.left - region.x0, f.cut.top - region.y0, f.cut.width,
+                                f.cut.height};
+            return {resample(region.image, local, f.part_size.width(), f.part_size.height()),
+                    f.offset};
+        }
+    }
+    const QImage img = load_image(path);
+    const ZoneFraming f = compute_zone_framing(img.width(), img.height(), zone.width(),
+                                               zone.height(), zoom, pan.x, pan.y);
+    return {resample(img, f.cut, f.part_size.width(), f.part_size.height()), f.offset};
 }
 
 QImage white_rgb(int width_px, int height_px)
@@ -187,21 +222,29 @@ QImage compose_split_zones(const QString& path_a, const QString& path_b, double 
                            double height_cm, double split_ratio, const QString& direction, int dpi,
                            double zoom_a, ZonePan pan_a, double zoom_b, ZonePan pan_b)
 {
-    // Decoding two full-size photos is most of the time: read them side by side. Each reader is
-    // closed when load_image returns, on success or failure.
-    QImage img_b;
+    const int width_px = cm_to_px(width_cm, dpi), height_px = cm_to_px(height_cm, dpi);
+    const bool horizontal = direction == QLatin1String("horizontal");
+    if (width_px < (horizontal ? 1 : 2) || height_px < (horizontal ? 2 : 1))
+        throw VantorelError(QString("a two-zone canvas of %1 x %2 cm at %3 DPI has too few pixels "
+                                    "for two zones")
+                                .arg(width_cm).arg(height_cm).arg(dpi));
+    const ZoneBoxes boxes = compute_zone_boxes(width_px, height_px, split_ratio, direction);
+
+    // Decoding two full-size photos is most of the time: read them side by side. Each file is
+    // closed when its reader returns, on success or failure.
+    FilePart part_b;
     std::exception_ptr failure_b;
     std::thread reader_b([&] {
         try {
-            img_b = load_image(path_b);
+            part_b = zone_part_from_file(path_b, boxes.size_b, zoom_b, pan_b);
         } catch (...) {
             failure_b = std::current_exception();
         }
     });
-    QImage img_a;
+    FilePart part_a;
     std::exception_ptr failure_a;
     try {
-        img_a = load_image(path_a);
+        part_a = zone_part_from_file(path_a, boxes.size_a, zoom_a, pan_a);
     } catch (...) {
         failure_a = std::current_exception();
     }
@@ -210,6 +253,9 @@ QImage compose_split_zones(const QString& path_a, const QString& path_b, double 
         std::rethrow_exception(failure_a);
     if (failure_b)
         std::rethrow_exception(failure_b);
-    return compose_split_images(img_a, img_b, cm_to_px(width_cm, dpi), cm_to_px(height_cm, dpi),
-                                split_ratio, direction, zoom_a, pan_a, zoom_b, pan_b);
+
+    QImage canvas = white_rgb(width_px, height_px);
+    paste_rgb(canvas, part_a.part, boxes.offset_a + part_a.at, QRect(boxes.offset_a, boxes.size_a));
+    paste_rgb(canvas, part_b.part, boxes.offset_b + part_b.at, QRect(boxes.offset_b, boxes.size_b));
+    return canvas;
 }

@@ -5,6 +5,7 @@
 #include "core/printing.h"
 #include "ui/dialogs.h"
 #include "ui/heat_press.h"
+#include "ui/split_zone_widget.h"
 #include "ui/theme.h"
 #include "ui/upload_box.h"
 #include "ui/widgets.h"
@@ -113,6 +114,7 @@ void MainWindow::_build_ui()
     root->addLayout(body, 1);
 
     root->addLayout(_build_bottom_row());
+    _build_two_zone_mode();
 }
 
 QPushButton* MainWindow::_make_tool_button(const QString& text, const char* object_name,
@@ -378,7 +380,10 @@ void MainWindow::on_image_selected(const QString& path)
 
 void MainWindow::regenerate_preview()
 {
-    // The two-zone mode takes its own branch here.
+    if (two_zone_checkbox && two_zone_checkbox->isChecked()) {
+        _regenerate_split_preview();
+        return;
+    }
     _regenerate_single_preview();
 }
 
@@ -421,6 +426,10 @@ void MainWindow::_regenerate_single_preview()
 
 void MainWindow::_forget_unreadable_image(const std::exception& error)
 {
+    if (two_zone_checkbox->isChecked()) {   // a zone's image, not the single design
+        _report_unreadable_zone_image(error);
+        return;
+    }
     current_image_path.reset();
     preview_view->clear_image(PREVIEW_PLACEHOLDER);
     dimensions_label->clear();
@@ -446,7 +455,8 @@ std::optional<QImage> MainWindow::get_processed_image_high_res() const
         return std::nullopt;
     if (!effective_width_cm || !effective_height_cm)
         return std::nullopt;
-    // The two-zone mode returns its composed design here.
+    if (two_zone_checkbox->isChecked())
+        return _two_zone_design_high_res();
     if (!current_image_path || current_image_path->isEmpty())
         return std::nullopt;
     return prepare_canvas(*current_image_path, *effective_width_cm, *effective_height_cm,
@@ -537,6 +547,12 @@ void MainWindow::update_buttons()
              print_guide_btn, printer_maintenance_btn, upload_box, preset_combo, mirror_checkbox,
              save_pdf_btn, print_btn})
         w->setEnabled(!busy);
+    // The two-zone controls likewise; the split preview itself stays enabled (and ungreyed), as
+    // the design being output was composed before the job started.
+    two_zone_checkbox->setEnabled(!busy);
+    zone_picker_page->setEnabled(!busy);
+    for (QPushButton* b : split_preview_page->findChildren<QPushButton*>())
+        b->setEnabled(!busy);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -619,4 +635,243 @@ void MainWindow::_reload_presets()
         return;
     }
     _populate_preset_combo();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Two-zone mode: two images on one canvas of the chosen product, divided by a straight line the
+// operator drags in the split preview, each image with its own zoom and pan. The preview holds
+// the framing; this window reacts when a drag ends and composes at 300 DPI for print and save.
+
+namespace {
+
+const char* const ZONE_A_CAPTION = "المنطقة الأولى";
+const char* const ZONE_B_CAPTION = "المنطقة الثانية";
+const char* const DIRECTION_PREFIX = "↕️ اتجاه الفاصل: ";
+
+QString zone_caption(const QString& zone)
+{
+    return QString::fromUtf8(zone == QLatin1String("a") ? ZONE_A_CAPTION : ZONE_B_CAPTION);
+}
+
+}  // namespace
+
+void MainWindow::_build_two_zone_mode()
+{
+    QWidget* card = settings_card_layout->parentWidget();
+    two_zone_checkbox = new QCheckBox("🔀 تصميم بمنطقتين (صورتين)", card);
+    connect(two_zone_checkbox, &QCheckBox::toggled, this, &MainWindow::on_two_zone_toggled);
+    settings_card_layout->insertWidget(0, two_zone_checkbox);
+
+    zone_picker_page = new QWidget(card);
+    auto* pickers = new QVBoxLayout(zone_picker_page);
+    pickers->setContentsMargins(0, 0, 0, 0);
+    pickers->setSpacing(8);
+    zone_a_box = new UploadBox([this](const QString& path) { on_zone_a_selected(path); },
+                               "📁 المنطقة الأولى — اضغط أو اسحب صورة", zone_picker_page);
+    zone_b_box = new UploadBox([this](const QString& path) { on_zone_b_selected(path); },
+                               "📁 المنطقة الثانية — اضغط أو اسحب صورة", zone_picker_page);
+    for (UploadBox* box : {zone_a_box, zone_b_box}) {
+        box->setMinimumHeight(85);
+        pickers->addWidget(box);
+    }
+    direction_btn = new QPushButton(QString::fromUtf8(DIRECTION_PREFIX) + "عمودي", zone_picker_page);
+    connect(direction_btn, &QPushButton::clicked, this, &MainWindow::on_toggle_direction);
+    pickers->addWidget(direction_btn);
+    upload_stack->addWidget(zone_picker_page);
+
+    preview_stack->addWidget(_build_split_preview_page());
+}
+
+QWidget* MainWindow::_build_split_preview_page()
+{
+    split_preview_page = new QWidget;
+    auto* page = new QVBoxLayout(split_preview_page);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(10);
+
+    auto* hint = new QLabel("اسحب مقبض الفاصل البارز لتغيير حجم المنطقتين، أو اسحب داخل أي منطقة مُقرَّبة لتحريكها",
+                            split_preview_page);
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setStyleSheet(muted_label_style());
+    page->addWidget(hint);
+
+    auto* zoom_row = new QHBoxLayout;
+    zoom_row->addLayout(_build_zone_zoom_controls("a"));
+    zoom_row->addStretch();
+    zoom_row->addLayout(_build_zone_zoom_controls("b"));
+    page->addLayout(zoom_row);
+
+    split_preview = new SplitZonePreview(split_preview_page);
+    split_preview->setMinimumSize(720, 500);
+    connect(split_preview, &SplitZonePreview::dividerReleased, this, &MainWindow::on_divider_released);
+    connect(split_preview, &SplitZonePreview::zonePanReleased, this, &MainWindow::on_zone_pan_released);
+    page->addWidget(split_preview, 1);
+    return split_preview_page;
+}
+
+QLayout* MainWindow::_build_zone_zoom_controls(const QString& zone)
+{
+    auto* row = new QHBoxLayout;
+    auto* caption = new QLabel("🔍 " + zone_caption(zone) + ":", split_preview_page);
+    caption->setStyleSheet("font-weight: bold;");
+    row->addWidget(caption);
+    auto* out_btn = new QPushButton("-", split_preview_page);
+    out_btn->setFixedWidth(32);
+    auto* reset_btn = new QPushButton("100%", split_preview_page);
+    reset_btn->setMinimumWidth(60);
+    reset_btn->setMaximumWidth(70);
+    auto* in_btn = new QPushButton("+", split_preview_page);
+    in_btn->setFixedWidth(32);
+    for (QPushButton* b : {out_btn, reset_btn, in_btn}) {
+        // As in the single page: the theme's side padding leaves no room for the sign.
+        b->setStyleSheet("font-weight: bold; padding-left: 0px; padding-right: 0px;");
+        row->addWidget(b);
+    }
+    zone_zoom_btns[zone] = reset_btn;
+    connect(out_btn, &QPushButton::clicked, this, [this, zone] { on_zone_zoom_out(zone); });
+    connect(reset_btn, &QPushButton::clicked, this, [this, zone] { on_zone_zoom_reset(zone); });
+    connect(in_btn, &QPushButton::clicked, this, [this, zone] { on_zone_zoom_in(zone); });
+    return row;
+}
+
+void MainWindow::on_two_zone_toggled()
+{
+    // Both modes keep their data while the other is shown; only the pages change.
+    const int page = two_zone_checkbox->isChecked() ? 1 : 0;
+    upload_stack->setCurrentIndex(page);
+    preview_stack->setCurrentIndex(page);
+    regenerate_preview();
+}
+
+void MainWindow::on_zone_a_selected(const QString& path) { _on_zone_selected("a", path); }
+void MainWindow::on_zone_b_selected(const QString& path) { _on_zone_selected("b", path); }
+
+void MainWindow::_on_zone_selected(const QString& zone, const QString& path)
+{
+    // The preview reads the file first: one it cannot read leaves the zone as it was.
+    try {
+        split_preview->set_zone_image(zone, path);
+    } catch (const std::exception& e) {
+        _report_unreadable_zone_image(e);
+        return;
+    }
+    const bool is_a = zone == QLatin1String("a");
+    (is_a ? zone_a_path : zone_b_path) = path;
+    (is_a ? zone_a_box : zone_b_box)->label->setText("📁 " + zone_caption(zone) + ": " + QFileInfo(path).fileName());
+    regenerate_preview();
+}
+
+void MainWindow::on_toggle_direction()
+{
+    split_direction = split_direction == QLatin1String("vertical") ? QStringLiteral("horizontal")
+                                                                   : QStringLiteral("vertical");
+    direction_btn->setText(QString::fromUtf8(DIRECTION_PREFIX)
+                           + (split_direction == QLatin1String("horizontal") ? "أفقي" : "عمودي"));
+    split_preview->set_direction(split_direction);
+    regenerate_preview();
+}
+
+void MainWindow::on_divider_released(double ratio)
+{
+    split_ratio = ratio;
+    regenerate_preview();
+}
+
+void MainWindow::on_zone_pan_released(const QString&)
+{
+    regenerate_preview();
+}
+
+void MainWindow::on_zone_zoom_in(const QString& zone)
+{
+    split_preview->zoom_in(zone);
+    regenerate_preview();
+    _show_zone_zoom(zone);
+}
+
+void MainWindow::on_zone_zoom_out(const QString& zone)
+{
+    split_preview->zoom_out(zone);
+    regenerate_preview();
+    _show_zone_zoom(zone);
+}
+
+void MainWindow::on_zone_zoom_reset(const QString& zone)
+{
+    split_preview->zoom_reset(zone);
+    regenerate_preview();
+    _show_zone_zoom(zone);
+}
+
+void MainWindow::_show_zone_zoom(const QString& zone)
+{
+    // Before both images are shown the zone's zoom may still be unset (negative): it will be the
+    // fit zoom, which this button shows as 100 % until then.
+    const double zoom = split_preview->zone_zoom[zone];
+    zone_zoom_btns[zone]->setText(zoom < 0 ? QStringLiteral("100%")
+                                           : QString::number(int(zoom * 100)) + "%");
+}
+
+std::pair<double, double> MainWindow::_zone_physical_size_cm(double canvas_w_cm, double canvas_h_cm,
+                                                             const QString& zone) const
+{
+    const bool is_a = zone == QLatin1String("a");
+    if (split_direction == QLatin1String("horizontal")) {
+        const double a_h = canvas_h_cm * split_ratio;
+        return {canvas_w_cm, is_a ? a_h : canvas_h_cm - a_h};
+    }
+    const double a_w = canvas_w_cm * split_ratio;
+    return {is_a ? a_w : canvas_w_cm - a_w, canvas_h_cm};
+}
+
+void MainWindow::_regenerate_split_preview()
+{
+    if (!zone_a_path || !zone_b_path)
+        return;
+    const auto current = current_preset();
+    if (!current)
+        return;
+    // Never turned to match the images: the product's size exactly as stored.
+    const Number width = current->second.width_cm;
+    const Number height = current->second.height_cm;
+    effective_width_cm = width;
+    effective_height_cm = height;
+    split_preview->set_canvas_size(width, height);
+    split_preview->set_mirror(mirror_checkbox->isChecked());
+    dimensions_label->setText(dimension_text(width) + " × " + dimension_text(height) + " سم · 300 DPI");
+
+    try {
+        const auto [a_w, a_h] = _zone_physical_size_cm(width, height, "a");
+        const auto [b_w, b_h] = _zone_physical_size_cm(width, height, "b");
+        const bool low_resolution = check_resolution_warning(*zone_a_path, a_w, a_h)
+                                    || check_resolution_warning(*zone_b_path, b_w, b_h);
+        warning_label->setVisible(low_resolution);
+    } catch (const std::exception& e) {   // a zone file gone or damaged since it was chosen
+        _report_unreadable_zone_image(e);
+        return;
+    }
+    if (status_shows_image_error) {
+        status_label->clear();
+        status_shows_image_error = false;
+    }
+}
+
+std::optional<QImage> MainWindow::_two_zone_design_high_res() const
+{
+    if (!zone_a_path || !zone_b_path)
+        return std::nullopt;
+    QImage design = compose_split_zones(
+        *zone_a_path, *zone_b_path, *effective_width_cm, *effective_height_cm, split_ratio,
+        split_direction, DPI, split_preview->zone_zoom.at("a"), split_preview->zone_pan.at("a"),
+        split_preview->zone_zoom.at("b"), split_preview->zone_pan.at("b"));
+    // The whole transfer is mirrored: with a vertical divider zone A prints on the right.
+    if (mirror_checkbox->isChecked())
+        design = design.mirrored(true, false);
+    return design;
+}
+
+void MainWindow::_report_unreadable_zone_image(const std::exception& error)
+{
+    status_label->setText(QString::fromUtf8(UNREADABLE_IMAGE_PREFIX) + error_text(error));
+    status_shows_image_error = true;
 }

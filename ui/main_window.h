@@ -14,6 +14,7 @@
 
 #include <exception>
 #include <functional>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -25,6 +26,7 @@ class QLayout;
 class QPushButton;
 class QStackedLayout;
 class QVBoxLayout;
+class SplitZonePreview;
 class UploadBox;
 class ZoomableImageView;
 
@@ -103,6 +105,23 @@ public:
     QPushButton* save_pdf_btn = nullptr;
     QPushButton* print_btn = nullptr;
 
+    // --- two-zone mode: two images on one canvas, divided by a line the operator drags ---
+    // The zones' zoom and pan live in split_preview (zone_zoom, zone_pan); print and save read
+    // them there. split_ratio follows the preview whenever a divider drag ends.
+    std::optional<QString> zone_a_path;
+    std::optional<QString> zone_b_path;
+    double split_ratio = 0.5;
+    QString split_direction = QStringLiteral("vertical");
+    std::map<QString, QPushButton*> zone_zoom_btns;   // "a", "b" -> the zone's percentage button
+
+    QCheckBox* two_zone_checkbox = nullptr;
+    QWidget* zone_picker_page = nullptr;     // page 1 of upload_stack
+    UploadBox* zone_a_box = nullptr;
+    UploadBox* zone_b_box = nullptr;
+    QPushButton* direction_btn = nullptr;
+    QWidget* split_preview_page = nullptr;   // page 1 of preview_stack
+    SplitZonePreview* split_preview = nullptr;
+
 private:
     void _build_ui();
     QLayout* _build_tool_rows();
@@ -140,6 +159,28 @@ private:
     void on_open_printer_maintenance();
 
     void update_buttons();   // the one place enabled states are set
+
+    // --- two-zone mode ---
+    void _build_two_zone_mode();   // the switch, the zone pickers and the split page
+    QWidget* _build_split_preview_page();
+    QLayout* _build_zone_zoom_controls(const QString& zone);
+    void on_two_zone_toggled();
+    void on_zone_a_selected(const QString& path);
+    void on_zone_b_selected(const QString& path);
+    void _on_zone_selected(const QString& zone, const QString& path);
+    void on_toggle_direction();
+    void on_divider_released(double ratio);
+    void on_zone_pan_released(const QString& zone);
+    void on_zone_zoom_in(const QString& zone);
+    void on_zone_zoom_out(const QString& zone);
+    void on_zone_zoom_reset(const QString& zone);
+    void _show_zone_zoom(const QString& zone);
+    std::pair<double, double> _zone_physical_size_cm(double canvas_w_cm, double canvas_h_cm,
+                                                     const QString& zone) const;
+    void _regenerate_split_preview();
+    std::optional<QImage> _two_zone_design_high_res() const;
+    // A zone image that cannot be read: the zone stays as it was, the status line says why.
+    void _report_unreadable_zone_image(const std::exception& error);
 
     // True while print or save runs: the one pass of pending events after the progress text
     // must not start another job or change the design under it.

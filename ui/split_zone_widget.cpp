@@ -2,6 +2,7 @@
 
 #include "core/image_io.h"
 #include "core/resample.h"
+#include "ui/widgets.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -22,11 +23,6 @@ constexpr double ZOOM_STEP = 0.01;
 constexpr double MIN_SCALE = 0.000001;
 // Reductions stop before an image gets too small to be worth a level of its own.
 constexpr int REDUCTION_MIN_SIDE = 32;
-
-QPixmap pixmap_of(const QImage& rgb)
-{
-    return QPixmap::fromImage(rgb);
-}
 
 // The size of a copy whose longest side is at most max_side, keeping the aspect ratio; a
 // smaller image keeps its size.
@@ -129,12 +125,12 @@ void SplitZonePreview::set_zone_image(const QString& zone, const QString& path)
 {
     // Everything that can fail happens before the zone changes.
     const QSize target = bounded_size(read_image_size(path), PREVIEW_CACHE_MAX_SIDE);
-    QImage copy = load_image_for_preview(path, target.width(), target.height());
+    // Composition keeps colour channels only, so the copy drops alpha at once, before the
+    // shrink (three channels to filter instead of four).
+    QImage copy = to_rgb888(load_image_for_preview(path, target.width(), target.height()));
     if (copy.size() != target)
         copy = resample(copy, CropBox{0, 0, double(copy.width()), double(copy.height())},
                         target.width(), target.height());
-    // Composition keeps colour channels only, so the copy can drop alpha now, once.
-    copy = to_rgb888(copy);
 
     // Reductions by steps of 1/sqrt(2): each from the one two steps larger by exactly half, so
     // no level passes through more than a few filters.
@@ -312,7 +308,7 @@ void SplitZonePreview::refresh()
     QImage canvas = compose(render);
     if (mirror)
         canvas = canvas.mirrored(true, false);
-    QPixmap pixmap = pixmap_of(canvas);
+    QPixmap pixmap = image_to_qpixmap(canvas);
     draw_overlay(pixmap);
 
     label->setText(QString());

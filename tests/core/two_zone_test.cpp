@@ -1,10 +1,12 @@
 #include "core/errors.h"
+#include "core/image_io.h"
 #include "core/image_processing.h"
 #include "tests/support/fixtures.h"
 
 #include <QFile>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -191,6 +193,32 @@ TEST(ComposeSplitZones, ComposesTheFilesAtThePixelRule)
     EXPECT_EQ(compose_split_zones(a, b, 10.0, 5.0, 0.5, "vertical", 96).size(), QSize(377, 188));
 }
 
+// JPEGs decode only the part of the photo a zone shows; the canvas is the one the whole decoded
+// photo gives, pixel for pixel.
+TEST(ComposeSplitZones, PartialJpegDecodeGivesTheWholeDecodesPixels)
+{
+    TempDir dir;
+    const QString colour = save_image(coordinate_image(900, 600), dir.file("photo.jpg"), 90);
+    const QString grey = save_image(coordinate_image(500, 700).convertToFormat(QImage::Format_Grayscale8),
+                                    dir.file("grey.jpg"), 90);
+    const QImage colour_img = load_image(colour), grey_img = load_image(grey);
+    struct Case { const char* name; double ratio; const char* direction; double zoom_a; ZonePan pan_a;
+                  double zoom_b; ZonePan pan_b; };
+    const Case cases[] = {
+        {"crop to fill, centred", 0.5, "vertical", 1.0, {}, 1.0, {}},
+        {"zoomed in at the far edges", 0.37, "vertical", 3.2, {1.0, 0.0}, 2.5, {0.0, 1.0}},
+        {"fitted with white bands", 0.6, "horizontal", 0.45, {0.2, 0.9}, 0.6, {1.0, 0.3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage partial = compose_split_zones(colour, grey, 8.0, 5.0, c.ratio, c.direction, 150,
+                                                   c.zoom_a, c.pan_a, c.zoom_b, c.pan_b);
+        const QImage whole = compose_split_images(colour_img, grey_img, partial.width(), partial.height(),
+                                                  c.ratio, c.direction, c.zoom_a, c.pan_a, c.zoom_b, c.pan_b);
+        EXPECT_EQ(partial, whole);
+    }
+}
+
 TEST(ComposeSplitZones, FailsNamingTheUnreadableFile)
 {
     TempDir dir;
@@ -201,6 +229,9 @@ TEST(ComposeSplitZones, FailsNamingTheUnreadableFile)
     junk_file.write("this is text");
     junk_file.close();
     const QString junk = junk_file.fileName();
+    // A canvas without room for two zones is refused before any file is read.
+    EXPECT_THROW(compose_split_zones(good, good, 0.005, 5.0), VantorelError);
+    EXPECT_THROW(compose_split_zones(good, good, 5.0, 0.005, 0.5, "horizontal"), VantorelError);
     for (const auto& [path_a, path_b, named] :
          {std::tuple{missing, good, missing}, std::tuple{good, junk, junk}}) {
         try {
@@ -252,10 +283,32 @@ TEST(CliSplit, WritesTheMirroredTwoZoneTransfer)
               0);
     image = QImage(out);
     ASSERT_EQ(image.size(), QSize(377, 188));
+    EXPECT_NEAR(image.dotsPerMeterX(), 96 / 0.0254, 1);
     EXPECT_EQ(image.pixel(200, 10), qRgb(255, 0, 0));
     // Zone B (377 x 94) at half its fill zoom, flush left: blue at the left, white at the right.
     EXPECT_EQ(image.pixel(5, 150), qRgb(0, 0, 255));
     EXPECT_EQ(image.pixel(370, 150), qRgb(255, 255, 255));
+}
+
+TEST(CliSplit, WritesAPdfOfTheProductSize)
+{
+    ScopedAppData app_data;
+    TempDir dir;
+    const QString a = save_image(solid_image(400, 300, Qt::red), dir.file("a.png"));
+    const QString b = save_image(solid_image(300, 400, Qt::blue), dir.file("b.png"));
+    const QString out = dir.file("كوب mug.pdf");
+    // A preset key stands for the size: the 11 oz mug is 20 x 9.5 cm.
+    const CliRun run = run_cli({"split", a, b, "--size", "mug_11oz", "-o", out});
+    ASSERT_EQ(run.exit_code, 0) << run.err.toStdString();
+    QProcess info;
+    info.start("pdfinfo", {out});
+    ASSERT_TRUE(info.waitForFinished(20000));
+    const QString text = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(QRegularExpression(R"(Pages:\s+1\n)").match(text).hasMatch()) << text.toStdString();
+    const auto size = QRegularExpression(R"(Page size:\s+([\d.]+) x ([\d.]+) pts)").match(text);
+    ASSERT_TRUE(size.hasMatch()) << text.toStdString();
+    EXPECT_NEAR(size.captured(1).toDouble(), 20 * 72 / 2.54, 0.01);
+    EXPECT_NEAR(size.captured(2).toDouble(), 9.5 * 72 / 2.54, 0.01);
 }
 
 TEST(CliSplit, RefusesBadArgumentsAndKeepsTheOutputOnFailure)
