@@ -851,7 +851,7 @@ void MainWindow::_regenerate_split_preview()
         return;
     }
     if (status_shows_image_error) {
-        status_label->clear();
+        _set_status(QString());
         status_shows_image_error = false;
     }
 }
@@ -872,6 +872,6 @@ std::optional<QImage> MainWindow::_two_zone_design_high_res() const
 
 void MainWindow::_report_unreadable_zone_image(const std::exception& error)
 {
-    status_label->setText(QString::fromUtf8(UNREADABLE_IMAGE_PREFIX) + error_text(error));
+    _set_status(QString::fromUtf8(UNREADABLE_IMAGE_PREFIX) + error_text(error));
     status_shows_image_error = true;
 }
