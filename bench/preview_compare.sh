@@ -73,12 +73,12 @@ $(nproc) cores ($(lscpu | awk -F: '/Model name/ {gsub(/^ +/, "", $2); print $2; 
 A 6000 x 4000 JPEG (quality 92; gradients, shapes, grain) is loaded in the main window, offscreen;
 the product list is then switched between the flexible A4 sheet and the 11 oz mug. Ours: the time
 of the product list's handler on the real window (orientation and resolution checks from the
-header, the 96 DPI canvas from the file, the pixmap, the fit into the view, the heat-press row);
-beside it \`prepare_canvas\` alone at the same size. Pillow $("$PY" -c 'import PIL; print(PIL.__version__)'): open, \`ImageOps.fit\`
+header, the 96 DPI canvas, the pixmap, the fit into the view, the heat-press row); beside it, for
+reference, \`prepare_canvas\` from the file alone at the same size. Pillow $("$PY" -c 'import PIL; print(PIL.__version__)'): open, \`ImageOps.fit\`
 with LANCZOS, \`ImageOps.mirror\`. $RUNS processes of each, interleaved, $CYCLES switches to each
 product per process; medians over all switches. ($INFO.)
 
-| product | window rebuild | of it: canvas alone | Pillow | speed-up |
+| product | window rebuild | prepare_canvas from the file | Pillow | speed-up |
 |---|---|---|---|---|
 $ROWS
 
@@ -86,8 +86,9 @@ Target: at least 4x faster than Pillow.
 
 Where the time goes: the reduced decode of the JPEG alone (\`load_image_for_preview\` for the
 A4 canvas) takes a median $DECODE ms; the A4 canvas made from that decoded copy, without reading
-the file, $RESAMPLE ms; the pixmap and the fit take the rest. Each change of product decodes the
-file afresh (nothing is kept between changes), so the entropy decoding of the whole 24-megapixel
-file, which no reduction skips, sets the floor.
+the file, $RESAMPLE ms; the pixmap and the fit take the rest. The window keeps the design decoded
+at the preview's scale while the file is unchanged (same size and modification time), so a change
+of product or mirror costs one resample; only choosing an image (or editing it on disk) pays the
+decode, whose floor is the entropy decoding of the whole 24-megapixel file.
 MD
 cat "$OUT"

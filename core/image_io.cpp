@@ -100,18 +100,23 @@ QImage load_image(const QString& path)
     return read_checked(reader, path);
 }
 
+int preview_scale_denominator(QSize full, int min_w, int min_h)
+{
+    // libjpeg scales by 1/2, 1/4 or 1/8 during the DCT: pick the strongest that still leaves
+    // at least the requested size, so the Lanczos pass only ever shrinks.
+    if (min_w <= 0 || min_h <= 0)
+        return 1;
+    int denom = 8;
+    while (denom > 1 && ((full.width() + denom - 1) / denom < min_w
+                         || (full.height() + denom - 1) / denom < min_h))
+        denom /= 2;
+    return denom;
+}
+
 QImage load_image_for_preview(const QString& path, int min_w, int min_h)
 {
     check_readable_file(path);
-    // libjpeg scales by 1/2, 1/4 or 1/8 during the DCT: pick the strongest that still leaves
-    // at least the requested size, so the Lanczos pass only ever shrinks.
-    const auto scale_denom = [&](QSize full) {
-        int denom = 8;
-        while (denom > 1 && ((full.width() + denom - 1) / denom < min_w
-                             || (full.height() + denom - 1) / denom < min_h))
-            denom /= 2;
-        return min_w > 0 && min_h > 0 ? denom : 1;
-    };
+    const auto scale_denom = [&](QSize full) { return preview_scale_denominator(full, min_w, min_h); };
     if (is_jpeg_file(path)) {
         const JpegSource jpeg(path);
         if (jpeg.supported())

@@ -19,6 +19,10 @@ QImage load_image(const QString& path);
 // cheaply (JPEG DCT scaling by 1/2, 1/4, 1/8); otherwise the full image. For previews only.
 QImage load_image_for_preview(const QString& path, int min_w, int min_h);
 
+// The scale denominator (1, 2, 4 or 8) load_image_for_preview decodes a JPEG of this pixel size
+// at, for the requested minimum. Other formats are always decoded whole.
+int preview_scale_denominator(QSize full, int min_w, int min_h);
+
 // Pixel size read from the header only. Throws ImageError as load_image.
 QSize read_image_size(const QString& path);
 

@@ -1,7 +1,9 @@
 #include "ui/main_window.h"
 
 #include "core/errors.h"
+#include "core/image_io.h"
 #include "core/image_processing.h"
+#include "core/jpeg_decode.h"
 #include "core/printing.h"
 #include "ui/dialogs.h"
 #include "ui/heat_press.h"
@@ -404,7 +406,9 @@ void MainWindow::_regenerate_single_preview()
         const bool turned = w_cm != preset.width_cm.value || h_cm != preset.height_cm.value;
         const Number width = turned ? preset.height_cm : preset.width_cm;
         const Number height = turned ? preset.width_cm : preset.height_cm;
-        const QImage canvas = prepare_canvas(path, width, height, mirror_checkbox->isChecked(), PREVIEW_DPI);
+        const QImage canvas = prepare_canvas_from_image(
+            _preview_source(path, cm_to_px(width, PREVIEW_DPI), cm_to_px(height, PREVIEW_DPI)), width,
+            height, mirror_checkbox->isChecked(), PREVIEW_DPI);
         const bool low_resolution = check_resolution_warning(path, width, height);
 
         effective_width_cm = width;
@@ -424,8 +428,24 @@ void MainWindow::_regenerate_single_preview()
     }
 }
 
+const QImage& MainWindow::_preview_source(const QString& path, int w_px, int h_px)
+{
+    const QFileInfo info(path);
+    const QSize full = read_image_size(path);   // header only; throws when the file is gone
+    const int denom = is_jpeg_file(path) ? preview_scale_denominator(full, w_px, h_px) : 1;
+    PreviewSource& cached = preview_source;
+    if (cached.image.isNull() || cached.path != path || cached.size_bytes != info.size()
+        || cached.modified != info.lastModified() || cached.scale_denominator != denom) {
+        cached = {};   // the old copy goes before the new one is decoded
+        QImage image = load_image_for_preview(path, w_px, h_px);
+        cached = {path, info.size(), info.lastModified(), denom, std::move(image)};
+    }
+    return cached.image;
+}
+
 void MainWindow::_forget_unreadable_image(const std::exception& error)
 {
+    preview_source = {};
     if (two_zone_checkbox->isChecked()) {   // a zone's image, not the single design
         _report_unreadable_zone_image(error);
         return;

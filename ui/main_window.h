@@ -8,6 +8,7 @@
 // from the source file again, at the size the last preview settled on.
 #include "core/config.h"
 
+#include <QDateTime>
 #include <QImage>
 #include <QMainWindow>
 #include <QString>
@@ -187,4 +188,18 @@ private:
     bool busy = false;
     // The status line shows an unreadable-image message that a readable image may clear.
     bool status_shows_image_error = false;
+
+    // The single design decoded at the preview's scale, kept while the file on disk is unchanged
+    // (same size and modification time) and the scale still fits, so a change of product or
+    // mirror costs one resample instead of a fresh decode of a large photo.
+    struct PreviewSource
+    {
+        QString path;
+        qint64 size_bytes = -1;
+        QDateTime modified;
+        int scale_denominator = 0;
+        QImage image;
+    };
+    PreviewSource preview_source;
+    const QImage& _preview_source(const QString& path, int w_px, int h_px);
 };

@@ -70,6 +70,7 @@ private slots:
     void unreadable_image_data();
     void unreadable_image();
     void image_removed_after_it_was_chosen();
+    void preview_follows_the_file_when_it_changes_on_disk();
     void print_through_the_real_queue();
     void print_through_a_failing_tool();
     void clicks_queued_during_a_print_start_nothing();
@@ -565,6 +566,27 @@ void MainWindowTest::image_removed_after_it_was_chosen()
     QVERIFY2(status().startsWith(UNREADABLE), qPrintable(status()));
     QTest::mouseClick(window->save_pdf_btn, Qt::LeftButton);
     QCOMPARE(status(), NO_IMAGE);
+}
+
+void MainWindowTest::preview_follows_the_file_when_it_changes_on_disk()
+{
+    // A product change reuses the decoded design; an edit of the file in another program must
+    // still show up at the next rebuild.
+    const QString path = dir->file("يتغير.png");
+    save_image(solid_image(600, 400, Qt::red), path);
+    pick(path);
+    const auto centre_colour = [this] {
+        const QImage shown = window->preview_view->image_label->pixmap().toImage();
+        return QColor(shown.pixel(shown.width() / 2, shown.height() / 2));
+    };
+    QCOMPARE(centre_colour(), QColor(Qt::red));
+    select("a4");
+    QCOMPARE(centre_colour(), QColor(Qt::red));
+
+    QTest::qWait(20);   // a later modification time, even on a coarse clock
+    save_image(solid_image(600, 400, Qt::blue), path);
+    select("mug_11oz");
+    QCOMPARE(centre_colour(), QColor(Qt::blue));
 }
 
 void MainWindowTest::print_through_the_real_queue()
