@@ -5,7 +5,7 @@
 #include "cli/page_progress.h"
 #include "core/config.h"
 #include "core/errors.h"
-#include "core/page_spec.h"
+#include "core/page_list.h"
 #include "core/pdf_tools.h"
 #include "core/printing.h"
 

@@ -486,78 +486,69 @@ std::optional<QImage> MainWindow::get_processed_image_high_res() const
 // ---------------------------------------------------------------------------------------------
 // Output
 
-void MainWindow::on_print()
+// The 300 DPI design for print or save, or nothing once the reason is in the status line.
+std::optional<QImage> MainWindow::_design_for_output(const QString& error_prefix)
 {
-    std::optional<QImage> design;
     try {
-        design = get_processed_image_high_res();
+        std::optional<QImage> design = get_processed_image_high_res();
+        if (!design)
+            _set_status(NO_IMAGE_TEXT);
+        return design;
     } catch (const ImageError& e) {
         _forget_unreadable_image(e);
-        return;
     } catch (const std::exception& e) {
-        _set_status(QStringLiteral("خطأ في الطباعة: ") + error_text(e));
-        return;
+        _set_status(error_prefix + error_text(e));
     }
-    if (!design) {
-        _set_status(NO_IMAGE_TEXT);
-        return;
-    }
-    // Taken now: the pass of pending events below must not change what is printed.
-    const double width_cm = *effective_width_cm;
-    const double height_cm = *effective_height_cm;
+    return std::nullopt;
+}
 
+// Runs one print or save with the window's inputs held still: the pass of pending events that
+// paints the progress text must not start a second job or change the design under the first.
+void MainWindow::_run_output_job(const QString& progress_text, const QString& done_text,
+                                 const QString& error_prefix, const std::function<void()>& job)
+{
     busy = true;
     update_buttons();
     status_shows_image_error = false;
-    _set_status("جاري معالجة الصورة وإرسالها للطابعة...");
+    _set_status(progress_text);
     QCoreApplication::processEvents();
     try {
-        print_image(*design, width_cm, height_cm, sumatra_path);
-        _set_status("تم الإرسال للطابعة");
+        job();
+        _set_status(done_text);
     } catch (const std::exception& e) {
-        _set_status(QStringLiteral("خطأ في الطباعة: ") + error_text(e));
+        _set_status(error_prefix + error_text(e));
     }
     busy = false;
     update_buttons();
 }
 
+void MainWindow::on_print()
+{
+    const QString error_prefix = QStringLiteral("خطأ في الطباعة: ");
+    const std::optional<QImage> design = _design_for_output(error_prefix);
+    if (!design)
+        return;
+    // Taken now: the pass of pending events must not change what is printed.
+    const double width_cm = *effective_width_cm;
+    const double height_cm = *effective_height_cm;
+    _run_output_job("جاري معالجة الصورة وإرسالها للطابعة...", "تم الإرسال للطابعة", error_prefix,
+                    [&] { print_image(*design, width_cm, height_cm, sumatra_path); });
+}
+
 void MainWindow::on_save_pdf()
 {
     // The 300 DPI design is prepared before the file dialog opens.
-    std::optional<QImage> design;
-    try {
-        design = get_processed_image_high_res();
-    } catch (const ImageError& e) {
-        _forget_unreadable_image(e);
+    const QString error_prefix = QStringLiteral("خطأ أثناء حفظ ملف PDF: ");
+    const std::optional<QImage> design = _design_for_output(error_prefix);
+    if (!design)
         return;
-    } catch (const std::exception& e) {
-        _set_status(QStringLiteral("خطأ أثناء حفظ ملف PDF: ") + error_text(e));
-        return;
-    }
-    if (!design) {
-        _set_status(NO_IMAGE_TEXT);
-        return;
-    }
     const double width_cm = *effective_width_cm;
     const double height_cm = *effective_height_cm;
-
     const QString path = dialogs::save_file(this, "حفظ كملف PDF", QString(), "PDF Files (*.pdf)");
     if (path.isEmpty())
         return;
-
-    busy = true;
-    update_buttons();
-    status_shows_image_error = false;
-    _set_status("جاري معالجة وحفظ ملف PDF...");
-    QCoreApplication::processEvents();
-    try {
-        export_as_pdf(*design, width_cm, height_cm, path);
-        _set_status("تم الحفظ");
-    } catch (const std::exception& e) {
-        _set_status(QStringLiteral("خطأ أثناء حفظ ملف PDF: ") + error_text(e));
-    }
-    busy = false;
-    update_buttons();
+    _run_output_job("جاري معالجة وحفظ ملف PDF...", "تم الحفظ", error_prefix,
+                    [&] { export_as_pdf(*design, width_cm, height_cm, path); });
 }
 
 void MainWindow::update_buttons()

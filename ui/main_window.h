@@ -136,6 +136,9 @@ private:
 
     void _populate_preset_combo();
     void _regenerate_single_preview();
+    std::optional<QImage> _design_for_output(const QString& error_prefix);
+    void _run_output_job(const QString& progress_text, const QString& done_text,
+                         const QString& error_prefix, const std::function<void()>& job);
     // The single design cannot be read (not an image, damaged, gone): say so and forget it, so
     // print and save ask for an image until a readable one is chosen.
     void _forget_unreadable_image(const std::exception& error);

@@ -1,4 +1,4 @@
-#include "core/page_spec.h"
+#include "core/page_list.h"
 
 #include <QStringList>
 
