@@ -52,9 +52,11 @@ SizeArg parse_size(const QString& text)
     const auto m = wxh.match(text);
     if (m.hasMatch()) {
         SizeArg s;
-        s.width_cm = m.captured(1).toDouble();
-        s.height_cm = m.captured(2).toDouble();
-        if (!(s.width_cm > 0) || !(s.height_cm > 0))
+        // Typed sizes are lengths, shown as such ("10x15" is 10.0 x 15.0, as the GUI would
+        // store it); a preset key keeps its numbers' form below.
+        s.width_cm = Number(m.captured(1).toDouble());
+        s.height_cm = Number(m.captured(2).toDouble());
+        if (!(s.width_cm.value > 0) || !(s.height_cm.value > 0))
             throw UsageError(("bad size: " + text).toStdString());
         return s;
     }

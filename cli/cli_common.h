@@ -12,8 +12,9 @@
 // A physical size from "WxH" (centimetres, "." decimal point) or a preset key.
 struct SizeArg
 {
-    double width_cm = 0.0;
-    double height_cm = 0.0;
+    // A preset's numbers keep their form (20 stays "20"); typed sizes are floating point.
+    Number width_cm;
+    Number height_cm;
     bool orientation_locked = true;   // a preset's flag; a plain WxH is locked
     QString preset_key;               // empty for WxH
 };

@@ -24,7 +24,11 @@ int run_canvas(const QStringList& argv)
     const QString image = pos.first();
 
     const bool locked = size.orientation_locked && !flexible;
-    const auto [w_cm, h_cm] = determine_orientation(image, size.width_cm, size.height_cm, locked, 0);
+    const auto [w, h] = determine_orientation(image, size.width_cm, size.height_cm, locked, 0);
+    // Keep the numbers as written (20 stays "20"), exchanged when the size turned.
+    const bool turned = w != size.width_cm.value || h != size.height_cm.value;
+    const Number w_cm = turned ? size.height_cm : size.width_cm;
+    const Number h_cm = turned ? size.width_cm : size.height_cm;
     const bool low_res = check_resolution_warning(image, w_cm, h_cm);
     const QImage canvas = prepare_canvas(image, w_cm, h_cm, mirror, dpi);
     write_single_image_result(canvas, w_cm, h_cm, out, dpi);

@@ -87,6 +87,8 @@ TEST_F(CliTest, CanvasWritesTheMirroredCanvasAsA300DpiPng)
          21.0, 29.7, QSize(793, 1122), 96, true},
         {"preset key of a flexible sheet", {"--size", "a4"}, "29.7 x 21.0 cm low-resolution",
          29.7, 21.0, QSize(3507, 2480), 300, true},
+        {"preset key keeps its numbers' form", {"--size", "mug_11oz"}, "20 x 9.5 cm low-resolution",
+         20, 9.5, QSize(2362, 1122), 300, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
