@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <numeric>
+#include <set>
 #include <stdexcept>
 
 // How the packer works
@@ -537,11 +539,74 @@ BinTrial fill_one_bin(const Job& job, const BinPlan& plan, const std::vector<int
     return trial;
 }
 
+// Bins worth remembering as sheet patterns for mixing (see mix_patterns below).
+// Most kinds of sizes for which the mix is worked out; beyond that the patterns say too little.
+constexpr std::size_t MAX_MIXED_TYPES = 12;
+constexpr std::size_t MAX_PATTERNS = 400;
+
+struct Pattern
+{
+    std::vector<int> used;   // per type
+    std::vector<Slot> slots;
+};
+
+class PatternPool
+{
+public:
+    explicit PatternPool(std::size_t types) : types_(types) {}
+
+    void add(const std::vector<Slot>& slots)
+    {
+        if (slots.empty() || pool_.size() >= MAX_PATTERNS)
+            return;
+        std::vector<int> used(types_, 0);
+        for (const Slot& s : slots)
+            ++used[std::size_t(s.type)];
+        if (!known_.insert(used).second)
+            return;
+        pool_.push_back({std::move(used), slots});
+    }
+
+    // Patterns no other pattern holds at least as many of every type as.
+    std::vector<Pattern> undominated() const
+    {
+        std::vector<Pattern> out;
+        for (std::size_t i = 0; i < pool_.size(); ++i) {
+            bool dominated = false;
+            for (std::size_t j = 0; j < pool_.size() && !dominated; ++j) {
+                if (i == j)
+                    continue;
+                bool covers = true;
+                for (std::size_t t = 0; t < types_ && covers; ++t)
+                    covers = pool_[j].used[t] >= pool_[i].used[t];
+                dominated = covers && (pool_[j].used != pool_[i].used || j < i);
+            }
+            if (!dominated)
+                out.push_back(pool_[i]);
+        }
+        return out;
+    }
+
+    // The most copies of type t any pattern holds.
+    int most(std::size_t t) const
+    {
+        int m = 0;
+        for (const Pattern& p : pool_)
+            m = std::max(m, p.used[t]);
+        return m;
+    }
+
+private:
+    std::size_t types_;
+    std::vector<Pattern> pool_;
+    std::set<std::vector<int>> known_;
+};
+
 // Bin by bin: every plan fills a fresh bin from what remains and the fullest result is kept.
 // When the budget runs out part-way, the remaining bins use the first plan only.
 Solution bin_by_bin(const Job& job, const std::vector<BinPlan>& plans,
                     const std::vector<std::vector<Rect>>& patterns, std::vector<int> remaining,
-                    Effort& effort)
+                    Effort& effort, PatternPool* seen = nullptr)
 {
     Solution s;
     const std::size_t types = job.types.size();
@@ -561,6 +626,8 @@ Solution bin_by_bin(const Job& job, const std::vector<BinPlan>& plans,
             if (plans[p].seed_type >= 0 && remaining[std::size_t(plans[p].seed_type)] == 0)
                 continue;
             trials.push_back(fill_one_bin(job, plans[p], remaining, patterns, effort));
+            if (seen)
+                seen->add(trials.back().slots);
             if (trials.back().area > trials[best].area)
                 best = trials.size() - 1;
         }
@@ -599,6 +666,120 @@ Solution bin_by_bin(const Job& job, const std::vector<BinPlan>& plans,
             for (std::size_t i = 0; i < types; ++i)
                 remaining[i] -= chosen.used[i];
         }
+    }
+    sort_bins(s);
+    return s;
+}
+
+// Mixing sheet patterns
+//
+// Filling bin after bin with the fullest sheet repeats one pattern until a type runs out, then
+// packs what is left poorly: photo prints with keychains make 3 prints + 2 keychains per A4 sheet
+// and then sheets of keychains alone, while 18 such sheets mixed with 24 of 2 prints + 7
+// keychains hold the same job on one sheet fewer. So the patterns found along the way (every bin
+// of every arrangement, and single bins filled with one type held back) are collected, a linear
+// programme picks how many sheets of each pattern cover the job best, and the whole sheets of
+// that choice are laid out; what the fractions leave goes bin by bin.
+
+// How many sheets of each pattern cover the demand with the fewest sheets, sheets counted
+// fractionally: min sum x subject to sum x_p used_p >= demand, x >= 0. Solved through its dual,
+// max demand . y subject to used_p . y <= 1, y >= 0, whose all-slack start is feasible; the x are
+// the dual's shadow prices. Bland's rule keeps the pivots, and so the answer, reproducible.
+std::vector<double> cover_fractionally(const std::vector<Pattern>& patterns,
+                                       const std::vector<int>& demand, Effort& effort)
+{
+    const std::size_t m = patterns.size(), n = demand.size();
+    const std::size_t cols = n + m + 1;
+    std::vector<double> tab((m + 1) * cols, 0.0);
+    auto at = [cols](std::size_t r, std::size_t c) -> std::size_t { return r * cols + c; };
+    for (std::size_t r = 0; r < m; ++r) {
+        for (std::size_t t = 0; t < n; ++t)
+            tab[at(r, t)] = patterns[r].used[t];
+        tab[at(r, n + r)] = 1.0;
+        tab[at(r, cols - 1)] = 1.0;
+    }
+    for (std::size_t t = 0; t < n; ++t)
+        tab[at(m, t)] = -double(demand[t]);
+    constexpr double EPS = 1e-9;
+    for (int pivots = 0; pivots < 1000; ++pivots) {
+        effort.spent += long(m * cols);
+        std::size_t enter = cols;
+        for (std::size_t c = 0; c + 1 < cols && enter == cols; ++c)
+            if (tab[at(m, c)] < -EPS)
+                enter = c;
+        if (enter == cols)
+            break;
+        std::size_t leave = m;
+        double ratio = 0.0;
+        for (std::size_t r = 0; r < m; ++r) {
+            const double a = tab[at(r, enter)];
+            if (a <= EPS)
+                continue;
+            const double q = tab[at(r, cols - 1)] / a;
+            if (leave == m || q < ratio - EPS) {
+                leave = r;
+                ratio = q;
+            }
+        }
+        if (leave == m)
+            return {};   // unbounded: some demanded type is in no pattern
+        const double p = tab[at(leave, enter)];
+        for (std::size_t c = 0; c < cols; ++c)
+            tab[at(leave, c)] /= p;
+        for (std::size_t r = 0; r <= m; ++r) {
+            const double f = tab[at(r, enter)];
+            if (r == leave || f == 0.0)
+                continue;
+            for (std::size_t c = 0; c < cols; ++c)
+                tab[at(r, c)] -= f * tab[at(leave, c)];
+        }
+    }
+    std::vector<double> x(m);
+    for (std::size_t r = 0; r < m; ++r)
+        x[r] = std::max(0.0, tab[at(m, n + r)]);
+    return x;
+}
+
+// The chosen number of sheets of each pattern (each rounded down, or up) laid out, copies of a type
+// already covered left off, and the rest packed bin by bin.
+Solution mix_patterns(const Job& job, const std::vector<Pattern>& patterns,
+                      const std::vector<double>& x, bool round_up, const std::vector<BinPlan>& plans,
+                      const std::vector<std::vector<Rect>>& block_patterns,
+                      std::vector<int> remaining, Effort& effort)
+{
+    Solution s;
+    std::vector<std::size_t> idx(patterns.size());
+    std::iota(idx.begin(), idx.end(), 0);
+    // The patterns used most go first, so the ones that are cut short are the rare ones.
+    std::stable_sort(idx.begin(), idx.end(), [&](std::size_t a, std::size_t b) { return x[a] > x[b]; });
+    for (std::size_t p : idx) {
+        const long copies = long(round_up ? std::ceil(x[p] - 1e-6) : std::floor(x[p] + 1e-6));
+        for (long k = 0; k < copies && int(s.bins.size()) < job.max_bins; ++k) {
+            std::vector<Slot> bin;
+            long area = 0;
+            for (const Slot& slot : patterns[p].slots) {
+                if (remaining[std::size_t(slot.type)] == 0)
+                    continue;
+                --remaining[std::size_t(slot.type)];
+                bin.push_back(slot);
+                area += long(slot.r.w) * slot.r.h;
+            }
+            if (bin.empty())
+                break;
+            s.placed += long(bin.size());
+            s.bins.push_back(std::move(bin));
+            s.areas.push_back(area);
+        }
+    }
+    Job rest = job;
+    rest.max_bins = job.max_bins - int(s.bins.size());
+    if (rest.max_bins > 0 && std::any_of(remaining.begin(), remaining.end(), [](int r) { return r > 0; })) {
+        Solution tail = bin_by_bin(rest, plans, block_patterns, remaining, effort);
+        for (std::size_t b = 0; b < tail.bins.size(); ++b) {
+            s.bins.push_back(std::move(tail.bins[b]));
+            s.areas.push_back(tail.areas[b]);
+        }
+        s.placed += tail.placed;
     }
     sort_bins(s);
     return s;
@@ -716,7 +897,12 @@ PackResult RectPacker::pack()
     Effort effort;
     effort.budget = work_budget_;
     Solution best;
-    auto offer = [&best](Solution s) {
+    const bool mixing = job.types.size() <= MAX_MIXED_TYPES;
+    PatternPool pool(job.types.size());
+    auto offer = [&](Solution s) {
+        if (mixing)
+            for (const std::vector<Slot>& bin : s.bins)
+                pool.add(bin);
         if (better(s, best))
             best = std::move(s);
     };
@@ -774,7 +960,27 @@ PackResult RectPacker::pack()
         for (const Type& t : job.types)
             counts.push_back(t.fits ? t.count : 0);
         if (!effort.exhausted())
-            offer(bin_by_bin(job, plans, patterns, counts, effort));
+            offer(bin_by_bin(job, plans, patterns, counts, effort, mixing ? &pool : nullptr));
+
+        if (mixing && !effort.exhausted()) {
+            // More patterns: single bins filled with one type held back to fewer copies than a
+            // bin takes of it, which leaves room for the others.
+            for (std::size_t t = 0; t < job.types.size() && !effort.exhausted(); ++t) {
+                const int most = std::min(pool.most(t), counts[t]);
+                for (int cap = 0; cap < most && !effort.exhausted(); ++cap) {
+                    std::vector<int> capped = counts;
+                    capped[t] = cap;
+                    for (const BinPlan& plan : plans)
+                        pool.add(fill_one_bin(job, plan, capped, patterns, effort).slots);
+                }
+            }
+            const std::vector<Pattern> mix = pool.undominated();
+            const std::vector<double> x = cover_fractionally(mix, counts, effort);
+            if (!x.empty())
+                for (bool round_up : {false, true})
+                    if (!effort.exhausted())
+                        offer(mix_patterns(job, mix, x, round_up, plans, patterns, counts, effort));
+        }
 
         empty_last_bins(job, best, effort);
     }
