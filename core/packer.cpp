@@ -28,6 +28,10 @@
 //               repeats as long as the counts stay plentiful, so long runs of identical sheets
 //               cost one computation.
 //
+// For jobs of a few sizes a third strategy mixes whole-sheet patterns: the bins the first two
+// found, and the most valuable guillotine patterns at the prices of a linear programme that
+// chooses how many sheets of each pattern to use (see "Mixing sheet patterns").
+//
 // The arrangement with the fewest bins wins (after the most rectangles placed, when the bins run
 // out); among equals the one whose bins are fuller first, i.e. whose last sheets are emptiest.
 // Finally the packer tries to empty the last bins into the gaps of the others.
@@ -539,10 +543,19 @@ BinTrial fill_one_bin(const Job& job, const BinPlan& plan, const std::vector<int
     return trial;
 }
 
-// Bins worth remembering as sheet patterns for mixing (see mix_patterns below).
-// Most kinds of sizes for which the mix is worked out; beyond that the patterns say too little.
+// Sheet patterns: what one bin holds of each type, with a layout that holds it. They are collected
+// from every arrangement tried, for mixing (see "Mixing sheet patterns" below).
+
+// Most kinds of sizes for which patterns are mixed: shop jobs have a handful; a job of dozens of
+// sizes has too few copies of each for a mix of whole sheets to pay.
 constexpr std::size_t MAX_MIXED_TYPES = 12;
 constexpr std::size_t MAX_PATTERNS = 400;
+// Pricing rounds at most, the largest grid one round may search (in work steps), and the
+// fixed-point scale of the prices (a whole sheet is worth PRICE_SCALE).
+constexpr int MAX_PRICING_ROUNDS = 100;
+constexpr long MAX_PRICING_COST = 1'000'000;
+constexpr long PRICE_SCALE = 1'000'000;
+constexpr long MAX_PRICED_SIDES = 200'000;
 
 struct Pattern
 {
@@ -587,14 +600,7 @@ public:
         return out;
     }
 
-    // The most copies of type t any pattern holds.
-    int most(std::size_t t) const
-    {
-        int m = 0;
-        for (const Pattern& p : pool_)
-            m = std::max(m, p.used[t]);
-        return m;
-    }
+    std::size_t size() const { return pool_.size(); }
 
 private:
     std::size_t types_;
@@ -674,19 +680,31 @@ Solution bin_by_bin(const Job& job, const std::vector<BinPlan>& plans,
 // Mixing sheet patterns
 //
 // Filling bin after bin with the fullest sheet repeats one pattern until a type runs out, then
-// packs what is left poorly: photo prints with keychains make 3 prints + 2 keychains per A4 sheet
-// and then sheets of keychains alone, while 18 such sheets mixed with 24 of 2 prints + 7
-// keychains hold the same job on one sheet fewer. So the patterns found along the way (every bin
-// of every arrangement, and single bins filled with one type held back) are collected, a linear
-// programme picks how many sheets of each pattern cover the job best, and the whole sheets of
-// that choice are laid out; what the fractions leave goes bin by bin.
+// packs what is left poorly: 100 photo prints with 200 keychains on A4 make sheets of 3 prints +
+// 2 keychains and then sheets of keychains alone (43), while 18 of those mixed with 24 sheets of
+// 2 prints + 7 keychains hold the same job on 42. This is a cutting-stock problem: the patterns
+// found along the way (every bin of every arrangement tried) are collected and a linear programme
+// picks how many sheets of each cover the job with the fewest sheets. Its prices, what a copy of
+// each type is worth in sheets, then ask for the guillotine pattern of greatest worth; while that
+// is worth more than a sheet it joins the patterns and the programme is solved again (column
+// generation). When no pattern is worth more than a sheet, no arrangement of guillotine sheets
+// needs fewer sheets than the programme's (fractional) count. The whole sheets of the choice are
+// laid out and what the fractions leave goes bin by bin; a second rounding lays out the most used
+// pattern and solves again for the rest, until every copy is placed.
 
 // How many sheets of each pattern cover the demand with the fewest sheets, sheets counted
 // fractionally: min sum x subject to sum x_p used_p >= demand, x >= 0. Solved through its dual,
 // max demand . y subject to used_p . y <= 1, y >= 0, whose all-slack start is feasible; the x are
 // the dual's shadow prices. Bland's rule keeps the pivots, and so the answer, reproducible.
-std::vector<double> cover_fractionally(const std::vector<Pattern>& patterns,
-                                       const std::vector<int>& demand, Effort& effort)
+struct Cover
+{
+    std::vector<double> sheets;   // per pattern; empty when the demand cannot be covered
+    std::vector<double> price;    // per type: what one copy is worth, in sheets
+    double total = 0.0;
+};
+
+Cover cover_fractionally(const std::vector<Pattern>& patterns, const std::vector<int>& demand,
+                         Effort& effort)
 {
     const std::size_t m = patterns.size(), n = demand.size();
     const std::size_t cols = n + m + 1;
@@ -700,6 +718,8 @@ std::vector<double> cover_fractionally(const std::vector<Pattern>& patterns,
     }
     for (std::size_t t = 0; t < n; ++t)
         tab[at(m, t)] = -double(demand[t]);
+    std::vector<std::size_t> basis(m);
+    std::iota(basis.begin(), basis.end(), n);
     constexpr double EPS = 1e-9;
     for (int pivots = 0; pivots < 1000; ++pivots) {
         effort.spent += long(m * cols);
@@ -723,6 +743,7 @@ std::vector<double> cover_fractionally(const std::vector<Pattern>& patterns,
         }
         if (leave == m)
             return {};   // unbounded: some demanded type is in no pattern
+        basis[leave] = enter;
         const double p = tab[at(leave, enter)];
         for (std::size_t c = 0; c < cols; ++c)
             tab[at(leave, c)] /= p;
@@ -734,43 +755,161 @@ std::vector<double> cover_fractionally(const std::vector<Pattern>& patterns,
                 tab[at(r, c)] -= f * tab[at(leave, c)];
         }
     }
-    std::vector<double> x(m);
+    Cover cover;
+    cover.sheets.resize(m);
+    for (std::size_t r = 0; r < m; ++r) {
+        cover.sheets[r] = std::max(0.0, tab[at(m, n + r)]);
+        cover.total += cover.sheets[r];
+    }
+    cover.price.assign(n, 0.0);
     for (std::size_t r = 0; r < m; ++r)
-        x[r] = std::max(0.0, tab[at(m, n + r)]);
-    return x;
+        if (basis[r] < n)
+            cover.price[basis[r]] = std::max(0.0, tab[at(r, cols - 1)]);
+    return cover;
 }
 
-// The chosen number of sheets of each pattern (each rounded down, or up) laid out, copies of a type
-// already covered left off, and the rest packed bin by bin.
-Solution mix_patterns(const Job& job, const std::vector<Pattern>& patterns,
-                      const std::vector<double>& x, bool round_up, const std::vector<BinPlan>& plans,
-                      const std::vector<std::vector<Rect>>& block_patterns,
-                      std::vector<int> remaining, Effort& effort)
+// The guillotine pattern of greatest worth, each copy of type t worth price[t] (copies of any
+// number, either way round where allowed): exact over the sums of the sides involved, the only
+// places a cut needs to go. Empty when that grid would cost more than max_cost steps.
+std::vector<Slot> most_valuable_pattern(const Job& job, const std::vector<long>& price,
+                                        long max_cost, Effort& effort)
 {
-    Solution s;
-    std::vector<std::size_t> idx(patterns.size());
-    std::iota(idx.begin(), idx.end(), 0);
-    // The patterns used most go first, so the ones that are cut short are the rare ones.
-    std::stable_sort(idx.begin(), idx.end(), [&](std::size_t a, std::size_t b) { return x[a] > x[b]; });
-    for (std::size_t p : idx) {
-        const long copies = long(round_up ? std::ceil(x[p] - 1e-6) : std::floor(x[p] + 1e-6));
-        for (long k = 0; k < copies && int(s.bins.size()) < job.max_bins; ++k) {
-            std::vector<Slot> bin;
-            long area = 0;
-            for (const Slot& slot : patterns[p].slots) {
-                if (remaining[std::size_t(slot.type)] == 0)
-                    continue;
-                --remaining[std::size_t(slot.type)];
-                bin.push_back(slot);
-                area += long(slot.r.w) * slot.r.h;
+    struct Item { int type, w, h; };
+    std::vector<Item> items;
+    for (std::size_t t = 0; t < job.types.size(); ++t) {
+        const Type& type = job.types[t];
+        if (price[t] <= 0 || !type.fits)
+            continue;
+        items.push_back({int(t), type.w, type.h});
+        if (job.may_turn && type.w != type.h)
+            items.push_back({int(t), type.h, type.w});
+    }
+    // The grids below hold a cell per unit of the bin's sides: fine for sheets, not for a roll.
+    if (items.empty() || long(job.bin_w) + job.bin_h > MAX_PRICED_SIDES)
+        return {};
+    auto points = [&](int limit, bool across) {
+        std::vector<char> reach(std::size_t(limit) + 1, 0);
+        reach[0] = 1;
+        std::vector<int> out;
+        for (int v = 0; v <= limit; ++v) {
+            if (!reach[std::size_t(v)])
+                continue;
+            out.push_back(v);
+            for (const Item& it : items) {
+                const int s = across ? it.w : it.h;
+                if (v + s <= limit)
+                    reach[std::size_t(v + s)] = 1;
             }
-            if (bin.empty())
-                break;
-            s.placed += long(bin.size());
-            s.bins.push_back(std::move(bin));
-            s.areas.push_back(area);
+        }
+        return out;
+    };
+    const std::vector<int> xs = points(job.bin_w, true);
+    const std::vector<int> ys = points(job.bin_h, false);
+    const long nx = long(xs.size()), ny = long(ys.size());
+    const long cost = nx * ny * (nx + ny + long(items.size())) / 8 + 1;
+    if (cost > max_cost)
+        return {};
+    effort.spent += cost;
+    // below_x[v]: index of the largest point at most v; below_y the same down the bin.
+    auto below = [](const std::vector<int>& v, int limit) {
+        std::vector<long> out(std::size_t(limit) + 1, 0);
+        for (std::size_t i = 0, k = 0; i < out.size(); ++i) {
+            while (k + 1 < v.size() && v[k + 1] <= int(i))
+                ++k;
+            out[i] = long(k);
+        }
+        return out;
+    };
+    const std::vector<long> below_x = below(xs, job.bin_w), below_y = below(ys, job.bin_h);
+    // best[...]: worth of a piece xs[ix] x ys[iy]; how[...]: -1 empty, 0.. one item (the rest of
+    // the piece left free), then vertical cuts at xs[i] as items + i, horizontal at ys[i] as
+    // items + nx + i.
+    const long n_items = long(items.size());
+    std::vector<long> best(std::size_t(nx * ny), 0);
+    std::vector<long> how(std::size_t(nx * ny), -1);
+    auto at = [ny](long ix, long iy) { return std::size_t(ix * ny + iy); };
+    for (long ix = 1; ix < nx; ++ix) {
+        for (long iy = 1; iy < ny; ++iy) {
+            const int w = xs[std::size_t(ix)], h = ys[std::size_t(iy)];
+            long v = 0, choice = -1;
+            for (long k = 0; k < n_items; ++k) {
+                const Item& it = items[std::size_t(k)];
+                if (it.w <= w && it.h <= h && price[std::size_t(it.type)] > v) {
+                    v = price[std::size_t(it.type)];
+                    choice = k;
+                }
+            }
+            for (long i = 1; i < ix && 2 * xs[std::size_t(i)] <= w; ++i) {
+                const long c = best[at(i, iy)] + best[at(below_x[std::size_t(w - xs[std::size_t(i)])], iy)];
+                if (c > v) {
+                    v = c;
+                    choice = n_items + i;
+                }
+            }
+            for (long i = 1; i < iy && 2 * ys[std::size_t(i)] <= h; ++i) {
+                const long c = best[at(ix, i)] + best[at(ix, below_y[std::size_t(h - ys[std::size_t(i)])])];
+                if (c > v) {
+                    v = c;
+                    choice = n_items + nx + i;
+                }
+            }
+            best[at(ix, iy)] = v;
+            how[at(ix, iy)] = choice;
         }
     }
+    std::vector<Slot> out;
+    struct Piece { long ix, iy; int ox, oy; };
+    std::vector<Piece> stack{{nx - 1, ny - 1, 0, 0}};
+    while (!stack.empty()) {
+        const Piece p = stack.back();
+        stack.pop_back();
+        const int w = xs[std::size_t(p.ix)], h = ys[std::size_t(p.iy)];
+        const long choice = how[at(p.ix, p.iy)];
+        if (choice < 0)
+            continue;
+        if (choice < n_items) {
+            const Item& it = items[std::size_t(choice)];
+            out.push_back({it.type, {p.ox, p.oy, it.w, it.h}});
+        } else if (choice < n_items + nx) {
+            const int cut = xs[std::size_t(choice - n_items)];
+            stack.push_back({below_x[std::size_t(w - cut)], p.iy, p.ox + cut, p.oy});
+            stack.push_back({choice - n_items, p.iy, p.ox, p.oy});
+        } else {
+            const int cut = ys[std::size_t(choice - n_items - nx)];
+            stack.push_back({p.ix, below_y[std::size_t(h - cut)], p.ox, p.oy + cut});
+            stack.push_back({p.ix, choice - n_items - nx, p.ox, p.oy});
+        }
+    }
+    return out;
+}
+
+// Lays out copies of a pattern, leaving off the copies of types already covered.
+void use_pattern(const Pattern& pattern, long copies, int max_bins, std::vector<int>& remaining,
+                 Solution& s)
+{
+    for (long k = 0; k < copies && int(s.bins.size()) < max_bins; ++k) {
+        std::vector<Slot> bin;
+        long area = 0;
+        for (const Slot& slot : pattern.slots) {
+            if (remaining[std::size_t(slot.type)] == 0)
+                continue;
+            --remaining[std::size_t(slot.type)];
+            bin.push_back(slot);
+            area += long(slot.r.w) * slot.r.h;
+        }
+        if (bin.empty())
+            return;
+        s.placed += long(bin.size());
+        s.bins.push_back(std::move(bin));
+        s.areas.push_back(area);
+    }
+}
+
+// What the patterns leave, bin by bin.
+void finish_bin_by_bin(const Job& job, const std::vector<BinPlan>& plans,
+                       const std::vector<std::vector<Rect>>& block_patterns,
+                       const std::vector<int>& remaining, Effort& effort, Solution& s)
+{
     Job rest = job;
     rest.max_bins = job.max_bins - int(s.bins.size());
     if (rest.max_bins > 0 && std::any_of(remaining.begin(), remaining.end(), [](int r) { return r > 0; })) {
@@ -782,6 +921,46 @@ Solution mix_patterns(const Job& job, const std::vector<Pattern>& patterns,
         s.placed += tail.placed;
     }
     sort_bins(s);
+}
+
+// The chosen number of sheets of each pattern, each rounded down or up, the patterns used most
+// first (so the ones cut short are the rare ones); the rest bin by bin.
+Solution mix_patterns(const Job& job, const std::vector<Pattern>& patterns,
+                      const std::vector<double>& x, bool round_up, const std::vector<BinPlan>& plans,
+                      const std::vector<std::vector<Rect>>& block_patterns,
+                      std::vector<int> remaining, Effort& effort)
+{
+    Solution s;
+    std::vector<std::size_t> idx(patterns.size());
+    std::iota(idx.begin(), idx.end(), 0);
+    std::stable_sort(idx.begin(), idx.end(), [&](std::size_t a, std::size_t b) { return x[a] > x[b]; });
+    for (std::size_t p : idx) {
+        const long copies = long(round_up ? std::ceil(x[p] - 1e-6) : std::floor(x[p] + 1e-6));
+        use_pattern(patterns[p], copies, job.max_bins, remaining, s);
+    }
+    finish_bin_by_bin(job, plans, block_patterns, remaining, effort, s);
+    return s;
+}
+
+// Rounding one pattern at a time: the pattern the mix uses most is laid out (as many whole sheets
+// as the mix gives it, at least one), and the mix is worked out again for what is left.
+Solution mix_patterns_stepwise(const Job& job, const std::vector<Pattern>& patterns,
+                               const std::vector<BinPlan>& plans,
+                               const std::vector<std::vector<Rect>>& block_patterns,
+                               std::vector<int> remaining, Effort& effort)
+{
+    Solution s;
+    while (std::any_of(remaining.begin(), remaining.end(), [](int r) { return r > 0; })
+           && int(s.bins.size()) < job.max_bins && !effort.exhausted()) {
+        const Cover cover = cover_fractionally(patterns, remaining, effort);
+        if (cover.sheets.empty())
+            break;
+        const std::size_t p = std::size_t(
+            std::max_element(cover.sheets.begin(), cover.sheets.end()) - cover.sheets.begin());
+        const long copies = std::max(1L, long(std::floor(cover.sheets[p] + 1e-6)));
+        use_pattern(patterns[p], copies, job.max_bins, remaining, s);
+    }
+    finish_bin_by_bin(job, plans, block_patterns, remaining, effort, s);
     return s;
 }
 
@@ -963,23 +1142,41 @@ PackResult RectPacker::pack()
             offer(bin_by_bin(job, plans, patterns, counts, effort, mixing ? &pool : nullptr));
 
         if (mixing && !effort.exhausted()) {
-            // More patterns: single bins filled with one type held back to fewer copies than a
-            // bin takes of it, which leaves room for the others.
-            for (std::size_t t = 0; t < job.types.size() && !effort.exhausted(); ++t) {
-                const int most = std::min(pool.most(t), counts[t]);
-                for (int cap = 0; cap < most && !effort.exhausted(); ++cap) {
-                    std::vector<int> capped = counts;
-                    capped[t] = cap;
-                    for (const BinPlan& plan : plans)
-                        pool.add(fill_one_bin(job, plan, capped, patterns, effort).slots);
-                }
+            // Column generation: the prices of the best mix so far value the copies, and the
+            // most valuable guillotine pattern at those prices joins the pool while it is worth
+            // more than a sheet.
+            std::vector<Pattern> mix = pool.undominated();
+            Cover cover = cover_fractionally(mix, counts, effort);
+            for (int round = 0; round < MAX_PRICING_ROUNDS && !cover.sheets.empty()
+                                && !effort.exhausted();
+                 ++round) {
+                std::vector<long> price;
+                for (double p : cover.price)
+                    price.push_back(std::lround(p * PRICE_SCALE));
+                const std::vector<Slot> found =
+                    most_valuable_pattern(job, price, MAX_PRICING_COST, effort);
+                long worth = 0;
+                for (const Slot& slot : found)
+                    worth += price[std::size_t(slot.type)];
+                if (worth <= PRICE_SCALE + PRICE_SCALE / 10000)
+                    break;
+                const std::size_t before = pool.size();
+                pool.add(found);
+                if (pool.size() == before)
+                    break;
+                mix = pool.undominated();
+                Cover next = cover_fractionally(mix, counts, effort);
+                if (next.sheets.empty())
+                    break;
+                cover = std::move(next);
             }
-            const std::vector<Pattern> mix = pool.undominated();
-            const std::vector<double> x = cover_fractionally(mix, counts, effort);
+            const std::vector<double>& x = cover.sheets;
             if (!x.empty())
                 for (bool round_up : {false, true})
                     if (!effort.exhausted())
                         offer(mix_patterns(job, mix, x, round_up, plans, patterns, counts, effort));
+            if (!x.empty() && !effort.exhausted())
+                offer(mix_patterns_stepwise(job, mix, plans, patterns, counts, effort));
         }
 
         empty_last_bins(job, best, effort);
