@@ -151,6 +151,30 @@ TEST(RectPacker, FindsLayoutsGreedyPlacementMisses)
     EXPECT_EQ(r.bins_used, 10);
 }
 
+TEST(RectPacker, MixesSheetPatternsToReachTheAreaBound)
+{
+    // Coasters (9.2 cm square with spacing) and keychains (5.2 cm) on A4 less margins. Sheets of
+    // 6 coasters leave no room for a keychain, so filling sheet after sheet ends with sheets of
+    // keychains alone; sheets of 5 coasters + 4 keychains and of 3 coasters + 10 keychains, mixed
+    // as the counts need, hold each job on the fewest sheets its area allows.
+    struct Case { int coasters, keychains, sheets; };
+    const Case cases[] = {{15, 30, 4}, {25, 20, 5}, {10, 40, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.coasters << " coasters, " << c.keychains << " keychains");
+        Job job{2040, 2910, 200, {}};
+        int id = 0;
+        long area = 0;
+        for (int k = 0; k < c.coasters; ++k, area += 920L * 920)
+            job.rects.emplace_back(920, 920, id++);
+        for (int k = 0; k < c.keychains; ++k, area += 520L * 520)
+            job.rects.emplace_back(520, 520, id++);
+        ASSERT_EQ((area + 2040L * 2910 - 1) / (2040L * 2910), c.sheets);
+        const PackResult r = pack(job);
+        expect_sound(job, r, true);
+        EXPECT_EQ(r.bins_used, c.sheets);
+    }
+}
+
 TEST(RectPacker, FullestBinsComeFirst)
 {
     Job job{1000, 1000, 10, {}};
