@@ -134,7 +134,10 @@ fi
   echo "layout (3 mug wraps, 6 coasters, 3 photo prints, 15 keychains or 1 A5 puzzle per A4 sheet), so"
   echo "no packer can use fewer sheets there, and the area bound is far below what the shapes allow. The"
   echo "differences come from turning every copy where that fits more (mug wraps on A3: 6 turned against"
-  echo "5 mixed) and from mixed orders, where small products fill the gaps of large ones."
+  echo "5 mixed) and from mixed orders, where small products fill the gaps of large ones and sheets"
+  echo "of different mixes are combined in the proportions the order needs (100 photo prints with 200"
+  echo "keychains on A4: 18 sheets of 3 prints + 2 keychains, 23 of 2 prints + 7 keychains and one of 3"
+  echo "keychains, 42 sheets, where repeating the fullest sheet first needs 43)."
   echo
   echo "## Speed (medians of 31 runs)"
   echo
