@@ -687,20 +687,21 @@ Solution bin_by_bin(const Job& job, const std::vector<BinPlan>& plans,
 // picks how many sheets of each cover the job with the fewest sheets. Its prices, what a copy of
 // each type is worth in sheets, then ask for the guillotine pattern of greatest worth; while that
 // is worth more than a sheet it joins the patterns and the programme is solved again (column
-// generation). When no pattern is worth more than a sheet, no arrangement of guillotine sheets
-// needs fewer sheets than the programme's (fractional) count. The whole sheets of the choice are
+// generation). Once the search, run to the end, finds no pattern worth more than a sheet, no
+// arrangement of guillotine-cut sheets needs fewer sheets than the programme's fractional count. The whole sheets of the choice are
 // laid out and what the fractions leave goes bin by bin; a second rounding lays out the most used
 // pattern and solves again for the rest, until every copy is placed.
 
 // How many sheets of each pattern cover the demand with the fewest sheets, sheets counted
 // fractionally: min sum x subject to sum x_p used_p >= demand, x >= 0. Solved through its dual,
 // max demand . y subject to used_p . y <= 1, y >= 0, whose all-slack start is feasible; the x are
-// the dual's shadow prices. Bland's rule keeps the pivots, and so the answer, reproducible.
+// the dual's shadow prices. The first improving column enters and the first row of the least
+// ratio leaves, so the pivots, and the answer, are the same on every run; a cap on the pivots
+// stops a cycle, should rounding ever make one.
 struct Cover
 {
     std::vector<double> sheets;   // per pattern; empty when the demand cannot be covered
     std::vector<double> price;    // per type: what one copy is worth, in sheets
-    double total = 0.0;
 };
 
 Cover cover_fractionally(const std::vector<Pattern>& patterns, const std::vector<int>& demand,
@@ -757,10 +758,8 @@ Cover cover_fractionally(const std::vector<Pattern>& patterns, const std::vector
     }
     Cover cover;
     cover.sheets.resize(m);
-    for (std::size_t r = 0; r < m; ++r) {
+    for (std::size_t r = 0; r < m; ++r)
         cover.sheets[r] = std::max(0.0, tab[at(m, n + r)]);
-        cover.total += cover.sheets[r];
-    }
     cover.price.assign(n, 0.0);
     for (std::size_t r = 0; r < m; ++r)
         if (basis[r] < n)
@@ -958,7 +957,10 @@ Solution mix_patterns_stepwise(const Job& job, const std::vector<Pattern>& patte
         const std::size_t p = std::size_t(
             std::max_element(cover.sheets.begin(), cover.sheets.end()) - cover.sheets.begin());
         const long copies = std::max(1L, long(std::floor(cover.sheets[p] + 1e-6)));
+        const std::size_t before = s.bins.size();
         use_pattern(patterns[p], copies, job.max_bins, remaining, s);
+        if (s.bins.size() == before)
+            break;   // the pattern holds nothing still wanted: leave the rest to bin by bin
     }
     finish_bin_by_bin(job, plans, block_patterns, remaining, effort, s);
     return s;
