@@ -2,47 +2,16 @@
 // codes, the stdout lines, the PNG written, and OUT left alone when the work fails.
 #include "core/image_io.h"
 #include "core/image_processing.h"
+#include "tests/support/cli_run.h"
 #include "tests/support/fixtures.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-struct CliRun
-{
-    int exit_code = -1;
-    QString out;
-    QString err;
-};
-
-// Runs build/vantorel-cli with APPDATA pointing at app_data.
-CliRun run_cli(const QStringList& args, const QString& app_data)
-{
-    static QTemporaryDir runtime_dir;   // keeps Qt from warning about XDG_RUNTIME_DIR on stderr
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("APPDATA", app_data);
-    env.insert("XDG_RUNTIME_DIR", runtime_dir.path());
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(env);
-    p.start(build_dir() + "/vantorel-cli", args);
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        ADD_FAILURE() << "vantorel-cli did not finish: " << args.join(' ').toStdString();
-    }
-    CliRun r;
-    r.exit_code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
 
 QByteArray read_all(const QString& path)
 {

@@ -1,5 +1,6 @@
 // vantorel-cli gang, run as a child process on job files in a temporary folder whose path holds
 // a space and Arabic letters.
+#include "tests/support/cli_run.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/print_output.h"
 
@@ -14,13 +15,6 @@
 namespace {
 
 using json = nlohmann::ordered_json;
-
-struct CliRun
-{
-    int exit_code;
-    QString out;
-    QString err;
-};
 
 class GangCli : public testing::Test
 {
@@ -46,12 +40,7 @@ protected:
     // Runs from an unrelated folder, so relative image paths must follow the job file.
     CliRun run(const QStringList& args)
     {
-        QProcess p;
-        p.setWorkingDirectory(QDir::tempPath());
-        p.start(build_dir() + "/vantorel-cli", QStringList{"gang"} + args);
-        EXPECT_TRUE(p.waitForFinished(60000));
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
+        return run_cli(QStringList{"gang"} + args, {}, QDir::tempPath());
     }
 };
 

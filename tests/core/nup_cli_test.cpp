@@ -1,25 +1,15 @@
 #include "core/pdf_tools.h"
+#include "tests/support/cli_run.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/pdf_fixtures.h"
 #include "tests/support/print_output.h"
 
 #include <QFile>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-struct CliRun { int code; QString out; QString err; };
-
-CliRun cli(const QStringList& args)
-{
-    QProcess p;
-    p.start(build_dir() + "/vantorel-cli", args);
-    p.waitForFinished(120000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
 
 bool writer_missing(const CliRun& r) { return r.err.contains("not available yet"); }
 
@@ -32,11 +22,11 @@ TEST(NupCli, WritesOneSheetPerChunkInListOrder)
     const QString pdf = dir.file("مستند.pdf");
     write_coloured_pdf(pdf, 5);
     const QString out = dir.file("ناتج n-up.pdf");
-    const CliRun r = cli({"nup", pdf, "--per-sheet", "2", "--sheet", "a4", "--pages", "5, 1-3", "--dpi",
+    const CliRun r = run_cli({"nup", pdf, "--per-sheet", "2", "--sheet", "a4", "--pages", "5, 1-3", "--dpi",
                        "40", "-o", out, "--progress"});
     if (writer_missing(r))
         GTEST_SKIP() << "PDF writer not merged yet";
-    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_TRUE(r.err.contains("page 1/2\npage 2/2\n")) << r.err.toStdString();
     ASSERT_EQ(get_pdf_page_count(out), 2);
@@ -85,8 +75,8 @@ TEST(NupCli, WrongCommandLinesAndUnreadableDocuments)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const CliRun r = cli(c.args);
-        EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+        const CliRun r = run_cli(c.args);
+        EXPECT_EQ(r.exit_code, c.code) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(c.err_has)) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
         QFile f(out);
@@ -103,9 +93,9 @@ TEST(NupCli, RepairedDocumentsLeaveNoRendererChatterOnStderr)
     write_repairable_pdf(pdf, 3);
     EXPECT_EQ(get_pdf_page_count(pdf), 3);
     // The page count is read (and the file repaired) before the list is found wrong.
-    const CliRun r = cli({"nup", pdf, "--per-sheet", "2", "--sheet", "21x29.7", "--pages", "7",
+    const CliRun r = run_cli({"nup", pdf, "--per-sheet", "2", "--sheet", "21x29.7", "--pages", "7",
                           "-o", dir.file("out.pdf")});
-    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.exit_code, 2);
     EXPECT_FALSE(r.err.contains("warning", Qt::CaseInsensitive)) << r.err.toStdString();
     EXPECT_FALSE(r.err.contains("repair", Qt::CaseInsensitive)) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("رقم الصفحة 7")) << r.err.toStdString();
@@ -121,8 +111,8 @@ TEST(NupCli, PrintsEverySheetAsOneJob)
     const QString pdf = dir.file("to print.pdf");
     write_coloured_pdf(pdf, 5);
     PrintCapture capture(*server);
-    const CliRun r = cli({"nup", pdf, "--per-sheet", "2", "--sheet", "21x29.7", "--dpi", "40", "--print"});
-    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const CliRun r = run_cli({"nup", pdf, "--per-sheet", "2", "--sheet", "21x29.7", "--dpi", "40", "--print"});
+    ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
     const QStringList jobs = capture.wait_for_pdfs(1);
     const std::vector<QSizeF> sizes = pdf_page_sizes_pt(jobs.at(0));
     ASSERT_EQ(sizes.size(), 3u);

@@ -1,28 +1,13 @@
 #include "core/image_io.h"
 #include "core/image_processing.h"
 #include "core/pdf_tools.h"
+#include "tests/support/cli_run.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/print_output.h"
 
 #include <QFile>
-#include <QProcess>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-struct CliRun { int code; QString out; QString err; };
-
-CliRun cli(const QStringList& args)
-{
-    QProcess p;
-    p.start(build_dir() + "/vantorel-cli", args);
-    p.waitForFinished(120000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
-
-}  // namespace
 
 TEST(PosterCli, PrintsTheTotalAndWritesThePreview)
 {
@@ -30,9 +15,9 @@ TEST(PosterCli, PrintsTheTotalAndWritesThePreview)
     TempDir dir;
     const QString design = save_image(coordinate_image(1600, 1200), dir.file("تصميم.png"));
     const QString preview = dir.file("معاينة.png");
-    const CliRun r = cli({"poster", design, "--sheet", "a4", "--grid", "2x2", "--overlap-mm", "5",
+    const CliRun r = run_cli({"poster", design, "--sheet", "a4", "--grid", "2x2", "--overlap-mm", "5",
                        "--preview", preview});
-    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, "41.5 x 58.9 cm, 4 sheets (2 x 2)\n");
     const QImage written = load_image(preview);
     EXPECT_EQ(to_rgb888(written), generate_poster_preview(design, 21.0, 29.7, 2, 2, 5.0, true));
@@ -44,10 +29,10 @@ TEST(PosterCli, WritesOnePagePerTile)
     TempDir dir;
     const QString design = save_image(coordinate_image(300, 200), dir.file("design.png"));
     const QString out = dir.file("بوستر.pdf");
-    const CliRun r = cli({"poster", design, "--sheet", "10x8", "--grid", "3x2", "--marks", "-o", out});
+    const CliRun r = run_cli({"poster", design, "--sheet", "10x8", "--grid", "3x2", "--marks", "-o", out});
     if (r.err.contains("not available yet"))
         GTEST_SKIP() << "PDF writer not merged yet";
-    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, "30.0 x 16.0 cm, 6 sheets (3 x 2)\n");
     EXPECT_EQ(get_pdf_page_count(out), 6);
     EXPECT_EQ(qpdf_check_problems(out), std::nullopt);
@@ -67,8 +52,8 @@ TEST(PosterCli, PrintsEveryTileAsOneJob)
     TempDir dir;
     const QString design = save_image(coordinate_image(300, 200), dir.file("design.png"));
     PrintCapture capture(*server);
-    const CliRun r = cli({"poster", design, "--sheet", "10x8", "--grid", "2x1", "--print"});
-    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const CliRun r = run_cli({"poster", design, "--sheet", "10x8", "--grid", "2x1", "--print"});
+    ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, "20.0 x 8.0 cm, 2 sheets (2 x 1)\n");
     const std::vector<QSizeF> sizes = pdf_page_sizes_pt(capture.wait_for_pdfs(1).at(0));
     ASSERT_EQ(sizes.size(), 2u);
@@ -100,8 +85,8 @@ TEST(PosterCli, WrongCommandLinesAndUnreadableDesigns)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const CliRun r = cli(c.args);
-        EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+        const CliRun r = run_cli(c.args);
+        EXPECT_EQ(r.exit_code, c.code) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(c.err_has)) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
         EXPECT_FALSE(QFile::exists(out));

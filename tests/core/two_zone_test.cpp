@@ -1,6 +1,7 @@
 #include "core/errors.h"
 #include "core/image_io.h"
 #include "core/image_processing.h"
+#include "tests/support/cli_run.h"
 #include "tests/support/fixtures.h"
 
 #include <QFile>
@@ -242,24 +243,6 @@ TEST(ComposeSplitZones, FailsNamingTheUnreadableFile)
         }
     }
 }
-
-namespace {
-
-struct CliRun
-{
-    int exit_code;
-    QString err;
-};
-
-CliRun run_cli(const QStringList& args)
-{
-    QProcess process;
-    process.start(build_dir() + "/vantorel-cli", args);
-    process.waitForFinished(60000);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
-}
-
-}  // namespace
 
 TEST(CliSplit, WritesTheMirroredTwoZoneTransfer)
 {
