@@ -4,7 +4,7 @@
 //   poster_bench tiles IMAGE SHEET_W SHEET_H COLS ROWS OVERLAP_MM [RUNS]
 //                                             median seconds to make every tile lazily
 // Peak memory is measured from outside (/usr/bin/time -v) by bench/poster_compare.sh.
-#include "core/image_processing.h"
+#include "core/compose/poster.h"
 
 #include <QGuiApplication>
 #include <QImage>

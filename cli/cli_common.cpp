@@ -1,10 +1,10 @@
 #include "cli/cli_common.h"
 
 #include "cli/cli.h"
-#include "core/errors.h"
-#include "core/image_io.h"
-#include "core/png_encode.h"
-#include "core/printing.h"
+#include "core/base/errors.h"
+#include "core/image/image_io.h"
+#include "core/image/png_encode.h"
+#include "core/output/printing.h"
 
 #include <QFileInfo>
 #include <QImageWriter>

@@ -1,6 +1,6 @@
 #pragma once
 // Rules shared by every subcommand.
-#include "core/config.h"
+#include "core/store/presets.h"
 
 #include <QImage>
 #include <QString>

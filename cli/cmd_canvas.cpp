@@ -1,7 +1,7 @@
 // vantorel-cli canvas IMAGE --size SIZE [--flexible] [--no-mirror] [--dpi N] (-o OUT | --print ...)
 #include "cli/cli.h"
 #include "cli/cli_common.h"
-#include "core/image_processing.h"
+#include "core/image/canvas.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 // time as the writer asks for them, so a long job never holds more than one sheet in memory.
 #include "cli/cli.h"
 #include "cli/cli_common.h"
-#include "core/config.h"
-#include "core/errors.h"
-#include "core/image_processing.h"
-#include "core/layout.h"
-#include "core/printing.h"
+#include "core/store/presets.h"
+#include "core/base/errors.h"
+#include "core/image/canvas.h"
+#include "core/compose/layout.h"
+#include "core/output/printing.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // vantorel-cli presets: key, tab, label, tab, WxH in dimension text, in file order.
 #include "cli/cli.h"
 #include "cli/cli_common.h"
-#include "core/config.h"
+#include "core/store/presets.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 //   (-o OUT | --print [--printer NAME])
 #include "cli/cli.h"
 #include "cli/cli_common.h"
-#include "core/image_processing.h"
+#include "core/compose/two_zone.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "cli/cli.h"
 #include "cli/cli_common.h"
-#include "core/errors.h"
+#include "core/base/errors.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -1,5 +1,5 @@
-#include "core/config.h"
-#include "core/errors.h"
+#include "core/store/presets.h"
+#include "core/base/errors.h"
 #include "tests/support/fixtures.h"
 
 #include <QFile>

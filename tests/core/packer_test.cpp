@@ -1,4 +1,4 @@
-#include "core/packer.h"
+#include "core/compose/packer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/page_list.h"
+#include "core/pdf/page_list.h"
 
 #include <gtest/gtest.h>
 

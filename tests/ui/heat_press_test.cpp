@@ -1,4 +1,4 @@
-#include "ui/heat_press.h"
+#include "core/reference/heat_press.h"
 
 #include <QTest>
 

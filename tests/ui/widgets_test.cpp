@@ -1,5 +1,5 @@
 #include "tests/support/fixtures.h"
-#include "ui/widgets.h"
+#include "ui/shared/widgets.h"
 
 #include <QApplication>
 #include <QLineEdit>
