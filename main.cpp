@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QIcon>
 
+using namespace vantorel;
+
 int main(int argc, char** argv)
 {
     QString init_error;

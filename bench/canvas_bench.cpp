@@ -20,6 +20,8 @@
 #include <chrono>
 #include <cstdio>
 
+using namespace vantorel;
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

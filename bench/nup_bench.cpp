@@ -17,6 +17,8 @@
 #include <numeric>
 #include <vector>
 
+using namespace vantorel;
+
 namespace {
 
 template <typename Fn>

@@ -28,6 +28,8 @@
 #include <thread>
 #include <vector>
 
+using namespace vantorel;
+
 namespace {
 
 double median(std::vector<double> v)

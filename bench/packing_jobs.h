@@ -7,6 +7,8 @@
 
 #include <vector>
 
+using namespace vantorel;
+
 struct JobItem
 {
     const char* product;

@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <vector>
 
+using namespace vantorel;
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -25,6 +25,8 @@
 #include <chrono>
 #include <cstdio>
 
+using namespace vantorel;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

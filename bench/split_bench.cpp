@@ -21,6 +21,8 @@
 #include <chrono>
 #include <cstdio>
 
+using namespace vantorel;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

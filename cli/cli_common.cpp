@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace vantorel {
+
 void out_line(const QString& text)
 {
     const QByteArray b = text.toUtf8() + '\n';
@@ -149,3 +151,5 @@ void write_single_image_result(const QImage& image, double width_cm, double heig
     }
     throw UsageError(("OUT must end in .png or .pdf: " + out.out_path).toStdString());
 }
+
+}  // namespace vantorel

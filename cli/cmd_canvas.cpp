@@ -3,6 +3,8 @@
 #include "cli/cli_common.h"
 #include "core/image/canvas.h"
 
+namespace vantorel {
+
 namespace {
 
 int run_canvas(const QStringList& argv)
@@ -43,3 +45,5 @@ const CliRegistrar registrar({"canvas",
                               "(-o OUT | --print [--printer NAME])",
                               run_canvas, false});
 }  // namespace
+
+}  // namespace vantorel

@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <unistd.h>
 
+namespace vantorel {
+
 namespace {
 
 using json = nlohmann::ordered_json;
@@ -234,3 +236,5 @@ const CliRegistrar registrar({"gang",
                               "(-o OUT.pdf | --print [--printer NAME])",
                               run_gang});
 }  // namespace
+
+}  // namespace vantorel

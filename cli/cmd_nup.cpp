@@ -12,6 +12,8 @@
 #include <memory>
 #include <numeric>
 
+namespace vantorel {
+
 namespace {
 
 int run_nup(const QStringList& argv)
@@ -81,3 +83,5 @@ const CliRegistrar registrar({"nup",
                               "[--dpi N] (-o OUT.pdf | --print [--printer NAME]) [--progress]",
                               run_nup});
 }  // namespace
+
+}  // namespace vantorel

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+namespace vantorel {
+
 namespace {
 
 int run_poster(const QStringList& argv)
@@ -86,3 +88,5 @@ const CliRegistrar registrar({"poster",
                               "[--printer NAME]) [--progress]",
                               run_poster});
 }  // namespace
+
+}  // namespace vantorel

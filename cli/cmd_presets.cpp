@@ -3,6 +3,8 @@
 #include "cli/cli_common.h"
 #include "core/store/presets.h"
 
+namespace vantorel {
+
 namespace {
 
 int run_presets(const QStringList& argv)
@@ -19,3 +21,5 @@ int run_presets(const QStringList& argv)
 
 const CliRegistrar registrar({"presets", "presets", run_presets, false});
 }  // namespace
+
+}  // namespace vantorel

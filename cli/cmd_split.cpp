@@ -5,6 +5,8 @@
 #include "cli/cli_common.h"
 #include "core/compose/two_zone.h"
 
+namespace vantorel {
+
 namespace {
 
 double parse_zoom(const std::optional<QString>& text, const QString& what)
@@ -72,3 +74,5 @@ const CliRegistrar registrar({"split",
                               "(-o OUT | --print [--printer NAME])",
                               run_split});
 }  // namespace
+
+}  // namespace vantorel

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+namespace vantorel {
+
 namespace {
 std::map<std::string, CliCommand>& registry()
 {
@@ -40,6 +42,10 @@ void register_command(CliCommand command)
 {
     registry()[command.name] = std::move(command);
 }
+
+}  // namespace vantorel
+
+using namespace vantorel;
 
 int main(int argc, char** argv)
 {

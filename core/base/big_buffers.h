@@ -8,6 +8,8 @@
 #include <malloc.h>
 #endif
 
+namespace vantorel {
+
 inline void return_large_buffers_to_system()
 {
 #if defined(__GLIBC__)
@@ -15,3 +17,5 @@ inline void return_large_buffers_to_system()
     (void)done;
 #endif
 }
+
+}  // namespace vantorel

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace vantorel {
+
 class VantorelError : public std::runtime_error
 {
 public:
@@ -35,3 +37,5 @@ class PrintError : public VantorelError { using VantorelError::VantorelError; };
 
 // The text of any exception, for a status line.
 inline QString error_text(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+}  // namespace vantorel

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace vantorel {
+
 int cm_to_px(double length_cm, int dpi)
 {
     return static_cast<int>(length_cm / 2.54 * dpi);
@@ -11,3 +13,5 @@ long round_half_even(double v)
 {
     return std::lrint(v);   // the default rounding mode rounds halves to even
 }
+
+}  // namespace vantorel

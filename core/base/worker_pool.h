@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+namespace vantorel {
+
 // Worker count: the hardware's, capped; small jobs run inline.
 inline int worker_count(long work_items, long min_items_per_worker = 64)
 {
@@ -33,3 +35,5 @@ void parallel_for(long n, Fn&& fn, long min_items_per_worker = 64)
     for (auto& t : threads)
         t.join();
 }
+
+}  // namespace vantorel

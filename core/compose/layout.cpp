@@ -15,6 +15,8 @@
 #include <thread>
 #include <tuple>
 
+namespace vantorel {
+
 int cm_to_units(double length_cm)
 {
     return int(round_half_even(length_cm * SCALE));
@@ -289,3 +291,5 @@ ImageProducer sheet_images(std::vector<Page> pages, double sheet_width_cm, doubl
         return sheet;
     };
 }
+
+}  // namespace vantorel

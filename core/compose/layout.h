@@ -14,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+namespace vantorel {
+
 constexpr int SCALE = 100;                       // grid units per centimetre (one unit is 0.1 mm)
 constexpr int MAX_SHEETS = 200;                  // an arrangement never holds more sheets
 constexpr double LAYOUT_MARGIN_CM = 0.3;         // free paper on every side of a sheet
@@ -91,3 +93,5 @@ QImage compose_sheet(const Page& placements, double sheet_width_cm, double sheet
 // No selection outline reaches the output.
 ImageProducer sheet_images(std::vector<Page> pages, double sheet_width_cm, double sheet_height_cm,
                            int dpi = DPI, bool draw_cut_guides = true);
+
+}  // namespace vantorel

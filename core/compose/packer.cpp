@@ -7,6 +7,8 @@
 #include <set>
 #include <stdexcept>
 
+namespace vantorel {
+
 // How the packer works
 //
 // Each bin keeps the list of its maximal free rectangles (every largest empty rectangle, possibly
@@ -1202,3 +1204,5 @@ PackResult RectPacker::pack()
     result.bins_used = int(best.bins.size());
     return result;
 }
+
+}  // namespace vantorel

@@ -10,6 +10,8 @@
 // so a slow or busy machine gives the same layout as a fast one.
 #include <vector>
 
+namespace vantorel {
+
 // One rectangle as placed: its bin (0, 1, 2 ... in the order the arrangement fills them, fullest
 // first), its top-left corner inside the bin, its extent as placed (the added width and height, or
 // the two swapped when it was turned) and the id it was added with.
@@ -65,3 +67,5 @@ private:
     long work_budget_ = PACKER_DEFAULT_WORK_BUDGET;
     bool packed_ = false;
 };
+
+}  // namespace vantorel

@@ -19,6 +19,8 @@
 #include <memory>
 #include <optional>
 
+namespace vantorel {
+
 namespace {
 
 const QColor MARK_GREY(128, 128, 128);
@@ -381,3 +383,5 @@ QImage generate_poster_preview(const QString& image_path, double sheet_w_cm, dou
         img = img.mirrored(true, false);
     return to_rgb888(img);
 }
+
+}  // namespace vantorel

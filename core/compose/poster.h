@@ -18,6 +18,8 @@
 
 #include <vector>
 
+namespace vantorel {
+
 struct PosterLayout
 {
     int cols = 1, rows = 1;
@@ -66,3 +68,5 @@ QImage generate_poster_preview(const QString& image_path, double sheet_w_cm, dou
 // The label font: "arial.ttf" where the platform has it, else the bundled Cairo, else Qt's
 // default; 16 px.
 QFont poster_label_font();
+
+}  // namespace vantorel

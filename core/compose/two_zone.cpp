@@ -18,6 +18,8 @@
 #include <exception>
 #include <thread>
 
+namespace vantorel {
+
 namespace {
 
 // Minimum scale, so a zero zoom (or a degenerate image) never divides by zero.
@@ -259,3 +261,5 @@ QImage compose_split_zones(const QString& path_a, const QString& path_b, double 
     paste_rgb(canvas, part_b.part, boxes.offset_b + part_b.at, QRect(boxes.offset_b, boxes.size_b));
     return canvas;
 }
+
+}  // namespace vantorel

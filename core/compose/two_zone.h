@@ -16,6 +16,8 @@
 #include <QSize>
 #include <QString>
 
+namespace vantorel {
+
 // Where the two zones lie on a canvas, in whole canvas pixels.
 struct ZoneBoxes
 {
@@ -76,3 +78,5 @@ QImage compose_split_zones(const QString& path_a, const QString& path_b, double 
                            const QString& direction = QStringLiteral("vertical"), int dpi = DPI,
                            double zoom_a = 1.0, ZonePan pan_a = {}, double zoom_b = 1.0,
                            ZonePan pan_b = {});
+
+}  // namespace vantorel

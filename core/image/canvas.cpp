@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+namespace vantorel {
+
 namespace {
 
 // A size too small for one pixel (or not positive) is the caller's mistake, told as clearly as
@@ -214,3 +216,5 @@ QImage apply_rotation(const QImage& image, int rotation)
     // QImage::transformed moves pixels exactly for right angles (no resampling).
     return image.transformed(QTransform().rotate(r));
 }
+
+}  // namespace vantorel

@@ -10,6 +10,8 @@
 
 #include <utility>
 
+namespace vantorel {
+
 // Crop to fill onto width_cm x height_cm at dpi, then mirror left to right when `mirror`.
 // Throws ImageError for an unreadable source.
 QImage prepare_canvas(const QString& image_path, double width_cm, double height_cm, bool mirror,
@@ -32,3 +34,5 @@ std::pair<double, double> determine_orientation(const QString& image_path, doubl
 // Rotates clockwise by a right angle (taken modulo 360; -90 is 270), moving pixels exactly.
 // Rotation 0 returns the very same image.
 QImage apply_rotation(const QImage& image, int rotation);
+
+}  // namespace vantorel

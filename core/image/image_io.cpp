@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+namespace vantorel {
 
 namespace {
 
@@ -165,3 +166,5 @@ QImage to_rgb888(const QImage& image)
     }
     return image.convertToFormat(QImage::Format_RGB888);
 }
+
+}  // namespace vantorel

@@ -7,6 +7,8 @@
 #include <QSize>
 #include <QString>
 
+namespace vantorel {
+
 // Largest decoded image accepted, in megabytes of pixels; a header claiming more is refused
 // before anything is allocated. A 48-megapixel RGBA photo needs about 190 MB.
 constexpr int IMAGE_ALLOCATION_LIMIT_MB = 1024;
@@ -32,3 +34,4 @@ QImage normalize_format(const QImage& image);
 // 8-bit RGB for display and output: alpha dropped without blending, no colour management.
 QImage to_rgb888(const QImage& image);
 
+}  // namespace vantorel

@@ -18,6 +18,8 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+namespace vantorel {
+
 namespace {
 
 [[noreturn]] void fail(const QString& path, const QString& why)
@@ -379,3 +381,5 @@ QSize jpeg_header_size(const QString& path)
         return {};
     return QSize(int(header.width), int(header.height));
 }
+
+}  // namespace vantorel

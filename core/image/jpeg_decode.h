@@ -11,6 +11,8 @@
 #include <QSize>
 #include <QString>
 
+namespace vantorel {
+
 // True when the file starts with the JPEG start-of-image marker (FF D8 FF).
 bool is_jpeg_file(const QString& path);
 
@@ -78,3 +80,5 @@ private:
 // The JPEG's pixel size from its header only; an invalid size when the file is not a JPEG that
 // libjpeg can read the header of (the caller then asks the general reader).
 QSize jpeg_header_size(const QString& path);
+
+}  // namespace vantorel

@@ -21,6 +21,8 @@
 #include <mutex>
 #include <thread>
 
+namespace vantorel {
+
 namespace {
 
 using u8 = unsigned char;
@@ -715,3 +717,5 @@ PngView parse_png(const QByteArray& bytes, const std::string& what)
         fail("no image data");
     return view;
 }
+
+}  // namespace vantorel

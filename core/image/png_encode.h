@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace vantorel {
+
 // How the scanlines are predicted before compression.
 enum class PngFilterMode {
     Adaptive,   // per row, the filter with the smallest sum of absolute residuals (libpng's rule)
@@ -59,3 +61,5 @@ struct PngView
 // Walks the chunks of a PNG file, checking signature, lengths and CRCs. Throws ImageError naming
 // `what` for anything malformed.
 PngView parse_png(const QByteArray& bytes, const std::string& what = "PNG");
+
+}  // namespace vantorel

@@ -12,8 +12,11 @@
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
+
 #define VANTOREL_X86_SIMD 1
 #endif
+
+namespace vantorel {
 
 namespace {
 
@@ -507,3 +510,5 @@ QImage resample_window(const QImage& src_in, const CropBox& box, int full_w, int
     vertical_pass(mid, out, row0, vtaps, channels);
     return out;
 }
+
+}  // namespace vantorel

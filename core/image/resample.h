@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QRect>
 
+namespace vantorel {
+
 // A box in source pixel coordinates; fractional, never rounded before resampling.
 struct CropBox
 {
@@ -61,3 +63,5 @@ private:
     struct Plan;
     Plan* plan_;
 };
+
+}  // namespace vantorel

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <memory>
 
+namespace vantorel {
+
 // Every page goes through one intermediate PNG: the image converted to 8-bit RGB, tagged
 // 300 x 300 DPI, whose compressed data the PDF writer copies unchanged. It is kept in memory
 // rather than in a temporary file: the writer streams each page to disk as it comes, so the file
@@ -183,3 +185,5 @@ void print_pages(const ImageProducer& sheet_images, double width_cm, double heig
     export_multi_page_pdf(sheet_images, width_cm, height_cm, pdf.path);
     run_print_tool(sumatra_path, printer, pdf.path, timeout_s);
 }
+
+}  // namespace vantorel

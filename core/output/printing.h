@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace vantorel {
+
 constexpr int PRINT_IMAGE_TIMEOUT_S = 30;   // one image
 constexpr int PRINT_PAGES_TIMEOUT_S = 60;   // several pages
 
@@ -69,3 +71,5 @@ QByteArray print_page_png(const QImage& image);
 // with spaces stays one argument.
 std::vector<std::string> print_command(const QString& sumatra_path, const QString& printer_name,
                                        const QString& pdf_path);
+
+}  // namespace vantorel

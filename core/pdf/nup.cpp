@@ -10,6 +10,8 @@
 #include <memory>
 #include <stdexcept>
 
+namespace vantorel {
+
 namespace {
 
 long floor_div(long a, long b)
@@ -196,3 +198,5 @@ ImageProducer iter_nup_sheets_for_pages(const QString& pdf_path, std::vector<int
         return sheet;
     };
 }
+
+}  // namespace vantorel

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+namespace vantorel {
+
 // The layout of one sheet, in pixels at the sheet's resolution.
 struct CellGeometry
 {
@@ -61,3 +63,5 @@ ImageProducer iter_nup_sheets_for_pages(const QString& pdf_path, std::vector<int
                                         bool draw_cut_guides = true,
                                         QColor guide_color = QColor(0, 0, 0),
                                         int guide_width_px = 2);
+
+}  // namespace vantorel

@@ -5,6 +5,8 @@
 #include <optional>
 #include <unordered_set>
 
+namespace vantorel {
+
 namespace {
 
 // A whole number as the decimal text of its value (Western digits, no leading zeros), or
@@ -98,3 +100,5 @@ PageSpecResult _parse_page_spec(const QString& text, int page_count)
         return fail("لم يتم إدخال أي رقم صفحة");
     return result;
 }
+
+}  // namespace vantorel

@@ -10,6 +10,8 @@
 
 #include <vector>
 
+namespace vantorel {
+
 struct PageSpecResult
 {
     std::vector<int> page_indices;   // 0-based, in the order typed
@@ -19,3 +21,5 @@ struct PageSpecResult
 
 // Parses text against a document of page_count pages. Never throws for bad text.
 PageSpecResult _parse_page_spec(const QString& text, int page_count);
+
+}  // namespace vantorel

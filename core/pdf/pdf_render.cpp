@@ -21,6 +21,8 @@ extern "C" {
 #include <string>
 #include <thread>
 
+namespace vantorel {
+
 namespace {
 
 // MuPDF reports recoverable trouble (repaired xref tables, odd fonts) on stderr by default; the
@@ -262,3 +264,5 @@ void render_pages_each(const QString& pdf_path, const std::vector<int>& page_ind
         use(std::size_t(i), render_page(pdf, pdf_path, page_indices[std::size_t(i)], zoom));
     }, max_workers);
 }
+
+}  // namespace vantorel

@@ -14,6 +14,8 @@
 #include <functional>
 #include <vector>
 
+namespace vantorel {
+
 int get_pdf_page_count(const QString& pdf_path);
 
 // One thumbnail per page in document order; the longer side of each is max_dim pixels (as
@@ -30,3 +32,5 @@ std::vector<QImage> _render_pages_by_indices(const QString& pdf_path,
 // time. `use` runs on the workers, concurrently: it must only touch what its position owns.
 void render_pages_each(const QString& pdf_path, const std::vector<int>& page_indices, int dpi,
                        const std::function<void(std::size_t, QImage)>& use, int max_workers = 8);
+
+}  // namespace vantorel

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace vantorel {
+
 // Object numbers: 1 is the catalog and 2 the page tree, written last because it lists every
 // page; each page then takes three numbers (page, content stream, image) in the order written.
 namespace {
@@ -141,3 +143,5 @@ void PdfWriter::finish()
         throw PdfError(output_path_ + ": cannot write: " + file_.errorString());
     finished_ = true;
 }
+
+}  // namespace vantorel

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace vantorel {
+
 // A length in PDF points (1/72 in): cm * 72 / 2.54, unrounded (21.0 cm is 595.275590551181).
 double cm_to_pt(double length_cm);
 
@@ -56,3 +58,5 @@ private:
     std::vector<int> page_ids_;
     bool finished_ = false;
 };
+
+}  // namespace vantorel

@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+namespace vantorel {
+
 namespace {
 
 struct Rule
@@ -61,3 +63,5 @@ std::pair<QString, QString> selected_heat_press_texts(const QString& label_ar)
     return {QStringLiteral("المنتج المختار: ") + label_ar,
             QStringLiteral("لم يتم العثور على خامة مطابقة تلقائياً.\nاستخدم الدليل المرجعي بالأسفل للاستعلام.")};
 }
+
+}  // namespace vantorel

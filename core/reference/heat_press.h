@@ -7,6 +7,8 @@
 #include <array>
 #include <utility>
 
+namespace vantorel {
+
 struct Material
 {
     const char* key;
@@ -44,3 +46,5 @@ const Material* match_material(const QString& label_ar);
 
 // The two texts of the detected-product labels for a product name: the caption and the details.
 std::pair<QString, QString> selected_heat_press_texts(const QString& label_ar);
+
+}  // namespace vantorel

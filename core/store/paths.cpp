@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+namespace vantorel {
+
 // ---------------------------------------------------------------------------------------------
 // Folders and paths
 
@@ -68,3 +70,5 @@ void write_file_atomically(const QString& path, const QByteArray& bytes)
     if (!file.commit())
         throw VantorelError(path + ": cannot write: " + file.errorString());
 }
+
+}  // namespace vantorel

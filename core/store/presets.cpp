@@ -15,6 +15,8 @@
 #include <charconv>
 #include <cmath>
 
+namespace vantorel {
+
 using Json = nlohmann::ordered_json;
 
 // ---------------------------------------------------------------------------------------------
@@ -304,3 +306,5 @@ std::vector<std::pair<QString, Preset>> product_presets(const PresetMap& presets
             out.push_back(item);
     return out;
 }
+
+}  // namespace vantorel

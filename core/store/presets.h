@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+namespace vantorel {
+
 // A dimension as the file holds it: 20 stays an integer, 20.0 stays a floating-point number.
 struct Number
 {
@@ -97,3 +99,5 @@ std::vector<std::pair<QString, Preset>> standard_sheets();
 // Sheets (is_sheet) or products (not is_sheet), in file order.
 std::vector<std::pair<QString, Preset>> sheet_presets(const PresetMap& presets);
 std::vector<std::pair<QString, Preset>> product_presets(const PresetMap& presets);
+
+}  // namespace vantorel

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace vantorel;
+
 namespace {
 
 QByteArray read_all(const QString& path)

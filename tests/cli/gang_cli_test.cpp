@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace vantorel;
+
 namespace {
 
 using json = nlohmann::ordered_json;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace vantorel;
+
 TEST(PosterCli, PrintsTheTotalAndWritesThePreview)
 {
     ScopedAppData appdata;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace vantorel;
+
 namespace {
 
 platform::ProcessResult run_tool(const std::vector<std::string>& args)

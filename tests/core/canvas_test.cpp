@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace vantorel;
+
 TEST(CmToPx, DividesBeforeMultiplyingAndTruncates)
 {
     struct Case { double length_cm; int dpi; int expected_px; };

@@ -13,6 +13,8 @@
 #include <map>
 #include <random>
 
+using namespace vantorel;
+
 namespace {
 
 Design design(int id, double w_cm, double h_cm, int copies, int rotation = 0)

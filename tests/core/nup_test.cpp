@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <numeric>
 
+using namespace vantorel;
+
 namespace {
 
 constexpr double A4_W_PT = 595.2756, A4_H_PT = 841.8898;

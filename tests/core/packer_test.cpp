@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <tuple>
 
+using namespace vantorel;
+
 namespace {
 
 struct Job

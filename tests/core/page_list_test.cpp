@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace vantorel;
+
 namespace {
 QString not_found(int number, int count)
 {

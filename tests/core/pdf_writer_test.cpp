@@ -14,6 +14,8 @@
 #include <charconv>
 #include <gtest/gtest.h>
 
+using namespace vantorel;
+
 namespace {
 
 QByteArray read_all(const QString& path)

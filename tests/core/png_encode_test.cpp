@@ -11,6 +11,8 @@
 #include <spng.h>
 #include <zlib.h>
 
+using namespace vantorel;
+
 namespace {
 
 QImage noise_image(int w, int h, quint32 seed)

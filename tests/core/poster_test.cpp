@@ -8,6 +8,8 @@
 
 #include <set>
 
+using namespace vantorel;
+
 namespace {
 
 const QRgb GREY = qRgb(128, 128, 128);

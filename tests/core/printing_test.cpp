@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace vantorel;
+
 namespace {
 
 // The system's temporary folder pointed at a fresh folder for one test, so that whatever a print

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace vantorel;
+
 namespace {
 
 // The bounding rectangle of the pixels that are not (near) white.

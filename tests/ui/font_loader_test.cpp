@@ -21,6 +21,8 @@
 #include <functional>
 #include <unistd.h>
 
+using namespace vantorel;
+
 namespace {
 
 // A minimal HTTP/1.1 server: one response per connection, routes by path.

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+using namespace vantorel;
+
 class HeatPressTest : public QObject
 {
     Q_OBJECT

@@ -32,6 +32,8 @@
 
 #include <memory>
 
+using namespace vantorel;
+
 namespace {
 
 const QString NO_IMAGE = "الرجاء رفع صورة أولاً";

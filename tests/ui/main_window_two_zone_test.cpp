@@ -30,6 +30,8 @@
 #include <cmath>
 #include <memory>
 
+using namespace vantorel;
+
 namespace {
 
 const QString NO_IMAGE = "الرجاء رفع صورة أولاً";

@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace vantorel;
+
 namespace {
 
 void send_mouse(QWidget* target, QEvent::Type type, QPointF pos)

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+using namespace vantorel;
+
 // The look is checked where it shows: on rendered pixels of real widgets under the sheet.
 class ThemeTest : public QObject
 {

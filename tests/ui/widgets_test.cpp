@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+using namespace vantorel;
+
 class WidgetsTest : public QObject
 {
     Q_OBJECT

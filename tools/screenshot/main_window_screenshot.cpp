@@ -21,6 +21,8 @@
 
 #include <cstdio>
 
+using namespace vantorel;
+
 namespace {
 
 // A mug wrap design: warm sky, sun, hills and a caption, 2000 x 950 pixels: a little short of

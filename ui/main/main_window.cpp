@@ -31,8 +31,11 @@
 #include <typeinfo>
 #if __has_include(<cxxabi.h>)
 #include <cxxabi.h>
+
 #define VANTOREL_HAVE_CXXABI 1
 #endif
+
+namespace vantorel {
 
 namespace {
 
@@ -888,3 +891,5 @@ void MainWindow::_report_unreadable_zone_image(const std::exception& error)
     _set_status(QString::fromUtf8(UNREADABLE_IMAGE_PREFIX) + error_text(error));
     status_shows_image_error = true;
 }
+
+}  // namespace vantorel

@@ -27,6 +27,8 @@ class QLayout;
 class QPushButton;
 class QStackedLayout;
 class QVBoxLayout;
+
+namespace vantorel {
 class SplitZonePreview;
 class UploadBox;
 class ZoomableImageView;
@@ -206,3 +208,5 @@ private:
     PreviewSource preview_source;
     const QImage& _preview_source(const QString& path, int w_px, int h_px);
 };
+
+}  // namespace vantorel

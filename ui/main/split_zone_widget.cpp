@@ -14,6 +14,8 @@
 #include <cstring>
 #include <tuple>
 
+namespace vantorel {
+
 namespace {
 
 const QString PROMPT_TEXT = QStringLiteral("ارفع صورتين لرؤية المعاينة");
@@ -437,3 +439,5 @@ void SplitZonePreview::update_zone_pan(QPointF pos)
                              std::clamp(follow(p0.y, dy, scaled_h, zone_h), 0.0, 1.0)};
     refresh();
 }
+
+}  // namespace vantorel

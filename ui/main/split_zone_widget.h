@@ -18,6 +18,8 @@
 #include <optional>
 #include <vector>
 
+namespace vantorel {
+
 inline const QColor DIVIDER_COLOR{0xff, 0x5f, 0x38};   // the accent
 inline const QColor HANDLE_COLOR{20, 20, 24, 235};
 constexpr int HANDLE_THICKNESS_PX = 16;                // half of it is the hit tolerance
@@ -142,3 +144,5 @@ private:
     std::map<QString, std::vector<QImage>> reductions_;
     std::map<QString, ResizedPart> parts_;
 };
+
+}  // namespace vantorel

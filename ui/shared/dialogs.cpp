@@ -3,6 +3,8 @@
 #include <QFileDialog>
 #include <QPushButton>
 
+namespace vantorel {
+
 namespace dialogs {
 
 namespace {
@@ -108,3 +110,5 @@ QString save_file(QWidget* parent, const QString& caption, const QString& dir, c
 }
 
 }  // namespace dialogs
+
+}  // namespace vantorel

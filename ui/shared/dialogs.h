@@ -11,6 +11,8 @@
 
 class QWidget;
 
+namespace vantorel {
+
 namespace dialogs {
 
 enum class Kind { Information, Warning, Critical, Question, OpenFile, OpenFiles, SaveFile };
@@ -53,3 +55,5 @@ QStringList open_files(QWidget* parent, const QString& caption, const QString& d
 QString save_file(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
 
 }  // namespace dialogs
+
+}  // namespace vantorel

@@ -1,5 +1,7 @@
 #include "ui/shared/theme.h"
 
+namespace vantorel {
+
 // Colours are written out literally in every rule: there are no named colours to keep in step.
 // The order matters where rules of equal specificity meet (":hover" after its plain rule, the
 // named buttons after QPushButton so that their colours win over the plain button's).
@@ -218,3 +220,5 @@ QString section_title_style()
 }
 
 QString muted_label_style() { return QStringLiteral("color: #94a3b8;"); }
+
+}  // namespace vantorel

@@ -5,6 +5,8 @@
 // below, and small adjustments are inline styles on that widget only.
 #include <QString>
 
+namespace vantorel {
+
 extern const QString APP_STYLESHEET;
 
 inline constexpr char ACCENT[] = "#ff5f38";
@@ -25,3 +27,5 @@ inline constexpr char CARD_FRAME[] = "cardFrame";
 inline constexpr char PAGE_NAV_CARD[] = "pageNavCard";
 inline constexpr char UPLOAD_BOX[] = "uploadBox";
 }  // namespace object_names
+
+}  // namespace vantorel

@@ -11,6 +11,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+namespace vantorel {
+
 UploadBox::UploadBox(FileSelected on_file_selected_, const QString& placeholder, QWidget* parent)
     : QFrame(parent), on_file_selected(std::move(on_file_selected_))
 {
@@ -64,3 +66,5 @@ void UploadBox::dropEvent(QDropEvent* event)
     if (on_file_selected)
         on_file_selected(urls.first().toLocalFile());
 }
+
+}  // namespace vantorel

@@ -7,6 +7,8 @@
 
 class QLabel;
 
+namespace vantorel {
+
 class UploadBox : public QFrame
 {
     Q_OBJECT
@@ -33,3 +35,5 @@ protected:
 private:
     FileSelected on_file_selected;
 };
+
+}  // namespace vantorel

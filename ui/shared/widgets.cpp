@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+namespace vantorel {
+
 QPixmap image_to_qpixmap(const QImage& image)
 {
     const QImage rgb = to_rgb888(image);
@@ -201,3 +203,5 @@ QString preset_list_text(const Preset& preset)
     return preset.label_ar + QStringLiteral(" — ") + QChar(LRM) + dimension_text(preset.width_cm)
            + QChar(0x00D7) + dimension_text(preset.height_cm) + QChar(LRM) + QStringLiteral(" سم");
 }
+
+}  // namespace vantorel

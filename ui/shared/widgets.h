@@ -12,6 +12,8 @@
 class QLineEdit;
 class QPushButton;
 
+namespace vantorel {
+
 // A composed image as an opaque RGB pixmap. Alpha is dropped without blending (the colour stored
 // under a transparent pixel is what prints, so it is what the preview shows) and palettes are
 // expanded. The pixmap owns its pixels; the image need not outlive the call.
@@ -101,3 +103,5 @@ inline constexpr char16_t LRM = u'\u200E';
 // How a product or sheet is listed: "ورقة كاملة A4 — ‎21.0×29.7‎ سم".
 struct Preset;
 QString preset_list_text(const Preset& preset);
+
+}  // namespace vantorel

@@ -21,7 +21,10 @@
 
 #ifdef _WIN32
 #include <io.h>
+
 #endif
+
+namespace vantorel {
 
 namespace {
 
@@ -214,3 +217,5 @@ void load_cairo_font(QApplication& app, const FontLoaderOptions& options)
     }
     app.setFont(QFont("Cairo", 10));
 }
+
+}  // namespace vantorel

@@ -10,6 +10,8 @@
 
 class QApplication;
 
+namespace vantorel {
+
 // A file below this size is taken to be a Latin-only subset that cannot draw Arabic.
 constexpr qint64 MIN_FONT_FILE_BYTES = 50000;
 
@@ -42,3 +44,5 @@ FontLoaderOptions default_font_loader_options();
 void load_cairo_font(QApplication& app);
 void load_cairo_font(QApplication& app, const QString& font_dir);   // default options, this folder
 void load_cairo_font(QApplication& app, const FontLoaderOptions& options);
+
+}  // namespace vantorel

@@ -4,6 +4,8 @@
 #include "core/base/errors.h"
 #include "ui/shared/dialogs.h"
 
+namespace vantorel {
+
 bool ensure_presets_usable(QWidget* parent)
 {
     for (;;) {
@@ -31,3 +33,5 @@ bool ensure_presets_usable(QWidget* parent)
         }
     }
 }
+
+}  // namespace vantorel
