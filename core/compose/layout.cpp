@@ -4,15 +4,13 @@
 #include "core/base/errors.h"
 #include "core/image/image_io.h"
 #include "core/compose/packer.h"
+#include "core/base/worker_pool.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
-#include <exception>
 #include <memory>
-#include <thread>
 #include <tuple>
 
 namespace vantorel {
@@ -149,8 +147,8 @@ void paste(QImage& sheet, const QImage& tile, int x, int y)
 }
 
 // Images read and fitted at once by one compose_sheet call.
-constexpr std::size_t COMPOSE_PREVIEW_WORKERS = 8;
-constexpr std::size_t COMPOSE_PRINT_WORKERS = 4;
+constexpr int COMPOSE_PREVIEW_WORKERS = 8;
+constexpr int COMPOSE_PRINT_WORKERS = 4;
 
 struct Box
 {
@@ -211,7 +209,6 @@ QImage compose_sheet(const Page& placements, double sheet_width_cm, double sheet
     // The images are independent of one another: a few are read and fitted side by side. Few,
     // because each holds its decoded source while it works (a 300 DPI sheet from large photos).
     std::vector<std::map<TileKey, QImage>> made(paths.size());
-    std::vector<std::exception_ptr> failed(paths.size());
     auto make_tiles = [&](std::size_t k) {
         const QString& path = paths[k];
         const QSize need = largest_box.at(path);
@@ -238,28 +235,8 @@ QImage compose_sheet(const Page& placements, double sheet_width_cm, double sheet
             made[k].emplace(key, to_rgb888(fitted));
         }
     };
-    const std::size_t workers =
-        std::min<std::size_t>(paths.size(), dpi < DPI ? COMPOSE_PREVIEW_WORKERS : COMPOSE_PRINT_WORKERS);
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t k; (k = next++) < paths.size();) {
-            try {
-                make_tiles(k);
-            } catch (...) {
-                failed[k] = std::current_exception();
-            }
-        }
-    };
-    std::vector<std::thread> threads;
-    for (std::size_t w = 1; w < workers; ++w)
-        threads.emplace_back(work);
-    work();
-    for (std::thread& t : threads)
-        t.join();
     // The first unreadable image in page order is the one reported, however the work was split.
-    for (const std::exception_ptr& e : failed)
-        if (e)
-            std::rethrow_exception(e);
+    run_tasks(paths.size(), make_tiles, dpi < DPI ? COMPOSE_PREVIEW_WORKERS : COMPOSE_PRINT_WORKERS);
     for (auto& m : made)
         tiles.merge(m);
 

@@ -9,14 +9,13 @@
 #include "core/compose/two_zone.h"
 #include "core/image/jpeg_decode.h"
 #include "core/image/resample.h"
+#include "core/base/worker_pool.h"
 
 #include <QRect>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <exception>
-#include <thread>
 
 namespace vantorel {
 
@@ -233,28 +232,14 @@ QImage compose_split_zones(const QString& path_a, const QString& path_b, double 
     const ZoneBoxes boxes = compute_zone_boxes(width_px, height_px, split_ratio, direction);
 
     // Decoding two full-size photos is most of the time: read them side by side. Each file is
-    // closed when its reader returns, on success or failure.
-    FilePart part_b;
-    std::exception_ptr failure_b;
-    std::thread reader_b([&] {
-        try {
+    // closed when its reader returns, on success or failure; A's error comes first.
+    FilePart part_a, part_b;
+    run_tasks(2, [&](std::size_t zone) {
+        if (zone == 0)
+            part_a = zone_part_from_file(path_a, boxes.size_a, zoom_a, pan_a);
+        else
             part_b = zone_part_from_file(path_b, boxes.size_b, zoom_b, pan_b);
-        } catch (...) {
-            failure_b = std::current_exception();
-        }
     });
-    FilePart part_a;
-    std::exception_ptr failure_a;
-    try {
-        part_a = zone_part_from_file(path_a, boxes.size_a, zoom_a, pan_a);
-    } catch (...) {
-        failure_a = std::current_exception();
-    }
-    reader_b.join();
-    if (failure_a)
-        std::rethrow_exception(failure_a);
-    if (failure_b)
-        std::rethrow_exception(failure_b);
 
     QImage canvas = white_rgb(width_px, height_px);
     paste_rgb(canvas, part_a.part, boxes.offset_a + part_a.at, QRect(boxes.offset_a, boxes.size_a));

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -344,8 +345,8 @@ JpegRegion JpegSource::decode(const CropBox& box, double margin_px, int scale_de
     }
     if (listener)
         listener->region_ready(region);
-    parallel_for(bands, [&](long b, long e) {
-        for (long k = b; k < e; ++k) {
+    parallel_for(bands, [&](std::int64_t b, std::int64_t e) {
+        for (std::int64_t k = b; k < e; ++k) {
             BandJob& job = jobs[std::size_t(k)];
             if (job.row_begin >= job.row_end)
                 continue;

@@ -13,13 +13,11 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
-#include <exception>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 namespace vantorel {
 
@@ -179,51 +177,24 @@ QImage render_page(const OpenPdf& pdf, const QString& pdf_path, int index, float
     return image;
 }
 
-// Runs work(pdf, position) for every position in [0, n), spread over worker threads that each
-// open the document with their own context. Joins before returning; the error of the earliest
-// failing position is rethrown, so the caller sees the same error whatever the thread count.
+// Runs work(pdf, position) for every position in [0, n), in contiguous runs of positions on the
+// worker pool; each run opens the document with its own context (a MuPDF context serves one
+// thread). Returns when every run has ended; the error of the earliest failing position is
+// rethrown, so the caller sees the same error whatever the thread count.
 template <typename Work>
-void for_each_page_parallel(const QString& pdf_path, long n, Work&& work, int max_workers = 8)
+void for_each_page_parallel(const QString& pdf_path, std::int64_t n, Work&& work,
+                            int max_workers = 8)
 {
     if (n <= 0)
         return;
     const int workers = std::clamp(worker_count(n, 1), 1, max_workers);
-    std::vector<std::exception_ptr> errors(static_cast<std::size_t>(n));
-    std::exception_ptr open_error;
-    std::mutex open_error_mutex;
-    auto run_chunk = [&](long begin, long end) {
-        try {
-            const OpenPdf pdf = open_pdf(pdf_path);
-            for (long i = begin; i < end; ++i) {
-                try {
-                    work(pdf, i);
-                } catch (...) {
-                    errors[std::size_t(i)] = std::current_exception();
-                    return;   // the earliest error of this chunk is the one that can matter
-                }
-            }
-        } catch (...) {
-            const std::lock_guard lock(open_error_mutex);
-            if (!open_error)
-                open_error = std::current_exception();
-        }
-    };
-    if (workers == 1) {
-        run_chunk(0, n);
-    } else {
-        std::vector<std::thread> threads;
-        const long chunk = (n + workers - 1) / workers;
-        for (long b = chunk; b < n; b += chunk)
-            threads.emplace_back(run_chunk, b, std::min(n, b + chunk));
-        run_chunk(0, std::min(n, chunk));
-        for (std::thread& t : threads)
-            t.join();
-    }
-    if (open_error)
-        std::rethrow_exception(open_error);
-    for (const std::exception_ptr& e : errors)
-        if (e)
-            std::rethrow_exception(e);
+    const std::int64_t chunk = (n + workers - 1) / workers;
+    run_tasks(std::size_t((n + chunk - 1) / chunk), [&](std::size_t c) {
+        const OpenPdf pdf = open_pdf(pdf_path);
+        const std::int64_t begin = std::int64_t(c) * chunk;
+        for (std::int64_t i = begin; i < std::min(n, begin + chunk); ++i)
+            work(pdf, i);
+    });
 }
 
 }  // namespace
@@ -239,7 +210,7 @@ std::vector<QImage> render_pdf_thumbnails(const QString& pdf_path, int max_dim)
         throw std::invalid_argument("render_pdf_thumbnails: max_dim must be positive");
     const int n = open_pdf(pdf_path).page_count;
     std::vector<QImage> thumbs(static_cast<std::size_t>(n));
-    for_each_page_parallel(pdf_path, n, [&](const OpenPdf& pdf, long i) {
+    for_each_page_parallel(pdf_path, n, [&](const OpenPdf& pdf, std::int64_t i) {
         thumbs[std::size_t(i)] = render_page(pdf, pdf_path, int(i), 1.0f, max_dim);
     });
     return thumbs;
@@ -250,7 +221,7 @@ std::vector<QImage> _render_pages_by_indices(const QString& pdf_path,
 {
     std::vector<QImage> pages(page_indices.size());
     const float zoom = float(dpi / 72.0);
-    for_each_page_parallel(pdf_path, long(page_indices.size()), [&](const OpenPdf& pdf, long i) {
+    for_each_page_parallel(pdf_path, std::int64_t(page_indices.size()), [&](const OpenPdf& pdf, std::int64_t i) {
         pages[std::size_t(i)] = render_page(pdf, pdf_path, page_indices[std::size_t(i)], zoom);
     });
     return pages;
@@ -260,7 +231,7 @@ void render_pages_each(const QString& pdf_path, const std::vector<int>& page_ind
                        const std::function<void(std::size_t, QImage)>& use, int max_workers)
 {
     const float zoom = float(dpi / 72.0);
-    for_each_page_parallel(pdf_path, long(page_indices.size()), [&](const OpenPdf& pdf, long i) {
+    for_each_page_parallel(pdf_path, std::int64_t(page_indices.size()), [&](const OpenPdf& pdf, std::int64_t i) {
         use(std::size_t(i), render_page(pdf, pdf_path, page_indices[std::size_t(i)], zoom));
     }, max_workers);
 }

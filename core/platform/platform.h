@@ -1,5 +1,6 @@
 #pragma once
-// The operating system's side: the program's own location, printers, and child processes.
+// The operating system's side: the program's own location, the processors it may use, printers,
+// and child processes.
 // Plain C++ without Qt, so the Windows implementation compiles with mingw on any machine.
 // Text is UTF-8 throughout; the Windows implementation converts at the API boundary.
 //
@@ -21,6 +22,15 @@ public:
 
 // Folder holding the running executable (UTF-8), without a trailing separator.
 std::string executable_dir();
+
+// How many threads this process can really run at once, at least 1: the processors in its
+// affinity mask, lowered to a CPU quota where one is set (a Linux cgroup's cpu.max or the
+// Windows job object's hard cap), so a container limited to two processors does not run sixteen
+// busy threads.
+int usable_cpu_count();
+
+// Whether the standard error stream is an interactive terminal (a progress bar may be drawn).
+bool stderr_is_terminal();
 
 // The default printer's name, or nothing when there is none or the spooler cannot be asked.
 std::optional<std::string> default_printer_name();

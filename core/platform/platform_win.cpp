@@ -1,9 +1,21 @@
 #include "core/platform/platform.h"
 
+// Before windows.h: no min/max macros over std::min/std::max, and none of the rarely used APIs.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
 #include <winspool.h>
 
+#include <io.h>
+#include <stdio.h>
+
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,6 +127,34 @@ std::string executable_dir()
     buf.resize(n);
     const auto slash = buf.find_last_of(L"\\/");
     return to_utf8(slash == std::wstring::npos ? buf : buf.substr(0, slash));
+}
+
+int usable_cpu_count()
+{
+    const int all = int(GetActiveProcessorCount(ALL_PROCESSOR_GROUPS));
+    DWORD_PTR process_mask = 0, system_mask = 0;
+    int cpus = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask))
+        cpus = std::popcount(static_cast<unsigned long long>(process_mask));
+    // A process may span every processor group while its mask shows only the first group's:
+    // when nothing is masked off, every active processor counts.
+    if (cpus <= 0 || process_mask == system_mask)
+        cpus = std::max(1, all);
+    JOBOBJECT_CPU_RATE_CONTROL_INFORMATION rate{};
+    if (QueryInformationJobObject(nullptr, JobObjectCpuRateControlInformation, &rate, sizeof rate,
+                                  nullptr)
+        && (rate.ControlFlags & JOB_OBJECT_CPU_RATE_CONTROL_ENABLE)
+        && (rate.ControlFlags & JOB_OBJECT_CPU_RATE_CONTROL_HARD_CAP) && rate.CpuRate > 0) {
+        // CpuRate is the share of all the machine's processors, in hundredths of a percent.
+        const int capped = std::max(1, int(std::ceil(double(rate.CpuRate) * all / 10000.0)));
+        cpus = std::min(cpus, capped);
+    }
+    return cpus;
+}
+
+bool stderr_is_terminal()
+{
+    return _isatty(_fileno(stderr)) != 0;
 }
 
 std::optional<std::string> default_printer_name()
