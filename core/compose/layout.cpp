@@ -3,12 +3,12 @@
 
 #include "core/base/errors.h"
 #include "core/image/image_io.h"
+#include "core/image/raster.h"
 #include "core/compose/packer.h"
 #include "core/base/worker_pool.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -102,49 +102,6 @@ bool design_fits_sheet(const Design& design, double sheet_width_cm, double sheet
 }
 
 namespace {
-
-void fill_rect(QImage& sheet, int x0, int y0, int x1, int y1, QRgb color)
-{
-    // Inclusive-exclusive [x0, x1) x [y0, y1), clipped to the sheet.
-    x0 = std::max(x0, 0);
-    y0 = std::max(y0, 0);
-    x1 = std::min(x1, sheet.width());
-    y1 = std::min(y1, sheet.height());
-    if (x0 >= x1 || y0 >= y1)
-        return;
-    const uchar rgb[3] = {uchar(qRed(color)), uchar(qGreen(color)), uchar(qBlue(color))};
-    for (int y = y0; y < y1; ++y) {
-        uchar* row = sheet.scanLine(y) + 3 * x0;
-        for (int x = x0; x < x1; ++x, row += 3)
-            std::memcpy(row, rgb, 3);
-    }
-}
-
-// The outline of the box from (x, y) to (x + w - 1, y + h - 1), line_px thick, growing inward so
-// it never covers a neighbour's pixels.
-void draw_outline(QImage& sheet, int x, int y, int w, int h, QRgb color, int line_px)
-{
-    if (line_px <= 0 || w <= 0 || h <= 0)
-        return;
-    const int lw = std::min(line_px, w), lh = std::min(line_px, h);
-    fill_rect(sheet, x, y, x + w, y + lh, color);                // top
-    fill_rect(sheet, x, y + h - lh, x + w, y + h, color);        // bottom
-    fill_rect(sheet, x, y, x + lw, y + h, color);                // left
-    fill_rect(sheet, x + w - lw, y, x + w, y + h, color);        // right
-}
-
-// Opaque paste of an RGB888 tile with its top-left corner at (x, y), clipped to the sheet.
-void paste(QImage& sheet, const QImage& tile, int x, int y)
-{
-    const int x0 = std::max(x, 0), y0 = std::max(y, 0);
-    const int x1 = std::min(x + tile.width(), sheet.width());
-    const int y1 = std::min(y + tile.height(), sheet.height());
-    if (x0 >= x1 || y0 >= y1)
-        return;
-    for (int yy = y0; yy < y1; ++yy)
-        std::memcpy(sheet.scanLine(yy) + 3 * x0, tile.constScanLine(yy - y) + 3 * (x0 - x),
-                    std::size_t(3 * (x1 - x0)));
-}
 
 // Images read and fitted at once by one compose_sheet call.
 constexpr int COMPOSE_PREVIEW_WORKERS = 8;
@@ -245,11 +202,12 @@ QImage compose_sheet(const Page& placements, double sheet_width_cm, double sheet
         const Box& b = boxes[i];
         if (b.w > 0 && b.h > 0)
             paste(sheet, tiles.at({p.image_path, normal_rotation(p.rotation), b.w, b.h, p.mirror}),
-                  b.x, b.y);
+                  QPoint(b.x, b.y));
+        const QRect box(b.x, b.y, b.w, b.h);
         if (selected_id && *selected_id == p.id)
-            draw_outline(sheet, b.x, b.y, b.w, b.h, SELECTION_COLOR, SELECTION_WIDTH_PX);
+            draw_outline(sheet, box, QColor(SELECTION_COLOR), SELECTION_WIDTH_PX);
         else if (draw_cut_guides)
-            draw_outline(sheet, b.x, b.y, b.w, b.h, guide_color.rgb(), guide_width_px);
+            draw_outline(sheet, box, guide_color, guide_width_px);
     }
     return sheet;
 }

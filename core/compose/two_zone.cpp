@@ -8,14 +8,13 @@
 #include "core/image/image_io.h"
 #include "core/compose/two_zone.h"
 #include "core/image/jpeg_decode.h"
+#include "core/image/raster.h"
 #include "core/image/resample.h"
 #include "core/base/worker_pool.h"
 
 #include <QRect>
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 
 namespace vantorel {
 
@@ -29,49 +28,11 @@ double crop_to_fill_scale(int img_w, int img_h, int zone_w_px, int zone_h_px)
     return std::max(double(zone_w_px) / img_w, double(zone_h_px) / img_h);
 }
 
-// Formats resample() works in directly and whose colour channels the paste below reads.
+// Formats resample() works in directly and whose colour channels paste() reads.
 bool is_direct_format(QImage::Format f)
 {
     return f == QImage::Format_RGB888 || f == QImage::Format_RGB32 || f == QImage::Format_ARGB32
            || f == QImage::Format_Grayscale8;
-}
-
-// Copies `part` (any direct format) into the RGB888 `canvas` with its top-left at `at`, clipped
-// to `clip`. Only colour channels are copied: alpha is dropped, never blended onto the white.
-void paste_rgb(QImage& canvas, const QImage& part, QPoint at, const QRect& clip)
-{
-    const QRect target = QRect(at, part.size()).intersected(clip);
-    if (target.isEmpty())
-        return;
-    const int sx0 = target.left() - at.x();
-    const int sy0 = target.top() - at.y();
-    const int n = target.width();
-    const QImage::Format format = part.format();
-    for (int y = 0; y < target.height(); ++y) {
-        const uchar* in = part.constScanLine(sy0 + y);
-        uchar* out = canvas.scanLine(target.top() + y) + std::size_t(target.left()) * 3;
-        switch (format) {
-        case QImage::Format_RGB888:
-            std::memcpy(out, in + std::size_t(sx0) * 3, std::size_t(n) * 3);
-            break;
-        case QImage::Format_Grayscale8:
-            for (int x = 0; x < n; ++x) {
-                const uchar v = in[sx0 + x];
-                out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = v;
-            }
-            break;
-        default: {   // RGB32 / ARGB32: 0xAARRGGBB words
-            const auto* px = reinterpret_cast<const uint32_t*>(in) + sx0;
-            for (int x = 0; x < n; ++x) {
-                const uint32_t p = px[x];
-                out[3 * x] = uchar(p >> 16);
-                out[3 * x + 1] = uchar(p >> 8);
-                out[3 * x + 2] = uchar(p);
-            }
-            break;
-        }
-        }
-    }
 }
 
 // Frames `img` into the rectangle `zone` of the RGB888 `canvas`, which is white there already.
@@ -81,7 +42,7 @@ void draw_zone(QImage& canvas, const QImage& img_in, const QRect& zone, double z
     const ZoneFraming f = compute_zone_framing(img.width(), img.height(), zone.width(),
                                                zone.height(), zoom, pan.x, pan.y);
     const QImage part = resample(img, f.cut, f.part_size.width(), f.part_size.height());
-    paste_rgb(canvas, part, zone.topLeft() + f.offset, zone);
+    paste(canvas, part, zone.topLeft() + f.offset, zone);
 }
 
 // One zone's resized window read from a file, and where it lands in the zone. A JPEG decodes
@@ -242,8 +203,8 @@ QImage compose_split_zones(const QString& path_a, const QString& path_b, double 
     });
 
     QImage canvas = white_rgb(width_px, height_px);
-    paste_rgb(canvas, part_a.part, boxes.offset_a + part_a.at, QRect(boxes.offset_a, boxes.size_a));
-    paste_rgb(canvas, part_b.part, boxes.offset_b + part_b.at, QRect(boxes.offset_b, boxes.size_b));
+    paste(canvas, part_a.part, boxes.offset_a + part_a.at, QRect(boxes.offset_a, boxes.size_a));
+    paste(canvas, part_b.part, boxes.offset_b + part_b.at, QRect(boxes.offset_b, boxes.size_b));
     return canvas;
 }
 

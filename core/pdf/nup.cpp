@@ -2,6 +2,7 @@
 
 #include "core/base/big_buffers.h"
 #include "core/base/errors.h"
+#include "core/image/raster.h"
 #include "core/image/resample.h"
 #include "core/pdf/pdf_render.h"
 
@@ -35,41 +36,6 @@ QImage fit_to_cell(const QImage& page, int cell_w, int cell_h)
     if (w == page.width() && h == page.height())
         return page;
     return resample(page, CropBox{0.0, 0.0, double(page.width()), double(page.height())}, w, h);
-}
-
-// The sheet's pixels as workers write them: disjoint cells, so no locking. (QImage::scanLine on
-// a shared image object would touch its bookkeeping from every thread.)
-struct SheetPixels
-{
-    uchar* bits;
-    qsizetype bytes_per_line;
-    int w, h;
-    uchar* row(int y) const { return bits + y * bytes_per_line; }
-};
-
-// Opaque fill of the rectangle [x0, x1] x [y0, y1] (both ends included), clipped to the sheet.
-void fill_rgb888(const SheetPixels& img, int x0, int y0, int x1, int y1, const QColor& color)
-{
-    x0 = std::max(x0, 0);
-    y0 = std::max(y0, 0);
-    x1 = std::min(x1, img.w - 1);
-    y1 = std::min(y1, img.h - 1);
-    const uchar rgb[3] = {uchar(color.red()), uchar(color.green()), uchar(color.blue())};
-    for (int y = y0; y <= y1; ++y) {
-        uchar* row = img.row(y);
-        for (int x = x0; x <= x1; ++x)
-            std::memcpy(row + 3 * x, rgb, 3);
-    }
-}
-
-void paste_rgb888(const SheetPixels& dst, const QImage& src, int x, int y)
-{
-    // Cells of a sheet too small for its margins and gaps fall partly or wholly off the sheet.
-    const int w = std::min(src.width(), dst.w - x);
-    if (w <= 0 || x < 0)
-        return;
-    for (int r = std::max(0, -y); r < src.height() && y + r < dst.h; ++r)
-        std::memcpy(dst.row(y + r) + 3 * x, src.constScanLine(r), std::size_t(w) * 3);
 }
 
 }  // namespace
@@ -122,7 +88,9 @@ QImage compose_nup_sheet_for_indices(const QString& pdf_path,
     if (sheet.isNull())
         throw std::bad_alloc();
     sheet.fill(Qt::white);
-    const SheetPixels pixels{sheet.bits(), sheet.bytesPerLine(), sheet.width(), sheet.height()};
+    // Taken once: workers write disjoint cells through it, without locking and without touching
+    // the image object itself.
+    const RasterView pixels(sheet);
 
     // Each page is fitted as soon as it is rendered, so a worker holds one full-resolution page
     // at a time; the cells are disjoint, so workers paste without locking.
@@ -131,16 +99,10 @@ QImage compose_nup_sheet_for_indices(const QString& pdf_path,
         const int r = int(i) / g.cols, c = int(i) % g.cols;
         const int cell_x = g.margin_px + c * (g.cell_w + g.spacing_px);
         const int cell_y = g.margin_px + r * (g.cell_h + g.spacing_px);
-        paste_rgb888(pixels, fitted, cell_x + (g.cell_w - fitted.width()) / 2,
-                     cell_y + (g.cell_h - fitted.height()) / 2);
-        if (draw_cut_guides && guide_width_px > 0) {
-            // From the cell's first pixel to its last, the width growing inward.
-            const int x1 = cell_x + g.cell_w - 1, y1 = cell_y + g.cell_h - 1, t = guide_width_px - 1;
-            fill_rgb888(pixels, cell_x, cell_y, x1, cell_y + t, guide_color);
-            fill_rgb888(pixels, cell_x, y1 - t, x1, y1, guide_color);
-            fill_rgb888(pixels, cell_x, cell_y, cell_x + t, y1, guide_color);
-            fill_rgb888(pixels, x1 - t, cell_y, x1, y1, guide_color);
-        }
+        paste(pixels, fitted, QPoint(cell_x + (g.cell_w - fitted.width()) / 2,
+                                     cell_y + (g.cell_h - fitted.height()) / 2));
+        if (draw_cut_guides)
+            draw_outline(pixels, QRect(cell_x, cell_y, g.cell_w, g.cell_h), guide_color, guide_width_px);
     }, 4);
     return sheet;
 }
