@@ -91,9 +91,9 @@ QImage white_rgb(int width_px, int height_px)
 }  // namespace
 
 ZoneBoxes compute_zone_boxes(int width_px, int height_px, double split_ratio,
-                             const QString& direction)
+                             SplitDirection direction)
 {
-    if (direction == QLatin1String("horizontal")) {
+    if (direction == SplitDirection::Horizontal) {
         const int split_px = int(std::max(
             1L, std::min(long(height_px) - 1, round_half_even(height_px * split_ratio))));
         return {QSize(width_px, split_px), QPoint(0, 0), QSize(width_px, height_px - split_px),
@@ -170,7 +170,7 @@ QImage crop_zoomed(const QImage& img, int zone_w_px, int zone_h_px, double zoom,
 }
 
 QImage compose_split_images(const QImage& img_a, const QImage& img_b, int width_px, int height_px,
-                            double split_ratio, const QString& direction, double zoom_a,
+                            double split_ratio, SplitDirection direction, double zoom_a,
                             ZonePan pan_a, double zoom_b, ZonePan pan_b)
 {
     QImage canvas = white_rgb(width_px, height_px);
@@ -181,11 +181,11 @@ QImage compose_split_images(const QImage& img_a, const QImage& img_b, int width_
 }
 
 QImage compose_split_zones(const QString& path_a, const QString& path_b, double width_cm,
-                           double height_cm, double split_ratio, const QString& direction, int dpi,
+                           double height_cm, double split_ratio, SplitDirection direction, int dpi,
                            double zoom_a, ZonePan pan_a, double zoom_b, ZonePan pan_b)
 {
     const int width_px = cm_to_px(width_cm, dpi), height_px = cm_to_px(height_cm, dpi);
-    const bool horizontal = direction == QLatin1String("horizontal");
+    const bool horizontal = direction == SplitDirection::Horizontal;
     if (width_px < (horizontal ? 1 : 2) || height_px < (horizontal ? 2 : 1))
         throw VantorelError(QString("a two-zone canvas of %1 x %2 cm at %3 DPI has too few pixels "
                                     "for two zones")
@@ -205,6 +205,17 @@ QImage compose_split_zones(const QString& path_a, const QString& path_b, double 
     QImage canvas = white_rgb(width_px, height_px);
     paste(canvas, part_a.part, boxes.offset_a + part_a.at, QRect(boxes.offset_a, boxes.size_a));
     paste(canvas, part_b.part, boxes.offset_b + part_b.at, QRect(boxes.offset_b, boxes.size_b));
+    return canvas;
+}
+
+QImage two_zone_print_canvas(const TwoZoneDesign& design, double width_cm, double height_cm,
+                             bool mirror, int dpi)
+{
+    QImage canvas = compose_split_zones(design.path_a, design.path_b, width_cm, height_cm,
+                                        design.split_ratio, design.direction, dpi, design.zoom_a,
+                                        design.pan_a, design.zoom_b, design.pan_b);
+    if (mirror)
+        canvas = canvas.mirrored(true, false);
     return canvas;
 }
 

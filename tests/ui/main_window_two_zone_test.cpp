@@ -53,7 +53,7 @@ void drag(QWidget* target, QPointF from, QPointF to)
 }
 
 // The zoom buttons of a zone, in their row's order: "-", the percentage, "+".
-QList<QPushButton*> zone_buttons(MainWindow& w, const QString& zone)
+QList<QPushButton*> zone_buttons(MainWindow& w, Zone zone)
 {
     QPushButton* reset = w.zone_zoom_btns.at(zone);
     auto* row = reset->parentWidget();
@@ -169,7 +169,7 @@ void MainWindowTwoZoneTest::release_divider_at(double ratio)
     SplitZonePreview* p = window->split_preview;
     QVERIFY(p->_last_render_size);
     const QSize r = *p->_last_render_size;
-    const bool vertical = p->direction != "horizontal";
+    const bool vertical = p->direction != SplitDirection::Horizontal;
     const double line = vertical ? r.width() * (p->mirror ? 1 - p->split_ratio : p->split_ratio)
                                  : r.height() * p->split_ratio;
     const double target = vertical ? r.width() * (p->mirror ? 1 - ratio : ratio) : r.height() * ratio;
@@ -196,9 +196,9 @@ void MainWindowTwoZoneTest::switch_shows_the_two_zone_pages()
     QCOMPARE(w.direction_btn->text(), QString("↕️ اتجاه الفاصل: عمودي"));
     QVERIFY(w.zone_a_box->minimumHeight() >= 85);
     QVERIFY(w.split_preview->width() >= 720 && w.split_preview->height() >= 500);
-    QCOMPARE(w.zone_zoom_btns.at("a")->text(), QString("100%"));
+    QCOMPARE(w.zone_zoom_btns.at(Zone::A)->text(), QString("100%"));
     // Right to left: zone A's zoom controls come first, on the right.
-    QVERIFY(w.zone_zoom_btns.at("a")->mapTo(&w, QPoint()).x() > w.zone_zoom_btns.at("b")->mapTo(&w, QPoint()).x());
+    QVERIFY(w.zone_zoom_btns.at(Zone::A)->mapTo(&w, QPoint()).x() > w.zone_zoom_btns.at(Zone::B)->mapTo(&w, QPoint()).x());
     w.two_zone_checkbox->setChecked(false);
     QCOMPARE(w.upload_stack->currentIndex(), 0);
     QCOMPARE(w.preview_stack->currentIndex(), 0);
@@ -307,14 +307,14 @@ void MainWindowTwoZoneTest::print_follows_the_preview_framing()
     pick(w.zone_a_box, image(a, "a.png"));
     pick(w.zone_b_box, image(solid_image(100, 100, Qt::blue), "b.png"));
     SplitZonePreview* p = w.split_preview;
-    p->zone_zoom["a"] = 1.0;   // cropped to fill: the green quarter is off to the left
+    p->zone_zoom[Zone::A] = 1.0;   // cropped to fill: the green quarter is off to the left
     p->refresh();
     const std::optional<QImage> centred = w.get_processed_image_high_res();
     QCOMPARE(QColor(centred->pixel(20, 590)), QColor(Qt::red));
     // Pan zone A as far right as it goes (drag far to the right): the green left edge shows.
     const QSize r = *p->_last_render_size;
     drag(p->label, QPointF(r.width() * 0.2, r.height() / 2.0), QPointF(3000, r.height() / 2.0));
-    QCOMPARE(p->zone_pan["a"].x, 0.0);
+    QCOMPARE(p->zone_pan[Zone::A].x, 0.0);
     const std::optional<QImage> panned = w.get_processed_image_high_res();
     QCOMPARE(QColor(panned->pixel(20, 590)), QColor(Qt::green));
     QCOMPARE(QColor(p->label->pixmap().toImage().pixel(5, r.height() / 2)), QColor(Qt::green));
@@ -326,11 +326,11 @@ void MainWindowTwoZoneTest::direction_button_toggles()
     two_zone_on();
     QTest::mouseClick(w.direction_btn, Qt::LeftButton);
     QCOMPARE(w.direction_btn->text(), QString("↕️ اتجاه الفاصل: أفقي"));
-    QCOMPARE(w.split_direction, QString("horizontal"));
-    QCOMPARE(w.split_preview->direction, QString("horizontal"));
+    QCOMPARE(w.split_direction, SplitDirection::Horizontal);
+    QCOMPARE(w.split_preview->direction, SplitDirection::Horizontal);
     QTest::mouseClick(w.direction_btn, Qt::LeftButton);
     QCOMPARE(w.direction_btn->text(), QString("↕️ اتجاه الفاصل: عمودي"));
-    QCOMPARE(w.split_preview->direction, QString("vertical"));
+    QCOMPARE(w.split_preview->direction, SplitDirection::Vertical);
 
     // Horizontal: zone A on top, also in the 300 DPI design.
     QTest::mouseClick(w.direction_btn, Qt::LeftButton);
@@ -346,11 +346,11 @@ void MainWindowTwoZoneTest::zoom_buttons_show_the_zone_zoom()
     MainWindow& w = *window;
     two_zone_on();
     // Before both images: the zone's zoom is still unset, the button says 100 %.
-    QList<QPushButton*> a_buttons = zone_buttons(w, "a");
+    QList<QPushButton*> a_buttons = zone_buttons(w, Zone::A);
     QCOMPARE(a_buttons.size(), 3);
     QPushButton* plus = *std::find_if(a_buttons.begin(), a_buttons.end(), [](QPushButton* b) { return b->text() == "+"; });
     QPushButton* minus = *std::find_if(a_buttons.begin(), a_buttons.end(), [](QPushButton* b) { return b->text() == "-"; });
-    QPushButton* percent = w.zone_zoom_btns.at("a");
+    QPushButton* percent = w.zone_zoom_btns.at(Zone::A);
     QTest::mouseClick(plus, Qt::LeftButton);
     QCOMPARE(percent->text(), QString("100%"));
     QTest::mouseClick(percent, Qt::LeftButton);
@@ -365,7 +365,7 @@ void MainWindowTwoZoneTest::zoom_buttons_show_the_zone_zoom()
     QTest::mouseClick(plus, Qt::LeftButton);
     QTest::mouseClick(plus, Qt::LeftButton);
     QCOMPARE(percent->text(), QString("27%"));
-    QCOMPARE(w.zone_zoom_btns.at("b")->text(), QString("100%"));
+    QCOMPARE(w.zone_zoom_btns.at(Zone::B)->text(), QString("100%"));
     QTest::mouseClick(percent, Qt::LeftButton);   // reset: back to the fit zoom
     QCOMPARE(percent->text(), QString("25%"));
 }
@@ -386,9 +386,9 @@ void MainWindowTwoZoneTest::switching_modes_keeps_both_designs()
     pick(w.zone_b_box, image(solid_image(200, 300, Qt::blue), "b.png"));
     QTest::mouseClick(w.direction_btn, Qt::LeftButton);
     release_divider_at(0.4);
-    w.split_preview->zoom_in("a");
-    w.split_preview->zone_pan["b"] = {0.2, 0.7};
-    const double zoom_a = w.split_preview->zone_zoom["a"];
+    w.split_preview->zoom_in(Zone::A);
+    w.split_preview->zone_pan[Zone::B] = {0.2, 0.7};
+    const double zoom_a = w.split_preview->zone_zoom[Zone::A];
     QCOMPARE(w.dimensions_label->text(), QString("21.0 × 29.7 سم · 300 DPI"));
     QCOMPARE(w.get_processed_image_high_res()->size(), QSize(2480, 3507));
 
@@ -399,11 +399,11 @@ void MainWindowTwoZoneTest::switching_modes_keeps_both_designs()
         QCOMPARE(w.get_processed_image_high_res()->size(), QSize(3507, 2480));
 
         two_zone_on();
-        QCOMPARE(w.split_direction, QString("horizontal"));
+        QCOMPARE(w.split_direction, SplitDirection::Horizontal);
         QCOMPARE(w.split_ratio, 0.4);
         QCOMPARE(w.split_preview->split_ratio, 0.4);
-        QCOMPARE(w.split_preview->zone_zoom["a"], zoom_a);
-        QCOMPARE(w.split_preview->zone_pan["b"].x, 0.2);
+        QCOMPARE(w.split_preview->zone_zoom[Zone::A], zoom_a);
+        QCOMPARE(w.split_preview->zone_pan[Zone::B].x, 0.2);
         QCOMPARE(w.zone_a_box->label->text(), QString("📁 المنطقة الأولى: a.png"));
         QVERIFY(!w.split_preview->label->pixmap().isNull());
         QCOMPARE(w.get_processed_image_high_res()->size(), QSize(2480, 3507));
@@ -427,7 +427,7 @@ void MainWindowTwoZoneTest::unreadable_zone_image_leaves_the_zone()
         QCOMPARE(w.zone_a_box->label->text(), QString("📁 المنطقة الأولى: a.png"));
         QVERIFY(status().startsWith(UNREADABLE));
         QVERIFY(status().contains(bad));
-        QCOMPARE(w.split_preview->zone_images["a"].size(), QSize(300, 200));
+        QCOMPARE(w.split_preview->zone_images[Zone::A].size(), QSize(300, 200));
     }
     pick(w.zone_b_box, junk.fileName());
     QVERIFY(!w.zone_b_path);
@@ -529,7 +529,7 @@ void MainWindowTwoZoneTest::screenshot()
     pick(w.zone_a_box, image(dusk, "غروب.png"));
     pick(w.zone_b_box, image(bouquet, "باقة.jpg"));
     release_divider_at(0.42);
-    QTest::mouseClick(w.zone_zoom_btns.at("b"), Qt::LeftButton);
+    QTest::mouseClick(w.zone_zoom_btns.at(Zone::B), Qt::LeftButton);
     QApplication::processEvents();
     QVERIFY(w.grab().save(out));
 }

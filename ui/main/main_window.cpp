@@ -664,9 +664,9 @@ const char* const ZONE_A_CAPTION = "المنطقة الأولى";
 const char* const ZONE_B_CAPTION = "المنطقة الثانية";
 const char* const DIRECTION_PREFIX = "↕️ اتجاه الفاصل: ";
 
-QString zone_caption(const QString& zone)
+QString zone_caption(Zone zone)
 {
-    return QString::fromUtf8(zone == QLatin1String("a") ? ZONE_A_CAPTION : ZONE_B_CAPTION);
+    return QString::fromUtf8(zone == Zone::A ? ZONE_A_CAPTION : ZONE_B_CAPTION);
 }
 
 }  // namespace
@@ -712,9 +712,9 @@ QWidget* MainWindow::_build_split_preview_page()
     page->addWidget(hint);
 
     auto* zoom_row = new QHBoxLayout;
-    zoom_row->addLayout(_build_zone_zoom_controls("a"));
+    zoom_row->addLayout(_build_zone_zoom_controls(Zone::A));
     zoom_row->addStretch();
-    zoom_row->addLayout(_build_zone_zoom_controls("b"));
+    zoom_row->addLayout(_build_zone_zoom_controls(Zone::B));
     page->addLayout(zoom_row);
 
     split_preview = new SplitZonePreview(split_preview_page);
@@ -725,7 +725,7 @@ QWidget* MainWindow::_build_split_preview_page()
     return split_preview_page;
 }
 
-QLayout* MainWindow::_build_zone_zoom_controls(const QString& zone)
+QLayout* MainWindow::_build_zone_zoom_controls(Zone zone)
 {
     auto* row = new QHBoxLayout;
     auto* caption = new QLabel("🔍 " + zone_caption(zone) + ":", split_preview_page);
@@ -759,10 +759,10 @@ void MainWindow::on_two_zone_toggled()
     regenerate_preview();
 }
 
-void MainWindow::on_zone_a_selected(const QString& path) { _on_zone_selected("a", path); }
-void MainWindow::on_zone_b_selected(const QString& path) { _on_zone_selected("b", path); }
+void MainWindow::on_zone_a_selected(const QString& path) { _on_zone_selected(Zone::A, path); }
+void MainWindow::on_zone_b_selected(const QString& path) { _on_zone_selected(Zone::B, path); }
 
-void MainWindow::_on_zone_selected(const QString& zone, const QString& path)
+void MainWindow::_on_zone_selected(Zone zone, const QString& path)
 {
     // The preview reads the file first: one it cannot read leaves the zone as it was.
     try {
@@ -771,7 +771,7 @@ void MainWindow::_on_zone_selected(const QString& zone, const QString& path)
         _report_unreadable_zone_image(e);
         return;
     }
-    const bool is_a = zone == QLatin1String("a");
+    const bool is_a = zone == Zone::A;
     (is_a ? zone_a_path : zone_b_path) = path;
     (is_a ? zone_a_box : zone_b_box)->label->setText("📁 " + zone_caption(zone) + ": " + QFileInfo(path).fileName());
     regenerate_preview();
@@ -779,10 +779,10 @@ void MainWindow::_on_zone_selected(const QString& zone, const QString& path)
 
 void MainWindow::on_toggle_direction()
 {
-    split_direction = split_direction == QLatin1String("vertical") ? QStringLiteral("horizontal")
-                                                                   : QStringLiteral("vertical");
+    split_direction = split_direction == SplitDirection::Vertical ? SplitDirection::Horizontal
+                                                                  : SplitDirection::Vertical;
     direction_btn->setText(QString::fromUtf8(DIRECTION_PREFIX)
-                           + (split_direction == QLatin1String("horizontal") ? "أفقي" : "عمودي"));
+                           + (split_direction == SplitDirection::Horizontal ? "أفقي" : "عمودي"));
     split_preview->set_direction(split_direction);
     regenerate_preview();
 }
@@ -793,33 +793,33 @@ void MainWindow::on_divider_released(double ratio)
     regenerate_preview();
 }
 
-void MainWindow::on_zone_pan_released(const QString&)
+void MainWindow::on_zone_pan_released(Zone)
 {
     regenerate_preview();
 }
 
-void MainWindow::on_zone_zoom_in(const QString& zone)
+void MainWindow::on_zone_zoom_in(Zone zone)
 {
     split_preview->zoom_in(zone);
     regenerate_preview();
     _show_zone_zoom(zone);
 }
 
-void MainWindow::on_zone_zoom_out(const QString& zone)
+void MainWindow::on_zone_zoom_out(Zone zone)
 {
     split_preview->zoom_out(zone);
     regenerate_preview();
     _show_zone_zoom(zone);
 }
 
-void MainWindow::on_zone_zoom_reset(const QString& zone)
+void MainWindow::on_zone_zoom_reset(Zone zone)
 {
     split_preview->zoom_reset(zone);
     regenerate_preview();
     _show_zone_zoom(zone);
 }
 
-void MainWindow::_show_zone_zoom(const QString& zone)
+void MainWindow::_show_zone_zoom(Zone zone)
 {
     // Before both images are shown the zone's zoom may still be unset (negative): it will be the
     // fit zoom, which this button shows as 100 % until then.
@@ -829,10 +829,10 @@ void MainWindow::_show_zone_zoom(const QString& zone)
 }
 
 std::pair<double, double> MainWindow::_zone_physical_size_cm(double canvas_w_cm, double canvas_h_cm,
-                                                             const QString& zone) const
+                                                             Zone zone) const
 {
-    const bool is_a = zone == QLatin1String("a");
-    if (split_direction == QLatin1String("horizontal")) {
+    const bool is_a = zone == Zone::A;
+    if (split_direction == SplitDirection::Horizontal) {
         const double a_h = canvas_h_cm * split_ratio;
         return {canvas_w_cm, is_a ? a_h : canvas_h_cm - a_h};
     }
@@ -857,8 +857,8 @@ void MainWindow::_regenerate_split_preview()
     dimensions_label->setText(dimension_text(width) + " × " + dimension_text(height) + " سم · 300 DPI");
 
     try {
-        const auto [a_w, a_h] = _zone_physical_size_cm(width, height, "a");
-        const auto [b_w, b_h] = _zone_physical_size_cm(width, height, "b");
+        const auto [a_w, a_h] = _zone_physical_size_cm(width, height, Zone::A);
+        const auto [b_w, b_h] = _zone_physical_size_cm(width, height, Zone::B);
         const bool low_resolution = check_resolution_warning(*zone_a_path, a_w, a_h)
                                     || check_resolution_warning(*zone_b_path, b_w, b_h);
         warning_label->setVisible(low_resolution);
@@ -876,14 +876,17 @@ std::optional<QImage> MainWindow::_two_zone_design_high_res() const
 {
     if (!zone_a_path || !zone_b_path)
         return std::nullopt;
-    QImage design = compose_split_zones(
-        *zone_a_path, *zone_b_path, *effective_width_cm, *effective_height_cm, split_ratio,
-        split_direction, DPI, split_preview->zone_zoom.at("a"), split_preview->zone_pan.at("a"),
-        split_preview->zone_zoom.at("b"), split_preview->zone_pan.at("b"));
-    // The whole transfer is mirrored: with a vertical divider zone A prints on the right.
-    if (mirror_checkbox->isChecked())
-        design = design.mirrored(true, false);
-    return design;
+    TwoZoneDesign design;
+    design.path_a = *zone_a_path;
+    design.path_b = *zone_b_path;
+    design.split_ratio = split_ratio;
+    design.direction = split_direction;
+    design.zoom_a = split_preview->zone_zoom.at(Zone::A);
+    design.pan_a = split_preview->zone_pan.at(Zone::A);
+    design.zoom_b = split_preview->zone_zoom.at(Zone::B);
+    design.pan_b = split_preview->zone_pan.at(Zone::B);
+    return two_zone_print_canvas(design, *effective_width_cm, *effective_height_cm,
+                                 mirror_checkbox->isChecked());
 }
 
 void MainWindow::_report_unreadable_zone_image(const std::exception& error)
