@@ -72,14 +72,13 @@ CellGeometry _cell_geometry(int n_per_sheet, double sheet_width_cm, double sheet
 }
 
 QImage compose_nup_sheet_for_indices(const QString& pdf_path,
-                                     const std::vector<int>& page_indices_chunk, int n_per_sheet,
-                                     double sheet_width_cm, double sheet_height_cm, int dpi,
-                                     double margin_cm, double spacing_cm, bool draw_cut_guides,
-                                     QColor guide_color, int guide_width_px)
+                                     const std::vector<int>& page_indices_chunk,
+                                     const NupSheetSpec& spec)
 {
     // The grid follows n_per_sheet, not the chunk, so a short last sheet keeps the same cells.
-    const CellGeometry g = _cell_geometry(n_per_sheet, sheet_width_cm, sheet_height_cm, dpi,
-                                          margin_cm, spacing_cm);
+    const CellGeometry g = _cell_geometry(spec.n_per_sheet, spec.sheet_width_cm,
+                                          spec.sheet_height_cm, spec.dpi, spec.margin_cm,
+                                          spec.spacing_cm);
     if (g.w_px <= 0 || g.h_px <= 0)
         throw VantorelError("the sheet size comes to zero pixels");
     if (long(page_indices_chunk.size()) > long(g.rows) * g.cols)
@@ -94,15 +93,16 @@ QImage compose_nup_sheet_for_indices(const QString& pdf_path,
 
     // Each page is fitted as soon as it is rendered, so a worker holds one full-resolution page
     // at a time; the cells are disjoint, so workers paste without locking.
-    render_pages_each(pdf_path, page_indices_chunk, dpi, [&](std::size_t i, QImage page) {
+    render_pages_each(pdf_path, page_indices_chunk, spec.dpi, [&](std::size_t i, QImage page) {
         const QImage fitted = fit_to_cell(page, g.cell_w, g.cell_h);
         const int r = int(i) / g.cols, c = int(i) % g.cols;
         const int cell_x = g.margin_px + c * (g.cell_w + g.spacing_px);
         const int cell_y = g.margin_px + r * (g.cell_h + g.spacing_px);
         paste(pixels, fitted, QPoint(cell_x + (g.cell_w - fitted.width()) / 2,
                                      cell_y + (g.cell_h - fitted.height()) / 2));
-        if (draw_cut_guides)
-            draw_outline(pixels, QRect(cell_x, cell_y, g.cell_w, g.cell_h), guide_color, guide_width_px);
+        if (spec.draw_cut_guides)
+            draw_outline(pixels, QRect(cell_x, cell_y, g.cell_w, g.cell_h), spec.guide_color,
+                         spec.guide_width_px);
     }, 4);
     return sheet;
 }
@@ -115,27 +115,20 @@ int count_nup_sheets_for_pages(const std::vector<int>& page_indices, int n_per_s
 }
 
 QImage compose_nup_sheet_at_for_pages(const QString& pdf_path, const std::vector<int>& page_indices,
-                                      int sheet_index, int n_per_sheet, double sheet_width_cm,
-                                      double sheet_height_cm, int dpi, double margin_cm,
-                                      double spacing_cm, bool draw_cut_guides, QColor guide_color,
-                                      int guide_width_px)
+                                      int sheet_index, const NupSheetSpec& spec)
 {
+    const int n_per_sheet = spec.n_per_sheet;
     if (n_per_sheet < 1)
         throw std::invalid_argument("compose_nup_sheet_at_for_pages: at least one page per sheet");
     const long size = long(page_indices.size());
     const long begin = std::clamp(long(sheet_index) * n_per_sheet, 0L, size);
     const long end = std::min(size, begin + n_per_sheet);
     const std::vector<int> chunk(page_indices.begin() + begin, page_indices.begin() + end);
-    return compose_nup_sheet_for_indices(pdf_path, chunk, n_per_sheet, sheet_width_cm,
-                                         sheet_height_cm, dpi, margin_cm, spacing_cm,
-                                         draw_cut_guides, guide_color, guide_width_px);
+    return compose_nup_sheet_for_indices(pdf_path, chunk, spec);
 }
 
 ImageProducer iter_nup_sheets_for_pages(const QString& pdf_path, std::vector<int> page_indices,
-                                        int n_per_sheet, double sheet_width_cm,
-                                        double sheet_height_cm, int dpi, double margin_cm,
-                                        double spacing_cm, bool draw_cut_guides,
-                                        QColor guide_color, int guide_width_px)
+                                        const NupSheetSpec& spec)
 {
     struct State
     {
@@ -144,7 +137,7 @@ ImageProducer iter_nup_sheets_for_pages(const QString& pdf_path, std::vector<int
         int next = 0;
     };
     auto state = std::make_shared<State>();
-    state->total = count_nup_sheets_for_pages(page_indices, n_per_sheet);
+    state->total = count_nup_sheets_for_pages(page_indices, spec.n_per_sheet);
     state->pages = std::move(page_indices);
     return [=]() -> std::optional<QImage> {
         if (state->next >= state->total)
@@ -152,10 +145,7 @@ ImageProducer iter_nup_sheets_for_pages(const QString& pdf_path, std::vector<int
         const int index = state->next;
         // A failed sheet ends the sequence: the sheets after it are not attempted.
         state->next = state->total;
-        QImage sheet = compose_nup_sheet_at_for_pages(pdf_path, state->pages, index, n_per_sheet,
-                                                      sheet_width_cm, sheet_height_cm, dpi,
-                                                      margin_cm, spacing_cm, draw_cut_guides,
-                                                      guide_color, guide_width_px);
+        QImage sheet = compose_nup_sheet_at_for_pages(pdf_path, state->pages, index, spec);
         state->next = index + 1;
         return sheet;
     };
