@@ -152,9 +152,9 @@ PackResult RectPacker::pack()
         std::vector<BinPlan> plans;
         for (Rule rule : RULES)
             for (const std::vector<int>& order : orders)
-                plans.push_back({false, rule, order});
+                plans.push_back({false, rule, order, {}});
         for (Rule rule : RULES)
-            plans.push_back({true, rule, {}});
+            plans.push_back({true, rule, {}, {}});
         // Every type one way round: all upright, all turned, or each the way an empty sheet
         // holds more of it.
         std::vector<std::vector<Turn>> turns;

@@ -80,19 +80,19 @@ OpenPdf open_pdf(const QString& pdf_path)
     OpenPdf pdf{new_context(pdf_path), DocumentPtr(nullptr, DropDocument{nullptr}), 0};
     fz_context* ctx = pdf.ctx.get();
     const QByteArray path_utf8 = pdf_path.toUtf8();
-    const char* path_c = path_utf8.constData();
 
     // Only PDFs: MuPDF would happily open an image or an e-book through its other handlers.
     pdf_document* doc = nullptr;
     fz_var(doc);
     bool failed = false;
-    fz_try(ctx) { doc = pdf_open_document(ctx, path_c); }
+    fz_try(ctx) { doc = pdf_open_document(ctx, path_utf8.constData()); }
     fz_catch(ctx) { failed = true; }
     if (failed)
         throw_pdf_error(pdf_path, fz_caught_message(ctx));
     pdf.doc = DocumentPtr(doc, DropDocument{ctx});
 
     int needs_password = 0;
+    fz_var(needs_password);
     fz_try(ctx) { needs_password = pdf_needs_password(ctx, doc) && !pdf_authenticate_password(ctx, doc, ""); }
     fz_catch(ctx) { failed = true; }
     if (failed)
@@ -101,6 +101,7 @@ OpenPdf open_pdf(const QString& pdf_path)
         throw PdfError(pdf_path + ": the PDF is protected by a password");
 
     int count = 0;
+    fz_var(count);
     fz_try(ctx) { count = pdf_count_pages(ctx, doc); }
     fz_catch(ctx) { failed = true; }
     if (failed)
@@ -109,22 +110,10 @@ OpenPdf open_pdf(const QString& pdf_path)
     return pdf;
 }
 
-// Renders page `index` through a uniform scale into an RGB image without alpha, annotations
-// and form fields included, rounded to whole pixels as MuPDF rounds the scaled page box. With
-// longer_side_px > 0 the scale instead brings the page's longer side to that many pixels.
-QImage render_page(const OpenPdf& pdf, const QString& pdf_path, int index, float zoom,
-                   int longer_side_px = 0)
+// Loads page `index` and its bounds into `page` (owned by the caller, set even when the bounds
+// fail). False after a failure, whose message MuPDF keeps.
+bool load_page(fz_context* ctx, fz_document* doc, int index, fz_page*& page, fz_rect& bounds)
 {
-    if (index < 0 || index >= pdf.page_count)
-        throw PdfError(pdf_path + ": page " + QString::number(qint64(index) + 1)
-                       + " is outside the document, which has " + QString::number(pdf.page_count)
-                       + " pages");
-    fz_context* ctx = pdf.ctx.get();
-    fz_document* doc = &pdf.doc->super;
-
-    fz_page* page = nullptr;
-    fz_rect bounds = fz_empty_rect;
-    fz_var(page);
     bool failed = false;
     fz_try(ctx)
     {
@@ -132,29 +121,19 @@ QImage render_page(const OpenPdf& pdf, const QString& pdf_path, int index, float
         bounds = fz_bound_page(ctx, page);
     }
     fz_catch(ctx) { failed = true; }
-    const PagePtr page_owner(page, DropPage{ctx});
-    if (failed)
-        throw_pdf_error(pdf_path, fz_caught_message(ctx));
+    return !failed;
+}
 
-    if (longer_side_px > 0) {
-        double longer = std::max(bounds.x1 - bounds.x0, bounds.y1 - bounds.y0);
-        if (longer == 0.0)
-            longer = 1.0;
-        zoom = float(longer_side_px / longer);
-    }
-    const fz_matrix ctm = fz_scale(zoom, zoom);
-    const fz_irect bbox = fz_round_rect(fz_transform_rect(bounds, ctm));
-    const int w = std::max(1, bbox.x1 - bbox.x0), h = std::max(1, bbox.y1 - bbox.y0);
-    QImage image(w, h, QImage::Format_RGB888);
-    if (image.isNull())
-        throw PdfError(pdf_path + ": page " + QString::number(index + 1) + " is too large to render");
-    image.fill(Qt::white);
+// Draws the page through ctm straight into the rows of `image`, whose top-left pixel is at
+// (bbox.x0, bbox.y0) of the transformed page. False after a failure, whose message MuPDF keeps.
+bool draw_page(fz_context* ctx, fz_page* page, const fz_matrix& ctm, const fz_irect& bbox,
+               QImage& image)
+{
     unsigned char* samples = image.bits();
-    const int stride = int(image.bytesPerLine());
-
-    // MuPDF draws straight into the image's rows.
+    const int w = image.width(), h = image.height(), stride = int(image.bytesPerLine());
     fz_pixmap* pix = nullptr;
     fz_device* dev = nullptr;
+    bool failed = false;
     fz_var(pix);
     fz_var(dev);
     fz_try(ctx)
@@ -172,7 +151,41 @@ QImage render_page(const OpenPdf& pdf, const QString& pdf_path, int index, float
         fz_drop_pixmap(ctx, pix);
     }
     fz_catch(ctx) { failed = true; }
-    if (failed)
+    return !failed;
+}
+
+// Renders page `index` through a uniform scale into an RGB image without alpha, annotations
+// and form fields included, rounded to whole pixels as MuPDF rounds the scaled page box. With
+// longer_side_px > 0 the scale instead brings the page's longer side to that many pixels.
+QImage render_page(const OpenPdf& pdf, const QString& pdf_path, int index, float zoom,
+                   int longer_side_px = 0)
+{
+    if (index < 0 || index >= pdf.page_count)
+        throw PdfError(pdf_path + ": page " + QString::number(qint64(index) + 1)
+                       + " is outside the document, which has " + QString::number(pdf.page_count)
+                       + " pages");
+    fz_context* ctx = pdf.ctx.get();
+    fz_page* loaded = nullptr;
+    fz_rect bounds = fz_empty_rect;
+    const bool ok = load_page(ctx, &pdf.doc->super, index, loaded, bounds);
+    const PagePtr page(loaded, DropPage{ctx});
+    if (!ok)
+        throw_pdf_error(pdf_path, fz_caught_message(ctx));
+
+    if (longer_side_px > 0) {
+        double longer = std::max(bounds.x1 - bounds.x0, bounds.y1 - bounds.y0);
+        if (longer == 0.0)
+            longer = 1.0;
+        zoom = float(longer_side_px / longer);
+    }
+    const fz_matrix ctm = fz_scale(zoom, zoom);
+    const fz_irect bbox = fz_round_rect(fz_transform_rect(bounds, ctm));
+    const int w = std::max(1, bbox.x1 - bbox.x0), h = std::max(1, bbox.y1 - bbox.y0);
+    QImage image(w, h, QImage::Format_RGB888);
+    if (image.isNull())
+        throw PdfError(pdf_path + ": page " + QString::number(index + 1) + " is too large to render");
+    image.fill(Qt::white);
+    if (!draw_page(ctx, page.get(), ctm, bbox, image))
         throw_pdf_error(pdf_path, fz_caught_message(ctx));
     return image;
 }

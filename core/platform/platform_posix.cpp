@@ -9,6 +9,8 @@
 #endif
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,7 +92,7 @@ int cgroup_cpu_limit()
                 break;
         }
     }
-    for (const fs::path base : {fs::path("/sys/fs/cgroup/cpu"), fs::path("/sys/fs/cgroup/cpu,cpuacct")}) {
+    for (const fs::path& base : {fs::path("/sys/fs/cgroup/cpu"), fs::path("/sys/fs/cgroup/cpu,cpuacct")}) {
         for (const fs::path& dir : {base / fs::path(v1_path).relative_path(), base}) {
             double quota = 0, period = 0;
             std::ifstream q(dir / "cpu.cfs_quota_us"), p(dir / "cpu.cfs_period_us");
@@ -125,6 +127,44 @@ int usable_cpu_count()
 bool stderr_is_terminal()
 {
     return isatty(STDERR_FILENO) != 0;
+}
+
+FileLock::FileLock(const std::string& path, int timeout_ms)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw PlatformError("cannot open " + path + ": " + std::strerror(errno));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::close(fd);
+            throw PlatformError(path + " stayed locked by another process");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    handle_ = fd;
+}
+
+FileLock::~FileLock()
+{
+    ::close(int(handle_));   // releases the lock
+}
+
+bool stdout_is_open()
+{
+    return true;   // a closed output only fails the writes, which are not checked
+}
+
+long long peak_resident_kb()
+{
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0)
+        return 0;
+#ifdef __APPLE__
+    return usage.ru_maxrss / 1024;   // bytes there
+#else
+    return usage.ru_maxrss;
+#endif
 }
 
 namespace {

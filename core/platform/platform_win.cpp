@@ -8,6 +8,7 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+#include <psapi.h>
 #include <winspool.h>
 
 #include <io.h>
@@ -155,6 +156,44 @@ int usable_cpu_count()
 bool stderr_is_terminal()
 {
     return _isatty(_fileno(stderr)) != 0;
+}
+
+FileLock::FileLock(const std::string& path, int timeout_ms)
+{
+    const HANDLE file = CreateFileW(to_wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        throw PlatformError("cannot open " + path + ": " + last_error_text(GetLastError()));
+    const ULONGLONG deadline = GetTickCount64() + ULONGLONG(std::max(0, timeout_ms));
+    OVERLAPPED at{};
+    while (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+        if (GetTickCount64() > deadline) {
+            CloseHandle(file);
+            throw PlatformError(path + " stayed locked by another process");
+        }
+        Sleep(50);
+    }
+    handle_ = reinterpret_cast<long long>(file);
+}
+
+FileLock::~FileLock()
+{
+    CloseHandle(reinterpret_cast<HANDLE>(handle_));   // releases the lock
+}
+
+bool stdout_is_open()
+{
+    const int fd = _fileno(stdout);
+    return fd >= 0 && _get_osfhandle(fd) >= 0;
+}
+
+long long peak_resident_kb()
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
+        return 0;
+    return static_cast<long long>(counters.PeakWorkingSetSize / 1024);
 }
 
 std::optional<std::string> default_printer_name()

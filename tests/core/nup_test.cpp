@@ -173,8 +173,9 @@ TEST(PdfPages, UnreadableFilesAndPagesOutsideTheDocumentAreErrors)
     const QString owner_only = dir.file("owner only.pdf");
     QProcess qpdf;
     qpdf.start("qpdf", {"--encrypt", "", "owner", "256", "--", good, owner_only});
-    if (qpdf.waitForFinished(30000) && qpdf.exitCode() == 0)
+    if (qpdf.waitForFinished(30000) && qpdf.exitCode() == 0) {
         EXPECT_EQ(get_pdf_page_count(owner_only), 3);
+    }
 
     try {
         _render_pages_by_indices(good, {0, 3}, 20);

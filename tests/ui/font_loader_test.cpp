@@ -19,7 +19,6 @@
 
 #include <cstdio>
 #include <functional>
-#include <unistd.h>
 
 using namespace vantorel;
 
