@@ -6,6 +6,7 @@
 #include "core/compose/packer/solution.h"
 #include "core/compose/packer/strategies.h"
 
+#include <cstdint>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -31,7 +32,7 @@ namespace vantorel {
 //               types in one order by one rule, or take the best (type, place) at every step, or
 //               keep every type one way round, or start from one type's best guillotine block
 //               pattern and fill its gaps with the rest. A bin filled from plenty of every type
-//               repeats as long as the counts stay plentiful, so long runs of identical sheets
+//               repeats as std::int64_t as the counts stay plentiful, so std::int64_t runs of identical sheets
 //               cost one computation.
 //
 // For jobs of a few sizes a third strategy mixes whole-sheet patterns: the bins the first two
@@ -60,8 +61,8 @@ constexpr std::size_t MAX_MIXED_TYPES = 12;
 // Pricing rounds at most, the largest grid one round may search (in work steps), and the
 // fixed-point scale of the prices (a whole sheet is worth PRICE_SCALE).
 constexpr int MAX_PRICING_ROUNDS = 100;
-constexpr long MAX_PRICING_COST = 1'000'000;
-constexpr long PRICE_SCALE = 1'000'000;
+constexpr std::int64_t MAX_PRICING_COST = 1'000'000;
+constexpr std::int64_t PRICE_SCALE = 1'000'000;
 
 }  // namespace
 
@@ -161,8 +162,10 @@ PackResult RectPacker::pack()
         if (job.may_turn) {
             std::vector<Turn> upright, turned, fuller;
             for (const Type& t : job.types) {
-                const long straight = long(job.bin_w / std::max(1, t.w)) * (job.bin_h / std::max(1, t.h));
-                const long across = long(job.bin_w / std::max(1, t.h)) * (job.bin_h / std::max(1, t.w));
+                const std::int64_t straight =
+                    std::int64_t(job.bin_w / std::max(1, t.w)) * (job.bin_h / std::max(1, t.h));
+                const std::int64_t across =
+                    std::int64_t(job.bin_w / std::max(1, t.h)) * (job.bin_h / std::max(1, t.w));
                 upright.push_back(t.w <= job.bin_w && t.h <= job.bin_h ? UPRIGHT : FREE);
                 turned.push_back(t.h <= job.bin_w && t.w <= job.bin_h ? TURNED : FREE);
                 fuller.push_back(straight > across ? UPRIGHT : across > straight ? TURNED : FREE);
@@ -201,12 +204,12 @@ PackResult RectPacker::pack()
             for (int round = 0; round < MAX_PRICING_ROUNDS && !cover.sheets.empty()
                                 && !effort.exhausted();
                  ++round) {
-                std::vector<long> price;
+                std::vector<std::int64_t> price;
                 for (double p : cover.price)
-                    price.push_back(std::lround(p * PRICE_SCALE));
+                    price.push_back(std::llround(p * PRICE_SCALE));
                 const std::vector<Slot> found =
                     most_valuable_pattern(job, price, MAX_PRICING_COST, effort);
-                long worth = 0;
+                std::int64_t worth = 0;
                 for (const Slot& slot : found)
                     worth += price[std::size_t(slot.type)];
                 if (worth <= PRICE_SCALE + PRICE_SCALE / 10000)

@@ -14,6 +14,7 @@
 
 #include <QRect>
 
+#include <cstdint>
 #include <algorithm>
 
 namespace vantorel {
@@ -94,13 +95,13 @@ ZoneBoxes compute_zone_boxes(int width_px, int height_px, double split_ratio,
                              SplitDirection direction)
 {
     if (direction == SplitDirection::Horizontal) {
-        const int split_px = int(std::max(
-            1L, std::min(long(height_px) - 1, round_half_even(height_px * split_ratio))));
+        const int split_px = int(std::max<std::int64_t>(
+            1, std::min(std::int64_t(height_px) - 1, round_half_even(height_px * split_ratio))));
         return {QSize(width_px, split_px), QPoint(0, 0), QSize(width_px, height_px - split_px),
                 QPoint(0, split_px)};
     }
-    const int split_px = int(
-        std::max(1L, std::min(long(width_px) - 1, round_half_even(width_px * split_ratio))));
+    const int split_px = int(std::max<std::int64_t>(
+        1, std::min(std::int64_t(width_px) - 1, round_half_even(width_px * split_ratio))));
     return {QSize(split_px, height_px), QPoint(0, 0), QSize(width_px - split_px, height_px),
             QPoint(split_px, 0)};
 }
@@ -140,11 +141,13 @@ ZoneFraming compute_zone_framing(int img_w, int img_h, int zone_w_px, int zone_h
         compute_zoom_pan_crop_box(img_w, img_h, zone_w_px, zone_h_px, zoom, pan_x, pan_y);
 
     // The window is cut on whole source pixels; the target size follows the fractional window.
-    const long left = std::min(round_half_even(box.left), long(img_w) - 1);
-    const long top = std::min(round_half_even(box.top), long(img_h) - 1);
+    const std::int64_t left = std::min(round_half_even(box.left), std::int64_t(img_w) - 1);
+    const std::int64_t top = std::min(round_half_even(box.top), std::int64_t(img_h) - 1);
     // A window thinner than a pixel (a tiny source zoomed far in) still shows its nearest pixel.
-    const long right = std::clamp(round_half_even(box.left + box.width), left + 1, long(img_w));
-    const long bottom = std::clamp(round_half_even(box.top + box.height), top + 1, long(img_h));
+    const std::int64_t right =
+        std::clamp(round_half_even(box.left + box.width), left + 1, std::int64_t(img_w));
+    const std::int64_t bottom =
+        std::clamp(round_half_even(box.top + box.height), top + 1, std::int64_t(img_h));
 
     const double scale =
         std::max(crop_to_fill_scale(img_w, img_h, zone_w_px, zone_h_px) * zoom, MIN_SCALE);
@@ -155,8 +158,8 @@ ZoneFraming compute_zone_framing(int img_w, int img_h, int zone_w_px, int zone_h
 
     ZoneFraming f;
     f.cut = CropBox{double(left), double(top), double(right - left), double(bottom - top)};
-    f.part_size = QSize(int(std::max(1L, round_half_even(box.width * scale))),
-                        int(std::max(1L, round_half_even(box.height * scale))));
+    f.part_size = QSize(int(std::max<std::int64_t>(1, round_half_even(box.width * scale))),
+                        int(std::max<std::int64_t>(1, round_half_even(box.height * scale))));
     f.offset = QPoint(int(round_half_even(x_offset)), int(round_half_even(y_offset)));
     return f;
 }

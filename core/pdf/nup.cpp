@@ -6,6 +6,7 @@
 #include "core/image/resample.h"
 #include "core/pdf/pdf_render.h"
 
+#include <cstdint>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -15,9 +16,9 @@ namespace vantorel {
 
 namespace {
 
-long floor_div(long a, long b)
+std::int64_t floor_div(std::int64_t a, std::int64_t b)
 {
-    long q = a / b;
+    std::int64_t q = a / b;
     if ((a % b != 0) && ((a < 0) != (b < 0)))
         --q;
     return q;
@@ -30,9 +31,11 @@ QImage fit_to_cell(const QImage& page, int cell_w, int cell_h)
     const double cell_ratio = double(cell_w) / cell_h;
     int w = cell_w, h = cell_h;
     if (page_ratio > cell_ratio)
-        h = int(std::max(1L, round_half_even(double(page.height()) / page.width() * cell_w)));
+        h = int(std::max<std::int64_t>(
+            1, round_half_even(double(page.height()) / page.width() * cell_w)));
     else
-        w = int(std::max(1L, round_half_even(double(page.width()) / page.height() * cell_h)));
+        w = int(std::max<std::int64_t>(
+            1, round_half_even(double(page.width()) / page.height() * cell_h)));
     if (w == page.width() && h == page.height())
         return page;
     return resample(page, CropBox{0.0, 0.0, double(page.width()), double(page.height())}, w, h);
@@ -64,10 +67,12 @@ CellGeometry _cell_geometry(int n_per_sheet, double sheet_width_cm, double sheet
     g.h_px = cm_to_px(sheet_height_cm, dpi);
     g.margin_px = cm_to_px(margin_cm, dpi);
     g.spacing_px = cm_to_px(spacing_cm, dpi);
-    const long usable_w = long(g.w_px) - 2L * g.margin_px;
-    const long usable_h = long(g.h_px) - 2L * g.margin_px;
-    g.cell_w = int(std::max(1L, floor_div(usable_w - long(g.cols - 1) * g.spacing_px, g.cols)));
-    g.cell_h = int(std::max(1L, floor_div(usable_h - long(g.rows - 1) * g.spacing_px, g.rows)));
+    const std::int64_t usable_w = std::int64_t(g.w_px) - 2 * std::int64_t(g.margin_px);
+    const std::int64_t usable_h = std::int64_t(g.h_px) - 2 * std::int64_t(g.margin_px);
+    const std::int64_t gaps_w = std::int64_t(g.cols - 1) * g.spacing_px;
+    const std::int64_t gaps_h = std::int64_t(g.rows - 1) * g.spacing_px;
+    g.cell_w = int(std::max<std::int64_t>(1, floor_div(usable_w - gaps_w, g.cols)));
+    g.cell_h = int(std::max<std::int64_t>(1, floor_div(usable_h - gaps_h, g.rows)));
     return g;
 }
 
@@ -81,7 +86,7 @@ QImage compose_nup_sheet_for_indices(const QString& pdf_path,
                                           spec.spacing_cm);
     if (g.w_px <= 0 || g.h_px <= 0)
         throw VantorelError("the sheet size comes to zero pixels");
-    if (long(page_indices_chunk.size()) > long(g.rows) * g.cols)
+    if (std::int64_t(page_indices_chunk.size()) > std::int64_t(g.rows) * g.cols)
         throw std::invalid_argument("compose_nup_sheet_for_indices: more pages than cells");
     QImage sheet(g.w_px, g.h_px, QImage::Format_RGB888);
     if (sheet.isNull())
@@ -111,7 +116,7 @@ int count_nup_sheets_for_pages(const std::vector<int>& page_indices, int n_per_s
 {
     if (n_per_sheet < 1)
         throw std::invalid_argument("count_nup_sheets_for_pages: at least one page per sheet");
-    return int((long(page_indices.size()) + n_per_sheet - 1) / n_per_sheet);
+    return int((std::int64_t(page_indices.size()) + n_per_sheet - 1) / n_per_sheet);
 }
 
 QImage compose_nup_sheet_at_for_pages(const QString& pdf_path, const std::vector<int>& page_indices,
@@ -120,9 +125,9 @@ QImage compose_nup_sheet_at_for_pages(const QString& pdf_path, const std::vector
     const int n_per_sheet = spec.n_per_sheet;
     if (n_per_sheet < 1)
         throw std::invalid_argument("compose_nup_sheet_at_for_pages: at least one page per sheet");
-    const long size = long(page_indices.size());
-    const long begin = std::clamp(long(sheet_index) * n_per_sheet, 0L, size);
-    const long end = std::min(size, begin + n_per_sheet);
+    const std::int64_t size = std::int64_t(page_indices.size());
+    const std::int64_t begin = std::clamp<std::int64_t>(std::int64_t(sheet_index) * n_per_sheet, 0, size);
+    const std::int64_t end = std::min(size, begin + n_per_sheet);
     const std::vector<int> chunk(page_indices.begin() + begin, page_indices.begin() + end);
     return compose_nup_sheet_for_indices(pdf_path, chunk, spec);
 }

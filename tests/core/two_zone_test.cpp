@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 using namespace vantorel;
 
 namespace {
@@ -97,7 +99,7 @@ TEST(CropZoomed, FramesTheWorkedExamples)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << " pan " << c.pan_x << "," << c.pan_y);
         const CropBox b = compute_zoom_pan_crop_box(2000, 1000, 500, 500, c.zoom, c.pan_x, c.pan_y);
-        const long left = round_half_even(b.left), top = round_half_even(b.top);
+        const std::int64_t left = round_half_even(b.left), top = round_half_even(b.top);
         EXPECT_EQ(QRect(int(left), int(top), int(round_half_even(b.left + b.width) - left),
                         int(round_half_even(b.top + b.height) - top)),
                   c.box);

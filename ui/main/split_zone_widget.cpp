@@ -315,7 +315,7 @@ void SplitZonePreview::refresh()
     _last_render_size = render;
 }
 
-long SplitZonePreview::divider_position(QSize render) const
+std::int64_t SplitZonePreview::divider_position(QSize render) const
 {
     if (direction == SplitDirection::Horizontal)
         return round_half_even(render.height() * split_ratio);   // mirroring does not move it
@@ -326,7 +326,7 @@ void SplitZonePreview::draw_overlay(QPixmap& pixmap) const
 {
     const int w = pixmap.width(), h = pixmap.height();
     const double half = HANDLE_THICKNESS_PX / 2.0;
-    const long d = divider_position(pixmap.size());
+    const std::int64_t d = divider_position(pixmap.size());
     QPainter painter(&pixmap);
     const bool horizontal = direction == SplitDirection::Horizontal;
     if (horizontal) {

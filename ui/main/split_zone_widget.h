@@ -14,6 +14,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <vector>
@@ -118,7 +119,7 @@ private:
 
     // The line's position on the rendered canvas: x for a vertical divider (where mirroring
     // moves it), y for a horizontal one.
-    long divider_position(QSize render) const;
+    std::int64_t divider_position(QSize render) const;
     // The copy to compose a zone from: the kept copy, or the smallest of its reductions that is
     // still at least as large as the image appears on screen, so that a drag costs what the
     // screen shows rather than what the copy holds.

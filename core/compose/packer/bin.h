@@ -1,6 +1,7 @@
 #pragma once
 // One bin's free space as its maximal free rectangles, the rules for where in a bin a rectangle
 // goes, and the work steps that bound the packer's effort. See packer.cpp for how the pieces fit.
+#include <cstdint>
 #include <algorithm>
 #include <climits>
 #include <vector>
@@ -23,7 +24,7 @@ inline bool intersects(const Rect& a, const Rect& b)
     return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
 
-inline long overlap(int a0, int a1, int b0, int b1)
+inline std::int64_t overlap(int a0, int a1, int b0, int b1)
 {
     return std::max(0, std::min(a1, b1) - std::max(a0, b0));
 }
@@ -42,8 +43,8 @@ constexpr Rule RULES[] = {Rule::ShortSide, Rule::Area, Rule::TopLeft, Rule::Long
 struct Fit
 {
     Rect r{0, 0, 0, 0};
-    long primary = LONG_MAX;
-    long secondary = LONG_MAX;
+    std::int64_t primary = INT64_MAX;
+    std::int64_t secondary = INT64_MAX;
     bool ok = false;
 };
 
@@ -51,8 +52,8 @@ struct Fit
 // effort, and therefore the result, does not depend on the machine's speed.
 struct Effort
 {
-    long spent = 0;
-    long budget = 0;
+    std::int64_t spent = 0;
+    std::int64_t budget = 0;
     bool exhausted() const { return spent >= budget; }
 };
 
@@ -70,7 +71,8 @@ public:
             ++effort.spent;
             return best;
         }
-        effort.spent += long(free_.size()) * (rule == Rule::Contact ? 1 + long(used_.size()) : 1);
+        effort.spent += std::int64_t(free_.size())
+                        * (rule == Rule::Contact ? 1 + std::int64_t(used_.size()) : 1);
         for (const Rect& f : free_) {
             consider(f, w, h, rule, best);
             if (may_turn && w != h)
@@ -103,7 +105,7 @@ public:
         // inside another, so no surviving old rectangle can lie inside a piece: only the pieces
         // need checking, against the survivors and against each other (of two equal pieces the
         // first is kept).
-        effort.spent += long(fresh_.size()) * long(kept + fresh_.size()) / 4 + 1;
+        effort.spent += std::int64_t(fresh_.size()) * std::int64_t(kept + fresh_.size()) / 4 + 1;
         for (std::size_t i = 0; i < fresh_.size(); ++i) {
             const Rect& p = fresh_[i];
             bool redundant = false;
@@ -115,7 +117,7 @@ public:
                 free_.push_back(p);
         }
         used_.push_back(r);
-        area_ += long(r.w) * r.h;
+        area_ += std::int64_t(r.w) * r.h;
         widest_ = tallest_ = 0;
         for (const Rect& f : free_) {
             widest_ = std::max(widest_, f.w);
@@ -123,15 +125,15 @@ public:
         }
     }
 
-    long area() const { return area_; }
+    std::int64_t area() const { return area_; }
 
 private:
     void consider(const Rect& f, int w, int h, Rule rule, Fit& best) const
     {
         if (f.w < w || f.h < h)
             return;
-        const long left_w = f.w - w, left_h = f.h - h;
-        long primary = 0, secondary = 0;
+        const std::int64_t left_w = f.w - w, left_h = f.h - h;
+        std::int64_t primary = 0, secondary = 0;
         switch (rule) {
         case Rule::ShortSide:
             primary = std::min(left_w, left_h);
@@ -142,25 +144,25 @@ private:
             secondary = std::min(left_w, left_h);
             break;
         case Rule::Area:
-            primary = long(f.w) * f.h - long(w) * h;
+            primary = std::int64_t(f.w) * f.h - std::int64_t(w) * h;
             secondary = std::min(left_w, left_h);
             break;
         case Rule::TopLeft:
-            primary = long(f.y) + h;
+            primary = std::int64_t(f.y) + h;
             secondary = f.x;
             break;
         case Rule::Contact:
             primary = -contact(f.x, f.y, w, h);
-            secondary = long(f.y) + h;
+            secondary = std::int64_t(f.y) + h;
             break;
         }
         if (primary < best.primary || (primary == best.primary && secondary < best.secondary))
             best = {{f.x, f.y, w, h}, primary, secondary, true};
     }
 
-    long contact(int x, int y, int w, int h) const
+    std::int64_t contact(int x, int y, int w, int h) const
     {
-        long score = 0;
+        std::int64_t score = 0;
         if (x == 0 || x + w == w_)
             score += h;
         if (y == 0 || y + h == h_)
@@ -179,7 +181,7 @@ private:
     std::vector<Rect> free_;
     std::vector<Rect> used_;
     std::vector<Rect> fresh_;   // scratch for place()
-    long area_ = 0;
+    std::int64_t area_ = 0;
 };
 
 }  // namespace vantorel::packing

@@ -1,5 +1,6 @@
 #include "core/compose/packer/cover.h"
 
+#include <cstdint>
 #include <algorithm>
 #include <numeric>
 
@@ -24,7 +25,7 @@ Cover cover_fractionally(const std::vector<Pattern>& patterns, const std::vector
     std::iota(basis.begin(), basis.end(), n);
     constexpr double EPS = 1e-9;
     for (int pivots = 0; pivots < 1000; ++pivots) {
-        effort.spent += long(m * cols);
+        effort.spent += std::int64_t(m * cols);
         std::size_t enter = cols;
         for (std::size_t c = 0; c + 1 < cols && enter == cols; ++c)
             if (tab[at(m, c)] < -EPS)

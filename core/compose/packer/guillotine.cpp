@@ -1,5 +1,6 @@
 #include "core/compose/packer/guillotine.h"
 
+#include <cstdint>
 #include <algorithm>
 #include <utility>
 
@@ -8,7 +9,7 @@ namespace vantorel::packing {
 namespace {
 
 // The longest bin sides, added up, that the priced search takes on.
-constexpr long MAX_PRICED_SIDES = 200'000;
+constexpr std::int64_t MAX_PRICED_SIDES = 200'000;
 
 }  // namespace
 
@@ -31,8 +32,8 @@ std::vector<Rect> block_pattern(int a, int b, int bin_w, int bin_h, bool may_tur
     };
     const std::vector<int> xs = points(a, b, bin_w, may_turn);
     const std::vector<int> ys = points(b, a, bin_h, may_turn);
-    const long nx = long(xs.size()), ny = long(ys.size());
-    auto count_grid = [](int w, int h, int rw, int rh) { return long(rw / w) * (rh / h); };
+    const std::int64_t nx = std::int64_t(xs.size()), ny = std::int64_t(ys.size());
+    auto count_grid = [](int w, int h, int rw, int rh) { return std::int64_t(rw / w) * (rh / h); };
     std::vector<Rect> out;
     if (nx * ny * (nx + ny) > 4'000'000 || !may_turn) {
         // A plain grid in the better orientation.
@@ -50,27 +51,29 @@ std::vector<Rect> block_pattern(int a, int b, int bin_w, int bin_h, bool may_tur
     };
     // best[ix][iy]: copies in a piece of xs[ix] x ys[iy]; how[...]: 0 grid upright, 1 grid
     // turned, 2 + i a vertical cut at xs[i], -(1 + i) a horizontal cut at ys[i].
-    std::vector<long> best(std::size_t(nx * ny), 0);
+    std::vector<std::int64_t> best(std::size_t(nx * ny), 0);
     std::vector<int> how(std::size_t(nx * ny), 0);
-    auto at = [ny](long ix, long iy) { return std::size_t(ix * ny + iy); };
-    for (long ix = 0; ix < nx; ++ix) {
-        for (long iy = 0; iy < ny; ++iy) {
+    auto at = [ny](std::int64_t ix, std::int64_t iy) { return std::size_t(ix * ny + iy); };
+    for (std::int64_t ix = 0; ix < nx; ++ix) {
+        for (std::int64_t iy = 0; iy < ny; ++iy) {
             const int w = xs[std::size_t(ix)], h = ys[std::size_t(iy)];
-            long v = count_grid(a, b, w, h);
+            std::int64_t v = count_grid(a, b, w, h);
             int choice = 0;
-            if (const long t = count_grid(b, a, w, h); t > v) {
+            if (const std::int64_t t = count_grid(b, a, w, h); t > v) {
                 v = t;
                 choice = 1;
             }
-            for (long i = 1; i < ix && 2 * xs[std::size_t(i)] <= w; ++i) {
-                const long c = best[at(i, iy)] + best[at(down(xs, w - xs[std::size_t(i)]), iy)];
+            for (std::int64_t i = 1; i < ix && 2 * xs[std::size_t(i)] <= w; ++i) {
+                const std::int64_t c =
+                    best[at(i, iy)] + best[at(down(xs, w - xs[std::size_t(i)]), iy)];
                 if (c > v) {
                     v = c;
                     choice = 2 + int(i);
                 }
             }
-            for (long i = 1; i < iy && 2 * ys[std::size_t(i)] <= h; ++i) {
-                const long c = best[at(ix, i)] + best[at(ix, down(ys, h - ys[std::size_t(i)]))];
+            for (std::int64_t i = 1; i < iy && 2 * ys[std::size_t(i)] <= h; ++i) {
+                const std::int64_t c =
+                    best[at(ix, i)] + best[at(ix, down(ys, h - ys[std::size_t(i)]))];
                 if (c > v) {
                     v = c;
                     choice = -(1 + int(i));
@@ -81,7 +84,7 @@ std::vector<Rect> block_pattern(int a, int b, int bin_w, int bin_h, bool may_tur
         }
     }
     // Lay the pattern out, top-left piece first.
-    struct Piece { long ix, iy; int ox, oy; };
+    struct Piece { std::int64_t ix, iy; int ox, oy; };
     std::vector<Piece> stack{{down(xs, bin_w), down(ys, bin_h), 0, 0}};
     while (!stack.empty()) {
         const Piece p = stack.back();
@@ -94,12 +97,12 @@ std::vector<Rect> block_pattern(int a, int b, int bin_w, int bin_h, bool may_tur
                 for (int x = 0; x + cw <= w; x += cw)
                     out.push_back({p.ox + x, p.oy + y, cw, ch});
         } else if (choice >= 2) {
-            const long i = choice - 2;
+            const std::int64_t i = choice - 2;
             const int cut = xs[std::size_t(i)];
             stack.push_back({down(xs, w - cut), p.iy, p.ox + cut, p.oy});
             stack.push_back({i, p.iy, p.ox, p.oy});
         } else {
-            const long i = -choice - 1;
+            const std::int64_t i = -choice - 1;
             const int cut = ys[std::size_t(i)];
             stack.push_back({p.ix, down(ys, h - cut), p.ox, p.oy + cut});
             stack.push_back({p.ix, i, p.ox, p.oy});
@@ -109,8 +112,8 @@ std::vector<Rect> block_pattern(int a, int b, int bin_w, int bin_h, bool may_tur
 }
 
 
-std::vector<Slot> most_valuable_pattern(const Job& job, const std::vector<long>& price,
-                                        long max_cost, Effort& effort)
+std::vector<Slot> most_valuable_pattern(const Job& job, const std::vector<std::int64_t>& price,
+                                        std::int64_t max_cost, Effort& effort)
 {
     struct Item { int type, w, h; };
     std::vector<Item> items;
@@ -123,7 +126,7 @@ std::vector<Slot> most_valuable_pattern(const Job& job, const std::vector<long>&
             items.push_back({int(t), type.h, type.w});
     }
     // The grids below hold a cell per unit of the bin's sides: fine for sheets, not for a roll.
-    if (items.empty() || long(job.bin_w) + job.bin_h > MAX_PRICED_SIDES)
+    if (items.empty() || std::int64_t(job.bin_w) + job.bin_h > MAX_PRICED_SIDES)
         return {};
     auto points = [&](int limit, bool across) {
         std::vector<char> reach(std::size_t(limit) + 1, 0);
@@ -143,49 +146,51 @@ std::vector<Slot> most_valuable_pattern(const Job& job, const std::vector<long>&
     };
     const std::vector<int> xs = points(job.bin_w, true);
     const std::vector<int> ys = points(job.bin_h, false);
-    const long nx = long(xs.size()), ny = long(ys.size());
-    const long cost = nx * ny * (nx + ny + long(items.size())) / 8 + 1;
+    const std::int64_t nx = std::int64_t(xs.size()), ny = std::int64_t(ys.size());
+    const std::int64_t cost = nx * ny * (nx + ny + std::int64_t(items.size())) / 8 + 1;
     if (cost > max_cost)
         return {};
     effort.spent += cost;
     // below_x[v]: index of the largest point at most v; below_y the same down the bin.
     auto below = [](const std::vector<int>& v, int limit) {
-        std::vector<long> out(std::size_t(limit) + 1, 0);
+        std::vector<std::int64_t> out(std::size_t(limit) + 1, 0);
         for (std::size_t i = 0, k = 0; i < out.size(); ++i) {
             while (k + 1 < v.size() && v[k + 1] <= int(i))
                 ++k;
-            out[i] = long(k);
+            out[i] = std::int64_t(k);
         }
         return out;
     };
-    const std::vector<long> below_x = below(xs, job.bin_w), below_y = below(ys, job.bin_h);
+    const std::vector<std::int64_t> below_x = below(xs, job.bin_w), below_y = below(ys, job.bin_h);
     // best[...]: worth of a piece xs[ix] x ys[iy]; how[...]: -1 empty, 0.. one item (the rest of
     // the piece left free), then vertical cuts at xs[i] as items + i, horizontal at ys[i] as
     // items + nx + i.
-    const long n_items = long(items.size());
-    std::vector<long> best(std::size_t(nx * ny), 0);
-    std::vector<long> how(std::size_t(nx * ny), -1);
-    auto at = [ny](long ix, long iy) { return std::size_t(ix * ny + iy); };
-    for (long ix = 1; ix < nx; ++ix) {
-        for (long iy = 1; iy < ny; ++iy) {
+    const std::int64_t n_items = std::int64_t(items.size());
+    std::vector<std::int64_t> best(std::size_t(nx * ny), 0);
+    std::vector<std::int64_t> how(std::size_t(nx * ny), -1);
+    auto at = [ny](std::int64_t ix, std::int64_t iy) { return std::size_t(ix * ny + iy); };
+    for (std::int64_t ix = 1; ix < nx; ++ix) {
+        for (std::int64_t iy = 1; iy < ny; ++iy) {
             const int w = xs[std::size_t(ix)], h = ys[std::size_t(iy)];
-            long v = 0, choice = -1;
-            for (long k = 0; k < n_items; ++k) {
+            std::int64_t v = 0, choice = -1;
+            for (std::int64_t k = 0; k < n_items; ++k) {
                 const Item& it = items[std::size_t(k)];
                 if (it.w <= w && it.h <= h && price[std::size_t(it.type)] > v) {
                     v = price[std::size_t(it.type)];
                     choice = k;
                 }
             }
-            for (long i = 1; i < ix && 2 * xs[std::size_t(i)] <= w; ++i) {
-                const long c = best[at(i, iy)] + best[at(below_x[std::size_t(w - xs[std::size_t(i)])], iy)];
+            for (std::int64_t i = 1; i < ix && 2 * xs[std::size_t(i)] <= w; ++i) {
+                const std::int64_t c =
+                    best[at(i, iy)] + best[at(below_x[std::size_t(w - xs[std::size_t(i)])], iy)];
                 if (c > v) {
                     v = c;
                     choice = n_items + i;
                 }
             }
-            for (long i = 1; i < iy && 2 * ys[std::size_t(i)] <= h; ++i) {
-                const long c = best[at(ix, i)] + best[at(ix, below_y[std::size_t(h - ys[std::size_t(i)])])];
+            for (std::int64_t i = 1; i < iy && 2 * ys[std::size_t(i)] <= h; ++i) {
+                const std::int64_t c =
+                    best[at(ix, i)] + best[at(ix, below_y[std::size_t(h - ys[std::size_t(i)])])];
                 if (c > v) {
                     v = c;
                     choice = n_items + nx + i;
@@ -196,13 +201,13 @@ std::vector<Slot> most_valuable_pattern(const Job& job, const std::vector<long>&
         }
     }
     std::vector<Slot> out;
-    struct Piece { long ix, iy; int ox, oy; };
+    struct Piece { std::int64_t ix, iy; int ox, oy; };
     std::vector<Piece> stack{{nx - 1, ny - 1, 0, 0}};
     while (!stack.empty()) {
         const Piece p = stack.back();
         stack.pop_back();
         const int w = xs[std::size_t(p.ix)], h = ys[std::size_t(p.iy)];
-        const long choice = how[at(p.ix, p.iy)];
+        const std::int64_t choice = how[at(p.ix, p.iy)];
         if (choice < 0)
             continue;
         if (choice < n_items) {

@@ -4,6 +4,7 @@
 // positions a cut needs.
 #include "core/compose/packer/solution.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace vantorel::packing {
@@ -18,7 +19,7 @@ std::vector<Rect> block_pattern(int a, int b, int bin_w, int bin_h, bool may_tur
 // The guillotine pattern of greatest worth, each copy of type t worth price[t] (copies of any
 // number, either way round where allowed): exact over the sums of the sides involved, the only
 // places a cut needs to go. Empty when that grid would cost more than max_cost steps.
-std::vector<Slot> most_valuable_pattern(const Job& job, const std::vector<long>& price,
-                                        long max_cost, Effort& effort);
+std::vector<Slot> most_valuable_pattern(const Job& job, const std::vector<std::int64_t>& price,
+                                        std::int64_t max_cost, Effort& effort);
 
 }  // namespace vantorel::packing

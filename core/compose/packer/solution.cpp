@@ -1,5 +1,6 @@
 #include "core/compose/packer/solution.h"
 
+#include <cstdint>
 #include <algorithm>
 #include <functional>
 #include <numeric>
@@ -35,17 +36,17 @@ bool better(const Solution& a, const Solution& b)
     if (a.bins.size() != b.bins.size())
         return a.bins.size() < b.bins.size();
     return std::lexicographical_compare(a.areas.begin(), a.areas.end(), b.areas.begin(),
-                                        b.areas.end(), std::greater<long>());
+                                        b.areas.end(), std::greater<std::int64_t>());
 }
 
 std::vector<int> type_order(const std::vector<Type>& types, Order order)
 {
-    auto key = [order](const Type& t) -> long {
+    auto key = [order](const Type& t) -> std::int64_t {
         switch (order) {
         case Order::Area: return t.area();
         case Order::LongSide: return std::max(t.w, t.h);
         case Order::ShortSide: return std::min(t.w, t.h);
-        case Order::Perimeter: return long(t.w) + t.h;
+        case Order::Perimeter: return std::int64_t(t.w) + t.h;
         case Order::Width: return t.w;
         case Order::Height: return t.h;
         }

@@ -3,6 +3,7 @@
 // of it, and the order in which two arrangements compare.
 #include "core/compose/packer/bin.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace vantorel::packing {
@@ -13,7 +14,7 @@ struct Type
     int w, h;            // as first added
     int count = 0;
     bool fits = false;   // fits an empty bin one way or the other
-    long area() const { return long(w) * h; }
+    std::int64_t area() const { return std::int64_t(w) * h; }
 };
 
 struct Slot
@@ -25,8 +26,8 @@ struct Slot
 struct Solution
 {
     std::vector<std::vector<Slot>> bins;
-    std::vector<long> areas;   // per bin
-    long placed = 0;
+    std::vector<std::int64_t> areas;   // per bin
+    std::int64_t placed = 0;
     bool valid = false;
 };
 

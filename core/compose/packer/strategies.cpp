@@ -1,5 +1,6 @@
 #include "core/compose/packer/strategies.h"
 
+#include <cstdint>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -54,7 +55,7 @@ struct BinTrial
 {
     std::vector<Slot> slots;
     std::vector<int> used;   // per type
-    long area = 0;
+    std::int64_t area = 0;
 };
 
 BinTrial fill_one_bin(const Job& job, const BinPlan& plan, const std::vector<int>& remaining,
@@ -67,7 +68,7 @@ BinTrial fill_one_bin(const Job& job, const BinPlan& plan, const std::vector<int
         bin.place(r, effort);
         trial.slots.push_back({t, r});
         ++trial.used[std::size_t(t)];
-        trial.area += long(r.w) * r.h;
+        trial.area += std::int64_t(r.w) * r.h;
     };
     auto find = [&](const Type& type, std::size_t t, Rule rule) {
         const Turn turn = plan.turn.empty() ? FREE : plan.turn[t];
@@ -190,7 +191,7 @@ Solution bin_by_bin(const Job& job, const std::vector<BinPlan>& plans,
         for (int k = 0; k < repeats; ++k) {
             s.bins.push_back(chosen.slots);
             s.areas.push_back(chosen.area);
-            s.placed += long(chosen.slots.size());
+            s.placed += std::int64_t(chosen.slots.size());
             for (std::size_t i = 0; i < types; ++i)
                 remaining[i] -= chosen.used[i];
         }
@@ -202,22 +203,23 @@ Solution bin_by_bin(const Job& job, const std::vector<BinPlan>& plans,
 namespace {
 
 // Lays out copies of a pattern, leaving off the copies of types already covered.
-void use_pattern(const Pattern& pattern, long copies, int max_bins, std::vector<int>& remaining,
+void use_pattern(const Pattern& pattern, std::int64_t copies, int max_bins,
+                 std::vector<int>& remaining,
                  Solution& s)
 {
-    for (long k = 0; k < copies && int(s.bins.size()) < max_bins; ++k) {
+    for (std::int64_t k = 0; k < copies && int(s.bins.size()) < max_bins; ++k) {
         std::vector<Slot> bin;
-        long area = 0;
+        std::int64_t area = 0;
         for (const Slot& slot : pattern.slots) {
             if (remaining[std::size_t(slot.type)] == 0)
                 continue;
             --remaining[std::size_t(slot.type)];
             bin.push_back(slot);
-            area += long(slot.r.w) * slot.r.h;
+            area += std::int64_t(slot.r.w) * slot.r.h;
         }
         if (bin.empty())
             return;
-        s.placed += long(bin.size());
+        s.placed += std::int64_t(bin.size());
         s.bins.push_back(std::move(bin));
         s.areas.push_back(area);
     }
@@ -263,7 +265,8 @@ Solution mix_patterns(const Job& job, const std::vector<Pattern>& patterns,
     std::iota(idx.begin(), idx.end(), 0);
     std::stable_sort(idx.begin(), idx.end(), [&](std::size_t a, std::size_t b) { return x[a] > x[b]; });
     for (std::size_t p : idx) {
-        const long copies = long(round_up ? std::ceil(x[p] - 1e-6) : std::floor(x[p] + 1e-6));
+        const std::int64_t copies =
+            std::int64_t(round_up ? std::ceil(x[p] - 1e-6) : std::floor(x[p] + 1e-6));
         use_pattern(patterns[p], copies, job.max_bins, remaining, s);
     }
     finish_bin_by_bin(job, plans, block_patterns, remaining, effort, s);
@@ -285,7 +288,8 @@ Solution mix_patterns_stepwise(const Job& job, const std::vector<Pattern>& patte
             break;
         const std::size_t p = std::size_t(
             std::max_element(cover.sheets.begin(), cover.sheets.end()) - cover.sheets.begin());
-        const long copies = std::max(1L, long(std::floor(cover.sheets[p] + 1e-6)));
+        const std::int64_t copies =
+            std::max<std::int64_t>(1, std::int64_t(std::floor(cover.sheets[p] + 1e-6)));
         const std::size_t before = s.bins.size();
         use_pattern(patterns[p], copies, job.max_bins, remaining, s);
         if (s.bins.size() == before)
@@ -302,7 +306,7 @@ void empty_last_bins(const Job& job, Solution& s, Effort& effort)
     while (s.bins.size() > 1 && !effort.exhausted()) {
         std::vector<Slot> moving = s.bins.back();
         std::stable_sort(moving.begin(), moving.end(), [](const Slot& a, const Slot& b) {
-            return long(a.r.w) * a.r.h > long(b.r.w) * b.r.h;
+            return std::int64_t(a.r.w) * a.r.h > std::int64_t(b.r.w) * b.r.h;
         });
         const std::size_t keep = s.bins.size() - 1;
         std::vector<Bin> bins;
@@ -321,7 +325,7 @@ void empty_last_bins(const Job& job, Solution& s, Effort& effort)
                     continue;
                 bins[b].place(f.r, effort);
                 next.bins[b].push_back({m.type, f.r});
-                next.areas[b] += long(f.r.w) * f.r.h;
+                next.areas[b] += std::int64_t(f.r.w) * f.r.h;
                 moved = true;
             }
             if (!moved) {
