@@ -1,5 +1,6 @@
 #include "core/image/resample.h"
 
+#include "core/base/cpu_features.h"
 #include "core/base/worker_pool.h"
 
 #include <algorithm>
@@ -10,10 +11,16 @@
 #include <stdexcept>
 #include <vector>
 
+// The AVX2 loops are compiled on x86 with GCC and Clang (for that one function's target) and with
+// MSVC (whose intrinsics need no flag); which loops run is decided at run time (use_avx2()).
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
-
 #define VANTOREL_X86_SIMD 1
+#define VANTOREL_AVX2_FUNCTION __attribute__((target("avx2")))
+#elif defined(_MSC_VER) && (defined(_M_X64) || defined(_M_IX86))
+#include <immintrin.h>
+#define VANTOREL_X86_SIMD 1
+#define VANTOREL_AVX2_FUNCTION
 #endif
 
 namespace vantorel {
@@ -146,8 +153,8 @@ void vertical_row(const uint8_t* const* rows, const int32_t* w, int n, int row_b
 // bit for bit those of the plain loops above.
 
 // Four channels: two taps per step, eight 32-bit lanes (two pixels of four channels).
-__attribute__((target("avx2"))) void horizontal_row4_avx2(const uint8_t* in, uint8_t* out,
-                                                         int out_w, const Taps& taps, bool mirror)
+VANTOREL_AVX2_FUNCTION void horizontal_row4_avx2(const uint8_t* in, uint8_t* out, int out_w,
+                                                 const Taps& taps, bool mirror)
 {
     const __m256i spread = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
     for (int xx = 0; xx < out_w; ++xx) {
@@ -179,9 +186,8 @@ __attribute__((target("avx2"))) void horizontal_row4_avx2(const uint8_t* in, uin
 }
 
 // 32 samples per step held in four registers across all taps: no accumulator array traffic.
-__attribute__((target("avx2"))) void vertical_row_avx2(const uint8_t* const* rows,
-                                                       const int32_t* w, int n, int row_bytes,
-                                                       uint8_t* out)
+VANTOREL_AVX2_FUNCTION void vertical_row_avx2(const uint8_t* const* rows, const int32_t* w, int n,
+                                              int row_bytes, uint8_t* out)
 {
     const __m256i round = _mm256_set1_epi32(ROUND_HALF);
     const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
@@ -213,12 +219,6 @@ __attribute__((target("avx2"))) void vertical_row_avx2(const uint8_t* const* row
         out[i] = clip8(a);
     }
 }
-
-bool have_avx2()
-{
-    static const bool yes = __builtin_cpu_supports("avx2");
-    return yes;
-}
 #endif
 
 // One horizontal row in the fastest form the machine has.
@@ -229,7 +229,7 @@ void filter_row(int channels, const uint8_t* in, uint8_t* out, int out_w, const 
     case 3: horizontal_row<3>(in, out, out_w, taps, mirror); break;
     default:
 #ifdef VANTOREL_X86_SIMD
-        if (have_avx2()) {
+        if (use_avx2()) {
             horizontal_row4_avx2(in, out, out_w, taps, mirror);
             break;
         }
@@ -265,7 +265,7 @@ void vertical_pass(const QImage& src, QImage& dst, int row0, const Taps& taps, i
                 rows[std::size_t(y)] = src.constScanLine(first + y);
             uint8_t* out = dst_bits + qsizetype(yy) * dst_stride;
 #ifdef VANTOREL_X86_SIMD
-            if (have_avx2()) {
+            if (use_avx2()) {
                 vertical_row_avx2(rows.data(), w, n, row_bytes, out);
                 continue;
             }
