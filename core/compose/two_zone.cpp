@@ -106,11 +106,15 @@ ZoneBoxes compute_zone_boxes(int width_px, int height_px, double split_ratio,
             QPoint(split_px, 0)};
 }
 
+double zone_image_scale(int img_w, int img_h, int zone_w_px, int zone_h_px, double zoom)
+{
+    return std::max(crop_to_fill_scale(img_w, img_h, zone_w_px, zone_h_px) * zoom, MIN_SCALE);
+}
+
 CropBox compute_zoom_pan_crop_box(int img_w, int img_h, int zone_w_px, int zone_h_px, double zoom,
                                   double pan_x, double pan_y)
 {
-    const double scale =
-        std::max(crop_to_fill_scale(img_w, img_h, zone_w_px, zone_h_px) * zoom, MIN_SCALE);
+    const double scale = zone_image_scale(img_w, img_h, zone_w_px, zone_h_px, zoom);
     const double scaled_w = img_w * scale;
     const double scaled_h = img_h * scale;
 
@@ -149,8 +153,7 @@ ZoneFraming compute_zone_framing(int img_w, int img_h, int zone_w_px, int zone_h
     const std::int64_t bottom =
         std::clamp(round_half_even(box.top + box.height), top + 1, std::int64_t(img_h));
 
-    const double scale =
-        std::max(crop_to_fill_scale(img_w, img_h, zone_w_px, zone_h_px) * zoom, MIN_SCALE);
+    const double scale = zone_image_scale(img_w, img_h, zone_w_px, zone_h_px, zoom);
     const double scaled_w = img_w * scale;
     const double scaled_h = img_h * scale;
     const double x_offset = scaled_w > zone_w_px ? 0.0 : (zone_w_px - scaled_w) * pan_x;

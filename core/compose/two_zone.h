@@ -50,6 +50,10 @@ struct ZonePan
 ZoneBoxes compute_zone_boxes(int width_px, int height_px, double split_ratio = 0.5,
                              SplitDirection direction = SplitDirection::Vertical);
 
+// The factor an image of img_w x img_h is drawn at in a zone of zone_w_px x zone_h_px: the crop to
+// fill scale times zoom, never below a millionth (so a zero zoom never divides by zero).
+double zone_image_scale(int img_w, int img_h, int zone_w_px, int zone_h_px, double zoom);
+
 // The window of the source (fractional source pixels) visible in a zone of zone_w_px x zone_h_px
 // at this zoom and pan; the whole axis where the scaled image is smaller than the zone.
 CropBox compute_zoom_pan_crop_box(int img_w, int img_h, int zone_w_px, int zone_h_px,

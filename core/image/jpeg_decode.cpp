@@ -5,7 +5,6 @@
 #include "core/base/worker_pool.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdint>
@@ -25,7 +24,7 @@ namespace {
 
 [[noreturn]] void fail(const QString& path, const QString& why)
 {
-    throw ImageError("cannot read image " + path + ": " + why);
+    throw_unreadable_image(path, why);
 }
 
 // libjpeg reports fatal errors through error_exit, which must not return; we jump back to the
@@ -227,17 +226,11 @@ bool jpeg_bytes_complete(const uchar* data, qint64 size)
 JpegSource::JpegSource(const QString& path) : path_(path), map_(new Mapping)
 {
     try {
-        const QFileInfo info(path);
-        if (!info.exists())
-            fail(path, "no such file");
-        if (!info.isFile())
-            fail(path, "not a file");
+        check_readable_file(path);
         map_->file.setFileName(path);
         if (!map_->file.open(QIODevice::ReadOnly))
             fail(path, map_->file.errorString());
         map_->size = map_->file.size();
-        if (map_->size == 0)
-            fail(path, "the file is empty");
         map_->data = map_->file.map(0, map_->size);
         if (!map_->data) {
             map_->copy = map_->file.readAll();
@@ -253,9 +246,7 @@ JpegSource::JpegSource(const QString& path) : path_(path), map_(new Mapping)
             fail(path, QString::fromLocal8Bit(message));
         if (header.width == 0 || header.height == 0)
             fail(path, "the image size cannot be read");
-        if (qint64(header.width) * header.height * 4 > qint64(IMAGE_ALLOCATION_LIMIT_MB) << 20)
-            fail(path, QString("the image claims %1 x %2 pixels, more than can be handled")
-                           .arg(header.width).arg(header.height));
+        check_claimed_size(path, header.width, header.height);
         size_ = QSize(int(header.width), int(header.height));
         grey_ = header.space == JCS_GRAYSCALE && header.components == 1;
         supported_ = grey_ || ((header.space == JCS_YCbCr || header.space == JCS_RGB)

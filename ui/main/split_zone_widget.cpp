@@ -21,7 +21,6 @@ const QString PROMPT_TEXT = QStringLiteral("ارفع صورتين لرؤية ا�
 constexpr double RATIO_MIN = 0.05;
 constexpr double RATIO_MAX = 0.95;
 constexpr double ZOOM_STEP = 0.01;
-constexpr double MIN_SCALE = 0.000001;
 // Reductions stop before an image gets too small to be worth a level of its own.
 constexpr int REDUCTION_MIN_SIDE = 32;
 
@@ -237,10 +236,8 @@ QSize SplitZonePreview::render_size() const
 const QImage& SplitZonePreview::source_for(Zone zone, QSize zone_size, double zoom) const
 {
     const QImage& copy = zone_images.at(zone);
-    const double scale = std::max(
-        std::max(double(zone_size.width()) / copy.width(), double(zone_size.height()) / copy.height())
-            * zoom,
-        MIN_SCALE);
+    const double scale =
+        zone_image_scale(copy.width(), copy.height(), zone_size.width(), zone_size.height(), zoom);
     const double shown_w = copy.width() * scale, shown_h = copy.height() * scale;
     const QImage* best = &copy;
     for (const QImage& level : reductions_.at(zone)) {
@@ -413,8 +410,8 @@ void SplitZonePreview::update_zone_pan(QPointF pos)
     const QSize size = boxes.size(zone);
     const double zone_w = size.width(), zone_h = size.height();
     const QImage& img = zone_images.at(zone);
-    const double scale = std::max(
-        std::max(zone_w / img.width(), zone_h / img.height()) * zone_zoom[zone], MIN_SCALE);
+    const double scale =
+        zone_image_scale(img.width(), img.height(), size.width(), size.height(), zone_zoom[zone]);
     const double scaled_w = img.width() * scale, scaled_h = img.height() * scale;
 
     double dx = pos.x() - _pan_drag->start.x();

@@ -1,7 +1,7 @@
 #include "core/compose/packer/guillotine.h"
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace vantorel::packing {
@@ -11,27 +11,33 @@ namespace {
 // The longest bin sides, added up, that the priced search takes on.
 constexpr std::int64_t MAX_PRICED_SIDES = 200'000;
 
+// Every length from 0 to limit that a sum of the sides makes, ascending: the only places a
+// guillotine cut across the bin needs to go.
+std::vector<int> cut_positions(const std::vector<int>& sides, int limit)
+{
+    std::vector<char> reach(std::size_t(limit) + 1, 0);
+    reach[0] = 1;
+    std::vector<int> out;
+    for (int v = 0; v <= limit; ++v) {
+        if (!reach[std::size_t(v)])
+            continue;
+        out.push_back(v);
+        for (const int s : sides)
+            if (v + s <= limit)
+                reach[std::size_t(v + s)] = 1;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::vector<Rect> block_pattern(int a, int b, int bin_w, int bin_h, bool may_turn, Effort& effort)
 {
-    auto points = [](int p, int q, int limit, bool both) {
-        std::vector<char> reach(std::size_t(limit) + 1, 0);
-        reach[0] = 1;
-        std::vector<int> out;
-        for (int v = 0; v <= limit; ++v) {
-            if (!reach[std::size_t(v)])
-                continue;
-            out.push_back(v);
-            if (v + p <= limit)
-                reach[std::size_t(v + p)] = 1;
-            if (both && v + q <= limit)
-                reach[std::size_t(v + q)] = 1;
-        }
-        return out;
-    };
-    const std::vector<int> xs = points(a, b, bin_w, may_turn);
-    const std::vector<int> ys = points(b, a, bin_h, may_turn);
+    // Upright copies stack their widths across and their heights down; turned ones the other way.
+    const std::vector<int> widths = may_turn ? std::vector<int>{a, b} : std::vector<int>{a};
+    const std::vector<int> heights = may_turn ? std::vector<int>{a, b} : std::vector<int>{b};
+    const std::vector<int> xs = cut_positions(widths, bin_w);
+    const std::vector<int> ys = cut_positions(heights, bin_h);
     const std::int64_t nx = std::int64_t(xs.size()), ny = std::int64_t(ys.size());
     auto count_grid = [](int w, int h, int rw, int rh) { return std::int64_t(rw / w) * (rh / h); };
     std::vector<Rect> out;
@@ -111,7 +117,6 @@ std::vector<Rect> block_pattern(int a, int b, int bin_w, int bin_h, bool may_tur
     return out;
 }
 
-
 std::vector<Slot> most_valuable_pattern(const Job& job, const std::vector<std::int64_t>& price,
                                         std::int64_t max_cost, Effort& effort)
 {
@@ -128,24 +133,13 @@ std::vector<Slot> most_valuable_pattern(const Job& job, const std::vector<std::i
     // The grids below hold a cell per unit of the bin's sides: fine for sheets, not for a roll.
     if (items.empty() || std::int64_t(job.bin_w) + job.bin_h > MAX_PRICED_SIDES)
         return {};
-    auto points = [&](int limit, bool across) {
-        std::vector<char> reach(std::size_t(limit) + 1, 0);
-        reach[0] = 1;
-        std::vector<int> out;
-        for (int v = 0; v <= limit; ++v) {
-            if (!reach[std::size_t(v)])
-                continue;
-            out.push_back(v);
-            for (const Item& it : items) {
-                const int s = across ? it.w : it.h;
-                if (v + s <= limit)
-                    reach[std::size_t(v + s)] = 1;
-            }
-        }
-        return out;
-    };
-    const std::vector<int> xs = points(job.bin_w, true);
-    const std::vector<int> ys = points(job.bin_h, false);
+    std::vector<int> widths, heights;
+    for (const Item& it : items) {
+        widths.push_back(it.w);
+        heights.push_back(it.h);
+    }
+    const std::vector<int> xs = cut_positions(widths, job.bin_w);
+    const std::vector<int> ys = cut_positions(heights, job.bin_h);
     const std::int64_t nx = std::int64_t(xs.size()), ny = std::int64_t(ys.size());
     const std::int64_t cost = nx * ny * (nx + ny + std::int64_t(items.size())) / 8 + 1;
     if (cost > max_cost)
