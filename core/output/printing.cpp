@@ -1,6 +1,7 @@
 #include "core/output/printing.h"
 
 #include "core/base/errors.h"
+#include "core/base/run_ahead.h"
 #include "core/pdf/pdf_writer.h"
 #include "core/platform/platform.h"
 #include "core/image/png_encode.h"
@@ -149,14 +150,16 @@ void export_multi_page_pdf(const ImageProducer& sheet_images, double width_cm, d
     check_page_size(width_cm, height_cm);
     PdfWriter writer(output_path, cm_to_pt(width_cm), cm_to_pt(height_cm));
     int pages = 0;
-    // Each image is released before the next is asked for, so one page is in memory at a time.
-    while (std::optional<QImage> image = sheet_images()) {
-        writer.add_png_page(print_page_png(*image));
-        image.reset();
+    // The next sheet is composed while this one is encoded and written; each is released as soon
+    // as its PNG is made, so memory holds this sheet's PNG and at most two sheets.
+    run_one_ahead<QImage>(sheet_images, [&](QImage& image) {
+        const QByteArray png = print_page_png(image);
+        image = QImage();
+        writer.add_png_page(png);
         ++pages;
         if (progress_callback)
             progress_callback(pages);
-    }
+    });
     if (pages == 0)
         throw VantorelError(output_path + ": there are no pages to write");
     writer.finish();

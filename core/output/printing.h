@@ -17,7 +17,9 @@ constexpr int PRINT_IMAGE_TIMEOUT_S = 30;   // one image
 constexpr int PRINT_PAGES_TIMEOUT_S = 60;   // several pages
 
 // A lazy sequence of pages, read once from first to last: each call yields the next image, or
-// nothing when the sequence has ended (it may end early).
+// nothing when the sequence has ended (it may end early). The multi-page writers below call it on
+// a thread of their own, one page ahead of the page being written (see core/base/run_ahead.h):
+// it must be safe to run away from the caller's thread and must not depend on the callbacks.
 using ImageProducer = std::function<std::optional<QImage>()>;
 
 // Called after each written page with the number of pages written so far (1 after the first).
@@ -45,9 +47,11 @@ void print_pages(const ImageProducer& sheet_images, double width_cm, double heig
 // Writes one image as a one-page PDF; an existing file is replaced only when complete.
 void export_as_pdf(const QImage& image, double width_cm, double height_cm, const QString& output_path);
 
-// Writes the sequence as one PDF, one page per image in order, streaming pages to disk; the
-// output path is replaced only once the document is complete, and any failure (the producer's
-// or the callback's included) leaves it as it was. An empty sequence is refused the same way.
+// Writes the sequence as one PDF, one page per image in order, streaming pages to disk while the
+// next page is composed; the output path is replaced only once the document is complete, and any
+// failure (the producer's or the callback's included) leaves it as it was. A callback that throws
+// stops the job: the page being composed then is finished and dropped, and nothing more is asked
+// of the producer. An empty sequence is refused the same way.
 void export_multi_page_pdf(const ImageProducer& sheet_images, double width_cm, double height_cm,
                            const QString& output_path, const ProgressCallback& progress_callback = {});
 

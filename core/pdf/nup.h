@@ -65,7 +65,7 @@ QImage compose_nup_sheet_at_for_pages(const QString& pdf_path, const std::vector
 
 // All sheets, first to last, each composed only when asked for (it opens the document, renders
 // its chunk, composes and closes). Stopping early leaves the rest uncomposed; an error surfaces
-// from the call that asks for the failing sheet. Consume it on the thread that made it.
+// from the call that asks for the failing sheet. One thread at a time may ask (any thread).
 ImageProducer iter_nup_sheets_for_pages(const QString& pdf_path, std::vector<int> page_indices,
                                         const NupSheetSpec& sheet);
 

@@ -17,6 +17,10 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
 #include <gtest/gtest.h>
 
 using namespace vantorel;
@@ -83,6 +87,11 @@ qint64 open_file_size_in(const QString& dir)
     (void)dir;
     return -1;
 }
+
+struct OutputStopped : std::runtime_error
+{
+    OutputStopped() : std::runtime_error("stopped") {}
+};
 
 // A canvas of the size a print of width_cm x height_cm at 300 DPI has.
 QImage canvas(double width_cm, double height_cm, QRgb colour = qRgb(200, 40, 90))
@@ -173,23 +182,86 @@ TEST(ExportMultiPagePdf, ReportsEachPageAndStreamsThemToDiskInOrder)
 
 TEST(ExportMultiPagePdf, ASequenceThatEndsEarlyGivesThePagesSoFar)
 {
-    // Either the producer runs out after two of five, or the callback tells it to stop (as a
-    // cancel button does); both times the producer is not asked again after it ended.
-    for (const bool stop_from_callback : {false, true}) {
-        SCOPED_TRACE(stop_from_callback ? "stopped by the callback" : "producer ends");
+    // The producer runs out after two of five: it is not asked again after it ended.
+    TempDir dir;
+    std::atomic<int> asked = 0;
+    ImageProducer producer = [&]() -> std::optional<QImage> {
+        if (++asked > 2)
+            return std::nullopt;
+        return solid_image(30, 30, Qt::green);
+    };
+    export_multi_page_pdf(producer, 1.0, 1.0, dir.file("out.pdf"));
+    EXPECT_EQ(pdf_page_sizes_pt(dir.file("out.pdf")).size(), 2u);
+    EXPECT_EQ(asked, 3);
+}
+
+// Sheet k + 1 is composed while sheet k is written, never further ahead, so two sheets at most
+// are alive; a callback that throws (a cancel) stops the job after the sheet being composed.
+TEST(ExportMultiPagePdf, ComposesTheNextSheetWhileWritingAndHoldsTwoAtMost)
+{
+    struct Live
+    {
+        std::mutex mutex;
+        int now = 0, most = 0;
+    } live;
+    // Sheets whose pixels count themselves: the counter drops when the last copy goes.
+    const auto counted_sheet = [&live](QRgb colour) {
+        auto* pixels = new QRgb[40 * 40];
+        std::fill(pixels, pixels + 40 * 40, colour);
+        const std::lock_guard<std::mutex> lock(live.mutex);
+        live.most = std::max(live.most, ++live.now);
+        return QImage(reinterpret_cast<uchar*>(pixels), 40, 40, 40 * 4, QImage::Format_RGB32,
+                      [](void* info) {
+                          auto* p = static_cast<std::pair<Live*, QRgb*>*>(info);
+                          {
+                              const std::lock_guard<std::mutex> lock(p->first->mutex);
+                              --p->first->now;
+                          }
+                          delete[] p->second;
+                          delete p;
+                      },
+                      new std::pair<Live*, QRgb*>(&live, pixels));
+    };
+    for (const int stop_after : {0, 2}) {
+        SCOPED_TRACE(stop_after ? "callback throws after the second page" : "all five pages");
         TempDir dir;
+        const QString path = dir.file("five.pdf");
+        std::mutex mutex;
+        std::condition_variable asked_changed;
         int asked = 0;
-        bool cancelled = false;
-        ImageProducer producer = [&]() -> std::optional<QImage> {
-            ++asked;
-            const bool ended = stop_from_callback ? cancelled : asked > 2;
-            if (ended || asked > 5)
-                return std::nullopt;
-            return solid_image(30, 30, Qt::green);
+        const ImageProducer producer = [&]() -> std::optional<QImage> {
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                if (asked == 5)
+                    return std::nullopt;
+                ++asked;
+            }
+            asked_changed.notify_all();
+            return counted_sheet(qRgb(40 * asked, 0, 0));
         };
-        export_multi_page_pdf(producer, 1.0, 1.0, dir.file("out.pdf"), [&](int n) { cancelled = n == 2; });
-        EXPECT_EQ(pdf_page_sizes_pt(dir.file("out.pdf")).size(), 2u);
-        EXPECT_EQ(asked, 3);
+        std::vector<int> asked_at_callback;
+        const ProgressCallback progress = [&](int written) {
+            std::unique_lock<std::mutex> lock(mutex);
+            // Without the overlap the next sheet would only be asked for after this returns.
+            const bool overlapped = asked_changed.wait_for(lock, std::chrono::seconds(10), [&] {
+                return asked == std::min(5, written + 1);
+            });
+            asked_at_callback.push_back(overlapped ? asked : -1);
+            if (written == stop_after)
+                throw OutputStopped();
+        };
+        if (stop_after) {
+            EXPECT_THROW(export_multi_page_pdf(producer, 1.0, 1.0, path, progress), OutputStopped);
+            EXPECT_FALSE(QFile::exists(path));
+            EXPECT_EQ(asked, stop_after + 1);   // the sheet composed meanwhile, dropped
+            EXPECT_EQ(asked_at_callback, (std::vector<int>{2, 3}));
+        } else {
+            export_multi_page_pdf(producer, 1.0, 1.0, path, progress);
+            EXPECT_EQ(pdf_page_sizes_pt(path).size(), 5u);
+            EXPECT_EQ(asked_at_callback, (std::vector<int>{2, 3, 4, 5, 5}));
+        }
+        EXPECT_EQ(live.now, 0);
+        EXPECT_LE(live.most, 2);
     }
 }
 
