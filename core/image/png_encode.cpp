@@ -1,5 +1,6 @@
 #include "core/image/png_encode.h"
 
+#include "core/base/cpu_features.h"
 #include "core/base/errors.h"
 #include "core/image/image_io.h"
 #include "core/base/worker_pool.h"
@@ -16,6 +17,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+
+// The AVX2 loops are compiled on x86 for their functions' target only (MSVC needs no flag); which
+// loops run is decided at run time (use_avx2()).
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define VANTOREL_X86_SIMD 1
+#define VANTOREL_AVX2_FUNCTION __attribute__((target("avx2")))
+#elif defined(_MSC_VER) && (defined(_M_X64) || defined(_M_IX86))
+#include <immintrin.h>
+#define VANTOREL_X86_SIMD 1
+#define VANTOREL_AVX2_FUNCTION
+#endif
 
 namespace vantorel {
 
@@ -55,9 +68,41 @@ std::uint32_t get_u32(const char* p)
     return (std::uint32_t(q[0]) << 24) | (std::uint32_t(q[1]) << 16) | (std::uint32_t(q[2]) << 8) | q[3];
 }
 
+// Rows are filtered in buffers with ROW_PAD bytes before and after them: zeros in front stand for
+// the pixel left of the first (so the vector loops need no special first pixel), and the vector
+// loops may read and write past the last byte.
+constexpr std::size_t ROW_PAD = 32;
+
+// A row buffer of n bytes with its padding; the front padding is zero.
+struct RowBuffer
+{
+    std::vector<u8> bytes;
+    explicit RowBuffer(std::size_t n) : bytes(n + 2 * ROW_PAD, 0) {}
+    u8* row() { return bytes.data() + ROW_PAD; }
+};
+
+#ifdef VANTOREL_X86_SIMD
+// RGB32 / ARGB32 pixels (B, G, R, A in memory) to packed R, G, B: four pixels per step, each
+// step's 16-byte store reaching 4 bytes into the next step's (or the row buffer's padding).
+VANTOREL_AVX2_FUNCTION void rgb32_to_rgb_avx2(const u8* in, int w, u8* out)
+{
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    int x = 0;
+    for (; x + 4 <= w; x += 4) {
+        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * x), _mm_shuffle_epi8(px, order));
+    }
+    for (; x < w; ++x) {
+        out[3 * x] = in[4 * x + 2];
+        out[3 * x + 1] = in[4 * x + 1];
+        out[3 * x + 2] = in[4 * x];
+    }
+}
+#endif
+
 // One source row as packed R, G, B bytes. RGB32 and ARGB32 are read straight from the image (the
 // stored colour, alpha ignored, exactly what to_rgb888 gives); everything else was converted to
-// RGB888 before encoding started.
+// RGB888 before encoding started. `out` is a padded row buffer.
 void read_rgb_row(const QImage& image, int y, u8* out)
 {
     const int w = image.width();
@@ -65,6 +110,12 @@ void read_rgb_row(const QImage& image, int y, u8* out)
         std::memcpy(out, image.constScanLine(y), std::size_t(w) * 3);
         return;
     }
+#ifdef VANTOREL_X86_SIMD
+    if (use_avx2()) {
+        rgb32_to_rgb_avx2(image.constScanLine(y), w, out);
+        return;
+    }
+#endif
     const auto* px = reinterpret_cast<const QRgb*>(image.constScanLine(y));
     for (int x = 0; x < w; ++x) {
         const QRgb p = px[x];
@@ -120,8 +171,19 @@ std::uint32_t residual_cost(const u8* r, std::size_t n)
     return sum;
 }
 
-// Writes the filter byte and the residuals of one row (1 + n bytes) into out.
-void filter_row(const u8* cur, const u8* prev, std::size_t n, PngFilterMode mode, u8* out, u8* scratch)
+// The filter of the smallest cost, the lowest filter number among equals (None 0, Sub 1, Up 2,
+// Average 3, Paeth 4).
+int cheapest(const std::uint32_t (&cost)[5])
+{
+    int best = 0;
+    for (int f = 1; f < 5; ++f)
+        if (cost[f] < cost[best])
+            best = f;
+    return best;
+}
+
+void filter_row_plain(const u8* cur, const u8* prev, std::size_t n, PngFilterMode mode, u8* out,
+                      u8* scratch)
 {
     switch (mode) {
     case PngFilterMode::None:
@@ -145,17 +207,168 @@ void filter_row(const u8* cur, const u8* prev, std::size_t n, PngFilterMode mode
     filter_up(cur, prev, n, cand[2]);
     filter_average(cur, prev, n, cand[3]);
     filter_paeth(cur, prev, n, cand[4]);
-    int best = 0;
-    std::uint32_t best_cost = residual_cost(cand[0], n);
-    for (int f = 1; f < 5; ++f) {
-        const std::uint32_t cost = residual_cost(cand[f], n);
-        if (cost < best_cost) {
-            best_cost = cost;
-            best = f;
-        }
-    }
+    std::uint32_t cost[5];
+    for (int f = 0; f < 5; ++f)
+        cost[f] = residual_cost(cand[f], n);
+    const int best = cheapest(cost);
     out[0] = u8(best);
     std::memcpy(out + 1, cand[best], n);
+}
+
+#ifdef VANTOREL_X86_SIMD
+// The same filters 32 bytes at a time. cur and prev are padded row buffers, so the bytes left of
+// the first pixel read as the zeros the filters assume there. Integer arithmetic on the same
+// bytes: residuals, costs and so the chosen filter are exactly those of the plain loops.
+
+struct Neighbours
+{
+    __m256i x, a, b, c;   // the byte, left, above, upper left
+};
+
+VANTOREL_AVX2_FUNCTION inline Neighbours load_neighbours(const u8* cur, const u8* prev, std::size_t i)
+{
+    return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(cur + i)),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cur + i - 3)),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(prev + i)),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(prev + i - 3))};
+}
+
+VANTOREL_AVX2_FUNCTION inline __m256i average_residual(const Neighbours& n)
+{
+    // avg_epu8 rounds up; the filter rounds down, which differs where a + b is odd.
+    const __m256i up_rounded = _mm256_avg_epu8(n.a, n.b);
+    const __m256i odd = _mm256_and_si256(_mm256_xor_si256(n.a, n.b), _mm256_set1_epi8(1));
+    return _mm256_sub_epi8(n.x, _mm256_sub_epi8(up_rounded, odd));
+}
+
+// Paeth's choice on 16 of the bytes, widened to 16 bits.
+VANTOREL_AVX2_FUNCTION inline __m256i paeth_predict16(__m256i a, __m256i b, __m256i c)
+{
+    const __m256i pa = _mm256_abs_epi16(_mm256_sub_epi16(b, c));
+    const __m256i pb = _mm256_abs_epi16(_mm256_sub_epi16(a, c));
+    const __m256i pc = _mm256_abs_epi16(_mm256_sub_epi16(_mm256_add_epi16(a, b), _mm256_add_epi16(c, c)));
+    // a where pa <= pb and pa <= pc; else b where pb <= pc; else c.
+    const __m256i take_a = _mm256_andnot_si256(
+        _mm256_or_si256(_mm256_cmpgt_epi16(pa, pb), _mm256_cmpgt_epi16(pa, pc)), _mm256_set1_epi16(-1));
+    const __m256i take_b = _mm256_andnot_si256(_mm256_cmpgt_epi16(pb, pc), _mm256_set1_epi16(-1));
+    const __m256i b_or_c = _mm256_blendv_epi8(c, b, take_b);
+    return _mm256_blendv_epi8(b_or_c, a, take_a);
+}
+
+VANTOREL_AVX2_FUNCTION inline __m256i paeth_residual(const Neighbours& n)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lo = paeth_predict16(_mm256_unpacklo_epi8(n.a, zero), _mm256_unpacklo_epi8(n.b, zero),
+                                       _mm256_unpacklo_epi8(n.c, zero));
+    const __m256i hi = paeth_predict16(_mm256_unpackhi_epi8(n.a, zero), _mm256_unpackhi_epi8(n.b, zero),
+                                       _mm256_unpackhi_epi8(n.c, zero));
+    // The unpacks and the pack work within 128-bit lanes alike, so the bytes come back in place.
+    return _mm256_sub_epi8(n.x, _mm256_packus_epi16(lo, hi));
+}
+
+// Sum of |residual| over 32 signed bytes into four 64-bit lanes. |-128| is 128: abs_epi8 leaves
+// 0x80, which the unsigned sum reads as 128.
+VANTOREL_AVX2_FUNCTION inline __m256i add_cost(__m256i sum, __m256i residual)
+{
+    return _mm256_add_epi64(sum, _mm256_sad_epu8(_mm256_abs_epi8(residual), _mm256_setzero_si256()));
+}
+
+VANTOREL_AVX2_FUNCTION inline std::uint32_t lanes_total(__m256i v)
+{
+    std::uint64_t lanes[4];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), v);
+    // Truncated to 32 bits, as the plain sum is.
+    return std::uint32_t(lanes[0] + lanes[1] + lanes[2] + lanes[3]);
+}
+
+// Writes the residuals of filter f for bytes [0, n) into out (which may take 32 bytes beyond).
+VANTOREL_AVX2_FUNCTION void write_filtered_avx2(int f, const u8* cur, const u8* prev, std::size_t n, u8* out)
+{
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const Neighbours nb = load_neighbours(cur, prev, i);
+        __m256i r;
+        switch (f) {
+        case 0: r = nb.x; break;
+        case 1: r = _mm256_sub_epi8(nb.x, nb.a); break;
+        case 2: r = _mm256_sub_epi8(nb.x, nb.b); break;
+        case 3: r = average_residual(nb); break;
+        default: r = paeth_residual(nb); break;
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), r);
+    }
+    for (; i < n; ++i) {
+        const int x = cur[i], a = cur[i - 3], b = prev[i], c = prev[i - 3];   // padding: a, c = 0
+        int pred = 0;
+        switch (f) {
+        case 0: pred = 0; break;
+        case 1: pred = a; break;
+        case 2: pred = b; break;
+        case 3: pred = (a + b) >> 1; break;
+        default: {
+            const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+            pred = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+        }
+        }
+        out[i] = u8(x - pred);
+    }
+}
+
+VANTOREL_AVX2_FUNCTION int adaptive_choice_avx2(const u8* cur, const u8* prev, std::size_t n)
+{
+    __m256i sum[5];
+    for (__m256i& v : sum)
+        v = _mm256_setzero_si256();
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const Neighbours nb = load_neighbours(cur, prev, i);
+        sum[0] = add_cost(sum[0], nb.x);
+        sum[1] = add_cost(sum[1], _mm256_sub_epi8(nb.x, nb.a));
+        sum[2] = add_cost(sum[2], _mm256_sub_epi8(nb.x, nb.b));
+        sum[3] = add_cost(sum[3], average_residual(nb));
+        sum[4] = add_cost(sum[4], paeth_residual(nb));
+    }
+    std::uint32_t cost[5];
+    for (int f = 0; f < 5; ++f)
+        cost[f] = lanes_total(sum[f]);
+    if (i < n) {
+        // The last bytes of the row through the same formulas, one filter at a time.
+        u8 tail[32];
+        for (int f = 0; f < 5; ++f) {
+            write_filtered_avx2(f, cur + i, prev + i, n - i, tail);
+            cost[f] += residual_cost(tail, n - i);
+        }
+    }
+    return cheapest(cost);
+}
+#endif
+
+// Writes the filter byte and the residuals of one row (1 + n bytes) into out. cur and prev are
+// padded row buffers; scratch holds 4 * n bytes.
+void filter_row(const u8* cur, const u8* prev, std::size_t n, PngFilterMode mode, u8* out, u8* scratch)
+{
+#ifdef VANTOREL_X86_SIMD
+    if (use_avx2()) {
+        int f = 0;
+        switch (mode) {
+        case PngFilterMode::None: f = 0; break;
+        case PngFilterMode::Up: f = 2; break;
+        case PngFilterMode::Paeth: f = 4; break;
+        case PngFilterMode::Adaptive: f = adaptive_choice_avx2(cur, prev, n); break;
+        }
+        out[0] = u8(f);
+        if (n >= 32) {
+            // All but the last 32 bytes by vectors (their stores stay inside the row), then the
+            // last 32 again, overlapping: the same bytes come out either way.
+            write_filtered_avx2(f, cur, prev, n - 32, out + 1);
+            write_filtered_avx2(f, cur + (n - 32), prev + (n - 32), 32, out + 1 + (n - 32));
+        } else {
+            write_filtered_avx2(f, cur, prev, n, out + 1);
+        }
+        return;
+    }
+#endif
+    filter_row_plain(cur, prev, n, mode, out, scratch);
 }
 
 // A deflate run over rows [y0, y1): raw deflate (no zlib wrapper), ended by a sync flush, or by
@@ -186,10 +399,11 @@ void compress_band_zlib(const QImage& image, Band& band, bool last, const PngEnc
     zs.next_out = band.data.get();
     zs.avail_out = uInt(bound);
 
-    std::vector<u8> rows(2 * n + line * ROWS_PER_STEP + 4 * n);
-    u8* prev = rows.data();
-    u8* cur = prev + n;
-    u8* filtered = cur + n;
+    RowBuffer prev_row(n), cur_row(n);
+    std::vector<u8> work(line * ROWS_PER_STEP + 4 * n);
+    u8* prev = prev_row.row();
+    u8* cur = cur_row.row();
+    u8* filtered = work.data();
     u8* scratch = filtered + line * ROWS_PER_STEP;
     if (band.y0 > 0)
         read_rgb_row(image, band.y0 - 1, prev);
@@ -232,6 +446,8 @@ void compress_band_zlib(const QImage& image, Band& band, bool last, const PngEnc
 class DeflateWalker
 {
 public:
+    // data must be readable for 8 bytes past size (the peeks read whole words; the bits there
+    // are never taken as part of the stream).
     DeflateWalker(const u8* data, std::size_t size) : data_(data), size_(size) {}
 
     // The bit offsets where the final block begins and where the stream ends. False for
@@ -260,27 +476,34 @@ public:
     }
 
 private:
-    struct Table
+    // Skipping is all the walker does, so a table entry says how many bits a code takes together
+    // with the extra bits after it, and what kind of symbol it is. Codes up to PRIMARY_BITS long
+    // are found in one look-up; longer ones in a second table the first entry points to.
+    static constexpr int PRIMARY_BITS = 10;
+    enum Kind : std::uint32_t { LITERAL = 0, LENGTH = 1, END = 2, BAD = 3 };
+    static constexpr std::uint32_t SUBTABLE = 1u << 7;
+    // entry: bits 0-4 the bits to skip, 5-6 the kind, 7 subtable, from bit 12 the symbol; for a
+    // subtable its index width in bits 8-11 and its offset from bit 12.
+    static std::uint32_t entry(int skip, Kind kind, int sym)
     {
-        std::vector<std::uint16_t> entries;   // symbol << 4 | code length; 0: no code
-        int bits = 0;
-    };
+        return std::uint32_t(skip) | (kind << 5) | std::uint32_t(sym) << 12;
+    }
+    static constexpr std::uint32_t BAD_ENTRY = BAD << 5;
 
-    // Up to 57 bits from pos_, zeros past the end.
+    using Table = std::vector<std::uint32_t>;
+
+    // Up to 57 bits from pos_.
     std::uint64_t peek() const
     {
         const std::size_t byte = pos_ >> 3;
         std::uint64_t v = 0;
-        if (byte + 8 <= size_) {
-            if constexpr (std::endian::native == std::endian::little) {
-                std::memcpy(&v, data_ + byte, 8);
-            } else {
-                for (int i = 7; i >= 0; --i)
-                    v = (v << 8) | data_[byte + std::size_t(i)];
-            }
+        if (byte > size_)
+            return 0;   // already past the end: the caller fails on pos_
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&v, data_ + byte, 8);
         } else {
-            for (std::size_t i = size_; i-- > byte;)
-                v = (v << 8) | data_[i];
+            for (int i = 7; i >= 0; --i)
+                v = (v << 8) | data_[byte + std::size_t(i)];
         }
         return v >> (pos_ & 7);
     }
@@ -292,50 +515,97 @@ private:
         return v;
     }
 
-    // Canonical Huffman codes from their lengths, as a table indexed by the next `bits` bits
-    // (codes are stored most significant bit first inside the least-significant-first stream).
-    static bool build(const std::uint8_t* lengths, int count, Table& t)
+    // Canonical Huffman codes from their lengths (codes are stored most significant bit first
+    // inside the least-significant-first stream, hence the reversal). extra(sym) and kind(sym)
+    // describe each symbol; bits no code starts with decode as BAD.
+    template <typename Extra, typename KindOf>
+    static bool build(const std::uint8_t* lengths, int count, Extra extra, KindOf kind, Table& t)
     {
         int per_length[16] = {};
         for (int i = 0; i < count; ++i)
             ++per_length[lengths[i]];
         per_length[0] = 0;
-        int left = 1, max_length = 0;
+        int left = 1;
         for (int len = 1; len <= 15; ++len) {
             left = (left << 1) - per_length[len];
             if (left < 0)
                 return false;   // over-subscribed
-            if (per_length[len])
-                max_length = len;
         }
         int next[16] = {};
         for (int len = 1, code = 0; len <= 15; ++len) {
             code = (code + per_length[len - 1]) << 1;
             next[len] = code;
         }
-        t.bits = std::max(1, max_length);
-        t.entries.assign(std::size_t(1) << t.bits, 0);
+        std::vector<int> reversed(std::size_t(count), 0);
         for (int sym = 0; sym < count; ++sym) {
             const int len = lengths[sym];
             if (!len)
                 continue;
-            int code = next[len]++, reversed = 0;
+            int code = next[len]++, r = 0;
             for (int i = 0; i < len; ++i, code >>= 1)
-                reversed = (reversed << 1) | (code & 1);
-            for (std::size_t i = std::size_t(reversed); i < t.entries.size(); i += std::size_t(1) << len)
-                t.entries[i] = std::uint16_t(sym << 4 | len);
+                r = (r << 1) | (code & 1);
+            reversed[std::size_t(sym)] = r;
+        }
+        constexpr std::size_t primary = std::size_t(1) << PRIMARY_BITS;
+        t.assign(primary, BAD_ENTRY);
+        // The longest code under each primary index sets the width of its subtable.
+        std::vector<int> sub_bits(primary, 0);
+        for (int sym = 0; sym < count; ++sym)
+            if (lengths[sym] > PRIMARY_BITS) {
+                int& b = sub_bits[std::size_t(reversed[std::size_t(sym)]) & (primary - 1)];
+                b = std::max(b, lengths[sym] - PRIMARY_BITS);
+            }
+        for (std::size_t i = 0; i < primary; ++i)
+            if (sub_bits[i]) {
+                const std::size_t offset = t.size();
+                t.resize(offset + (std::size_t(1) << sub_bits[i]), BAD_ENTRY);
+                t[i] = SUBTABLE | std::uint32_t(sub_bits[i]) << 8 | std::uint32_t(offset) << 12;
+            }
+        for (int sym = 0; sym < count; ++sym) {
+            const int len = lengths[sym];
+            if (!len)
+                continue;
+            const std::uint32_t e = entry(len + extra(sym), kind(sym), sym);
+            const std::size_t r = std::size_t(reversed[std::size_t(sym)]);
+            if (len <= PRIMARY_BITS) {
+                for (std::size_t i = r; i < primary; i += std::size_t(1) << len)
+                    t[i] = e;
+                continue;
+            }
+            const std::uint32_t head = t[r & (primary - 1)];
+            const std::size_t width = std::size_t(1) << ((head >> 8) & 15), offset = head >> 12;
+            for (std::size_t i = r >> PRIMARY_BITS; i < width; i += std::size_t(1) << (len - PRIMARY_BITS))
+                t[offset + i] = e;
         }
         return true;
     }
 
-    // The next symbol, or -1 for bits that are no code.
-    int decode(const Table& t)
+    // The entry for the code at the start of v.
+    static std::uint32_t look_up(const Table& t, std::uint64_t v)
     {
-        const std::uint16_t e = t.entries[peek() & ((std::uint64_t(1) << t.bits) - 1)];
-        if (!(e & 15))
-            return -1;
-        pos_ += e & 15;
-        return e >> 4;
+        const std::uint32_t e = t[v & ((1u << PRIMARY_BITS) - 1)];
+        if (!(e & SUBTABLE))
+            return e;
+        return t[(e >> 12) + ((v >> PRIMARY_BITS) & ((1u << ((e >> 8) & 15)) - 1))];
+    }
+
+    static int length_extra(int sym)
+    {
+        static const std::uint8_t LENGTH_EXTRA[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+        return sym > 256 && sym < 286 ? LENGTH_EXTRA[sym - 257] : 0;
+    }
+    static Kind litlen_kind(int sym)
+    {
+        return sym < 256 ? LITERAL : sym == 256 ? END : sym < 286 ? LENGTH : BAD;
+    }
+    static int distance_extra(int sym) { return sym < 30 ? std::max(0, sym / 2 - 1) : 0; }
+    static Kind distance_kind(int sym) { return sym < 30 ? LITERAL : BAD; }
+
+    bool build_litlen_dist(const std::uint8_t* litlen, int n_litlen, const std::uint8_t* dist, int n_dist)
+    {
+        return build(litlen, n_litlen, length_extra, litlen_kind, litlen_)
+               && build(dist, n_dist, distance_extra, distance_kind, dist_);
     }
 
     bool stored_block()
@@ -358,7 +628,7 @@ private:
         std::fill(lengths + 256, lengths + 280, 7);
         std::fill(lengths + 280, lengths + 288, 8);
         std::fill(lengths + 288, lengths + 320, 5);
-        return build(lengths, 288, litlen_) && build(lengths + 288, 32, dist_);
+        return build_litlen_dist(lengths, 288, lengths + 288, 32);
     }
 
     bool dynamic_tables()
@@ -369,14 +639,18 @@ private:
         for (int i = 0; i < hclen; ++i)
             clen[ORDER[i]] = std::uint8_t(take(3));
         Table cl;
-        if (!build(clen, 19, cl))
+        if (!build(clen, 19, [](int) { return 0; }, [](int) { return LITERAL; }, cl))
             return false;
         std::uint8_t lengths[288 + 32] = {};
         for (int i = 0; i < hlit + hdist;) {
-            const int sym = decode(cl);
-            int repeat = 0, value = 0;
-            if (sym < 0)
+            if (pos_ > size_ * 8)
                 return false;
+            const std::uint32_t e = look_up(cl, peek());
+            if (((e >> 5) & 3) == BAD)
+                return false;
+            pos_ += e & 31;
+            const int sym = int(e >> 12);
+            int repeat = 0, value = 0;
             if (sym < 16) {
                 lengths[i++] = std::uint8_t(sym);
                 continue;
@@ -398,33 +672,34 @@ private:
         }
         if (lengths[256] == 0)
             return false;   // no end-of-block code
-        return build(lengths, hlit, litlen_) && build(lengths + hlit, hdist, dist_);
+        return build_litlen_dist(lengths, hlit, lengths + hlit, hdist);
     }
 
+    // Steps over the block's symbols up to its end-of-block code. A length code and the distance
+    // after it (48 bits at most) come from one peek.
     bool symbols()
     {
-        static const std::uint8_t LENGTH_EXTRA[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-        static const std::uint8_t DISTANCE_EXTRA[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6,
-                                                        6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
         const std::size_t end = size_ * 8;
         for (;;) {
             if (pos_ > end)
                 return false;
-            const int sym = decode(litlen_);
-            if (sym < 0)
-                return false;
-            if (sym < 256)
+            const std::uint64_t v = peek();
+            const std::uint32_t e = look_up(litlen_, v);
+            const std::uint32_t kind = (e >> 5) & 3, skip = e & 31;
+            if (kind == LITERAL) {
+                pos_ += skip;
                 continue;
-            if (sym == 256)
+            }
+            if (kind == END) {
+                pos_ += skip;
                 return true;
-            if (sym > 285)
+            }
+            if (kind == BAD)
                 return false;
-            pos_ += LENGTH_EXTRA[sym - 257];
-            const int d = decode(dist_);
-            if (d < 0 || d >= 30)
+            const std::uint32_t d = look_up(dist_, v >> skip);
+            if (((d >> 5) & 3) == BAD)
                 return false;
-            pos_ += DISTANCE_EXTRA[d];
+            pos_ += skip + (d & 31);
         }
     }
 
@@ -443,10 +718,11 @@ bool compress_band_libdeflate(const QImage& image, Band& band, bool last, const 
     const std::size_t line = n + 1;
     band.raw_size = line * std::size_t(band.y1 - band.y0);
     std::unique_ptr<u8[]> filtered(new u8[band.raw_size]);
-    std::vector<u8> rows(2 * n + 4 * n);
-    u8* prev = rows.data();
-    u8* cur = prev + n;
-    u8* scratch = cur + n;
+    RowBuffer prev_row(n), cur_row(n);
+    std::vector<u8> scratch_bytes(4 * n);
+    u8* prev = prev_row.row();
+    u8* cur = cur_row.row();
+    u8* scratch = scratch_bytes.data();
     if (band.y0 > 0)
         read_rgb_row(image, band.y0 - 1, prev);
     else
@@ -465,9 +741,10 @@ bool compress_band_libdeflate(const QImage& image, Band& band, bool last, const 
         throw ImageError("PNG encoding: cannot start the compressor");
     const std::size_t bound = libdeflate_deflate_compress_bound(compressor.get(), band.raw_size) + 8;
     band.data.reset(new u8[bound]);
-    band.size = libdeflate_deflate_compress(compressor.get(), filtered.get(), band.raw_size, band.data.get(), bound);
+    band.size = libdeflate_deflate_compress(compressor.get(), filtered.get(), band.raw_size, band.data.get(), bound - 8);
     if (band.size == 0)
         return false;
+    std::memset(band.data.get() + band.size, 0, 8);   // the walker's peeks read this far
     if (last)
         return true;
 

@@ -1,11 +1,14 @@
 // The banded PNG encoder against independent decoders (Qt's libpng-based reader and libspng):
 // every combination must decode to the very pixels given.
+#include "core/base/cpu_features.h"
 #include "core/base/errors.h"
 #include "core/image/image_io.h"
 #include "core/image/png_encode.h"
 #include "tests/support/fixtures.h"
 
 #include <QRandomGenerator>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 #include <spng.h>
@@ -83,6 +86,55 @@ TEST(PngEncode, DecodesToTheSamePixelsWithEveryFilterLevelAndBandSplit)
         ASSERT_TRUE(qt.loadFromData(png, "PNG"));
         EXPECT_EQ(qt.convertToFormat(QImage::Format_RGB888), src);
         EXPECT_EQ(decode_with_spng(png), src);
+    }
+}
+
+// The AVX2 filters must choose and write exactly what the plain loops do, so files stay the same
+// byte for byte on every machine: rows shorter than a vector, widths no multiple of it, RGB32
+// rows read by shuffles, smooth rows where the filters tie, and noise with residuals of -128.
+TEST(PngEncode, VectorFiltersGiveThePlainLoopsBytes)
+{
+    if (!avx2_available())
+        GTEST_SKIP() << "no AVX2 on this machine";
+    struct Case { const char* name; int w, h; QImage::Format format; PngFilterMode filter; };
+    const Case cases[] = {
+        {"one pixel", 1, 3, QImage::Format_RGB888, PngFilterMode::Adaptive},
+        {"under one vector", 10, 40, QImage::Format_RGB888, PngFilterMode::Adaptive},
+        {"odd width", 97, 130, QImage::Format_RGB888, PngFilterMode::Adaptive},
+        {"RGB32 rows", 203, 90, QImage::Format_RGB32, PngFilterMode::Adaptive},
+        {"ARGB32, Paeth", 77, 60, QImage::Format_ARGB32, PngFilterMode::Paeth},
+        {"Up", 45, 60, QImage::Format_RGB888, PngFilterMode::Up},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage src = noise_image(c.w, c.h, quint32(c.w * 31 + c.h)).convertToFormat(c.format);
+        // Extremes side by side give residuals of -128 and 127; a flat stripe makes filters tie.
+        for (int y = 0; y < c.h; y += 7)
+            for (int x = 0; x < c.w; ++x)
+                src.setPixel(x, y, (x & 1) ? qRgb(255, 0, 255) : qRgb(0, 255, 127));
+        for (int y = 3; y < c.h; y += 11)
+            for (int x = 0; x < c.w; ++x)
+                src.setPixel(x, y, qRgb(90, 90, 90));
+        // Rows where each byte is near the mean of its left and upper neighbours: Average wins,
+        // and its rounding down matters wherever the two sum to an odd number.
+        QRandomGenerator rng(9);
+        for (int y = 1; y < c.h; y += 5)
+            for (int x = 1; x < c.w; ++x) {
+                const QRgb a = src.pixel(x - 1, y), b = src.pixel(x, y - 1);
+                const auto mean = [&](int shift) {
+                    return std::clamp(((int(a >> shift & 255) + int(b >> shift & 255)) >> 1)
+                                          + int(rng.bounded(3)) - 1, 0, 255);
+                };
+                src.setPixel(x, y, qRgb(mean(16), mean(8), mean(0)));
+            }
+        PngEncodeOptions o;
+        o.filter = c.filter;
+        force_plain_loops(false);
+        const QByteArray vector = encode_rgb_png(src, o);
+        force_plain_loops(true);
+        const QByteArray plain = encode_rgb_png(src, o);
+        force_plain_loops(false);
+        EXPECT_EQ(vector, plain);
     }
 }
 
