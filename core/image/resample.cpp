@@ -185,6 +185,58 @@ VANTOREL_AVX2_FUNCTION void horizontal_row4_avx2(const uint8_t* in, uint8_t* out
     }
 }
 
+// Three channels: taps in fours from one 16-byte load (12 bytes used), each pixel shuffled into
+// four 32-bit lanes with a zero fourth channel; pairs and single taps near the end of the row,
+// where a wide load would reach past it. in_bytes is the source row's length.
+VANTOREL_AVX2_FUNCTION void horizontal_row3_avx2(const uint8_t* in, std::size_t in_bytes, uint8_t* out,
+                                                 int out_w, const Taps& taps, bool mirror)
+{
+    // Per 128-bit half: pixel 0 (or 2) in the low half, pixel 1 (or 3) in the high half.
+    const __m256i pick01 = _mm256_setr_epi8(0, -1, -1, -1, 1, -1, -1, -1, 2, -1, -1, -1, -1, -1, -1, -1,
+                                            3, -1, -1, -1, 4, -1, -1, -1, 5, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i pick23 = _mm256_setr_epi8(6, -1, -1, -1, 7, -1, -1, -1, 8, -1, -1, -1, -1, -1, -1, -1,
+                                            9, -1, -1, -1, 10, -1, -1, -1, 11, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i spread = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+    for (int xx = 0; xx < out_w; ++xx) {
+        const int32_t* w = &taps.weights[std::size_t(xx) * std::size_t(taps.ksize)];
+        const std::size_t first_byte = std::size_t(taps.first[std::size_t(xx)]) * 3;
+        const uint8_t* p = in + first_byte;
+        const int n = taps.count[std::size_t(xx)];
+        // Taps whose wide load stays inside the row.
+        const std::size_t room = in_bytes - first_byte;
+        const int wide = room >= 16 ? int(std::min<std::size_t>(std::size_t(n), (room - 16) / 3 + 1)) : 0;
+        const int pairs = room >= 8 ? int(std::min<std::size_t>(std::size_t(n), (room - 8) / 3 + 1)) : 0;
+        __m256i acc = _mm256_setzero_si256();
+        int x = 0;
+        for (; x + 4 <= wide; x += 4) {
+            const __m256i px = _mm256_broadcastsi128_si256(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x * 3)));
+            const __m256i w01 = _mm256_permutevar8x32_epi32(
+                _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + x))), spread);
+            const __m256i w23 = _mm256_permutevar8x32_epi32(
+                _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + x + 2))), spread);
+            acc = _mm256_add_epi32(acc, _mm256_mullo_epi32(_mm256_shuffle_epi8(px, pick01), w01));
+            acc = _mm256_add_epi32(acc, _mm256_mullo_epi32(_mm256_shuffle_epi8(px, pick23), w23));
+        }
+        for (; x + 2 <= pairs; x += 2) {
+            const __m256i px = _mm256_broadcastsi128_si256(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + x * 3)));
+            const __m256i w01 = _mm256_permutevar8x32_epi32(
+                _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + x))), spread);
+            acc = _mm256_add_epi32(acc, _mm256_mullo_epi32(_mm256_shuffle_epi8(px, pick01), w01));
+        }
+        __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
+        for (; x < n; ++x) {
+            const __m128i px = _mm_setr_epi32(p[x * 3], p[x * 3 + 1], p[x * 3 + 2], 0);
+            sum = _mm_add_epi32(sum, _mm_mullo_epi32(px, _mm_set1_epi32(w[x])));
+        }
+        sum = _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(ROUND_HALF)), PRECISION_BITS);
+        sum = _mm_packus_epi16(_mm_packs_epi32(sum, sum), sum);
+        const int32_t px = _mm_cvtsi128_si32(sum);
+        std::memcpy(out + std::size_t(mirror ? out_w - 1 - xx : xx) * 3, &px, 3);
+    }
+}
+
 // 32 samples per step held in four registers across all taps: no accumulator array traffic.
 VANTOREL_AVX2_FUNCTION void vertical_row_avx2(const uint8_t* const* rows, const int32_t* w, int n,
                                               int row_bytes, uint8_t* out)
@@ -221,12 +273,21 @@ VANTOREL_AVX2_FUNCTION void vertical_row_avx2(const uint8_t* const* rows, const 
 }
 #endif
 
-// One horizontal row in the fastest form the machine has.
-void filter_row(int channels, const uint8_t* in, uint8_t* out, int out_w, const Taps& taps, bool mirror)
+// One horizontal row in the fastest form the machine has; the source row is in_w pixels long.
+void filter_row(int channels, const uint8_t* in, int in_w, uint8_t* out, int out_w, const Taps& taps,
+                bool mirror)
 {
     switch (channels) {
     case 1: horizontal_row<1>(in, out, out_w, taps, mirror); break;
-    case 3: horizontal_row<3>(in, out, out_w, taps, mirror); break;
+    case 3:
+#ifdef VANTOREL_X86_SIMD
+        if (use_avx2()) {
+            horizontal_row3_avx2(in, std::size_t(in_w) * 3, out, out_w, taps, mirror);
+            break;
+        }
+#endif
+        horizontal_row<3>(in, out, out_w, taps, mirror);
+        break;
     default:
 #ifdef VANTOREL_X86_SIMD
         if (use_avx2()) {
@@ -386,7 +447,7 @@ void BandedResample::filter_rows(const QImage& src, int row_begin, int row_end)
         const uint8_t* in = src.constScanLine(y);
         // Callers pass disjoint rows, so concurrent calls never write the same row.
         uint8_t* out = p.mid_bits + qsizetype(y - p.row0) * p.mid_stride;
-        filter_row(p.channels, in, out, p.dst_w, p.htaps, p.mirror);
+        filter_row(p.channels, in, src.width(), out, p.dst_w, p.htaps, p.mirror);
     }
 }
 
@@ -495,8 +556,8 @@ QImage resample_window(const QImage& src_in, const CropBox& box, int full_w, int
         const qsizetype mid_stride = mid.bytesPerLine();
         parallel_for(mid.height(), [&](std::int64_t b, std::int64_t e) {
             for (std::int64_t r = b; r < e; ++r)
-                filter_row(channels, src.constScanLine(int(row0 + r)), mid_bits + r * mid_stride,
-                           mid.width(), htaps, mirror);
+                filter_row(channels, src.constScanLine(int(row0 + r)), src.width(),
+                           mid_bits + r * mid_stride, mid.width(), htaps, mirror);
         }, rows_per_worker(std::int64_t(mid.width()) * htaps.ksize * channels));
     } else {
         copy_columns(src, mid, col0, row0, channels, mirror);

@@ -160,6 +160,9 @@ TEST(Resample, VectorLoopsMatchThePlainLoopsBitForBit)
         {"ARGB32 shrunk", QImage::Format_ARGB32, {3.3, 7.9, 150.1, 100.4}, 37, 29, false},
         {"RGB32 enlarged, mirrored", QImage::Format_RGB32, {0, 0, 173, 121}, 301, 203, true},
         {"RGB888 shrunk a little", QImage::Format_RGB888, {20.5, 0, 99, 121}, 83, 101, true},
+        // Taps up to the row's last pixel, where a wide load would reach past the row.
+        {"RGB888 shrunk hard to the edges", QImage::Format_RGB888, {0, 0, 173, 121}, 19, 13, false},
+        {"RGB888 enlarged, mirrored", QImage::Format_RGB888, {0.5, 0, 172.5, 121}, 350, 40, true},
         {"Grayscale8 narrow", QImage::Format_Grayscale8, {1.25, 2.5, 170, 110}, 7, 95, false},
     };
     for (const Case& c : cases) {
