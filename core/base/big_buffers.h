@@ -1,21 +1,32 @@
 #pragma once
-// Page-sized buffers (tens of megabytes each) are made and dropped once per sheet, on worker
-// threads. glibc's malloc raises its mmap threshold after the first such buffer is freed and
-// then keeps later ones in per-thread arenas, which it seldom gives back: a long N-up or poster
-// job would grow by the arena count times a few pages. Fixing the threshold keeps every large
-// buffer mapped on its own and returned when freed, so peak memory stays that of one sheet.
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
+// Large pixel buffers: pages, sheets and the resampler's rows, tens of megabytes each, made and
+// dropped once per sheet on worker threads.
+//
+// Two costs come with them. The system maps every new buffer page by page, zeroing each as it
+// is first touched: a 300 DPI A4 sheet is 6000 page faults, and unmapping it again interrupts
+// every core running the process to flush its address cache. And glibc's malloc, left alone,
+// raises its mmap threshold after the first large buffer is freed and then keeps later ones in
+// per-thread arenas it seldom gives back, so a long job grows by the arena count times a sheet.
+// Big images therefore come from blocks of their own, on huge pages where the system has them,
+// which are kept for the next sheet when dropped, up to a bound: memory stays that of the sheets
+// in flight however long the job, and the pages are mapped once.
+#include <QImage>
+
+#include <cstddef>
 
 namespace vantorel {
 
-inline void return_large_buffers_to_system()
-{
-#if defined(__GLIBC__)
-    static const bool done = [] { return mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024) == 1; }();
-    (void)done;
-#endif
-}
+// Fixes glibc's mmap threshold, so that large buffers malloc still makes (compressed pages, a
+// decoder's rows) are mapped on their own and returned when freed. Cheap after the first call.
+void return_large_buffers_to_system();
+
+// An image as QImage(w, h, format) makes it (pixels uninitialised, null when memory is short),
+// whose pixels live in a recycled big block when it is large. The block goes back to be reused
+// once the last copy of the image is gone (a copy that is written to detaches into ordinary
+// memory as any QImage does). Safe from any thread.
+QImage new_big_image(int w, int h, QImage::Format format);
+
+// Free big blocks kept for reuse, in bytes (for tests and benchmarks).
+std::size_t kept_big_block_bytes();
 
 }  // namespace vantorel

@@ -1,6 +1,7 @@
 #include "core/compose/layout.h"
 #include "core/image/canvas.h"
 
+#include "core/base/big_buffers.h"
 #include "core/base/errors.h"
 #include "core/image/image_io.h"
 #include "core/image/raster.h"
@@ -132,7 +133,7 @@ QImage compose_sheet(const Page& placements, double sheet_width_cm, double sheet
         throw VantorelError("sheet of " + QString::number(sheet_width_cm) + " x "
                             + QString::number(sheet_height_cm) + " cm at " + QString::number(dpi)
                             + " DPI has no pixels");
-    QImage sheet(sheet_w_px, sheet_h_px, QImage::Format_RGB888);
+    QImage sheet = new_big_image(sheet_w_px, sheet_h_px, QImage::Format_RGB888);
     if (sheet.isNull())
         throw VantorelError("not enough memory for a sheet of " + QString::number(sheet_w_px)
                             + " x " + QString::number(sheet_h_px) + " px");

@@ -1,5 +1,6 @@
 #include "core/image/jpeg_decode.h"
 
+#include "core/base/big_buffers.h"
 #include "core/base/errors.h"
 #include "core/image/image_io.h"
 #include "core/base/worker_pool.h"
@@ -305,7 +306,7 @@ JpegRegion JpegSource::decode(const CropBox& box, double margin_px, int scale_de
     region.y0 = y0;
     region.scale_denom = scale_denom;
     region.full_size = size_;
-    region.image = QImage(int(probe.out_w), y1 - y0,
+    region.image = new_big_image(int(probe.out_w), y1 - y0,
                           grey_ ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
     if (region.image.isNull())
         fail(path_, QString("not enough memory for %1 x %2 pixels").arg(probe.out_w).arg(y1 - y0));

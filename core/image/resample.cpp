@@ -1,5 +1,6 @@
 #include "core/image/resample.h"
 
+#include "core/base/big_buffers.h"
 #include "core/base/cpu_features.h"
 #include "core/base/worker_pool.h"
 
@@ -336,6 +337,59 @@ void vertical_pass(const QImage& src, QImage& dst, int row0, const Taps& taps, i
     }, rows_per_worker(std::int64_t(row_bytes) * taps.ksize));
 }
 
+// Both passes over output rows in chunks, one chunk per worker: each filters horizontally just
+// the source rows its own output rows read (a few more than its share, where the filters of
+// neighbouring chunks overlap) into a buffer of its own, then runs the vertical pass from there.
+// Memory is a few hundred filtered rows per worker instead of every filtered row of the source,
+// and the rows are still in cache when the vertical pass reads them. The arithmetic is the same
+// as the two whole passes', so is every byte.
+// The output is out_w x out_h pixels at dst_bits, rows dst_stride bytes apart.
+void fused_passes(const QImage& src, const Taps& htaps, const Taps& vtaps, uint8_t* dst_bits,
+                  qsizetype dst_stride, int out_w, int out_h, int channels, bool mirror)
+{
+    const std::size_t row_bytes = std::size_t(out_w) * std::size_t(channels);
+    // Source rows per output row, for the work estimate.
+    const double rows_ratio = std::max(1.0, double(src.height()) / std::max(1, out_h));
+    const auto row_work = std::int64_t(double(row_bytes) * vtaps.ksize
+                                       + rows_ratio * double(out_w) * htaps.ksize * channels);
+    parallel_for(out_h, [&](std::int64_t b, std::int64_t e) {
+        int r0 = src.height(), r1 = 0;
+        for (std::int64_t yy = b; yy < e; ++yy) {
+            const int n = vtaps.count[std::size_t(yy)];
+            if (n <= 0)
+                continue;
+            r0 = std::min(r0, vtaps.first[std::size_t(yy)]);
+            r1 = std::max(r1, vtaps.first[std::size_t(yy)] + n);
+        }
+        // Kept by the worker for the next call; a rare huge one is given back at once.
+        constexpr std::size_t KEPT_BUFFER_BYTES = std::size_t(4) << 20;
+        thread_local std::vector<uint8_t> buffer;
+        buffer.resize(std::size_t(std::max(0, r1 - r0)) * row_bytes);
+        for (int r = r0; r < r1; ++r)
+            filter_row(channels, src.constScanLine(r), src.width(),
+                       buffer.data() + std::size_t(r - r0) * row_bytes, out_w, htaps, mirror);
+        std::vector<int32_t> acc(row_bytes);
+        std::vector<const uint8_t*> rows(static_cast<std::size_t>(vtaps.ksize));
+        for (std::int64_t yy = b; yy < e; ++yy) {
+            const int32_t* w = &vtaps.weights[std::size_t(yy) * std::size_t(vtaps.ksize)];
+            const int first = vtaps.first[std::size_t(yy)] - r0;
+            const int n = vtaps.count[std::size_t(yy)];
+            for (int y = 0; y < n; ++y)
+                rows[std::size_t(y)] = buffer.data() + std::size_t(first + y) * row_bytes;
+            uint8_t* out = dst_bits + qsizetype(yy) * dst_stride;
+#ifdef VANTOREL_X86_SIMD
+            if (use_avx2()) {
+                vertical_row_avx2(rows.data(), w, n, int(row_bytes), out);
+                continue;
+            }
+#endif
+            vertical_row(rows.data(), w, n, int(row_bytes), out, acc.data());
+        }
+        if (buffer.capacity() > KEPT_BUFFER_BYTES)
+            std::vector<uint8_t>().swap(buffer);
+    }, rows_per_worker(row_work));
+}
+
 int channels_of(QImage::Format f)
 {
     switch (f) {
@@ -422,7 +476,7 @@ BandedResample::BandedResample(QImage::Format src_format, QSize src_size, const 
     }
     if (p.need_h) {
         p.htaps = compute_taps(src_size.width(), box.left, box.left + box.width, dst_w);
-        p.mid = QImage(dst_w, p.row1 - p.row0, src_format);
+        p.mid = new_big_image(dst_w, p.row1 - p.row0, src_format);
         if (p.mid.isNull()) {
             delete plan_;
             throw std::bad_alloc();
@@ -468,7 +522,7 @@ QImage BandedResample::finish(const QImage& src)
     const int row0 = p.need_h ? p.row0 : 0;
     QImage out;
     if (p.need_v) {
-        out = QImage(p.dst_w, p.dst_h, p.format);
+        out = new_big_image(p.dst_w, p.dst_h, p.format);
         if (out.isNull())
             throw std::bad_alloc();
         vertical_pass(mid, out, row0, p.vtaps, p.channels);
@@ -485,6 +539,18 @@ QImage resample(const QImage& src_in, const CropBox& box, int dst_w, int dst_h, 
     QImage src = src_in;
     if (channels_of(src.format()) == 0)
         src = src.convertToFormat(src.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const int channels = channels_of(src.format());
+    const bool need_h = dst_w != src.width() || box.left != 0.0 || box.width != src.width();
+    const bool need_v = dst_h != src.height() || box.top != 0.0 || box.height != src.height();
+    if (need_h && need_v && dst_w > 0 && dst_h > 0 && !src.isNull()) {
+        const Taps htaps = compute_taps(src.width(), box.left, box.left + box.width, dst_w);
+        const Taps vtaps = compute_taps(src.height(), box.top, box.top + box.height, dst_h);
+        QImage out = new_big_image(dst_w, dst_h, src.format());
+        if (out.isNull())
+            throw std::bad_alloc();
+        fused_passes(src, htaps, vtaps, out.bits(), out.bytesPerLine(), dst_w, dst_h, channels, mirror);
+        return out;
+    }
     BandedResample resampler(src.format(), src.size(), box, dst_w, dst_h, mirror);
     resampler.filter_all_rows(src);
     return resampler.finish(src);
@@ -547,7 +613,16 @@ QImage resample_window(const QImage& src_in, const CropBox& box, int full_w, int
         row1 = std::max(row1, row0 + 1);
     }
 
-    QImage mid(out_window.width(), row1 - row0, format);
+    if (need_h && need_v) {
+        const Taps htaps = compute_taps(src.width(), box.left, box.left + box.width, full_w, col0, col1);
+        QImage out = new_big_image(out_window.width(), out_window.height(), format);
+        if (out.isNull())
+            throw std::bad_alloc();
+        fused_passes(src, htaps, vtaps, out.bits(), out.bytesPerLine(), out.width(), out.height(),
+                     channels, mirror);
+        return out;
+    }
+    QImage mid = new_big_image(out_window.width(), row1 - row0, format);
     if (mid.isNull())
         throw std::bad_alloc();
     if (need_h) {
@@ -565,11 +640,43 @@ QImage resample_window(const QImage& src_in, const CropBox& box, int full_w, int
     if (!need_v)
         return mid;
 
-    QImage out(out_window.width(), out_window.height(), format);
+    QImage out = new_big_image(out_window.width(), out_window.height(), format);
     if (out.isNull())
         throw std::bad_alloc();
     vertical_pass(mid, out, row0, vtaps, channels);
     return out;
+}
+
+}  // namespace vantorel
+
+namespace vantorel {
+
+void resample_into(const QImage& src, const CropBox& box, int dst_w, int dst_h, bool mirror,
+                   const RasterView& target, QPoint at)
+{
+    if (dst_w <= 0 || dst_h <= 0)
+        throw std::invalid_argument("resample_into: target size must be positive");
+    if (src.format() != QImage::Format_RGB888 || target.format != QImage::Format_RGB888)
+        throw std::invalid_argument("resample_into: the image and the target must be RGB888");
+    const QRect visible = QRect(at, QSize(dst_w, dst_h)).intersected(target.rect());
+    if (visible.isEmpty())
+        return;
+    const QRect window = visible.translated(-at);
+    const bool need_h = dst_w != src.width() || box.left != 0.0 || box.width != src.width();
+    const bool need_v = dst_h != src.height() || box.top != 0.0 || box.height != src.height();
+    if (!need_h || !need_v || src.isNull()) {
+        paste(target, resample_window(src, box, dst_w, dst_h, window, mirror), visible.topLeft(), visible);
+        return;
+    }
+    // The window's columns as resample_window takes them: mirrored, from the other side.
+    const int col0 = mirror ? dst_w - 1 - window.right() : window.left();
+    const Taps htaps = compute_taps(src.width(), box.left, box.left + box.width, dst_w, col0,
+                                    col0 + window.width());
+    const Taps vtaps = compute_taps(src.height(), box.top, box.top + box.height, dst_h, window.top(),
+                                    window.top() + window.height());
+    const int channels = channels_of(src.format());
+    fused_passes(src, htaps, vtaps, target.row(visible.top()) + std::size_t(visible.left()) * channels,
+                 target.bytes_per_line, visible.width(), visible.height(), channels, mirror);
 }
 
 }  // namespace vantorel

@@ -6,6 +6,8 @@
 // output pixel and held in fixed point, so results match the usual Lanczos implementations
 // within a level. Channels are filtered independently: alpha is never premultiplied, so the
 // colour stored under a transparent pixel survives.
+#include "core/image/raster.h"
+
 #include <QImage>
 #include <QRect>
 
@@ -36,6 +38,13 @@ CropBox fill_box(int src_w_px, int src_h_px, int dst_w_px, int dst_h_px);
 // inside full_w x full_h. Same formats and threading as resample().
 QImage resample_window(const QImage& src, const CropBox& box, int full_w, int full_h,
                        const QRect& out_window, bool mirror = false);
+
+// resample(src, box, dst_w, dst_h, mirror) written straight into `target` with its top-left
+// pixel at `at`, clipped to the target: the bytes a paste of the resampled image would leave, but
+// without making it. Both must be RGB888 (std::invalid_argument otherwise). Workers may write
+// disjoint parts of one target.
+void resample_into(const QImage& src, const CropBox& box, int dst_w, int dst_h, bool mirror,
+                   const RasterView& target, QPoint at);
 
 // The same resampling in two steps, for a caller that produces the source in bands of rows (a
 // decoder): filter_rows() runs the horizontal pass over source rows as they become ready and

@@ -24,8 +24,9 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b)
     return q;
 }
 
-// Fits a rendered page inside cell_w x cell_h keeping its aspect ratio (enlarging too).
-QImage fit_to_cell(const QImage& page, int cell_w, int cell_h)
+// The size of a rendered page fitted inside cell_w x cell_h keeping its aspect ratio (enlarging
+// too), halves rounded to even.
+QSize fitted_size(QSize page, int cell_w, int cell_h)
 {
     const double page_ratio = double(page.width()) / page.height();
     const double cell_ratio = double(cell_w) / cell_h;
@@ -36,9 +37,7 @@ QImage fit_to_cell(const QImage& page, int cell_w, int cell_h)
     else
         w = int(std::max<std::int64_t>(
             1, round_half_even(double(page.width()) / page.height() * cell_h)));
-    if (w == page.width() && h == page.height())
-        return page;
-    return resample(page, CropBox{0.0, 0.0, double(page.width()), double(page.height())}, w, h);
+    return {w, h};
 }
 
 }  // namespace
@@ -76,9 +75,15 @@ CellGeometry _cell_geometry(int n_per_sheet, double sheet_width_cm, double sheet
     return g;
 }
 
-QImage compose_nup_sheet_for_indices(const QString& pdf_path,
-                                     const std::vector<int>& page_indices_chunk,
-                                     const NupSheetSpec& spec)
+namespace {
+
+// Pages rendered at once for one sheet: each holds a full-resolution page (26 MB for A4 at
+// 300 DPI) while it renders, so this bounds the sheet's memory; the sheet's other work (the
+// resampling, the encoding of the sheet before) spreads over every core anyway.
+constexpr int PAGES_RENDERED_AT_ONCE = 4;
+
+QImage compose_sheet_with(PdfRenderer& renderer, const std::vector<int>& page_indices_chunk,
+                          const NupSheetSpec& spec)
 {
     // The grid follows n_per_sheet, not the chunk, so a short last sheet keeps the same cells.
     const CellGeometry g = _cell_geometry(spec.n_per_sheet, spec.sheet_width_cm,
@@ -88,7 +93,7 @@ QImage compose_nup_sheet_for_indices(const QString& pdf_path,
         throw VantorelError("the sheet size comes to zero pixels");
     if (std::int64_t(page_indices_chunk.size()) > std::int64_t(g.rows) * g.cols)
         throw std::invalid_argument("compose_nup_sheet_for_indices: more pages than cells");
-    QImage sheet(g.w_px, g.h_px, QImage::Format_RGB888);
+    QImage sheet = new_big_image(g.w_px, g.h_px, QImage::Format_RGB888);
     if (sheet.isNull())
         throw std::bad_alloc();
     sheet.fill(Qt::white);
@@ -98,18 +103,36 @@ QImage compose_nup_sheet_for_indices(const QString& pdf_path,
 
     // Each page is fitted as soon as it is rendered, so a worker holds one full-resolution page
     // at a time; the cells are disjoint, so workers paste without locking.
-    render_pages_each(pdf_path, page_indices_chunk, spec.dpi, [&](std::size_t i, QImage page) {
-        const QImage fitted = fit_to_cell(page, g.cell_w, g.cell_h);
+    renderer.render_pages_each(page_indices_chunk, spec.dpi, [&](std::size_t i, QImage page) {
+        const QSize fit = fitted_size(page.size(), g.cell_w, g.cell_h);
         const int r = int(i) / g.cols, c = int(i) % g.cols;
         const int cell_x = g.margin_px + c * (g.cell_w + g.spacing_px);
         const int cell_y = g.margin_px + r * (g.cell_h + g.spacing_px);
-        paste(pixels, fitted, QPoint(cell_x + (g.cell_w - fitted.width()) / 2,
-                                     cell_y + (g.cell_h - fitted.height()) / 2));
+        const QPoint at(cell_x + (g.cell_w - fit.width()) / 2, cell_y + (g.cell_h - fit.height()) / 2);
+        // Resampled straight into its cell: no fitted copy of the page is made.
+        if (fit == page.size())
+            paste(pixels, page, at);
+        else
+            resample_into(page, CropBox{0.0, 0.0, double(page.width()), double(page.height())},
+                          fit.width(), fit.height(), false, pixels, at);
         if (spec.draw_cut_guides)
             draw_outline(pixels, QRect(cell_x, cell_y, g.cell_w, g.cell_h), spec.guide_color,
                          spec.guide_width_px);
-    }, 4);
+    }, PAGES_RENDERED_AT_ONCE);
     return sheet;
+}
+
+}  // namespace
+
+QImage compose_nup_sheet_for_indices(const QString& pdf_path,
+                                     const std::vector<int>& page_indices_chunk,
+                                     const NupSheetSpec& spec)
+{
+    // The sheet's geometry is checked before the document is opened.
+    (void)_cell_geometry(spec.n_per_sheet, spec.sheet_width_cm, spec.sheet_height_cm, spec.dpi,
+                         spec.margin_cm, spec.spacing_cm);
+    PdfRenderer renderer(pdf_path);
+    return compose_sheet_with(renderer, page_indices_chunk, spec);
 }
 
 int count_nup_sheets_for_pages(const std::vector<int>& page_indices, int n_per_sheet)
@@ -119,17 +142,26 @@ int count_nup_sheets_for_pages(const std::vector<int>& page_indices, int n_per_s
     return int((std::int64_t(page_indices.size()) + n_per_sheet - 1) / n_per_sheet);
 }
 
-QImage compose_nup_sheet_at_for_pages(const QString& pdf_path, const std::vector<int>& page_indices,
-                                      int sheet_index, const NupSheetSpec& spec)
+namespace {
+
+// Entries [sheet_index * n, sheet_index * n + n) of the list, clamped to it.
+std::vector<int> sheet_chunk(const std::vector<int>& page_indices, int sheet_index, int n_per_sheet)
 {
-    const int n_per_sheet = spec.n_per_sheet;
     if (n_per_sheet < 1)
         throw std::invalid_argument("compose_nup_sheet_at_for_pages: at least one page per sheet");
     const std::int64_t size = std::int64_t(page_indices.size());
     const std::int64_t begin = std::clamp<std::int64_t>(std::int64_t(sheet_index) * n_per_sheet, 0, size);
     const std::int64_t end = std::min(size, begin + n_per_sheet);
-    const std::vector<int> chunk(page_indices.begin() + begin, page_indices.begin() + end);
-    return compose_nup_sheet_for_indices(pdf_path, chunk, spec);
+    return std::vector<int>(page_indices.begin() + begin, page_indices.begin() + end);
+}
+
+}  // namespace
+
+QImage compose_nup_sheet_at_for_pages(const QString& pdf_path, const std::vector<int>& page_indices,
+                                      int sheet_index, const NupSheetSpec& spec)
+{
+    return compose_nup_sheet_for_indices(pdf_path, sheet_chunk(page_indices, sheet_index, spec.n_per_sheet),
+                                         spec);
 }
 
 ImageProducer iter_nup_sheets_for_pages(const QString& pdf_path, std::vector<int> page_indices,
@@ -150,6 +182,7 @@ ImageProducer iter_nup_sheets_for_pages(const QString& pdf_path, std::vector<int
         const int index = state->next;
         // A failed sheet ends the sequence: the sheets after it are not attempted.
         state->next = state->total;
+        // Opened for this sheet alone, so the file is free between sheets.
         QImage sheet = compose_nup_sheet_at_for_pages(pdf_path, state->pages, index, spec);
         state->next = index + 1;
         return sheet;

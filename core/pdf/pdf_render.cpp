@@ -16,6 +16,7 @@ extern "C" {
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -33,11 +34,28 @@ struct DropContext
 };
 using ContextPtr = std::unique_ptr<fz_context, DropContext>;
 
-// A fresh context per call (and per worker thread): MuPDF contexts are not shared across threads
-// without locking, and a private one leaves nothing behind between calls.
-ContextPtr new_context(const QString& pdf_path)
+// Decoded images and fonts kept by a renderer's contexts together. MuPDF's default (256 MB) would
+// let a long job over an image-heavy document grow by that much; a page's worth is what helps.
+constexpr std::size_t RENDER_STORE_BYTES = std::size_t(48) << 20;
+
+// A fresh context for one call: MuPDF contexts are not shared across threads without locking,
+// and a private one leaves nothing behind between calls.
+ContextPtr new_context(const QString& pdf_path, std::size_t store_bytes = FZ_STORE_DEFAULT,
+                       const fz_locks_context* locks = nullptr)
 {
-    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    fz_context* ctx = fz_new_context(nullptr, locks, store_bytes);
+    if (!ctx)
+        throw PdfError(pdf_path + ": cannot start the PDF renderer");
+    fz_set_warning_callback(ctx, silent, nullptr);
+    fz_set_error_callback(ctx, silent, nullptr);
+    return ContextPtr(ctx);
+}
+
+// A context for another thread, sharing the base context's store of decoded images and fonts
+// (the base must have been made with locks).
+ContextPtr clone_context(const QString& pdf_path, fz_context* base)
+{
+    fz_context* ctx = fz_clone_context(base);
     if (!ctx)
         throw PdfError(pdf_path + ": cannot start the PDF renderer");
     fz_set_warning_callback(ctx, silent, nullptr);
@@ -72,12 +90,14 @@ struct OpenPdf
     int page_count = 0;
 };
 
-OpenPdf open_pdf(const QString& pdf_path)
+// Opens the document with a context of its own, or with a clone of `base` when given.
+OpenPdf open_pdf(const QString& pdf_path, fz_context* base = nullptr)
 {
     return_large_buffers_to_system();
     if (!QFileInfo(pdf_path).isFile())
         throw PdfError(pdf_path + ": no such file");
-    OpenPdf pdf{new_context(pdf_path), DocumentPtr(nullptr, DropDocument{nullptr}), 0};
+    OpenPdf pdf{base ? clone_context(pdf_path, base) : new_context(pdf_path),
+                DocumentPtr(nullptr, DropDocument{nullptr}), 0};
     fz_context* ctx = pdf.ctx.get();
     const QByteArray path_utf8 = pdf_path.toUtf8();
 
@@ -181,7 +201,7 @@ QImage render_page(const OpenPdf& pdf, const QString& pdf_path, int index, float
     const fz_matrix ctm = fz_scale(zoom, zoom);
     const fz_irect bbox = fz_round_rect(fz_transform_rect(bounds, ctm));
     const int w = std::max(1, bbox.x1 - bbox.x0), h = std::max(1, bbox.y1 - bbox.y0);
-    QImage image(w, h, QImage::Format_RGB888);
+    QImage image = new_big_image(w, h, QImage::Format_RGB888);
     if (image.isNull())
         throw PdfError(pdf_path + ": page " + QString::number(index + 1) + " is too large to render");
     image.fill(Qt::white);
@@ -190,25 +210,90 @@ QImage render_page(const OpenPdf& pdf, const QString& pdf_path, int index, float
     return image;
 }
 
-// Runs work(pdf, position) for every position in [0, n), in contiguous runs of positions on the
-// worker pool; each run opens the document with its own context (a MuPDF context serves one
-// thread). Returns when every run has ended; the error of the earliest failing position is
-// rethrown, so the caller sees the same error whatever the thread count.
-template <typename Work>
-void for_each_page_parallel(const QString& pdf_path, std::int64_t n, Work&& work,
-                            int max_workers = 8)
+}  // namespace
+
+// The locks MuPDF asks for when contexts are cloned: one mutex per lock number.
+struct PdfRenderer::Impl
 {
-    if (n <= 0)
-        return;
-    const int workers = std::clamp(worker_count(n, 1), 1, max_workers);
-    const std::int64_t chunk = (n + workers - 1) / workers;
-    run_tasks(std::size_t((n + chunk - 1) / chunk), [&](std::size_t c) {
-        const OpenPdf pdf = open_pdf(pdf_path);
-        const std::int64_t begin = std::int64_t(c) * chunk;
-        for (std::int64_t i = begin; i < std::min(n, begin + chunk); ++i)
-            work(pdf, i);
-    });
+    QString path;
+    std::mutex locks[FZ_LOCK_MAX];
+    fz_locks_context lock_calls{this, [](void* user, int lock) { static_cast<Impl*>(user)->locks[lock].lock(); },
+                                [](void* user, int lock) { static_cast<Impl*>(user)->locks[lock].unlock(); }};
+    ContextPtr base;
+    int page_count = 0;
+    std::mutex lanes_mutex;
+    // Each an open document with a clone of the base context, used by one task at a time; made
+    // on demand, kept for the renderer's next pages. Dropped before the base context.
+    std::vector<std::unique_ptr<OpenPdf>> free_lanes;
+
+    std::unique_ptr<OpenPdf> take_lane()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(lanes_mutex);
+            if (!free_lanes.empty()) {
+                std::unique_ptr<OpenPdf> lane = std::move(free_lanes.back());
+                free_lanes.pop_back();
+                return lane;
+            }
+        }
+        return std::make_unique<OpenPdf>(open_pdf(path, base.get()));
+    }
+
+    void give_back(std::unique_ptr<OpenPdf> lane)
+    {
+        const std::lock_guard<std::mutex> lock(lanes_mutex);
+        free_lanes.push_back(std::move(lane));
+    }
+
+    // Runs work(pdf, position) for every position in [0, n) on up to max_workers pool threads,
+    // each task on a lane of its own. Returns when every task has ended; the error of the
+    // earliest failing position is rethrown, so the caller sees the same error whatever the
+    // thread count.
+    template <typename Work>
+    void for_each_position(std::int64_t n, Work&& work, int max_workers)
+    {
+        if (n <= 0)
+            return;
+        run_tasks(std::size_t(n), [&](std::size_t i) {
+            std::unique_ptr<OpenPdf> lane = take_lane();
+            work(*lane, std::int64_t(i));   // a lane whose task threw is dropped: MuPDF unwound
+            give_back(std::move(lane));
+        }, std::clamp(worker_count(n, 1), 1, std::max(1, max_workers)));
+    }
+};
+
+PdfRenderer::PdfRenderer(const QString& pdf_path) : impl_(std::make_unique<Impl>())
+{
+    impl_->path = pdf_path;
+    impl_->base = new_context(pdf_path, RENDER_STORE_BYTES, &impl_->lock_calls);
+    // Opened once here so that a document that cannot be read fails now, and as the first lane.
+    auto first = std::make_unique<OpenPdf>(open_pdf(pdf_path, impl_->base.get()));
+    impl_->page_count = first->page_count;
+    impl_->give_back(std::move(first));
 }
+
+PdfRenderer::~PdfRenderer()
+{
+    if (impl_)
+        impl_->free_lanes.clear();   // every clone before the base context
+}
+
+int PdfRenderer::page_count() const
+{
+    return impl_->page_count;
+}
+
+void PdfRenderer::render_pages_each(const std::vector<int>& page_indices, int dpi,
+                                    const std::function<void(std::size_t, QImage)>& use,
+                                    int max_workers)
+{
+    const float zoom = float(dpi / 72.0);
+    impl_->for_each_position(std::int64_t(page_indices.size()), [&](const OpenPdf& pdf, std::int64_t i) {
+        use(std::size_t(i), render_page(pdf, impl_->path, page_indices[std::size_t(i)], zoom));
+    }, max_workers);
+}
+
+namespace {
 
 }  // namespace
 
@@ -221,11 +306,11 @@ std::vector<QImage> render_pdf_thumbnails(const QString& pdf_path, int max_dim)
 {
     if (max_dim < 1)
         throw std::invalid_argument("render_pdf_thumbnails: max_dim must be positive");
-    const int n = open_pdf(pdf_path).page_count;
-    std::vector<QImage> thumbs(static_cast<std::size_t>(n));
-    for_each_page_parallel(pdf_path, n, [&](const OpenPdf& pdf, std::int64_t i) {
+    PdfRenderer renderer(pdf_path);
+    std::vector<QImage> thumbs(static_cast<std::size_t>(renderer.page_count()));
+    renderer.impl_->for_each_position(std::int64_t(thumbs.size()), [&](const OpenPdf& pdf, std::int64_t i) {
         thumbs[std::size_t(i)] = render_page(pdf, pdf_path, int(i), 1.0f, max_dim);
-    });
+    }, 8);
     return thumbs;
 }
 
@@ -233,9 +318,8 @@ std::vector<QImage> _render_pages_by_indices(const QString& pdf_path,
                                              const std::vector<int>& page_indices, int dpi)
 {
     std::vector<QImage> pages(page_indices.size());
-    const float zoom = float(dpi / 72.0);
-    for_each_page_parallel(pdf_path, std::int64_t(page_indices.size()), [&](const OpenPdf& pdf, std::int64_t i) {
-        pages[std::size_t(i)] = render_page(pdf, pdf_path, page_indices[std::size_t(i)], zoom);
+    PdfRenderer(pdf_path).render_pages_each(page_indices, dpi, [&](std::size_t i, QImage page) {
+        pages[i] = std::move(page);
     });
     return pages;
 }
@@ -243,10 +327,7 @@ std::vector<QImage> _render_pages_by_indices(const QString& pdf_path,
 void render_pages_each(const QString& pdf_path, const std::vector<int>& page_indices, int dpi,
                        const std::function<void(std::size_t, QImage)>& use, int max_workers)
 {
-    const float zoom = float(dpi / 72.0);
-    for_each_page_parallel(pdf_path, std::int64_t(page_indices.size()), [&](const OpenPdf& pdf, std::int64_t i) {
-        use(std::size_t(i), render_page(pdf, pdf_path, page_indices[std::size_t(i)], zoom));
-    }, max_workers);
+    PdfRenderer(pdf_path).render_pages_each(page_indices, dpi, use, max_workers);
 }
 
 }  // namespace vantorel

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace vantorel {
@@ -32,5 +33,31 @@ std::vector<QImage> _render_pages_by_indices(const QString& pdf_path,
 // time. `use` runs on the workers, concurrently: it must only touch what its position owns.
 void render_pages_each(const QString& pdf_path, const std::vector<int>& page_indices, int dpi,
                        const std::function<void(std::size_t, QImage)>& use, int max_workers = 8);
+
+// One document opened for several renders (the pages of one sheet): opened and checked once,
+// then rendered by up to as many threads at once as a call asks for, each with its own document
+// handle and a clone of one MuPDF context, so that they share one bounded store of decoded
+// images and fonts. The handles stay open until the renderer goes. Throws PdfError as above.
+// One call at a time.
+class PdfRenderer
+{
+public:
+    explicit PdfRenderer(const QString& pdf_path);
+    ~PdfRenderer();
+    PdfRenderer(const PdfRenderer&) = delete;
+    PdfRenderer& operator=(const PdfRenderer&) = delete;
+
+    int page_count() const;
+
+    // As the free function of that name.
+    void render_pages_each(const std::vector<int>& page_indices, int dpi,
+                           const std::function<void(std::size_t, QImage)>& use, int max_workers = 8);
+
+    struct Impl;
+
+private:
+    friend std::vector<QImage> render_pdf_thumbnails(const QString&, int);
+    std::unique_ptr<Impl> impl_;
+};
 
 }  // namespace vantorel

@@ -188,3 +188,31 @@ TEST(Resample, AlphaIsNotPremultiplied)
         for (int x = 0; x < out.width(); ++x)
             ASSERT_EQ(out.pixel(x, y), qRgba(200, 30, 90, 0));
 }
+
+// Resampling straight into a sheet leaves the bytes a paste of the resampled image leaves,
+// wherever it lands: inside, cut off at any edge, mirrored, or at the source's own size (copied).
+TEST(Resample, IntoATargetEqualsAPasteOfTheResult)
+{
+    struct Case { const char* name; CropBox box; int w, h; bool mirror; QPoint at; };
+    const Case cases[] = {
+        {"inside", {0, 0, 173, 121}, 61, 43, false, {20, 9}},
+        {"cut off left and top", {2.5, 3, 150, 100}, 61, 43, false, {-17, -5}},
+        {"cut off right and bottom, mirrored", {0, 0, 173, 121}, 90, 70, true, {50, 40}},
+        {"enlarged past every edge", {10, 10, 40, 30}, 200, 150, false, {-30, -20}},
+        {"same size: copied", {0, 0, 173, 121}, 173, 121, true, {-3, 4}},
+        {"nowhere on the target", {0, 0, 173, 121}, 30, 30, false, {130, 0}},
+    };
+    const QImage src = noise_image(173, 121, QImage::Format_RGB888, 31);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage expected(120, 80, QImage::Format_RGB888);
+        expected.fill(Qt::white);
+        paste(expected, resample(src, c.box, c.w, c.h, c.mirror), c.at);
+        QImage direct(120, 80, QImage::Format_RGB888);
+        direct.fill(Qt::white);
+        resample_into(src, c.box, c.w, c.h, c.mirror, direct, c.at);
+        EXPECT_EQ(direct, expected);
+    }
+    QImage rgb32(10, 10, QImage::Format_RGB32);
+    EXPECT_THROW(resample_into(src, {0, 0, 173, 121}, 5, 5, false, rgb32, {0, 0}), std::invalid_argument);
+}
