@@ -107,6 +107,9 @@ namespace {
 // Images read and fitted at once by one compose_sheet call.
 constexpr int COMPOSE_PREVIEW_WORKERS = 8;
 constexpr int COMPOSE_PRINT_WORKERS = 4;
+// Fitted copies a whole job keeps between its sheets, in bytes. Each design is then read once
+// per job, not once per sheet it appears on; copies beyond this are made again where needed.
+constexpr std::size_t JOB_TILE_BYTES = std::size_t(128) << 20;
 
 struct Box
 {
@@ -115,17 +118,78 @@ struct Box
 
 // One fitted copy: the same image, turn, pixel size and mirror always give the same pixels.
 using TileKey = std::tuple<QString, int, int, int, bool>;
+using Tiles = std::map<TileKey, QImage>;
 
 int normal_rotation(int rotation)
 {
     return ((rotation % 360) + 360) % 360;
 }
 
-}  // namespace
+Box box_of(const Placement& p, int dpi)
+{
+    return {cm_to_px(p.x_cm, dpi), cm_to_px(p.y_cm, dpi), cm_to_px(p.width_cm, dpi),
+            cm_to_px(p.height_cm, dpi)};
+}
 
-QImage compose_sheet(const Page& placements, double sheet_width_cm, double sheet_height_cm,
-                     int dpi, bool draw_cut_guides, QColor guide_color, int guide_width_px,
-                     std::optional<int> selected_id)
+// A tile to make: its key and the physical size it stands for (its pixel size at dpi).
+struct TileOrder
+{
+    TileKey key;
+    double width_cm = 0.0, height_cm = 0.0;
+};
+
+TileKey key_of(const Placement& p, const Box& b)
+{
+    return {p.image_path, normal_rotation(p.rotation), b.w, b.h, p.mirror};
+}
+
+std::size_t tile_bytes(const TileKey& key)
+{
+    return std::size_t(std::get<2>(key)) * std::size_t(std::get<3>(key)) * 3;
+}
+
+// Reads path once and makes every ordered tile from it. At print resolution the image is read
+// whole; a preview lets the decoder shrink it first, to no less than `need`.
+Tiles make_tiles(const QString& path, const std::vector<TileOrder>& orders, int dpi, QSize need)
+{
+    const QImage source = dpi < DPI ? load_image_for_preview(path, need.width(), need.height())
+                                    : load_image(path);
+    std::map<int, QImage> turned;
+    Tiles made;
+    for (const TileOrder& o : orders) {
+        if (made.count(o.key))
+            continue;
+        const int rotation = std::get<1>(o.key);
+        auto t = turned.find(rotation);
+        if (t == turned.end())
+            t = turned.emplace(rotation, apply_rotation(source, rotation)).first;
+        // Crop to fill and mirror exactly as a single canvas is made; its pixel size is the
+        // box's, both by the pixel rule from the same centimetres.
+        const QImage fitted = prepare_canvas_from_image(t->second, o.width_cm, o.height_cm,
+                                                        std::get<4>(o.key), dpi);
+        made.emplace(o.key, to_rgb888(fitted));
+    }
+    return made;
+}
+
+// Makes the ordered tiles, each image read once and a few images side by side. Few, because each
+// holds its decoded source while it works (a 300 DPI sheet from large photos). The first
+// unreadable image in order is the one reported, however the work was split.
+Tiles make_tiles_of_images(const std::vector<QString>& paths,
+                           const std::map<QString, std::vector<TileOrder>>& orders,
+                           const std::map<QString, QSize>& need, int dpi)
+{
+    std::vector<Tiles> made(paths.size());
+    run_tasks(paths.size(), [&](std::size_t k) {
+        made[k] = make_tiles(paths[k], orders.at(paths[k]), dpi, need.at(paths[k]));
+    }, dpi < DPI ? COMPOSE_PREVIEW_WORKERS : COMPOSE_PRINT_WORKERS);
+    Tiles all;
+    for (Tiles& m : made)
+        all.merge(m);
+    return all;
+}
+
+QImage white_sheet(double sheet_width_cm, double sheet_height_cm, int dpi)
 {
     const int sheet_w_px = cm_to_px(sheet_width_cm, dpi);
     const int sheet_h_px = cm_to_px(sheet_height_cm, dpi);
@@ -138,78 +202,175 @@ QImage compose_sheet(const Page& placements, double sheet_width_cm, double sheet
         throw VantorelError("not enough memory for a sheet of " + QString::number(sheet_w_px)
                             + " x " + QString::number(sheet_h_px) + " px");
     sheet.fill(Qt::white);
+    return sheet;
+}
 
-    std::vector<Box> boxes;
-    boxes.reserve(placements.size());
-    for (const Placement& p : placements)
-        boxes.push_back({cm_to_px(p.x_cm, dpi), cm_to_px(p.y_cm, dpi), cm_to_px(p.width_cm, dpi),
-                         cm_to_px(p.height_cm, dpi)});
-
-    // A sheet often holds many copies of few designs. Each image is decoded once for this sheet,
-    // every fitted copy it needs is made from it and the decoded image is released, so memory
-    // holds the few sources being worked on and the sheet's own tiles. Nothing outlives the call.
-    std::map<TileKey, QImage> tiles;
-    std::vector<QString> paths;                  // in order of first appearance
-    std::map<QString, QSize> largest_box;        // per path, in the source's own orientation
-    for (std::size_t i = 0; i < placements.size(); ++i) {
-        const Placement& p = placements[i];
-        if (boxes[i].w <= 0 || boxes[i].h <= 0)
-            continue;
-        QSize need(boxes[i].w, boxes[i].h);
-        if (normal_rotation(p.rotation) % 180 == 90)
-            need.transpose();
-        auto [it, fresh] = largest_box.try_emplace(p.image_path, need);
-        if (fresh)
-            paths.push_back(p.image_path);
-        else
-            it->second = it->second.expandedTo(need);
-    }
-    // The images are independent of one another: a few are read and fitted side by side. Few,
-    // because each holds its decoded source while it works (a 300 DPI sheet from large photos).
-    std::vector<std::map<TileKey, QImage>> made(paths.size());
-    auto make_tiles = [&](std::size_t k) {
-        const QString& path = paths[k];
-        const QSize need = largest_box.at(path);
-        // A preview needs far fewer pixels than the file holds: let the decoder shrink first.
-        const QImage source = dpi < DPI ? load_image_for_preview(path, need.width(), need.height())
-                                        : load_image(path);
-        std::map<int, QImage> turned;
-        for (std::size_t i = 0; i < placements.size(); ++i) {
-            const Placement& p = placements[i];
-            const Box& b = boxes[i];
-            if (p.image_path != path || b.w <= 0 || b.h <= 0)
-                continue;
-            const int rotation = normal_rotation(p.rotation);
-            const TileKey key{path, rotation, b.w, b.h, p.mirror};
-            if (made[k].count(key))
-                continue;
-            auto t = turned.find(rotation);
-            if (t == turned.end())
-                t = turned.emplace(rotation, apply_rotation(source, rotation)).first;
-            // Crop to fill and mirror exactly as a single canvas is made; its pixel size is the
-            // box's, both by the pixel rule from the same centimetres.
-            const QImage fitted =
-                prepare_canvas_from_image(t->second, p.width_cm, p.height_cm, p.mirror, dpi);
-            made[k].emplace(key, to_rgb888(fitted));
-        }
-    };
-    // The first unreadable image in page order is the one reported, however the work was split.
-    run_tasks(paths.size(), make_tiles, dpi < DPI ? COMPOSE_PREVIEW_WORKERS : COMPOSE_PRINT_WORKERS);
-    for (auto& m : made)
-        tiles.merge(m);
-
-    for (std::size_t i = 0; i < placements.size(); ++i) {
-        const Placement& p = placements[i];
-        const Box& b = boxes[i];
+// Pastes every copy's tile onto the sheet and draws the outlines.
+void draw_copies(QImage& sheet, const Page& placements, const Tiles& tiles, int dpi,
+                 bool draw_cut_guides, QColor guide_color, int guide_width_px,
+                 std::optional<int> selected_id)
+{
+    for (const Placement& p : placements) {
+        const Box b = box_of(p, dpi);
         if (b.w > 0 && b.h > 0)
-            paste(sheet, tiles.at({p.image_path, normal_rotation(p.rotation), b.w, b.h, p.mirror}),
-                  QPoint(b.x, b.y));
+            paste(sheet, tiles.at(key_of(p, b)), QPoint(b.x, b.y));
         const QRect box(b.x, b.y, b.w, b.h);
         if (selected_id && *selected_id == p.id)
             draw_outline(sheet, box, QColor(SELECTION_COLOR), SELECTION_WIDTH_PX);
         else if (draw_cut_guides)
             draw_outline(sheet, box, guide_color, guide_width_px);
     }
+}
+
+// The tiles the copies of one sheet need, by image in order of first appearance, with the
+// largest box each image fills (in its own orientation) for a preview's decoder.
+struct SheetNeeds
+{
+    std::vector<QString> paths;
+    std::map<QString, std::vector<TileOrder>> orders;
+    std::map<QString, QSize> largest_box;
+};
+
+SheetNeeds needs_of(const Page& placements, int dpi)
+{
+    SheetNeeds n;
+    for (const Placement& p : placements) {
+        const Box b = box_of(p, dpi);
+        if (b.w <= 0 || b.h <= 0)
+            continue;
+        QSize need(b.w, b.h);
+        if (normal_rotation(p.rotation) % 180 == 90)
+            need.transpose();
+        auto [it, fresh] = n.largest_box.try_emplace(p.image_path, need);
+        if (fresh)
+            n.paths.push_back(p.image_path);
+        else
+            it->second = it->second.expandedTo(need);
+        n.orders[p.image_path].push_back({key_of(p, b), p.width_cm, p.height_cm});
+    }
+    return n;
+}
+
+// The fitted copies of a whole job at print resolution, kept between sheets within
+// JOB_TILE_BYTES. When a sheet needs an image none of whose tiles are at hand, the image is read
+// once and every tile the job still needs of it is made, soonest needed first, as far as the
+// budget allows; each is dropped after the last sheet that uses it. Sheets are asked for in
+// order, one at a time.
+class JobTiles
+{
+public:
+    JobTiles(const std::vector<Page>& pages, int dpi) : dpi_(dpi)
+    {
+        for (std::size_t s = 0; s < pages.size(); ++s)
+            for (const Placement& p : pages[s]) {
+                const Box b = box_of(p, dpi);
+                if (b.w <= 0 || b.h <= 0)
+                    continue;
+                const TileKey key = key_of(p, b);
+                auto [it, fresh] = uses_.try_emplace(key);
+                if (fresh)
+                    it->second.order = {key, p.width_cm, p.height_cm};
+                if (it->second.sheets.empty() || it->second.sheets.back() != s)
+                    it->second.sheets.push_back(s);
+            }
+    }
+
+    // The tiles of sheet s (which follows the sheet asked for before).
+    Tiles tiles_for(std::size_t s, const Page& placements)
+    {
+        const SheetNeeds needs = needs_of(placements, dpi_);
+        // Images with a tile on this sheet that is not at hand, in order of first appearance.
+        std::vector<QString> paths;
+        std::map<QString, std::vector<TileOrder>> orders;
+        for (const QString& path : needs.paths) {
+            for (const TileOrder& o : needs.orders.at(path))
+                if (!kept_.count(o.key))
+                    orders[path].push_back(o);
+            if (orders.count(path))
+                paths.push_back(path);
+        }
+        // What else of those images the job will need, soonest first, within the budget.
+        std::vector<std::pair<std::size_t, TileOrder>> later;
+        for (const auto& [key, use] : uses_)
+            if (!kept_.count(key) && orders.count(std::get<0>(key)))
+                if (const std::size_t next = next_use(use, s); next > s && next != NEVER)
+                    later.push_back({next, use.order});
+        std::stable_sort(later.begin(), later.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::size_t planned = kept_bytes_;
+        for (const auto& [path, list] : orders)
+            for (const TileOrder& o : list)
+                if (next_use(uses_.at(o.key), s + 1) != NEVER)
+                    planned += tile_bytes(o.key);
+        for (const auto& [next, o] : later) {
+            if (planned + tile_bytes(o.key) > JOB_TILE_BYTES)
+                continue;
+            planned += tile_bytes(o.key);
+            orders[std::get<0>(o.key)].push_back(o);
+        }
+
+        Tiles made = make_tiles_of_images(paths, orders, needs.largest_box, dpi_);
+        Tiles sheet_tiles;
+        for (const auto& [path, list] : needs.orders)
+            for (const TileOrder& o : list) {
+                if (auto k = kept_.find(o.key); k != kept_.end())
+                    sheet_tiles.emplace(o.key, k->second);
+                else
+                    sheet_tiles.emplace(o.key, made.at(o.key));
+            }
+        // Kept: what a later sheet uses, as far as the budget goes; the rest is this sheet's only.
+        for (auto& [key, tile] : made)
+            if (next_use(uses_.at(key), s + 1) != NEVER && kept_bytes_ + tile_bytes(key) <= JOB_TILE_BYTES) {
+                kept_bytes_ += tile_bytes(key);
+                kept_.emplace(key, std::move(tile));
+            }
+        // Tiles no later sheet uses go now.
+        for (auto it = kept_.begin(); it != kept_.end();) {
+            if (next_use(uses_.at(it->first), s + 1) == NEVER) {
+                kept_bytes_ -= tile_bytes(it->first);
+                it = kept_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        return sheet_tiles;
+    }
+
+private:
+    static constexpr std::size_t NEVER = std::size_t(-1);
+    struct Use
+    {
+        TileOrder order;
+        std::vector<std::size_t> sheets;   // ascending
+    };
+
+    // The first sheet at or after `from` that uses the tile.
+    static std::size_t next_use(const Use& use, std::size_t from)
+    {
+        const auto it = std::lower_bound(use.sheets.begin(), use.sheets.end(), from);
+        return it == use.sheets.end() ? NEVER : *it;
+    }
+
+    int dpi_;
+    std::map<TileKey, Use> uses_;
+    Tiles kept_;
+    std::size_t kept_bytes_ = 0;
+};
+
+}  // namespace
+
+QImage compose_sheet(const Page& placements, double sheet_width_cm, double sheet_height_cm,
+                     int dpi, bool draw_cut_guides, QColor guide_color, int guide_width_px,
+                     std::optional<int> selected_id)
+{
+    QImage sheet = white_sheet(sheet_width_cm, sheet_height_cm, dpi);
+    // A sheet often holds many copies of few designs. Each image is decoded once for this sheet,
+    // every fitted copy it needs is made from it and the decoded image is released, so memory
+    // holds the few sources being worked on and the sheet's own tiles. Nothing outlives the call.
+    const SheetNeeds needs = needs_of(placements, dpi);
+    const Tiles tiles = make_tiles_of_images(needs.paths, needs.orders, needs.largest_box, dpi);
+    draw_copies(sheet, placements, tiles, dpi, draw_cut_guides, guide_color, guide_width_px,
+                selected_id);
     return sheet;
 }
 
@@ -218,11 +379,22 @@ ImageProducer sheet_images(std::vector<Page> pages, double sheet_width_cm, doubl
 {
     auto all = std::make_shared<std::vector<Page>>(std::move(pages));
     auto next = std::make_shared<std::size_t>(0);
+    // At print resolution the job keeps its tiles between sheets. A preview's tiles depend on
+    // how far the decoder shrank the image for the sheet's largest copy, so there every sheet
+    // is made on its own, exactly as compose_sheet makes it.
+    auto job = dpi >= DPI ? std::make_shared<JobTiles>(*all, dpi) : nullptr;
     return [=]() -> std::optional<QImage> {
         if (*next >= all->size())
             return std::nullopt;
-        QImage sheet = compose_sheet((*all)[*next], sheet_width_cm, sheet_height_cm, dpi,
-                                     draw_cut_guides);
+        const Page& page = (*all)[*next];
+        QImage sheet;
+        if (job) {
+            sheet = white_sheet(sheet_width_cm, sheet_height_cm, dpi);
+            draw_copies(sheet, page, job->tiles_for(*next, page), dpi, draw_cut_guides,
+                        QColor(0, 0, 0), 2, std::nullopt);
+        } else {
+            sheet = compose_sheet(page, sheet_width_cm, sheet_height_cm, dpi, draw_cut_guides);
+        }
         ++*next;
         return sheet;
     };

@@ -364,6 +364,32 @@ TEST_F(ComposeSheet, SheetSequenceComposesEachSheetWhenAsked)
     EXPECT_FALSE(sheets());
 }
 
+// At print resolution a job reads each design once: its fitted copies serve every later sheet,
+// which come out as compose_sheet makes them even after the file has gone.
+TEST_F(ComposeSheet, PrintJobReadsEachDesignOnce)
+{
+    const QString photo = save_image(coordinate_image(90, 70), dir.file("photo.png"));
+    const std::vector<Page> pages = {
+        {at(photo, 0, 0, 0, 1, 1), at(photo, 0, 1.2, 0, 1, 0.8, false, 90)},
+        {at(green, 1, 0, 0, 1, 1), at(photo, 0, 1.2, 0, 1, 0.8, false, 90)},
+        {at(photo, 0, 0.5, 0.5, 1, 1)},
+    };
+    std::vector<QImage> expected;
+    for (const Page& page : pages)
+        expected.push_back(compose_sheet(page, 2.5, 2.0, DPI, true));
+    ImageProducer sheets = sheet_images(pages, 2.5, 2.0, DPI, true);
+    const std::optional<QImage> first = sheets();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(*first, expected[0]);
+    ASSERT_TRUE(QFile::remove(photo));
+    for (std::size_t s = 1; s < pages.size(); ++s) {
+        const std::optional<QImage> sheet = sheets();
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(*sheet, expected[s]) << "sheet " << s;
+    }
+    EXPECT_FALSE(sheets());
+}
+
 TEST_F(ComposeSheet, SheetSequenceWritesOnePdfPagePerSheet)
 {
     const std::vector<Page> pages = auto_arrange(
