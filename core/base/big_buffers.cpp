@@ -1,7 +1,6 @@
 #include "core/base/big_buffers.h"
 
-#include "core/platform/platform.h"
-
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -13,8 +12,9 @@ namespace vantorel {
 
 namespace {
 
-// Smaller images come from malloc as usual: blocks are whole huge pages.
-constexpr std::size_t BIG_IMAGE_BYTES = std::size_t(1) << 20;
+// Smaller images come and go with malloc's own reuse.
+constexpr std::size_t BIG_IMAGE_BYTES = std::size_t(4) << 20;
+constexpr std::size_t PAGE_BYTES = 4096;
 // Free blocks kept for the next sheets. A job cycles through a few kinds (sheet, page, the
 // resampler's rows); this holds a sheet's worth of each with room to spare, and is the most a
 // job's memory exceeds what it really holds at once.
@@ -50,9 +50,10 @@ public:
                 return block;
             }
         }
-        const std::size_t size = (bytes + platform::BIG_BLOCK_ALIGN - 1) / platform::BIG_BLOCK_ALIGN
-                                 * platform::BIG_BLOCK_ALIGN;
-        return {platform::allocate_big_block(size), size};
+        // Whole pages: malloc maps a block this large on its own (see
+        // return_large_buffers_to_system), so freeing it gives it back to the system.
+        const std::size_t size = (bytes + PAGE_BYTES - 1) / PAGE_BYTES * PAGE_BYTES;
+        return {std::malloc(size), size};
     }
 
     // Keeps the block for reuse, dropping the oldest kept ones beyond the bound.
@@ -70,7 +71,7 @@ public:
             }
         }
         for (const Block& b : dropped)
-            platform::release_big_block(b.start, b.bytes);   // unmapped outside the lock
+            std::free(b.start);   // unmapped outside the lock
     }
 
     std::size_t kept_bytes()

@@ -7,9 +7,10 @@
 // every core running the process to flush its address cache. And glibc's malloc, left alone,
 // raises its mmap threshold after the first large buffer is freed and then keeps later ones in
 // per-thread arenas it seldom gives back, so a long job grows by the arena count times a sheet.
-// Big images therefore come from blocks of their own, on huge pages where the system has them,
-// which are kept for the next sheet when dropped, up to a bound: memory stays that of the sheets
-// in flight however long the job, and the pages are mapped once.
+// Big images therefore live in blocks of their own, which are kept for the next sheet when
+// dropped, up to a bound: memory stays that of the sheets in flight however long the job, and
+// the pages are mapped once. (Huge pages were tried for these blocks and cost more than they
+// saved: the system's compaction to find them outweighed the faults they spared.)
 #include <QImage>
 
 #include <cstddef>

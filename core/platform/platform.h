@@ -6,7 +6,6 @@
 //
 // Printers come from the Windows print spooler there and from CUPS elsewhere. None of the
 // printer look-ups throws: a spooler that cannot be asked counts as having no printers.
-#include <cstddef>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -39,14 +38,6 @@ bool stdout_is_open();
 
 // The most memory the process has held resident so far, in kilobytes (0 where unknown).
 long long peak_resident_kb();
-
-// Memory for large pixel buffers (pages, sheets), straight from the system: `bytes` rounded up
-// to BIG_BLOCK_ALIGN, page-aligned at least, and on Linux aligned to BIG_BLOCK_ALIGN and backed by
-// huge pages where the system offers them, so a 300 DPI sheet faults in a dozen pages rather than
-// thousands. Null when the system refuses. Released with release_big_block and the same size.
-constexpr std::size_t BIG_BLOCK_ALIGN = std::size_t(2) << 20;
-void* allocate_big_block(std::size_t bytes);
-void release_big_block(void* block, std::size_t bytes);
 
 // An exclusive lock on a file that cooperating processes take in turn (test processes sharing
 // one print queue). The system releases it when its holder ends, even by a crash.

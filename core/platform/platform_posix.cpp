@@ -10,7 +10,6 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,7 +20,6 @@
 #include <cerrno>
 #include <cmath>
 #include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -167,42 +165,6 @@ long long peak_resident_kb()
 #else
     return usage.ru_maxrss;
 #endif
-}
-
-namespace {
-
-std::size_t whole_big_blocks(std::size_t bytes)
-{
-    return (bytes + BIG_BLOCK_ALIGN - 1) / BIG_BLOCK_ALIGN * BIG_BLOCK_ALIGN;
-}
-
-}  // namespace
-
-void* allocate_big_block(std::size_t bytes)
-{
-    const std::size_t size = whole_big_blocks(bytes);
-    // Mapped one alignment longer, then trimmed to an aligned start, so that huge pages fit.
-    void* mapped = mmap(nullptr, size + BIG_BLOCK_ALIGN, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED)
-        return nullptr;
-    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-    const std::uintptr_t aligned = (start + BIG_BLOCK_ALIGN - 1) / BIG_BLOCK_ALIGN * BIG_BLOCK_ALIGN;
-    if (aligned > start)
-        munmap(mapped, aligned - start);
-    if (const std::uintptr_t tail = start + size + BIG_BLOCK_ALIGN - (aligned + size))
-        munmap(reinterpret_cast<void*>(aligned + size), tail);
-    void* block = reinterpret_cast<void*>(aligned);
-#ifdef MADV_HUGEPAGE
-    madvise(block, size, MADV_HUGEPAGE);   // a hint: without huge pages the block works alike
-#endif
-    return block;
-}
-
-void release_big_block(void* block, std::size_t bytes)
-{
-    if (block)
-        munmap(block, whole_big_blocks(bytes));
 }
 
 namespace {

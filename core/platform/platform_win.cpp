@@ -196,19 +196,6 @@ long long peak_resident_kb()
     return static_cast<long long>(counters.PeakWorkingSetSize / 1024);
 }
 
-void* allocate_big_block(std::size_t bytes)
-{
-    // Large pages need a privilege shops do not grant; whole 64 KB allocation units do.
-    const std::size_t size = (bytes + BIG_BLOCK_ALIGN - 1) / BIG_BLOCK_ALIGN * BIG_BLOCK_ALIGN;
-    return VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-}
-
-void release_big_block(void* block, std::size_t)
-{
-    if (block)
-        VirtualFree(block, 0, MEM_RELEASE);
-}
-
 std::optional<std::string> default_printer_name()
 {
     DWORD size = 0;
