@@ -55,9 +55,9 @@ int preview_scale_denom(const CropBox& box, int w_px, int h_px)
     return denom;
 }
 
-// Runs the horizontal resampling pass on decoded rows while the decoders still work on the rest:
+// Runs the horizontal resampling pass on decoded rows while the decoder still works on the rest:
 // entropy decoding is sequential and leaves cores idle, and the filtering fills them. The
-// decoders hand over bands of rows; filter_delivered_rows, run by a few pool tasks beside the
+// decoder hands over batches of rows; filter_delivered_rows, run by a few pool tasks beside the
 // decoding one, takes them until close() says no more will come.
 class ResampleWhileDecoding : public JpegDecodeListener
 {
@@ -155,9 +155,9 @@ QImage jpeg_canvas(const QString& image_path, int w_px, int h_px, bool mirror, b
     const double shrink = std::max({box.width / denom / w_px, box.height / denom / h_px, 1.0});
     ResampleWhileDecoding pipeline(box, w_px, h_px, mirror);
     JpegRegion region;
-    // Task 0 decodes (its bands on further workers); the rest filter what it delivers. A few
-    // filters keep up with the four decoders; more only contend for the queue.
-    const int filters = std::clamp(pool_thread_count() - 4, 1, 3);
+    // Task 0 decodes; the rest filter what it delivers. Two filters keep up with the decoder;
+    // more only contend for the queue.
+    const int filters = std::clamp(pool_thread_count() - 1, 1, 2);
     run_tasks(std::size_t(1 + filters), [&](std::size_t task) {
         if (task > 0) {
             pipeline.filter_delivered_rows();

@@ -3,7 +3,6 @@
 #include "core/base/big_buffers.h"
 #include "core/base/errors.h"
 #include "core/image/image_io.h"
-#include "core/base/worker_pool.h"
 
 #include <QFile>
 
@@ -13,8 +12,6 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <string>
-#include <vector>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -139,7 +136,6 @@ struct HeaderInfo
     unsigned height = 0;
     J_COLOR_SPACE space = JCS_UNKNOWN;
     int components = 0;
-    bool progressive = false;
 };
 
 bool read_header(const uchar* data, unsigned long size, HeaderInfo& info, char* message)
@@ -162,38 +158,8 @@ bool read_header(const uchar* data, unsigned long size, HeaderInfo& info, char* 
     info.height = cinfo.image_height;
     info.space = cinfo.jpeg_color_space;
     info.components = cinfo.num_components;
-    info.progressive = jpeg_has_multiple_scans(&cinfo);
     jpeg_destroy_decompress(&cinfo);
     return true;
-}
-
-// Splits rows [r0, r1) among `bands` decoders. Every decoder entropy-decodes the rows above its
-// band too (JPEG data can only be read from the start), so later bands get fewer rows: with
-// skip_cost the cost of skipping a row relative to decoding one, band k ending at e_k costs
-// skip_cost * e_k + (e_k - b_k), and the ends are chosen to make those equal.
-std::vector<int> balanced_band_ends(int r0, int r1, int bands, double skip_cost)
-{
-    const auto ends_for = [&](double budget) {
-        std::vector<double> ends;
-        double begin = r0;
-        for (int k = 0; k < bands; ++k) {
-            // skip_cost * e + (e - begin) = budget  =>  e = (budget + begin) / (1 + skip_cost)
-            const double e = (budget + begin) / (1.0 + skip_cost);
-            ends.push_back(e);
-            begin = e;
-        }
-        return ends;
-    };
-    double lo = 0.0, hi = (1.0 + skip_cost) * r1;
-    for (int i = 0; i < 60; ++i) {
-        const double mid = (lo + hi) / 2;
-        (ends_for(mid).back() < r1 ? lo : hi) = mid;
-    }
-    std::vector<int> ends;
-    for (double e : ends_for(hi))
-        ends.push_back(std::clamp(int(std::lround(e)), r0, r1));
-    ends.back() = r1;
-    return ends;
 }
 
 }  // namespace
@@ -252,7 +218,6 @@ JpegSource::JpegSource(const QString& path) : path_(path), map_(new Mapping)
         grey_ = header.space == JCS_GRAYSCALE && header.components == 1;
         supported_ = grey_ || ((header.space == JCS_YCbCr || header.space == JCS_RGB)
                                && header.components == 3);
-        progressive_ = header.progressive;
     } catch (...) {
         delete map_;
         map_ = nullptr;
@@ -311,45 +276,21 @@ JpegRegion JpegSource::decode(const CropBox& box, double margin_px, int scale_de
     if (region.image.isNull())
         fail(path_, QString("not enough memory for %1 x %2 pixels").arg(probe.out_w).arg(y1 - y0));
 
-    // Large regions are decoded by several decoders at once, each on its own band of rows.
-    // Beyond four, the last band's wait for the entropy decoding of everything above it
-    // dominates and more threads only burn processor time. A progressive file holds every scan
-    // before the first row can be produced, so there each extra decoder would redo the whole
-    // file: one decoder only.
-    const qint64 decoded_px = qint64(probe.out_w) * (y1 - y0);
-    const int bands = progressive_ ? 1
-                                   : int(std::clamp<qint64>(decoded_px / (1 << 20), 1,
-                                                            std::min(4, worker_count(1 << 30, 1))));
-    // The cost of skipping a row relative to decoding one: skipping still entropy-decodes every
-    // column, decoding adds the inverse DCT and colour conversion of the chosen columns only.
-    // Half the ratio of all columns to decoded ones balanced the bands best on large photographs.
-    const double skip_cost = 0.5 * grid_w / probe.out_w;
-    const std::vector<int> ends = balanced_band_ends(y0, y1, bands, skip_cost);
-    std::vector<BandJob> jobs(static_cast<std::size_t>(bands), probe);
-    std::vector<std::string> errors(static_cast<std::size_t>(bands));
-    for (int k = 0; k < bands; ++k) {
-        BandJob& job = jobs[std::size_t(k)];
-        job.row_begin = k == 0 ? y0 : ends[std::size_t(k - 1)];
-        job.row_end = ends[std::size_t(k)];
-        job.pixels = region.image.bits();
-        job.stride = region.image.bytesPerLine();
-        job.listener = listener;
-    }
+    // One decoder, top to bottom. Entropy-coded data can only be read from its start, so a
+    // second decoder on a lower band would first read through every row above it: several
+    // decoders shorten the wait a little and cost far more processor time than they save on a
+    // machine with other work. The rows go to the listener as they come instead, and the work
+    // on them runs beside the decoder.
+    BandJob job = probe;
+    job.row_begin = y0;
+    job.row_end = y1;
+    job.pixels = region.image.bits();
+    job.stride = region.image.bytesPerLine();
+    job.listener = listener;
     if (listener)
         listener->region_ready(region);
-    parallel_for(bands, [&](std::int64_t b, std::int64_t e) {
-        for (std::int64_t k = b; k < e; ++k) {
-            BandJob& job = jobs[std::size_t(k)];
-            if (job.row_begin >= job.row_end)
-                continue;
-            char band_message[JMSG_LENGTH_MAX] = {};
-            if (!run_band(job, band_message))
-                errors[std::size_t(k)] = band_message;
-        }
-    }, 1);
-    for (const std::string& e : errors)
-        if (!e.empty())
-            fail(path_, QString::fromLocal8Bit(e.c_str()));
+    if (!run_band(job, message))
+        fail(path_, QString::fromLocal8Bit(message));
     return region;
 }
 

@@ -41,8 +41,8 @@ public:
     // The region's size and place are known and its image allocated; no row is decoded yet.
     // Called on the decoding caller's thread; may throw (the decode is then abandoned).
     virtual void region_ready(const JpegRegion& region) = 0;
-    // Rows [row_begin, row_end) of region.image hold their final pixels. Called from the
-    // decoding threads, several at once for disjoint rows; must not throw.
+    // Rows [row_begin, row_end) of region.image hold their final pixels. Called on the
+    // decoding thread, top to bottom, a few rows at a time; must not throw.
     virtual void rows_ready(int row_begin, int row_end) noexcept = 0;
 };
 
@@ -74,7 +74,6 @@ private:
     QSize size_;
     bool supported_ = false;
     bool grey_ = false;
-    bool progressive_ = false;
 };
 
 // The JPEG's pixel size from its header only; an invalid size when the file is not a JPEG that
