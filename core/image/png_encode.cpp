@@ -446,7 +446,7 @@ void compress_band_zlib(const QImage& image, Band& band, bool last, const PngEnc
 class DeflateWalker
 {
 public:
-    // data must be readable for 8 bytes past size (the peeks read whole words; the bits there
+    // data must be readable for 16 bytes past size (the walk reads whole words; the bits there
     // are never taken as part of the stream).
     DeflateWalker(const u8* data, std::size_t size) : data_(data), size_(size) {}
 
@@ -675,31 +675,61 @@ private:
         return build_litlen_dist(lengths, hlit, lengths + hlit, hdist);
     }
 
-    // Steps over the block's symbols up to its end-of-block code. A length code and the distance
-    // after it (48 bits at most) come from one peek.
+    static std::uint64_t load_word(const u8* p)
+    {
+        std::uint64_t v = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&v, p, 8);
+        } else {
+            for (int i = 7; i >= 0; --i)
+                v = (v << 8) | p[i];
+        }
+        return v;
+    }
+
+    // Steps over the block's symbols up to its end-of-block code. The bits wait in a word that
+    // is topped up with whole bytes before each symbol (at least 56 bits then, as a length code
+    // and its distance take 48 at most), so one symbol's look-up does not wait on the load of
+    // the next; the stream's own bytes are read 16 past its end at most.
     bool symbols()
     {
         const std::size_t end = size_ * 8;
+        const u8* next = data_ + (pos_ >> 3);   // the first byte not yet in `bits`
+        std::uint64_t bits = 0;
+        unsigned count = 0;                      // bits held, at most 63
+        // Tops up to 56..63 bits with the bytes that follow those held.
+        const auto top_up = [&] {
+            bits |= load_word(next) << count;
+            next += (63 - count) >> 3;
+            count |= 56;
+        };
+        top_up();
+        bits >>= pos_ & 7;
+        count -= unsigned(pos_ & 7);
+        const auto consumed = [&] { return std::size_t(next - data_) * 8 - count; };
         for (;;) {
-            if (pos_ > end)
+            if (consumed() > end)
                 return false;
-            const std::uint64_t v = peek();
-            const std::uint32_t e = look_up(litlen_, v);
+            top_up();
+            const std::uint32_t e = look_up(litlen_, bits);
             const std::uint32_t kind = (e >> 5) & 3, skip = e & 31;
             if (kind == LITERAL) {
-                pos_ += skip;
+                bits >>= skip;
+                count -= skip;
                 continue;
             }
-            if (kind == END) {
-                pos_ += skip;
-                return true;
+            if (kind != LENGTH) {
+                bits >>= skip;
+                count -= skip;
+                pos_ = consumed();
+                return kind == END;
             }
-            if (kind == BAD)
-                return false;
-            const std::uint32_t d = look_up(dist_, v >> skip);
+            const std::uint32_t d = look_up(dist_, bits >> skip);
             if (((d >> 5) & 3) == BAD)
                 return false;
-            pos_ += skip + (d & 31);
+            const unsigned total = skip + (d & 31);
+            bits >>= total;
+            count -= total;
         }
     }
 
@@ -739,12 +769,12 @@ bool compress_band_libdeflate(const QImage& image, Band& band, bool last, const 
         libdeflate_alloc_compressor(std::clamp(options.zlib_level, 1, 12)), libdeflate_free_compressor);
     if (!compressor)
         throw ImageError("PNG encoding: cannot start the compressor");
-    const std::size_t bound = libdeflate_deflate_compress_bound(compressor.get(), band.raw_size) + 8;
+    const std::size_t bound = libdeflate_deflate_compress_bound(compressor.get(), band.raw_size) + 16;
     band.data.reset(new u8[bound]);
-    band.size = libdeflate_deflate_compress(compressor.get(), filtered.get(), band.raw_size, band.data.get(), bound - 8);
+    band.size = libdeflate_deflate_compress(compressor.get(), filtered.get(), band.raw_size, band.data.get(), bound - 16);
     if (band.size == 0)
         return false;
-    std::memset(band.data.get() + band.size, 0, 8);   // the walker's peeks read this far
+    std::memset(band.data.get() + band.size, 0, 16);   // the walker reads this far
     if (last)
         return true;
 
