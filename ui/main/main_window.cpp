@@ -595,7 +595,12 @@ void MainWindow::update_selected_heat_press_details()
 
 void MainWindow::_run_tool_dialog(Tool tool)
 {
-    // Each tool arrives as its own dialog class; until it has, its button says so.
+    if (const ToolFactory factory = tool_factory(tool)) {
+        const std::unique_ptr<QDialog> dialog = factory(this);
+        dialog->exec();
+        return;
+    }
+    // A tool that has not arrived yet: its button says so.
     QString name;
     switch (tool) {
     case Tool::MultiLayout: name = multi_layout_btn->text(); break;

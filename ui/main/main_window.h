@@ -7,6 +7,7 @@
 // The preview is made at 96 DPI on every change; the 300 DPI canvas only when printing or saving,
 // from the source file again, at the size the last preview settled on.
 #include "core/store/presets.h"
+#include "ui/tools/registry.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -39,16 +40,8 @@ class MainWindow : public QMainWindow
 public:
     static constexpr int PREVIEW_DPI = 96;
 
-    // The tools opened from the two rows of buttons, each a modal dialog.
-    enum class Tool {
-        MultiLayout,
-        PdfNup,
-        Poster,
-        PromptGenerator,
-        PresetManager,
-        PrintGuide,
-        PrinterMaintenance,
-    };
+    // The tools opened from the two rows of buttons, each a modal dialog (ui/tools/registry).
+    using Tool = vantorel::Tool;
 
     explicit MainWindow(QWidget* parent = nullptr);
 
