@@ -336,6 +336,9 @@ QLayout* PdfNupWindow::_build_pages_column()
     page_numbers_edit = new QLineEdit(pages_card);
     page_numbers_edit->setObjectName("pageNumbersEdit");
     page_numbers_edit->setPlaceholderText(QStringLiteral("مثال: 1, 5-8, 12"));
+    // Page numbers read left to right as typed, like the spin boxes above: in a right-to-left
+    // field a typed 5-8 would show as 8-5.
+    page_numbers_edit->setLayoutDirection(Qt::LeftToRight);
     connect(page_numbers_edit, &QLineEdit::returnPressed, this, &PdfNupWindow::on_apply_direct_entry);
     numbers_row->addWidget(page_numbers_edit, 1);
     page_numbers_apply_btn = new QPushButton(QStringLiteral("تطبيق"), pages_card);
@@ -359,6 +362,12 @@ QLayout* PdfNupWindow::_build_pages_column()
     pages_list->setSpacing(6);
     pages_list->setSelectionMode(QAbstractItemView::SingleSelection);
     pages_list->setMinimumHeight(210);
+    // The stock check box of an item is dark on the dark list, and an unchecked one vanishes:
+    // drawn like the theme's check boxes instead, an outlined box that fills orange when checked.
+    pages_list->setStyleSheet(
+        "QListWidget::indicator { width: 16px; height: 16px; border: 1px solid #8b949e;"
+        " border-radius: 4px; background-color: #0d1117; }"
+        "QListWidget::indicator:checked { background-color: #ff5f38; border-color: #ff5f38; }");
     // After the movement: a static view would turn dragging off again.
     pages_list->setDragDropMode(QAbstractItemView::InternalMove);
     pages_list->setDefaultDropAction(Qt::MoveAction);
