@@ -1,5 +1,6 @@
 #include "ui/tools/pdf_nup/pdf_nup_window.h"
 
+#include "core/base/big_buffers.h"
 #include "core/base/errors.h"
 #include "core/pdf/nup.h"
 #include "core/pdf/page_list.h"
@@ -538,6 +539,8 @@ void PdfNupWindow::on_pick_pdf()
         pages_list->addItem(item);
     }
     pages_list->setUpdatesEnabled(true);
+    thumbnails.clear();
+    return_freed_memory_to_system();
 
     range_from_spin->setRange(1, count);
     range_to_spin->setRange(1, count);
