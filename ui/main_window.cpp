@@ -9,6 +9,8 @@
 #include "ui/heat_press.h"
 #include "ui/split_zone_widget.h"
 #include "ui/theme.h"
+#include "ui/tools/guide/print_guide_dialog.h"
+#include "ui/tools/maintenance/printer_maintenance_dialog.h"
 #include "ui/upload_box.h"
 #include "ui/widgets.h"
 
@@ -598,8 +600,16 @@ void MainWindow::_run_tool_dialog(Tool tool)
     case Tool::Poster: name = poster_btn->text(); break;
     case Tool::PromptGenerator: name = prompt_generator_btn->text(); break;
     case Tool::PresetManager: name = manage_presets_btn->text(); break;
-    case Tool::PrintGuide: name = print_guide_btn->text(); break;
-    case Tool::PrinterMaintenance: name = printer_maintenance_btn->text(); break;
+    case Tool::PrintGuide: {
+        PrintGuideDialog dialog(this);
+        dialog.exec();
+        return;
+    }
+    case Tool::PrinterMaintenance: {
+        PrinterMaintenanceDialog dialog(this);
+        dialog.exec();
+        return;
+    }
     }
     dialogs::information(this, "قريبًا", name + "\n\nهذه الأداة غير متوفرة بعد في هذا الإصدار.");
 }
