@@ -28,6 +28,7 @@
 #include <QSignalSpy>
 #include <QStackedLayout>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -699,22 +700,24 @@ void MainWindowTest::tool_buttons_open_their_tools_data()
     QTest::addColumn<int>("tool");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("object_name");
+    QTest::addColumn<QString>("dialog");   // the window it opens; none: a box says it is coming
 
     using T = MainWindow::Tool;
     QTest::newRow("multi-layout") << "multi_layout_btn" << int(T::MultiLayout)
-                                  << "🧩 طباعة تصاميم متعددة (Multi-Layout)" << "accentBtn";
+                                  << "🧩 طباعة تصاميم متعددة (Multi-Layout)" << "accentBtn" << "";
     QTest::newRow("pdf n-up") << "pdf_nup_btn" << int(T::PdfNup) << "📄 دمج ملفات PDF (PDF Merge)"
-                              << "secondaryAccentBtn";
+                              << "secondaryAccentBtn" << "";
     QTest::newRow("poster") << "poster_btn" << int(T::Poster) << "🖼️ تقسيم الصور (Poster)"
-                            << "secondaryAccentBtn";
+                            << "secondaryAccentBtn" << "";
     QTest::newRow("prompt generator") << "prompt_generator_btn" << int(T::PromptGenerator)
-                                      << "🤖 مولد البرومبت (AI Prompt)" << "secondaryAccentBtn";
+                                      << "🤖 مولد البرومبت (AI Prompt)" << "secondaryAccentBtn" << "";
     QTest::newRow("preset manager") << "manage_presets_btn" << int(T::PresetManager)
-                                    << "🗂️ إدارة مقاسات المنتجات" << "secondaryAccentBtn";
+                                    << "🗂️ إدارة مقاسات المنتجات" << "secondaryAccentBtn" << "";
     QTest::newRow("print guide") << "print_guide_btn" << int(T::PrintGuide)
-                                 << "💡 دليل الطباعة والصيانة" << "secondaryAccentBtn";
+                                 << "💡 دليل الطباعة والصيانة" << "secondaryAccentBtn" << "PrintGuideDialog";
     QTest::newRow("printer maintenance") << "printer_maintenance_btn" << int(T::PrinterMaintenance)
-                                         << "🧼 صيانة الطابعة" << "secondaryAccentBtn";
+                                         << "🧼 صيانة الطابعة" << "secondaryAccentBtn"
+                                         << "PrinterMaintenanceDialog";
 }
 
 void MainWindowTest::tool_buttons_open_their_tools()
@@ -723,6 +726,7 @@ void MainWindowTest::tool_buttons_open_their_tools()
     QFETCH(int, tool);
     QFETCH(QString, text);
     QFETCH(QString, object_name);
+    QFETCH(QString, dialog);
 
     MainWindow& w = *window;
     const std::pair<const char*, QPushButton*> buttons[] = {
@@ -739,11 +743,28 @@ void MainWindowTest::tool_buttons_open_their_tools()
     QCOMPARE(b->objectName(), object_name);
     QCOMPARE(b->styleSheet(), QString("font-size: 12px; padding: 7px 12px; font-weight: bold;"));
 
-    // Until a tool's window exists, its button says so in a box.
+    // A tool's button opens its window modally over this one; until the window exists, the
+    // button says so in a box.
     dialogs::clear_requests();
+    QString opened_class;
+    QWidget* opened_parent = nullptr;
+    if (!dialog.isEmpty())
+        QTimer::singleShot(0, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                opened_class = modal->metaObject()->className();
+                opened_parent = modal->parentWidget();
+                modal->close();
+            }
+        });
     QTest::mouseClick(b, Qt::LeftButton);
-    QCOMPARE(int(dialogs::requests().size()), 1);
-    QCOMPARE(dialogs::requests().front().kind, dialogs::Kind::Information);
+    if (dialog.isEmpty()) {
+        QCOMPARE(int(dialogs::requests().size()), 1);
+        QCOMPARE(dialogs::requests().front().kind, dialogs::Kind::Information);
+    } else {
+        QCOMPARE(opened_class, dialog);
+        QCOMPARE(opened_parent, static_cast<QWidget*>(&w));
+        QVERIFY(dialogs::requests().empty());
+    }
 
     QList<int> opened;
     w.run_tool = [&](MainWindow::Tool t) { opened << int(t); };
