@@ -7,6 +7,8 @@
 
 #include <QDate>
 
+namespace vantorel {
+
 namespace {
 
 int run_maintenance(const QStringList& argv)
@@ -19,19 +21,19 @@ int run_maintenance(const QStringList& argv)
     const QString& name = pos.first();
     QImage page;
     if (name == "nozzle") {
-        page = vantorel::nozzle_check_page();
+        page = nozzle_check_page();
     } else if (name == "purge") {
-        page = vantorel::colour_purge_page();
+        page = colour_purge_page();
     } else if (name == "calibration") {
         // The page names the printer it checks: the one printed to, or the default one.
         QString printer = out.printer;
         if (out.print && printer.isEmpty())
             printer = QString::fromStdString(platform::default_printer_name().value_or(std::string()));
-        page = vantorel::calibration_page(printer, QDate::currentDate());
+        page = calibration_page(printer, QDate::currentDate());
     } else {
         throw UsageError(("unknown page: " + name + " (nozzle, purge or calibration)").toStdString());
     }
-    write_single_image_result(page, vantorel::MAINTENANCE_PAGE_WIDTH_CM, vantorel::MAINTENANCE_PAGE_HEIGHT_CM,
+    write_single_image_result(page, MAINTENANCE_PAGE_WIDTH_CM, MAINTENANCE_PAGE_HEIGHT_CM,
                               out, 300);
     return 0;
 }
@@ -53,3 +55,5 @@ const CliRegistrar maintenance({"maintenance",
                                 run_maintenance, true});
 const CliRegistrar printers({"printers", "printers", run_printers, false});
 }  // namespace
+
+}  // namespace vantorel

@@ -1,6 +1,6 @@
 #include "core/output/maintenance_pages.h"
 
-#include "core/config.h"
+#include "core/store/paths.h"
 
 #include <QFileInfo>
 #include <QFont>

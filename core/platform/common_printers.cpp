@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace platform {
+namespace vantorel::platform {
 
 PrinterList printer_list(std::vector<std::string> enumerated, const std::optional<std::string>& default_name)
 {
@@ -63,4 +63,4 @@ std::string windows_command_line(const std::vector<std::string>& argv)
     return line;
 }
 
-}  // namespace platform
+}  // namespace vantorel::platform

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace vantorel::platform {
 
 // A child process that could not be started.
 class PlatformError : public std::runtime_error
@@ -90,4 +90,4 @@ void open_printer_preferences(const std::string& printer_name, const Launcher& l
 // before a quote. UTF-8 in and out (the characters that matter are ASCII).
 std::string windows_command_line(const std::vector<std::string>& argv);
 
-}  // namespace platform
+}  // namespace vantorel::platform

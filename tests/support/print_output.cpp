@@ -22,6 +22,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+namespace vantorel {
+
 namespace {
 
 QStringList pdfs_in(const QString& dir)
@@ -255,3 +257,5 @@ ScopedEnv::~ScopedEnv()
         cupsSetServer(nullptr);
 #endif
 }
+
+}  // namespace vantorel

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace vantorel {
+
 struct TestPrintServer
 {
     QString printer;      // the queue's name
@@ -88,3 +90,5 @@ private:
     QByteArray name_;
     std::optional<QByteArray> old_;
 };
+
+}  // namespace vantorel

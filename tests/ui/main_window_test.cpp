@@ -1,18 +1,18 @@
 // The main window, offscreen, driven through its own widgets: the picker is clicked (the file
 // dialog answered by the test responder) or dropped on, products are chosen in the list, the
 // buttons are clicked. Every test runs on a fresh user data folder seeded from the template.
-#include "core/config.h"
-#include "core/errors.h"
-#include "core/image_processing.h"
-#include "core/printing.h"
+#include "core/store/presets.h"
+#include "core/base/errors.h"
+#include "core/base/units.h"
+#include "core/output/printing.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/print_output.h"
-#include "ui/dialogs.h"
-#include "ui/heat_press.h"
-#include "ui/main_window.h"
-#include "ui/theme.h"
-#include "ui/upload_box.h"
-#include "ui/widgets.h"
+#include "ui/shared/dialogs.h"
+#include "core/reference/heat_press.h"
+#include "ui/main/main_window.h"
+#include "ui/shared/theme.h"
+#include "ui/shared/upload_box.h"
+#include "ui/shared/widgets.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -32,6 +32,8 @@
 #include <QUrl>
 
 #include <memory>
+
+using namespace vantorel;
 
 namespace {
 
@@ -714,10 +716,10 @@ void MainWindowTest::tool_buttons_open_their_tools_data()
     QTest::newRow("preset manager") << "manage_presets_btn" << int(T::PresetManager)
                                     << "🗂️ إدارة مقاسات المنتجات" << "secondaryAccentBtn" << "";
     QTest::newRow("print guide") << "print_guide_btn" << int(T::PrintGuide)
-                                 << "💡 دليل الطباعة والصيانة" << "secondaryAccentBtn" << "PrintGuideDialog";
+                                 << "💡 دليل الطباعة والصيانة" << "secondaryAccentBtn" << "vantorel::PrintGuideDialog";
     QTest::newRow("printer maintenance") << "printer_maintenance_btn" << int(T::PrinterMaintenance)
                                          << "🧼 صيانة الطابعة" << "secondaryAccentBtn"
-                                         << "PrinterMaintenanceDialog";
+                                         << "vantorel::PrinterMaintenanceDialog";
 }
 
 void MainWindowTest::tool_buttons_open_their_tools()

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <set>
 
+using namespace vantorel;
+
 namespace {
 
 QLabel* page_label(QTabWidget* tabs, int index)

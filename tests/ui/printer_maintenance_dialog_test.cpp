@@ -5,7 +5,7 @@
 #include "core/platform/platform.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/print_output.h"
-#include "ui/dialogs.h"
+#include "ui/shared/dialogs.h"
 #include "ui/tools/maintenance/printer_maintenance_dialog.h"
 
 #include <QApplication>
@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+using namespace vantorel;
 
 namespace {
 

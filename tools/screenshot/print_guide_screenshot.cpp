@@ -2,7 +2,7 @@
 //   build/tools/print_guide_screenshot [OUT.png] [FONT.ttf] [TAB]
 // OUT defaults to docs/print_guide.png in the source tree; FONT to the shipped Cairo file; TAB
 // (0, 1 or 2) to the first tab, the one the guide opens on.
-#include "core/config.h"
+#include "core/store/paths.h"
 #include "tests/support/fixtures.h"
 #include "ui/tools/guide/print_guide_dialog.h"
 
@@ -14,6 +14,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+
+using namespace vantorel;
 
 int main(int argc, char** argv)
 {

@@ -3,7 +3,7 @@
 // OUT defaults to docs/printer_maintenance.png in the source tree; FONT to the shipped Cairo
 // file. The printer list shows a shop's printers (a local one and a shared one reached through
 // another computer) whatever this machine has installed, after a nozzle check was sent.
-#include "core/config.h"
+#include "core/store/paths.h"
 #include "tests/support/fixtures.h"
 #include "ui/tools/maintenance/printer_maintenance_dialog.h"
 
@@ -15,6 +15,8 @@
 #include <QLabel>
 
 #include <cstdio>
+
+using namespace vantorel;
 
 int main(int argc, char** argv)
 {

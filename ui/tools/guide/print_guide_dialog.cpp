@@ -1,6 +1,6 @@
 #include "ui/tools/guide/print_guide_dialog.h"
 
-#include "ui/theme.h"
+#include "ui/shared/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,6 +8,8 @@
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+namespace vantorel {
 
 namespace {
 
@@ -244,3 +246,5 @@ QScrollArea* PrintGuideDialog::_create_troubleshooting_tab()
                     "ثوانٍ قبل وضع التصميم عليه لطرد الرطوبة، وتأكد من نظافة سطح الكوب قبل لصق الورق.");
     return _create_scrollable_widget(page(body));
 }
+
+}  // namespace vantorel

@@ -9,6 +9,8 @@
 class QScrollArea;
 class QTabWidget;
 
+namespace vantorel {
+
 class PrintGuideDialog : public QDialog
 {
     Q_OBJECT
@@ -26,3 +28,5 @@ private:
     QScrollArea* _create_maintenance_tab();
     QScrollArea* _create_troubleshooting_tab();
 };
+
+}  // namespace vantorel

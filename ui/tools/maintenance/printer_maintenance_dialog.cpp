@@ -1,10 +1,10 @@
 #include "ui/tools/maintenance/printer_maintenance_dialog.h"
 
-#include "core/errors.h"
+#include "core/base/errors.h"
 #include "core/output/maintenance_pages.h"
-#include "core/printing.h"
-#include "ui/dialogs.h"
-#include "ui/theme.h"
+#include "core/output/printing.h"
+#include "ui/shared/dialogs.h"
+#include "ui/shared/theme.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <optional>
+
+namespace vantorel {
 
 namespace {
 
@@ -225,28 +227,28 @@ void PrinterMaintenanceDialog::_run_action(const QString& progress_text, const Q
 
 void PrinterMaintenanceDialog::_print_page(const QImage& page, const QString& printer)
 {
-    print_image(page, vantorel::MAINTENANCE_PAGE_WIDTH_CM, vantorel::MAINTENANCE_PAGE_HEIGHT_CM, sumatra_path,
+    print_image(page, MAINTENANCE_PAGE_WIDTH_CM, MAINTENANCE_PAGE_HEIGHT_CM, sumatra_path,
                 printer);
 }
 
 void PrinterMaintenanceDialog::on_print_nozzle_test()
 {
     _run_action("جاري إرسال أمر فحص الفوهات للطابعة...", "✅ تم إرسال فحص الفوهات بنجاح!", PRINT_FAILED_LINE,
-                [this](const QString& printer) { _print_page(vantorel::nozzle_check_page(), printer); });
+                [this](const QString& printer) { _print_page(nozzle_check_page(), printer); });
 }
 
 void PrinterMaintenanceDialog::on_print_purge_sheet()
 {
     _run_action("جاري إرسال صفحة تطهير الألوان للطابعة...", "✅ تم إرسال صفحة تطهير الألوان بنجاح!",
                 PRINT_FAILED_LINE,
-                [this](const QString& printer) { _print_page(vantorel::colour_purge_page(), printer); });
+                [this](const QString& printer) { _print_page(colour_purge_page(), printer); });
 }
 
 void PrinterMaintenanceDialog::on_print_calibration_page()
 {
     _run_action("جاري إرسال صفحة المعايرة للطابعة...", "✅ تم إرسال صفحة المعايرة بنجاح!", PRINT_FAILED_LINE,
                 [this](const QString& printer) {
-                    _print_page(vantorel::calibration_page(printer, QDate::currentDate()), printer);
+                    _print_page(calibration_page(printer, QDate::currentDate()), printer);
                 });
 }
 
@@ -257,3 +259,5 @@ void PrinterMaintenanceDialog::on_open_printer_preferences()
                     platform::open_printer_preferences(printer.toStdString(), launcher);
                 });
 }
+
+}  // namespace vantorel

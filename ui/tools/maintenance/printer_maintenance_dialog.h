@@ -3,7 +3,7 @@
 // calibration page and the printer's own settings (where the maker's head cleaning lives).
 // Unlike every other window, which prints to the default printer, this one prints to the
 // printer chosen in its list: maintenance is for one particular printer.
-#include "core/config.h"
+#include "core/store/paths.h"
 #include "core/platform/platform.h"
 
 #include <QDialog>
@@ -16,6 +16,8 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
+
+namespace vantorel {
 
 class PrinterMaintenanceDialog : public QDialog
 {
@@ -60,3 +62,5 @@ private:
 
     bool busy = false;   // an action is running: its one pass of pending events starts nothing else
 };
+
+}  // namespace vantorel
