@@ -10,16 +10,6 @@ namespace {
 
 using vantorel::PromptList;
 
-// An order system reads the two lines back; a line break inside the name would make a third.
-bool has_line_break(const QString& text)
-{
-    for (const QChar c : text)
-        if (c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == QChar(0x85)
-            || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            return true;
-    return false;
-}
-
 QString accepts(const QStringList& keys)
 {
     return " (accepts " + (keys.isEmpty() ? QStringLiteral("none: no product presets") : keys.join(", "))
@@ -55,8 +45,6 @@ int run_prompt(const QStringList& argv)
     vantorel::PromptChoices choices;
     // The name first, so that a name which reads like an option is still the name.
     choices.name = args.value("--name").value_or(QString());
-    if (has_line_break(choices.name))
-        throw UsageError("--name must be one line");
     struct ListArg { PromptList list; QString* field; };
     const ListArg lists[] = {
         {PromptList::Layout, &choices.layout},   {PromptList::Font, &choices.font},

@@ -253,6 +253,29 @@ QString substitute(const QString& text, std::span<const Placeholder> placeholder
     return out;
 }
 
+// The prompt is pasted as one line (a generator's command box sends on a line break), and the
+// entry it comes from takes pasted text as it is; so a line break inside the name or the product
+// label goes in as a space, "\r\n" counting as one.
+QString one_line(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const bool line_break = c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f'
+                                || c == QChar(0x85) || c == QChar::LineSeparator
+                                || c == QChar::ParagraphSeparator;
+        if (!line_break) {
+            out += c;
+            continue;
+        }
+        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+            ++i;
+        out += u' ';
+    }
+    return out;
+}
+
 // Past this many tenths of a centimetre (a kilometre-long product and then some) the sides no
 // longer fit the whole-number arithmetic exactly; such a size can only come from a damaged file.
 constexpr double MAX_RATIO_TENTHS = 1e15;
@@ -311,7 +334,7 @@ PromptResult assemble_prompt(const PromptChoices& c)
     require_key(PromptList::Background, c.background);
     require_key(PromptList::Engine, c.engine);
 
-    const QString trimmed = c.name.trimmed();
+    const QString trimmed = one_line(c.name.trimmed());
     const QString name = trimmed.isEmpty() ? QStringLiteral("[Name]") : trimmed;
     const QString font = phrase(FONTS, c.font);
     const QString layout = phrase(LAYOUTS, c.layout);
@@ -332,7 +355,7 @@ PromptResult assemble_prompt(const PromptChoices& c)
     QString ar_str = QStringLiteral("1:1");
     if (has_product) {
         label_ar = c.product->label_ar.trimmed().isEmpty() ? QStringLiteral("المنتج")
-                                                           : c.product->label_ar;
+                                                           : one_line(c.product->label_ar);
         ar_str = get_simplified_ratio(c.product->width_cm, c.product->height_cm);
     }
 

@@ -73,7 +73,7 @@ struct PromptProduct
 // Every choice of one assembly; the defaults are the generator's initial choices.
 struct PromptChoices
 {
-    QString name;                   // as typed; surrounding white space is ignored
+    QString name;                   // as typed; surrounding white space is ignored, blank is "[Name]"
     QString layout = QStringLiteral("single_line");
     QString font = QStringLiteral("diwani_thuluth");
     QString texture = QStringLiteral("gold_foil");
@@ -85,7 +85,9 @@ struct PromptChoices
 
 struct PromptResult
 {
-    QString prompt;    // English, one line; the name and the product label go in unchanged
+    // English, one line: the name and the product label go in as they are, except that a line
+    // break inside them becomes a space.
+    QString prompt;
     QString summary;   // Arabic, one sentence
 };
 

@@ -66,6 +66,12 @@ TEST_F(PromptCliTest, WithoutAProductNeedsNoPresets)
     EXPECT_EQ(r.out.toStdString(), (expected.prompt + "\n" + expected.summary + "\n").toStdString());
     EXPECT_TRUE(expected.prompt.contains("'[Name]'"));
 
+    // The two lines stay two when the name arrives with a line break in it.
+    const CliRun two_lines = run_cli({"prompt", "--name", "نور\nأحمد"}, app_data.path());
+    ASSERT_EQ(two_lines.exit_code, 0) << two_lines.err.toStdString();
+    EXPECT_EQ(two_lines.out.count('\n'), 2);
+    EXPECT_TRUE(two_lines.out.contains("'نور أحمد'"));
+
     const CliRun damaged = run_cli({"prompt", "--product", "mug_wrap"}, app_data.path());
     EXPECT_EQ(damaged.exit_code, 1);
     EXPECT_EQ(damaged.out.toStdString(), "");
@@ -83,7 +89,6 @@ TEST_F(PromptCliTest, WrongCommandLinesAreExit2)
         {"keys are exact", {"--background", "White"}, {"unknown --background key \"White\""}},
         {"unknown product", {"--product", "mug"}, {"unknown --product key \"mug\" (accepts mug_wrap)"}},
         {"a sheet is no product", {"--product", "a4"}, {"a4 is a sheet", "(accepts mug_wrap)"}},
-        {"a name of two lines", {"--name", "نور\nأحمد"}, {"--name must be one line"}},
         {"a value missing", {"--style"}, {"--style needs a value"}},
         {"unknown option", {"--colour", "gold"}, {"unknown option: --colour"}},
         {"stray argument", {"gold_foil"}, {"no positional arguments"}},

@@ -103,6 +103,8 @@ TEST(PromptAssembly, NameIsTrimmedAndGoesInAsTyped)
         {"blank", " \t  \u00a0", "[Name]"},
         {"spaces around", "  فاطمة  ", "فاطمة"},
         {"inner spaces kept", " أستودع الله قلبك ", "أستودع الله قلبك"},
+        // Pasted lines: the prompt stays one line.
+        {"line breaks", "\nنور\r\nأحمد\u2028علي\n", "نور أحمد علي"},
         // Placeholders, quotes, percent signs and backslashes are the operator's text, never
         // template syntax or format directives.
         {"template syntax", R"({font} 'x' "y" 100% %1 a\b {name})", R"({font} 'x' "y" 100% %1 a\b {name})"},
@@ -188,6 +190,11 @@ TEST(PromptAssembly, FramingPerEngineWithAndWithoutAProduct)
          "", ", flat 2D sublimation printing graphic template for المنتج, flat 2D graphic design, no "
          "3D mockup, no product mockup, no showcase model, isolated flat layout --no mockup, mug, cup, "
          "bottle, 3d render, product model, showcase --ar 70:99 --v 6.0 --style raw --stylize 150"},
+        {"a label of two lines stays on one", "gemini", product("كوب\nحراري", 20, 20),
+         "A high-quality 2D digital print design with an aspect ratio of 1:1. ",
+         ", flat 2D graphic design template for printing on كوب حراري. Pure flat 2D vector-style "
+         "sublimation artwork. Avoid generating any 3D mockups, cup/mug displays, or physical models. "
+         "Only output the raw 2D print file."},
         // Only a hand-edited file holds such a size: framed square, still for the product.
         {"a product of 0 x 0 tenths is framed 1:1", "gemini", product("كوب", 0.04, 0.01),
          "A high-quality 2D digital print design with an aspect ratio of 1:1. ",
