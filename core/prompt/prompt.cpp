@@ -276,8 +276,9 @@ QString one_line(const QString& text)
     return out;
 }
 
-// Past this many tenths of a centimetre (a kilometre-long product and then some) the sides no
-// longer fit the whole-number arithmetic exactly; such a size can only come from a damaged file.
+// Sides up to this many tenths of a centimetre stay exact whole numbers in a double (exact to
+// 2^53) and in the integer division; no product comes anywhere near, so a larger size can only
+// come from a damaged file.
 constexpr double MAX_RATIO_TENTHS = 1e15;
 
 }  // namespace

@@ -150,8 +150,10 @@ TEST(PromptAssembly, MatchingBackgroundFollowsTheStyleAndFixedOnesIgnoreIt)
 
 TEST(PromptAssembly, FramingPerEngineWithAndWithoutAProduct)
 {
-    const QString style_part = assemble_prompt(PromptChoices{.engine = "midjourney_v6"})
-                                   .prompt.section(", clean flat layout", 0, 0);
+    // The style part alone: what the product-free Midjourney prompt holds before its tail.
+    PromptChoices plain;
+    plain.engine = "midjourney_v6";
+    const QString style_part = assemble_prompt(plain).prompt.section(", clean flat layout", 0, 0);
     struct Case {
         const char* what;
         const char* engine;

@@ -11,6 +11,7 @@
 #include "ui/heat_press.h"
 #include "ui/main_window.h"
 #include "ui/theme.h"
+#include "ui/tools/prompt/prompt_generator_dialog.h"
 #include "ui/upload_box.h"
 #include "ui/widgets.h"
 
@@ -28,6 +29,7 @@
 #include <QSignalSpy>
 #include <QStackedLayout>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -739,11 +741,31 @@ void MainWindowTest::tool_buttons_open_their_tools()
     QCOMPARE(b->objectName(), object_name);
     QCOMPARE(b->styleSheet(), QString("font-size: 12px; padding: 7px 12px; font-weight: bold;"));
 
-    // Until a tool's window exists, its button says so in a box.
     dialogs::clear_requests();
-    QTest::mouseClick(b, Qt::LeftButton);
-    QCOMPARE(int(dialogs::requests().size()), 1);
-    QCOMPARE(dialogs::requests().front().kind, dialogs::Kind::Information);
+    if (tool == int(MainWindow::Tool::PromptGenerator)) {
+        // The real dialog, modal over the window: seen, then closed from inside its loop.
+        QString opened_title;
+        QWidget* opened_parent = nullptr;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            if (auto* d = qobject_cast<PromptGeneratorDialog*>(QApplication::activeModalWidget())) {
+                opened_title = d->windowTitle();
+                opened_parent = d->parentWidget();
+                d->reject();
+            }
+        });
+        closer.start(10);
+        QTest::mouseClick(b, Qt::LeftButton);
+        closer.stop();
+        QCOMPARE(opened_parent, static_cast<QWidget*>(window.get()));
+        QCOMPARE(opened_title, QString("🤖 مولد برومبت الذكاء الاصطناعي لتصميم الأسماء"));
+        QVERIFY(dialogs::requests().empty());
+    } else {
+        // Until a tool's window exists, its button says so in a box.
+        QTest::mouseClick(b, Qt::LeftButton);
+        QCOMPARE(int(dialogs::requests().size()), 1);
+        QCOMPARE(dialogs::requests().front().kind, dialogs::Kind::Information);
+    }
 
     QList<int> opened;
     w.run_tool = [&](MainWindow::Tool t) { opened << int(t); };
