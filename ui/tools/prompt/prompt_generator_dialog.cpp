@@ -26,12 +26,23 @@ QLabel* caption(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setStyleSheet("font-weight: bold;");
+    label->setWordWrap(true);   // a narrow window wraps it instead of scrolling sideways
     return label;
+}
+
+// A list as narrow as its column allows: its longest item must not widen the inputs past the
+// window; the open list still shows the items whole.
+QComboBox* narrow_combo(QWidget* parent)
+{
+    auto* combo = new QComboBox(parent);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(12);
+    return combo;
 }
 
 QComboBox* option_combo(PromptList list, QWidget* parent)
 {
-    auto* combo = new QComboBox(parent);
+    auto* combo = narrow_combo(parent);
     for (const vantorel::PromptOption& o : vantorel::prompt_options(list))
         combo->addItem(QString::fromUtf8(o.display_text), QString::fromLatin1(o.key));
     return combo;   // on its first item, the initial choice
@@ -72,7 +83,8 @@ void PromptGeneratorDialog::_build_ui()
     auto* row = new QHBoxLayout;
     row->setSpacing(15);
     auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
+    scroll->setWidgetResizable(true);   // the card follows the column's width
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setStyleSheet("QScrollArea { background: transparent; border: none; }");
     scroll->setWidget(_build_inputs_card());
@@ -108,7 +120,7 @@ QWidget* PromptGeneratorDialog::_build_inputs_card()
     add_list("🪙 ألوان وملمس الكتابة:", texture_combo, option_combo(PromptList::Texture, card));
     add_list("🎨 ستايل الفن العام للتصميم:", style_combo, option_combo(PromptList::Style, card));
     add_list("🖼️ خلفية التصميم المطلوبة:", bg_combo, option_combo(PromptList::Background, card));
-    auto* products = new QComboBox(card);
+    auto* products = narrow_combo(card);
     for (const auto& [key, preset] : product_presets(presets))
         products->addItem(product_item_text(preset), key);
     add_list("☕ المقاس والمنتج المطلوب (من إدارة المنتجات):", product_combo, products);
