@@ -1,7 +1,9 @@
 // vantorel-cli presets: key, tab, label, tab, WxH in dimension text, in file order.
 #include "cli/cli.h"
 #include "cli/cli_common.h"
-#include "core/config.h"
+#include "core/store/presets.h"
+
+namespace vantorel {
 
 namespace {
 
@@ -19,3 +21,5 @@ int run_presets(const QStringList& argv)
 
 const CliRegistrar registrar({"presets", "presets", run_presets, false});
 }  // namespace
+
+}  // namespace vantorel

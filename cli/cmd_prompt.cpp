@@ -3,12 +3,12 @@
 // The generator's prompt on the first line of stdout, its Arabic summary on the second.
 #include "cli/cli.h"
 #include "cli/cli_common.h"
-#include "core/config.h"
+#include "core/store/presets.h"
 #include "core/prompt/prompt.h"
 
-namespace {
+namespace vantorel {
 
-using vantorel::PromptList;
+namespace {
 
 QString accepts(const QStringList& keys)
 {
@@ -23,7 +23,7 @@ QString unknown_key(const QString& option, const QString& key, const QStringList
 
 // Products only, as the generator window lists them: a sheet is not something a name is
 // designed for.
-vantorel::PromptProduct product_for(const QString& key)
+PromptProduct product_for(const QString& key)
 {
     _init_user_data();
     const PresetMap presets = load_presets();
@@ -42,7 +42,7 @@ vantorel::PromptProduct product_for(const QString& key)
 int run_prompt(const QStringList& argv)
 {
     ArgReader args(argv);
-    vantorel::PromptChoices choices;
+    PromptChoices choices;
     // The name first, so that a name which reads like an option is still the name.
     choices.name = args.value("--name").value_or(QString());
     struct ListArg { PromptList list; QString* field; };
@@ -52,7 +52,7 @@ int run_prompt(const QStringList& argv)
         {PromptList::Background, &choices.background}, {PromptList::Engine, &choices.engine},
     };
     const auto option_of = [](PromptList list) {
-        return QString("--") + vantorel::prompt_list_name(list);
+        return QString("--") + prompt_list_name(list);
     };
     for (const ListArg& a : lists)
         if (const std::optional<QString> v = args.value(option_of(a.list)))
@@ -61,14 +61,14 @@ int run_prompt(const QStringList& argv)
     if (!args.positionals().isEmpty())
         throw UsageError("prompt takes no positional arguments");
     for (const ListArg& a : lists) {
-        const QStringList keys = vantorel::prompt_keys(a.list);
+        const QStringList keys = prompt_keys(a.list);
         if (!keys.contains(*a.field))
             throw UsageError(unknown_key(option_of(a.list), *a.field, keys).toStdString());
     }
     if (product_key)
         choices.product = product_for(*product_key);
 
-    const vantorel::PromptResult result = vantorel::assemble_prompt(choices);
+    const PromptResult result = assemble_prompt(choices);
     out_line(result.prompt);
     out_line(result.summary);
     return 0;
@@ -79,3 +79,5 @@ const CliRegistrar registrar({"prompt",
                               "[--background K] [--engine K] [--product PRESET_KEY]",
                               run_prompt, false});
 }  // namespace
+
+}  // namespace vantorel

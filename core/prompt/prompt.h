@@ -3,7 +3,7 @@
 // flat, print-ready design of a name or short phrase, plus a one-sentence Arabic description of
 // the idea for the operator. Pure text work: no files, no state, recomputed from scratch on every
 // change. The option keys are the vocabulary shared by the generator window and vantorel-cli.
-#include "core/errors.h"
+#include "core/base/errors.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,19 +1,19 @@
 // The main window, offscreen, driven through its own widgets: the picker is clicked (the file
 // dialog answered by the test responder) or dropped on, products are chosen in the list, the
 // buttons are clicked. Every test runs on a fresh user data folder seeded from the template.
-#include "core/config.h"
-#include "core/errors.h"
-#include "core/image_processing.h"
-#include "core/printing.h"
+#include "core/store/presets.h"
+#include "core/base/errors.h"
+#include "core/base/units.h"
+#include "core/output/printing.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/print_output.h"
-#include "ui/dialogs.h"
-#include "ui/heat_press.h"
-#include "ui/main_window.h"
-#include "ui/theme.h"
+#include "ui/shared/dialogs.h"
+#include "core/reference/heat_press.h"
+#include "ui/main/main_window.h"
+#include "ui/shared/theme.h"
 #include "ui/tools/prompt/prompt_generator_dialog.h"
-#include "ui/upload_box.h"
-#include "ui/widgets.h"
+#include "ui/shared/upload_box.h"
+#include "ui/shared/widgets.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -33,6 +33,8 @@
 #include <QUrl>
 
 #include <memory>
+
+using namespace vantorel;
 
 namespace {
 

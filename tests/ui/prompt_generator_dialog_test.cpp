@@ -1,10 +1,10 @@
 // The prompt generator, offscreen, driven through its own widgets: typing into the name field,
 // choosing in the lists, clicking the copy button. Every test runs on a fresh user data folder,
 // seeded from the template unless the test writes its own presets.
-#include "core/config.h"
+#include "core/store/presets.h"
 #include "core/prompt/prompt.h"
 #include "tests/support/fixtures.h"
-#include "ui/theme.h"
+#include "ui/shared/theme.h"
 #include "ui/tools/prompt/prompt_generator_dialog.h"
 
 #include <QApplication>
@@ -22,7 +22,7 @@
 #include <map>
 #include <memory>
 
-using vantorel::PromptList;
+using namespace vantorel;
 
 namespace {
 
@@ -122,16 +122,16 @@ void PromptGeneratorDialogTest::opens_with_a_complete_prompt()
         {d.texture_combo, PromptList::Texture}, {d.style_combo, PromptList::Style},
         {d.bg_combo, PromptList::Background},   {d.engine_combo, PromptList::Engine}};
     for (const auto& [combo, list] : lists) {
-        QCOMPARE(item_data(combo), vantorel::prompt_keys(list));
+        QCOMPARE(item_data(combo), prompt_keys(list));
         QCOMPARE(combo->currentIndex(), 0);
-        QCOMPARE(combo->itemText(0), QString::fromUtf8(vantorel::prompt_options(list)[0].display_text));
+        QCOMPARE(combo->itemText(0), QString::fromUtf8(prompt_options(list)[0].display_text));
     }
     QCOMPARE(d.product_combo->currentData().toString(), QString("mug_11oz"));
 
     // Nothing typed: the whole prompt for the first product, with the name's stand-in.
-    vantorel::PromptChoices expected;
-    expected.product = vantorel::PromptProduct{"كوب سيراميك 11 أونصة", 20, 9.5, "rectangular"};
-    const vantorel::PromptResult r = vantorel::assemble_prompt(expected);
+    PromptChoices expected;
+    expected.product = PromptProduct{"كوب سيراميك 11 أونصة", 20, 9.5, "rectangular"};
+    const PromptResult r = assemble_prompt(expected);
     QCOMPARE(d.prompt_output->toPlainText(), r.prompt);
     QVERIFY(r.prompt.contains("'[Name]'"));
     QCOMPARE(d.summary_label->text(), r.summary);
@@ -178,7 +178,7 @@ void PromptGeneratorDialogTest::without_products_the_prompt_is_square_and_produc
                                        "height_cm": 29.7, "is_sheet": true}})");
     open();
     QCOMPARE(dialog->product_combo->count(), 0);
-    QCOMPARE(dialog->prompt_output->toPlainText(), vantorel::assemble_prompt({}).prompt);
+    QCOMPARE(dialog->prompt_output->toPlainText(), assemble_prompt({}).prompt);
     QVERIFY(dialog->prompt_output->toPlainText().startsWith(
         "A high-quality 2D digital print design with an aspect ratio of 1:1. "));
 }
@@ -206,9 +206,9 @@ void PromptGeneratorDialogTest::every_choice_refreshes_the_prompt()
     QTest::mouseClick(d.copy_btn, Qt::LeftButton);
     QCOMPARE(d.status_label->text(), COPIED);
 
-    vantorel::PromptChoices expected;
+    PromptChoices expected;
     expected.name = "نور";
-    expected.product = vantorel::PromptProduct{"كوب سيراميك 11 أونصة", 20, 9.5, "rectangular"};
+    expected.product = PromptProduct{"كوب سيراميك 11 أونصة", 20, 9.5, "rectangular"};
     const std::map<QString, std::pair<QComboBox*, QString*>> lists = {
         {"layout", {d.layout_combo, &expected.layout}},   {"font", {d.font_combo, &expected.font}},
         {"texture", {d.texture_combo, &expected.texture}}, {"style", {d.style_combo, &expected.style}},
@@ -221,9 +221,9 @@ void PromptGeneratorDialogTest::every_choice_refreshes_the_prompt()
     if (field)
         *field = key;
     else
-        expected.product = vantorel::PromptProduct{"زمزمية معدنية 500 مل", 21.99, 20, "cylindrical"};
+        expected.product = PromptProduct{"زمزمية معدنية 500 مل", 21.99, 20, "cylindrical"};
 
-    const vantorel::PromptResult r = vantorel::assemble_prompt(expected);
+    const PromptResult r = assemble_prompt(expected);
     QCOMPARE(d.prompt_output->toPlainText(), r.prompt);
     QCOMPARE(d.summary_label->text(), r.summary);
     QCOMPARE(d.status_label->text(), QString());   // any change clears the confirmation

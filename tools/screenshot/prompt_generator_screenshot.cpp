@@ -3,7 +3,7 @@
 //   build/tools/prompt_generator_screenshot [OUT.png] [FONT.ttf]
 // OUT defaults to docs/prompt_generator.png in the source tree; FONT to the shipped Cairo file.
 // The user's own presets are never touched: the dialog runs on a throw-away user data folder.
-#include "core/config.h"
+#include "core/store/presets.h"
 #include "tests/support/fixtures.h"
 #include "ui/tools/prompt/prompt_generator_dialog.h"
 
@@ -16,6 +16,8 @@
 #include <QPushButton>
 
 #include <cstdio>
+
+using namespace vantorel;
 
 int main(int argc, char** argv)
 {

@@ -1,8 +1,8 @@
 #include "ui/tools/prompt/prompt_generator_dialog.h"
 
 #include "core/prompt/prompt.h"
-#include "ui/theme.h"
-#include "ui/widgets.h"
+#include "ui/shared/theme.h"
+#include "ui/shared/widgets.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -16,7 +16,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-using vantorel::PromptList;
+namespace vantorel {
 
 namespace {
 
@@ -43,7 +43,7 @@ QComboBox* narrow_combo(QWidget* parent)
 QComboBox* option_combo(PromptList list, QWidget* parent)
 {
     auto* combo = narrow_combo(parent);
-    for (const vantorel::PromptOption& o : vantorel::prompt_options(list))
+    for (const PromptOption& o : prompt_options(list))
         combo->addItem(QString::fromUtf8(o.display_text), QString::fromLatin1(o.key));
     return combo;   // on its first item, the initial choice
 }
@@ -180,7 +180,7 @@ void PromptGeneratorDialog::update_prompt()
     // Lists announce their first item while the window is still being put together.
     if (!engine_combo || !prompt_output || !summary_label || !status_label)
         return;
-    vantorel::PromptChoices choices;
+    PromptChoices choices;
     choices.name = name_input->text();
     choices.layout = layout_combo->currentData().toString();
     choices.font = font_combo->currentData().toString();
@@ -190,10 +190,10 @@ void PromptGeneratorDialog::update_prompt()
     choices.engine = engine_combo->currentData().toString();
     if (product_combo->currentIndex() >= 0) {
         if (const Preset* p = presets.find(product_combo->currentData().toString()))
-            choices.product = vantorel::PromptProduct{p->label_ar, p->width_cm.value,
+            choices.product = PromptProduct{p->label_ar, p->width_cm.value,
                                                       p->height_cm.value, p->shape};
     }
-    const vantorel::PromptResult result = vantorel::assemble_prompt(choices);
+    const PromptResult result = assemble_prompt(choices);
     prompt_output->setPlainText(result.prompt);
     summary_label->setText(result.summary);
     status_label->clear();
@@ -204,3 +204,5 @@ void PromptGeneratorDialog::on_copy()
     QGuiApplication::clipboard()->setText(prompt_output->toPlainText());
     status_label->setText(COPIED_TEXT);
 }
+
+}  // namespace vantorel

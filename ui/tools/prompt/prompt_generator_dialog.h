@@ -4,7 +4,7 @@
 // background, product and target engine; the English prompt for that engine and a one-sentence
 // Arabic description of the idea follow every keystroke, and one button copies the prompt to
 // the clipboard. No outside service is called and nothing is written: it only produces text.
-#include "core/config.h"
+#include "core/store/presets.h"
 
 #include <QDialog>
 
@@ -13,6 +13,8 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+
+namespace vantorel {
 
 class PromptGeneratorDialog : public QDialog
 {
@@ -47,3 +49,5 @@ private:
     QWidget* _build_outputs_card();
     void on_copy();
 };
+
+}  // namespace vantorel
