@@ -11,6 +11,7 @@
 #include "core/reference/heat_press.h"
 #include "ui/main/main_window.h"
 #include "ui/shared/theme.h"
+#include "ui/tools/prompt/prompt_generator_dialog.h"
 #include "ui/shared/upload_box.h"
 #include "ui/shared/widgets.h"
 
@@ -702,7 +703,7 @@ void MainWindowTest::tool_buttons_open_their_tools_data()
     QTest::addColumn<int>("tool");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("object_name");
-    QTest::addColumn<QString>("dialog");   // the window it opens; none: a box says it is coming
+    QTest::addColumn<QString>("dialog_title");   // the window it opens; none: a box says it is coming
 
     using T = MainWindow::Tool;
     QTest::newRow("multi-layout") << "multi_layout_btn" << int(T::MultiLayout)
@@ -712,14 +713,16 @@ void MainWindowTest::tool_buttons_open_their_tools_data()
     QTest::newRow("poster") << "poster_btn" << int(T::Poster) << "🖼️ تقسيم الصور (Poster)"
                             << "secondaryAccentBtn" << "";
     QTest::newRow("prompt generator") << "prompt_generator_btn" << int(T::PromptGenerator)
-                                      << "🤖 مولد البرومبت (AI Prompt)" << "secondaryAccentBtn" << "";
+                                      << "🤖 مولد البرومبت (AI Prompt)" << "secondaryAccentBtn"
+                                      << "🤖 مولد برومبت الذكاء الاصطناعي لتصميم الأسماء";
     QTest::newRow("preset manager") << "manage_presets_btn" << int(T::PresetManager)
                                     << "🗂️ إدارة مقاسات المنتجات" << "secondaryAccentBtn" << "";
     QTest::newRow("print guide") << "print_guide_btn" << int(T::PrintGuide)
-                                 << "💡 دليل الطباعة والصيانة" << "secondaryAccentBtn" << "vantorel::PrintGuideDialog";
+                                 << "💡 دليل الطباعة والصيانة" << "secondaryAccentBtn"
+                                 << "💡 دليل الطباعة والصيانة";
     QTest::newRow("printer maintenance") << "printer_maintenance_btn" << int(T::PrinterMaintenance)
                                          << "🧼 صيانة الطابعة" << "secondaryAccentBtn"
-                                         << "vantorel::PrinterMaintenanceDialog";
+                                         << "🧼 صيانة وتنظيف الطابعة";
 }
 
 void MainWindowTest::tool_buttons_open_their_tools()
@@ -728,7 +731,7 @@ void MainWindowTest::tool_buttons_open_their_tools()
     QFETCH(int, tool);
     QFETCH(QString, text);
     QFETCH(QString, object_name);
-    QFETCH(QString, dialog);
+    QFETCH(QString, dialog_title);
 
     MainWindow& w = *window;
     const std::pair<const char*, QPushButton*> buttons[] = {
@@ -745,27 +748,30 @@ void MainWindowTest::tool_buttons_open_their_tools()
     QCOMPARE(b->objectName(), object_name);
     QCOMPARE(b->styleSheet(), QString("font-size: 12px; padding: 7px 12px; font-weight: bold;"));
 
-    // A tool's button opens its window modally over this one; until the window exists, the
-    // button says so in a box.
     dialogs::clear_requests();
-    QString opened_class;
-    QWidget* opened_parent = nullptr;
-    if (!dialog.isEmpty())
-        QTimer::singleShot(0, [&] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                opened_class = modal->metaObject()->className();
-                opened_parent = modal->parentWidget();
-                modal->close();
+    if (!dialog_title.isEmpty()) {
+        // The real dialog, modal over the window: seen, then closed from inside its loop.
+        QString opened_title;
+        QWidget* opened_parent = nullptr;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                opened_title = d->windowTitle();
+                opened_parent = d->parentWidget();
+                d->reject();
             }
         });
-    QTest::mouseClick(b, Qt::LeftButton);
-    if (dialog.isEmpty()) {
+        closer.start(10);
+        QTest::mouseClick(b, Qt::LeftButton);
+        closer.stop();
+        QCOMPARE(opened_parent, static_cast<QWidget*>(window.get()));
+        QCOMPARE(opened_title, dialog_title);
+        QVERIFY(dialogs::requests().empty());
+    } else {
+        // Until a tool's window exists, its button says so in a box.
+        QTest::mouseClick(b, Qt::LeftButton);
         QCOMPARE(int(dialogs::requests().size()), 1);
         QCOMPARE(dialogs::requests().front().kind, dialogs::Kind::Information);
-    } else {
-        QCOMPARE(opened_class, dialog);
-        QCOMPARE(opened_parent, static_cast<QWidget*>(&w));
-        QVERIFY(dialogs::requests().empty());
     }
 
     QList<int> opened;
