@@ -9,6 +9,7 @@
 #include "ui/heat_press.h"
 #include "ui/split_zone_widget.h"
 #include "ui/theme.h"
+#include "ui/tools/presets/preset_manager_dialog.h"
 #include "ui/upload_box.h"
 #include "ui/widgets.h"
 
@@ -597,7 +598,11 @@ void MainWindow::_run_tool_dialog(Tool tool)
     case Tool::PdfNup: name = pdf_nup_btn->text(); break;
     case Tool::Poster: name = poster_btn->text(); break;
     case Tool::PromptGenerator: name = prompt_generator_btn->text(); break;
-    case Tool::PresetManager: name = manage_presets_btn->text(); break;
+    case Tool::PresetManager: {
+        PresetManagerDialog dialog(this);
+        dialog.exec();
+        return;
+    }
     case Tool::PrintGuide: name = print_guide_btn->text(); break;
     case Tool::PrinterMaintenance: name = printer_maintenance_btn->text(); break;
     }
