@@ -234,7 +234,7 @@ void PresetManagerDialogTest::opens_in_adding_mode()
     QCOMPARE(d.add_btn->objectName(), QString("accentBtn"));
     QCOMPARE(d.close_btn->text(), QString("✅ إغلاق وحفظ"));
     QCOMPARE(d.close_btn->objectName(), QString("secondaryAccentBtn"));
-    QVERIFY(d.form_card->isEnabled() && !d.store_problem_label->isVisible());
+    QVERIFY(d.form_card->isVisible() && d.form_card->isEnabled() && !d.store_problem_label->isVisible());
 
     // Closing writes nothing: every change is already in the file.
     const QByteArray before = read_all(PRESETS_PATH());
@@ -427,7 +427,7 @@ void PresetManagerDialogTest::failed_save_says_so_and_shows_the_file_again()
              QStringList{"presets.json"});   // no temporary file left behind
 
     // The dialog stayed usable: once the folder can be written again, the same click saves.
-    QVERIFY(dialog->form_card->isEnabled());
+    QVERIFY(dialog->form_card->isVisible() && dialog->form_card->isEnabled());
     QTest::mouseClick(dialog->add_btn, Qt::LeftButton);
     QCOMPARE(file_keys().last(), QString("tray"));
 #endif
@@ -443,7 +443,7 @@ void PresetManagerDialogTest::damaged_file_on_opening_offers_no_edits()
              qPrintable(dialog->store_problem_label->text()));
     QVERIFY(dialog->store_problem_label->text().contains(PRESETS_PATH()));
     QVERIFY(dialog->store_problem_label->toolTip().contains("not valid JSON"));
-    QVERIFY(!dialog->form_card->isEnabled());
+    QVERIFY(!dialog->form_card->isEnabled() && !dialog->form_card->isVisible());
     QCOMPARE(dialog->table->rowCount(), 0);
     QVERIFY(dialog->close_btn->isEnabled());
     QTest::mouseClick(dialog->close_btn, Qt::LeftButton);
@@ -462,7 +462,7 @@ void PresetManagerDialogTest::file_damaged_while_open_is_not_overwritten()
     QCOMPARE(dialogs::requests().front().kind, dialogs::Kind::Critical);
     QVERIFY(dialogs::requests().front().text.contains("height_cm"));
     QCOMPARE(read_all(PRESETS_PATH()), damaged);
-    QVERIFY(!dialog->form_card->isEnabled());
+    QVERIFY(!dialog->form_card->isEnabled() && !dialog->form_card->isVisible());
     QVERIFY(dialog->store_problem_label->isVisible());
     QCOMPARE(dialog->table->rowCount(), 0);
 }

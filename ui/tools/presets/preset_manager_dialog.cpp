@@ -211,9 +211,11 @@ void PresetManagerDialog::_reset_form()
 
 void PresetManagerDialog::update_state()
 {
-    // A file that cannot be read is the operator's to mend; nothing here may replace it.
+    // A file that cannot be read is the operator's to mend; nothing here may replace it. The
+    // form goes out of sight too: disabled, the theme would still draw it as clickable.
     const bool usable = store_problem.isEmpty();
     form_card->setEnabled(usable);
+    form_card->setVisible(usable);
     table->setEnabled(usable);
     store_problem_label->setVisible(!usable);
 }
