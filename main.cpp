@@ -1,15 +1,17 @@
 // Vantorel: start-up. The user data folder is seeded before the application exists; the whole
 // interface is right to left before any window is built.
-#include "core/config.h"
-#include "core/errors.h"
-#include "ui/dialogs.h"
-#include "ui/font_loader.h"
-#include "ui/main_window.h"
-#include "ui/startup.h"
+#include "core/store/presets.h"
+#include "core/base/errors.h"
+#include "ui/shared/dialogs.h"
+#include "ui/startup/font_loader.h"
+#include "ui/main/main_window.h"
+#include "ui/startup/startup.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+
+using namespace vantorel;
 
 int main(int argc, char** argv)
 {

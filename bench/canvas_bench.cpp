@@ -9,9 +9,9 @@
 //
 // --save writes the last canvas as PNG (8-bit RGB) for the pixel comparison, and prints the
 // encoding time on stderr.
-#include "core/image_io.h"
-#include "core/image_processing.h"
-#include "core/png_encode.h"
+#include "core/image/image_io.h"
+#include "core/image/canvas.h"
+#include "core/image/png_encode.h"
 
 #include <QGuiApplication>
 #include <QFile>
@@ -19,6 +19,8 @@
 
 #include <chrono>
 #include <cstdio>
+
+using namespace vantorel;
 
 int main(int argc, char** argv)
 {

@@ -5,7 +5,7 @@
 //   nup_bench compose PDF N [RUNS]    median seconds to compose every sheet, N pages per A4
 //                                     sheet at 300 DPI, consuming the lazy sequence
 // Peak memory is measured from outside (/usr/bin/time -v) by bench/nup_compare.sh.
-#include "core/pdf_tools.h"
+#include "core/pdf/nup.h"
 #include "tests/support/pdf_fixtures.h"
 
 #include <QDir>
@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <numeric>
 #include <vector>
+
+using namespace vantorel;
 
 namespace {
 

@@ -6,11 +6,11 @@
 //   output_bench multipage N OUT.pdf          export_multi_page_pdf of N synthetic A4 pages
 //
 // Figures go to stdout as Markdown table rows; bench/output_bench.sh runs all of it.
-#include "core/image_io.h"
-#include "core/image_processing.h"
-#include "core/pdf_writer.h"
-#include "core/png_encode.h"
-#include "core/printing.h"
+#include "core/image/image_io.h"
+#include "core/image/canvas.h"
+#include "core/pdf/pdf_writer.h"
+#include "core/image/png_encode.h"
+#include "core/output/printing.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -27,6 +27,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+using namespace vantorel;
 
 namespace {
 

@@ -16,6 +16,8 @@
 #include <fstream>
 #include <string>
 
+using namespace vantorel;
+
 int main(int argc, char** argv)
 {
     std::string jobs_json, results_json;

@@ -1,11 +1,13 @@
 #pragma once
 // The fixed set of shop jobs the packing benchmarks measure: everyday products on A4 and A3
 // sheets, 50 to 500 copies, single-product runs and mixed orders.
-#include "core/layout.h"
+#include "core/compose/layout.h"
 
 #include <QString>
 
 #include <vector>
+
+using namespace vantorel;
 
 struct JobItem
 {

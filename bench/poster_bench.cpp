@@ -4,7 +4,7 @@
 //   poster_bench tiles IMAGE SHEET_W SHEET_H COLS ROWS OVERLAP_MM [RUNS]
 //                                             median seconds to make every tile lazily
 // Peak memory is measured from outside (/usr/bin/time -v) by bench/poster_compare.sh.
-#include "core/image_processing.h"
+#include "core/compose/poster.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -15,6 +15,8 @@
 #include <chrono>
 #include <cstdio>
 #include <vector>
+
+using namespace vantorel;
 
 int main(int argc, char** argv)
 {

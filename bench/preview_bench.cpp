@@ -9,14 +9,14 @@
 // "a4 MS" or "mug MS", and per cycle, for reference, "canvas-a4 MS" and "canvas-mug MS"
 // (prepare_canvas alone at the same sizes), "decode MS" (load_image_for_preview alone for the A4)
 // and "resample MS" (the A4 canvas from that decoded copy, without reading the file). The driver (bench/preview_compare.sh) runs Pillow beside it.
-#include "core/config.h"
-#include "core/image_io.h"
-#include "core/image_processing.h"
+#include "core/store/presets.h"
+#include "core/image/image_io.h"
+#include "core/image/canvas.h"
 #include "tests/support/fixtures.h"
-#include "ui/dialogs.h"
-#include "ui/main_window.h"
-#include "ui/upload_box.h"
-#include "ui/widgets.h"
+#include "ui/shared/dialogs.h"
+#include "ui/main/main_window.h"
+#include "ui/shared/upload_box.h"
+#include "ui/shared/widgets.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -24,6 +24,8 @@
 
 #include <chrono>
 #include <cstdio>
+
+using namespace vantorel;
 
 namespace {
 

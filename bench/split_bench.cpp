@@ -9,9 +9,9 @@
 //     included. Prints "divider MS", "pan MS" and, for reference, "full-copies MS" (the same
 //     canvas composed straight from the 1600 px copies) per move, after "set_zone_image MS"
 //     (choosing IMAGE_A: header, reduced decode, the kept copy and its reductions).
-#include "core/image_io.h"
-#include "core/image_processing.h"
-#include "ui/split_zone_widget.h"
+#include "core/image/image_io.h"
+#include "core/compose/two_zone.h"
+#include "ui/main/split_zone_widget.h"
 
 #include <QApplication>
 #include <QImageWriter>
@@ -20,6 +20,8 @@
 
 #include <chrono>
 #include <cstdio>
+
+using namespace vantorel;
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include <functional>
 #include <stdexcept>
 
+namespace vantorel {
+
 // Exit codes: 0 success, 1 the work failed, 2 the command line is wrong.
 constexpr int EXIT_WORK_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
@@ -35,3 +37,5 @@ struct CliRegistrar
 {
     explicit CliRegistrar(CliCommand command) { register_command(std::move(command)); }
 };
+
+}  // namespace vantorel

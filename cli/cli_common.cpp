@@ -1,10 +1,10 @@
 #include "cli/cli_common.h"
 
 #include "cli/cli.h"
-#include "core/errors.h"
-#include "core/image_io.h"
-#include "core/png_encode.h"
-#include "core/printing.h"
+#include "core/base/errors.h"
+#include "core/image/image_io.h"
+#include "core/image/png_encode.h"
+#include "core/output/printing.h"
 
 #include <QFileInfo>
 #include <QImageWriter>
@@ -13,6 +13,8 @@
 
 #include <cmath>
 #include <cstdio>
+
+namespace vantorel {
 
 void out_line(const QString& text)
 {
@@ -149,3 +151,5 @@ void write_single_image_result(const QImage& image, double width_cm, double heig
     }
     throw UsageError(("OUT must end in .png or .pdf: " + out.out_path).toStdString());
 }
+
+}  // namespace vantorel

@@ -1,6 +1,6 @@
 #pragma once
 // Rules shared by every subcommand.
-#include "core/config.h"
+#include "core/store/presets.h"
 
 #include <QImage>
 #include <QString>
@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <optional>
+
+namespace vantorel {
 
 // A physical size from "WxH" (centimetres, "." decimal point) or a preset key.
 struct SizeArg
@@ -57,3 +59,5 @@ void write_single_image_result(const QImage& image, double width_cm, double heig
 // Prints a line on stdout / stderr as UTF-8.
 void out_line(const QString& text);
 void err_line(const QString& text);
+
+}  // namespace vantorel

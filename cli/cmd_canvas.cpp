@@ -1,7 +1,9 @@
 // vantorel-cli canvas IMAGE --size SIZE [--flexible] [--no-mirror] [--dpi N] (-o OUT | --print ...)
 #include "cli/cli.h"
 #include "cli/cli_common.h"
-#include "core/image_processing.h"
+#include "core/image/canvas.h"
+
+namespace vantorel {
 
 namespace {
 
@@ -43,3 +45,5 @@ const CliRegistrar registrar({"canvas",
                               "(-o OUT | --print [--printer NAME])",
                               run_canvas, false});
 }  // namespace
+
+}  // namespace vantorel

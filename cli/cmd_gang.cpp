@@ -5,11 +5,11 @@
 // time as the writer asks for them, so a long job never holds more than one sheet in memory.
 #include "cli/cli.h"
 #include "cli/cli_common.h"
-#include "core/config.h"
-#include "core/errors.h"
-#include "core/image_processing.h"
-#include "core/layout.h"
-#include "core/printing.h"
+#include "core/store/presets.h"
+#include "core/base/errors.h"
+#include "core/image/canvas.h"
+#include "core/compose/layout.h"
+#include "core/output/printing.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +20,8 @@
 #include <cmath>
 #include <cstdio>
 #include <unistd.h>
+
+namespace vantorel {
 
 namespace {
 
@@ -234,3 +236,5 @@ const CliRegistrar registrar({"gang",
                               "(-o OUT.pdf | --print [--printer NAME])",
                               run_gang});
 }  // namespace
+
+}  // namespace vantorel

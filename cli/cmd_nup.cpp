@@ -3,14 +3,16 @@
 #include "cli/cli.h"
 #include "cli/cli_common.h"
 #include "cli/page_progress.h"
-#include "core/config.h"
-#include "core/errors.h"
-#include "core/page_list.h"
-#include "core/pdf_tools.h"
-#include "core/printing.h"
+#include "core/store/presets.h"
+#include "core/base/errors.h"
+#include "core/pdf/page_list.h"
+#include "core/pdf/nup.h"
+#include "core/output/printing.h"
 
 #include <memory>
 #include <numeric>
+
+namespace vantorel {
 
 namespace {
 
@@ -81,3 +83,5 @@ const CliRegistrar registrar({"nup",
                               "[--dpi N] (-o OUT.pdf | --print [--printer NAME]) [--progress]",
                               run_nup});
 }  // namespace
+
+}  // namespace vantorel

@@ -3,13 +3,15 @@
 #include "cli/cli.h"
 #include "cli/cli_common.h"
 #include "cli/page_progress.h"
-#include "core/config.h"
-#include "core/image_processing.h"
-#include "core/printing.h"
+#include "core/store/presets.h"
+#include "core/compose/poster.h"
+#include "core/output/printing.h"
 
 #include <QRegularExpression>
 
 #include <memory>
+
+namespace vantorel {
 
 namespace {
 
@@ -86,3 +88,5 @@ const CliRegistrar registrar({"poster",
                               "[--printer NAME]) [--progress]",
                               run_poster});
 }  // namespace
+
+}  // namespace vantorel

@@ -2,11 +2,11 @@
 // presets add / presets remove change the store as the preset manager's form does.
 #include "cli/cli.h"
 #include "cli/cli_common.h"
-#include "core/config.h"
-#include "core/errors.h"
+#include "core/base/errors.h"
 #include "core/store/preset_edit.h"
+#include "core/store/presets.h"
 
-using namespace vantorel;
+namespace vantorel {
 
 namespace {
 
@@ -91,3 +91,5 @@ const CliRegistrar registrar({"presets",
                               "[--sheet] | remove KEY]",
                               run_presets, false});
 }  // namespace
+
+}  // namespace vantorel

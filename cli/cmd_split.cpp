@@ -3,7 +3,9 @@
 //   (-o OUT | --print [--printer NAME])
 #include "cli/cli.h"
 #include "cli/cli_common.h"
-#include "core/image_processing.h"
+#include "core/compose/two_zone.h"
+
+namespace vantorel {
 
 namespace {
 
@@ -72,3 +74,5 @@ const CliRegistrar registrar({"split",
                               "(-o OUT | --print [--printer NAME])",
                               run_split});
 }  // namespace
+
+}  // namespace vantorel

@@ -1,6 +1,6 @@
 #include "cli/cli.h"
 #include "cli/cli_common.h"
-#include "core/errors.h"
+#include "core/base/errors.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -10,6 +10,8 @@
 #include <map>
 #include <memory>
 #include <string>
+
+namespace vantorel {
 
 namespace {
 std::map<std::string, CliCommand>& registry()
@@ -40,6 +42,10 @@ void register_command(CliCommand command)
 {
     registry()[command.name] = std::move(command);
 }
+
+}  // namespace vantorel
+
+using namespace vantorel;
 
 int main(int argc, char** argv)
 {

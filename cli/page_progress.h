@@ -12,9 +12,12 @@
 #define VANTOREL_FILENO _fileno
 #else
 #include <unistd.h>
+
 #define VANTOREL_ISATTY isatty
 #define VANTOREL_FILENO fileno
 #endif
+
+namespace vantorel {
 
 class PageProgress
 {
@@ -52,3 +55,5 @@ private:
     bool bar_;
     bool shown_ = false;
 };
+
+}  // namespace vantorel

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace vantorel::platform {
 
 // A child process that could not be started.
 class PlatformError : public std::runtime_error
@@ -62,4 +62,4 @@ ProcessResult run_process(const std::vector<std::string>& argv, int timeout_ms);
 // PlatformError when it cannot be started.
 void start_detached(const std::vector<std::string>& argv);
 
-}  // namespace platform
+}  // namespace vantorel::platform

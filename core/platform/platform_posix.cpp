@@ -22,7 +22,7 @@
 
 extern char** environ;
 
-namespace platform {
+namespace vantorel::platform {
 
 std::string executable_dir()
 {
@@ -273,4 +273,4 @@ ProcessResult run_process(const std::vector<std::string>& argv, int timeout_ms)
     return result;
 }
 
-}  // namespace platform
+}  // namespace vantorel::platform

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace vantorel::platform {
 
 namespace {
 
@@ -278,4 +278,4 @@ ProcessResult run_process(const std::vector<std::string>& argv, int timeout_ms)
     return result;
 }
 
-}  // namespace platform
+}  // namespace vantorel::platform

@@ -1,6 +1,6 @@
 #include "core/store/preset_edit.h"
 
-#include "core/errors.h"
+#include "core/base/errors.h"
 
 #include <QDateTime>
 #include <QFile>

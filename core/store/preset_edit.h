@@ -2,7 +2,7 @@
 // Adding, changing and removing Presets. The preset manager and `vantorel-cli presets add/remove`
 // both go through here, so a product typed on the command line is stored exactly as one typed
 // into the form: the same key, the same rounding, the same unrolled width for a round product.
-#include "core/config.h"
+#include "core/store/presets.h"
 
 #include <QString>
 #include <QtGlobal>

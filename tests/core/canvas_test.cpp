@@ -1,7 +1,7 @@
-#include "core/errors.h"
-#include "core/image_io.h"
-#include "core/image_processing.h"
-#include "core/resample.h"
+#include "core/base/errors.h"
+#include "core/image/image_io.h"
+#include "core/image/canvas.h"
+#include "core/image/resample.h"
 #include "tests/support/fixtures.h"
 
 #include <QFile>
@@ -14,6 +14,8 @@
 #include <zlib.h>
 
 #include <gtest/gtest.h>
+
+using namespace vantorel;
 
 TEST(CmToPx, DividesBeforeMultiplyingAndTruncates)
 {

@@ -1,11 +1,13 @@
-#include "core/config.h"
-#include "core/errors.h"
+#include "core/store/presets.h"
+#include "core/base/errors.h"
 #include "tests/support/fixtures.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+using namespace vantorel;
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "core/errors.h"
-#include "core/layout.h"
-#include "core/printing.h"
+#include "core/base/errors.h"
+#include "core/compose/layout.h"
+#include "core/output/printing.h"
 #include "tests/support/fixtures.h"
 
 #include <QFile>
@@ -12,6 +12,8 @@
 #include <cmath>
 #include <map>
 #include <random>
+
+using namespace vantorel;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/packer.h"
+#include "core/compose/packer.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,8 @@
 #include <set>
 #include <stdexcept>
 #include <tuple>
+
+using namespace vantorel;
 
 namespace {
 

@@ -1,6 +1,8 @@
-#include "core/page_list.h"
+#include "core/pdf/page_list.h"
 
 #include <gtest/gtest.h>
+
+using namespace vantorel;
 
 namespace {
 QString not_found(int number, int count)

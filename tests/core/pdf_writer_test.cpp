@@ -1,8 +1,8 @@
 // The streaming PDF writer, read back by MuPDF and checked by qpdf.
-#include "core/errors.h"
-#include "core/pdf_writer.h"
+#include "core/base/errors.h"
+#include "core/pdf/pdf_writer.h"
 #include "core/platform/platform.h"
-#include "core/png_encode.h"
+#include "core/image/png_encode.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/print_output.h"
 
@@ -13,6 +13,8 @@
 
 #include <charconv>
 #include <gtest/gtest.h>
+
+using namespace vantorel;
 
 namespace {
 

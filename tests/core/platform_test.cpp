@@ -14,6 +14,8 @@
 
 #include <algorithm>
 
+using namespace vantorel;
+
 namespace {
 
 QByteArray read_all(const QString& path)

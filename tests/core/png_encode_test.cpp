@@ -1,8 +1,8 @@
 // The banded PNG encoder against independent decoders (Qt's libpng-based reader and libspng):
 // every combination must decode to the very pixels given.
-#include "core/errors.h"
-#include "core/image_io.h"
-#include "core/png_encode.h"
+#include "core/base/errors.h"
+#include "core/image/image_io.h"
+#include "core/image/png_encode.h"
 #include "tests/support/fixtures.h"
 
 #include <QRandomGenerator>
@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <spng.h>
 #include <zlib.h>
+
+using namespace vantorel;
 
 namespace {
 

@@ -1,12 +1,14 @@
-#include "core/errors.h"
-#include "core/image_io.h"
-#include "core/image_processing.h"
-#include "core/resample.h"
+#include "core/base/errors.h"
+#include "core/image/image_io.h"
+#include "core/compose/poster.h"
+#include "core/image/resample.h"
 #include "tests/support/fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
+
+using namespace vantorel;
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Printing and PDF export: exact pages read back with MuPDF, the print tool's command line and
 // failures with stand-in tools, and whole prints through the test CUPS queue.
-#include "core/config.h"
-#include "core/errors.h"
-#include "core/image_io.h"
-#include "core/pdf_writer.h"
+#include "core/store/presets.h"
+#include "core/base/errors.h"
+#include "core/image/image_io.h"
+#include "core/pdf/pdf_writer.h"
 #include "core/platform/platform.h"
-#include "core/png_encode.h"
-#include "core/printing.h"
+#include "core/image/png_encode.h"
+#include "core/output/printing.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/print_output.h"
 
@@ -18,6 +18,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+using namespace vantorel;
 
 namespace {
 

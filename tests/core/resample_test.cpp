@@ -1,6 +1,6 @@
 // The resampler against a plain double-precision Lanczos-3 written out here, and its vector and
 // plain code paths against each other.
-#include "core/resample.h"
+#include "core/image/resample.h"
 #include "tests/support/fixtures.h"
 
 #include <QRandomGenerator>
@@ -11,6 +11,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+using namespace vantorel;
 
 namespace {
 

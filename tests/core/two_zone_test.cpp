@@ -1,6 +1,6 @@
-#include "core/errors.h"
-#include "core/image_io.h"
-#include "core/image_processing.h"
+#include "core/base/errors.h"
+#include "core/image/image_io.h"
+#include "core/compose/two_zone.h"
 #include "tests/support/cli_run.h"
 #include "tests/support/fixtures.h"
 
@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+using namespace vantorel;
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+namespace vantorel {
+
 CliRun run_cli(const QStringList& args, const QString& app_data, const QString& working_dir)
 {
     QProcess p;
@@ -29,3 +31,5 @@ CliRun run_cli(const QStringList& args, const QString& app_data, const QString& 
         r.err += "vantorel-cli did not finish within two minutes: " + args.join(' ');
     return r;
 }
+
+}  // namespace vantorel

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace vantorel {
+
 struct CliRun
 {
     int exit_code = -1;   // -1 when the process crashed or did not finish
@@ -14,3 +16,5 @@ struct CliRun
 // app_data, when given, replaces APPDATA, and working_dir the folder it starts in. A run that does
 // not end within two minutes is killed and reported with exit code -1.
 CliRun run_cli(const QStringList& args, const QString& app_data = {}, const QString& working_dir = {});
+
+}  // namespace vantorel

@@ -5,6 +5,8 @@
 
 #include <stdexcept>
 
+namespace vantorel {
+
 TempDir::TempDir() : dir_(QDir::tempPath() + "/vantorel test مجلد-XXXXXX") {}
 
 QImage solid_image(int w, int h, QColor color, QImage::Format format)
@@ -51,3 +53,5 @@ ScopedAppData::~ScopedAppData()
 
 QString source_dir() { return QStringLiteral(VANTOREL_SOURCE_DIR); }
 QString build_dir() { return QStringLiteral(VANTOREL_BUILD_DIR); }
+
+}  // namespace vantorel

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+namespace vantorel {
+
 // A temporary folder whose path holds a space and Arabic letters, removed at the end.
 class TempDir
 {
@@ -43,3 +45,5 @@ private:
 
 QString source_dir();   // the source tree
 QString build_dir();    // the build tree
+
+}  // namespace vantorel

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace vantorel {
+
 namespace {
 
 QByteArray num(double v) { return QByteArray::number(v, 'f', 4); }
@@ -153,3 +155,5 @@ void write_repairable_pdf(const QString& path, int n)
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
         throw std::runtime_error("cannot write test PDF " + path.toStdString());
 }
+
+}  // namespace vantorel

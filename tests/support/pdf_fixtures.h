@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace vantorel {
+
 struct FixturePage
 {
     double width_pt = 595.2756;   // A4 portrait (21.0 x 29.7 cm)
@@ -35,3 +37,5 @@ bool write_encrypted_pdf(const QString& plain_path, const QString& encrypted_pat
 // A readable PDF whose cross-reference offset points nowhere: MuPDF repairs it (and would warn
 // on stderr if let).
 void write_repairable_pdf(const QString& path, int n);
+
+}  // namespace vantorel

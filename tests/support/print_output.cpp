@@ -22,6 +22,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+namespace vantorel {
+
 namespace {
 
 QStringList pdfs_in(const QString& dir)
@@ -246,3 +248,5 @@ ScopedEnv::~ScopedEnv()
         cupsSetServer(nullptr);
 #endif
 }
+
+}  // namespace vantorel

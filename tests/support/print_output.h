@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace vantorel {
+
 struct TestPrintServer
 {
     QString printer;      // the queue's name (also the default printer)
@@ -84,3 +86,5 @@ private:
     QByteArray name_;
     std::optional<QByteArray> old_;
 };
+
+}  // namespace vantorel

@@ -1,7 +1,7 @@
 // The start-up font step against a real HTTP server on 127.0.0.1 started by the test: which
 // sources are contacted, the console lines, the size rule, and what is left on disk.
 #include "tests/support/fixtures.h"
-#include "ui/font_loader.h"
+#include "ui/startup/font_loader.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <functional>
 #include <unistd.h>
+
+using namespace vantorel;
 
 namespace {
 

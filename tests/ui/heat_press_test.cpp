@@ -1,6 +1,8 @@
-#include "ui/heat_press.h"
+#include "core/reference/heat_press.h"
 
 #include <QTest>
+
+using namespace vantorel;
 
 class HeatPressTest : public QObject
 {

@@ -1,18 +1,19 @@
 // The main window, offscreen, driven through its own widgets: the picker is clicked (the file
 // dialog answered by the test responder) or dropped on, products are chosen in the list, the
 // buttons are clicked. Every test runs on a fresh user data folder seeded from the template.
-#include "core/config.h"
-#include "core/errors.h"
-#include "core/image_processing.h"
-#include "core/printing.h"
+#include "core/store/presets.h"
+#include "core/base/errors.h"
+#include "core/base/units.h"
+#include "core/output/printing.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/print_output.h"
-#include "ui/dialogs.h"
-#include "ui/heat_press.h"
-#include "ui/main_window.h"
-#include "ui/theme.h"
-#include "ui/upload_box.h"
-#include "ui/widgets.h"
+#include "ui/shared/dialogs.h"
+#include "core/reference/heat_press.h"
+#include "ui/main/main_window.h"
+#include "ui/tools/registry.h"
+#include "ui/shared/theme.h"
+#include "ui/shared/upload_box.h"
+#include "ui/shared/widgets.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -31,6 +32,8 @@
 #include <QUrl>
 
 #include <memory>
+
+using namespace vantorel;
 
 namespace {
 
@@ -739,9 +742,9 @@ void MainWindowTest::tool_buttons_open_their_tools()
     QCOMPARE(b->objectName(), object_name);
     QCOMPARE(b->styleSheet(), QString("font-size: 12px; padding: 7px 12px; font-weight: bold;"));
 
-    // Until a tool's window exists, its button says so in a box. (The preset manager's own
-    // test drives the real dialog through this button.)
-    if (tool != int(MainWindow::Tool::PresetManager)) {
+    // Until a tool's window exists, its button says so in a box. Windows that exist are driven
+    // through this button by their own tests.
+    if (!tool_factory(MainWindow::Tool(tool))) {
         dialogs::clear_requests();
         QTest::mouseClick(b, Qt::LeftButton);
         QCOMPARE(int(dialogs::requests().size()), 1);

@@ -2,15 +2,15 @@
 // pickers (their file dialog answered by the test responder), the divider and pans dragged in the
 // split preview, the zoom buttons, print and save. Every test runs on a fresh user data folder
 // seeded from the template, plus a locked 20 x 10 cm product.
-#include "core/config.h"
-#include "core/errors.h"
-#include "core/image_processing.h"
+#include "core/store/presets.h"
+#include "core/base/errors.h"
+#include "core/base/units.h"
 #include "tests/support/fixtures.h"
-#include "ui/dialogs.h"
-#include "ui/main_window.h"
-#include "ui/split_zone_widget.h"
-#include "ui/upload_box.h"
-#include "ui/widgets.h"
+#include "ui/shared/dialogs.h"
+#include "ui/main/main_window.h"
+#include "ui/main/split_zone_widget.h"
+#include "ui/shared/upload_box.h"
+#include "ui/shared/widgets.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,6 +29,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+
+using namespace vantorel;
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The preset manager, offscreen, driven through its form and its row buttons on a fresh user
 // data folder seeded from the template; the file is read back after every change. Boxes are
 // answered by the test responder (questions with the answer each test sets).
-#include "core/config.h"
+#include "core/store/presets.h"
 #include "tests/support/fixtures.h"
-#include "ui/dialogs.h"
-#include "ui/main_window.h"
-#include "ui/theme.h"
+#include "ui/main/main_window.h"
+#include "ui/shared/dialogs.h"
+#include "ui/shared/theme.h"
 #include "ui/tools/presets/preset_manager_dialog.h"
 
 #include <QApplication>
@@ -26,6 +26,8 @@
 #include <QTimer>
 
 #include <memory>
+
+using namespace vantorel;
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>

@@ -1,10 +1,12 @@
-#include "core/errors.h"
+#include "core/base/errors.h"
 #include "tests/support/fixtures.h"
-#include "ui/split_zone_widget.h"
+#include "ui/main/split_zone_widget.h"
 
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+
+using namespace vantorel;
 
 namespace {
 

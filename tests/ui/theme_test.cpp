@@ -1,4 +1,4 @@
-#include "ui/theme.h"
+#include "ui/shared/theme.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QVBoxLayout>
+
+using namespace vantorel;
 
 // The look is checked where it shows: on rendered pixels of real widgets under the sheet.
 class ThemeTest : public QObject

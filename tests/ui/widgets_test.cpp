@@ -1,5 +1,5 @@
 #include "tests/support/fixtures.h"
-#include "ui/widgets.h"
+#include "ui/shared/widgets.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QMouseEvent>
 #include <QWheelEvent>
+
+using namespace vantorel;
 
 class WidgetsTest : public QObject
 {

@@ -2,11 +2,11 @@
 //   build/tools/main_window_screenshot [OUT.png] [FONT.ttf]
 // OUT defaults to docs/main_window.png in the source tree; FONT to the shipped Cairo file. The
 // user's own presets are never touched: the window runs on a throw-away user data folder.
-#include "core/config.h"
+#include "core/store/presets.h"
 #include "tests/support/fixtures.h"
-#include "ui/dialogs.h"
-#include "ui/main_window.h"
-#include "ui/upload_box.h"
+#include "ui/shared/dialogs.h"
+#include "ui/main/main_window.h"
+#include "ui/shared/upload_box.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -20,6 +20,8 @@
 #include <QRadialGradient>
 
 #include <cstdio>
+
+using namespace vantorel;
 
 namespace {
 

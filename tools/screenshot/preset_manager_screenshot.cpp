@@ -3,7 +3,7 @@
 //   build/tools/preset_manager_screenshot [OUT.png] [FONT.ttf]
 // OUT defaults to docs/preset_manager.png in the source tree; FONT to the shipped Cairo file.
 // The user's own presets are never touched: the dialog runs on a throw-away user data folder.
-#include "core/config.h"
+#include "core/store/presets.h"
 #include "tests/support/fixtures.h"
 #include "ui/tools/presets/preset_manager_dialog.h"
 
@@ -16,6 +16,8 @@
 #include <QTableWidget>
 
 #include <cstdio>
+
+using namespace vantorel;
 
 int main(int argc, char** argv)
 {

@@ -1,10 +1,10 @@
 #include "ui/tools/presets/preset_manager_dialog.h"
 
-#include "core/errors.h"
+#include "core/base/errors.h"
 #include "core/store/preset_edit.h"
-#include "ui/dialogs.h"
-#include "ui/theme.h"
-#include "ui/widgets.h"
+#include "ui/shared/dialogs.h"
+#include "ui/shared/theme.h"
+#include "ui/shared/widgets.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -18,7 +18,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-using namespace vantorel;
+namespace vantorel {
 
 namespace {
 
@@ -322,3 +322,5 @@ void PresetManagerDialog::on_delete_preset(const QString& key)
     if (_save())
         _refresh_table();
 }
+
+}  // namespace vantorel

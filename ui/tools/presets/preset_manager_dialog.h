@@ -4,7 +4,7 @@
 // question. Round products are typed by their diameter and stored as their unrolled width.
 // Every change is written to presets.json at once; the main window reads the file again when
 // this dialog closes.
-#include "core/config.h"
+#include "core/store/presets.h"
 
 #include <QDialog>
 #include <QString>
@@ -18,6 +18,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
+
+namespace vantorel {
 
 class PresetManagerDialog : public QDialog
 {
@@ -62,3 +64,5 @@ private:
     void on_save_preset();
     void on_delete_preset(const QString& key);
 };
+
+}  // namespace vantorel

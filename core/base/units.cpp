@@ -1,0 +1,17 @@
+#include "core/base/units.h"
+
+#include <cmath>
+
+namespace vantorel {
+
+int cm_to_px(double length_cm, int dpi)
+{
+    return static_cast<int>(length_cm / 2.54 * dpi);
+}
+
+long round_half_even(double v)
+{
+    return std::lrint(v);   // the default rounding mode rounds halves to even
+}
+
+}  // namespace vantorel

@@ -1,0 +1,295 @@
+#include "core/compose/layout.h"
+#include "core/image/canvas.h"
+
+#include "core/base/errors.h"
+#include "core/image/image_io.h"
+#include "core/compose/packer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <exception>
+#include <memory>
+#include <thread>
+#include <tuple>
+
+namespace vantorel {
+
+int cm_to_units(double length_cm)
+{
+    return int(round_half_even(length_cm * SCALE));
+}
+
+std::vector<Page> auto_arrange(const std::vector<Design>& items, double sheet_width_cm,
+                               double sheet_height_cm, double margin_cm, double spacing_cm)
+{
+    RectPacker packer(true);
+    // Rectangle ids run 0, 1, 2 ... over the copies in list order; design_of maps them back.
+    std::vector<const Design*> design_of;
+    for (const Design& design : items) {
+        // Each copy carries its spacing on its right and bottom, so neighbours keep it between them.
+        const int w = cm_to_units(design.width_cm + spacing_cm);
+        const int h = cm_to_units(design.height_cm + spacing_cm);
+        for (int c = 0; c < design.copies; ++c) {
+            packer.add_rect(w, h, int(design_of.size()));
+            design_of.push_back(&design);
+        }
+    }
+    packer.add_bins(cm_to_units(sheet_width_cm - 2 * margin_cm),
+                    cm_to_units(sheet_height_cm - 2 * margin_cm), MAX_SHEETS);
+    const PackResult result = packer.pack();
+
+    std::vector<Page> pages;
+    std::map<int, std::size_t> page_of_bin;
+    for (const PackedRect& r : result.packed) {
+        const Design& design = *design_of[std::size_t(r.id)];
+        // A design whose sides differ by a unit or less looks the same either way round: its
+        // content is never turned, whichever way the packer put it.
+        const bool turned = std::abs(r.w - cm_to_units(design.width_cm + spacing_cm)) > 1;
+        Placement p;
+        p.id = design.id;
+        p.image_path = design.image_path;
+        p.mirror = design.mirror;
+        p.rotation = (((design.rotation + (turned ? 90 : 0)) % 360) + 360) % 360;
+        p.x_cm = double(r.x) / SCALE + margin_cm;
+        p.y_cm = double(r.y) / SCALE + margin_cm;
+        p.width_cm = double(r.w) / SCALE - spacing_cm;
+        p.height_cm = double(r.h) / SCALE - spacing_cm;
+        auto [it, fresh] = page_of_bin.try_emplace(r.bin, 0);
+        if (fresh) {
+            it->second = pages.size();
+            pages.emplace_back();
+        }
+        pages[it->second].push_back(std::move(p));
+    }
+    // The packer numbers bins in the order it fills them; pages follow the bin index.
+    std::vector<Page> ordered;
+    ordered.reserve(pages.size());
+    for (const auto& [bin, index] : page_of_bin)
+        ordered.push_back(std::move(pages[index]));
+    return ordered;
+}
+
+std::vector<UnplacedCopies> unplaced_copies(const std::vector<Design>& items,
+                                            const std::vector<Page>& pages)
+{
+    std::map<int, int> placed;
+    for (const Page& page : pages)
+        for (const Placement& p : page)
+            ++placed[p.id];
+    std::vector<UnplacedCopies> missing;
+    for (const Design& d : items) {
+        int& got = placed[d.id];
+        const int wanted = std::max(0, d.copies);
+        const int here = std::min(got, wanted);
+        got -= here;
+        if (wanted > here)
+            missing.push_back({d.id, wanted - here});
+    }
+    return missing;
+}
+
+bool design_fits_sheet(const Design& design, double sheet_width_cm, double sheet_height_cm,
+                       double margin_cm, double spacing_cm)
+{
+    const int bin_w = cm_to_units(sheet_width_cm - 2 * margin_cm);
+    const int bin_h = cm_to_units(sheet_height_cm - 2 * margin_cm);
+    const int w = cm_to_units(design.width_cm + spacing_cm);
+    const int h = cm_to_units(design.height_cm + spacing_cm);
+    if (w <= 0 || h <= 0)
+        return false;
+    return (w <= bin_w && h <= bin_h) || (h <= bin_w && w <= bin_h);
+}
+
+namespace {
+
+void fill_rect(QImage& sheet, int x0, int y0, int x1, int y1, QRgb color)
+{
+    // Inclusive-exclusive [x0, x1) x [y0, y1), clipped to the sheet.
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, sheet.width());
+    y1 = std::min(y1, sheet.height());
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    const uchar rgb[3] = {uchar(qRed(color)), uchar(qGreen(color)), uchar(qBlue(color))};
+    for (int y = y0; y < y1; ++y) {
+        uchar* row = sheet.scanLine(y) + 3 * x0;
+        for (int x = x0; x < x1; ++x, row += 3)
+            std::memcpy(row, rgb, 3);
+    }
+}
+
+// The outline of the box from (x, y) to (x + w - 1, y + h - 1), line_px thick, growing inward so
+// it never covers a neighbour's pixels.
+void draw_outline(QImage& sheet, int x, int y, int w, int h, QRgb color, int line_px)
+{
+    if (line_px <= 0 || w <= 0 || h <= 0)
+        return;
+    const int lw = std::min(line_px, w), lh = std::min(line_px, h);
+    fill_rect(sheet, x, y, x + w, y + lh, color);                // top
+    fill_rect(sheet, x, y + h - lh, x + w, y + h, color);        // bottom
+    fill_rect(sheet, x, y, x + lw, y + h, color);                // left
+    fill_rect(sheet, x + w - lw, y, x + w, y + h, color);        // right
+}
+
+// Opaque paste of an RGB888 tile with its top-left corner at (x, y), clipped to the sheet.
+void paste(QImage& sheet, const QImage& tile, int x, int y)
+{
+    const int x0 = std::max(x, 0), y0 = std::max(y, 0);
+    const int x1 = std::min(x + tile.width(), sheet.width());
+    const int y1 = std::min(y + tile.height(), sheet.height());
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    for (int yy = y0; yy < y1; ++yy)
+        std::memcpy(sheet.scanLine(yy) + 3 * x0, tile.constScanLine(yy - y) + 3 * (x0 - x),
+                    std::size_t(3 * (x1 - x0)));
+}
+
+// Images read and fitted at once by one compose_sheet call.
+constexpr std::size_t COMPOSE_PREVIEW_WORKERS = 8;
+constexpr std::size_t COMPOSE_PRINT_WORKERS = 4;
+
+struct Box
+{
+    int x, y, w, h;
+};
+
+// One fitted copy: the same image, turn, pixel size and mirror always give the same pixels.
+using TileKey = std::tuple<QString, int, int, int, bool>;
+
+int normal_rotation(int rotation)
+{
+    return ((rotation % 360) + 360) % 360;
+}
+
+}  // namespace
+
+QImage compose_sheet(const Page& placements, double sheet_width_cm, double sheet_height_cm,
+                     int dpi, bool draw_cut_guides, QColor guide_color, int guide_width_px,
+                     std::optional<int> selected_id)
+{
+    const int sheet_w_px = cm_to_px(sheet_width_cm, dpi);
+    const int sheet_h_px = cm_to_px(sheet_height_cm, dpi);
+    if (sheet_w_px <= 0 || sheet_h_px <= 0)
+        throw VantorelError("sheet of " + QString::number(sheet_width_cm) + " x "
+                            + QString::number(sheet_height_cm) + " cm at " + QString::number(dpi)
+                            + " DPI has no pixels");
+    QImage sheet(sheet_w_px, sheet_h_px, QImage::Format_RGB888);
+    if (sheet.isNull())
+        throw VantorelError("not enough memory for a sheet of " + QString::number(sheet_w_px)
+                            + " x " + QString::number(sheet_h_px) + " px");
+    sheet.fill(Qt::white);
+
+    std::vector<Box> boxes;
+    boxes.reserve(placements.size());
+    for (const Placement& p : placements)
+        boxes.push_back({cm_to_px(p.x_cm, dpi), cm_to_px(p.y_cm, dpi), cm_to_px(p.width_cm, dpi),
+                         cm_to_px(p.height_cm, dpi)});
+
+    // A sheet often holds many copies of few designs. Each image is decoded once for this sheet,
+    // every fitted copy it needs is made from it and the decoded image is released, so memory
+    // holds the few sources being worked on and the sheet's own tiles. Nothing outlives the call.
+    std::map<TileKey, QImage> tiles;
+    std::vector<QString> paths;                  // in order of first appearance
+    std::map<QString, QSize> largest_box;        // per path, in the source's own orientation
+    for (std::size_t i = 0; i < placements.size(); ++i) {
+        const Placement& p = placements[i];
+        if (boxes[i].w <= 0 || boxes[i].h <= 0)
+            continue;
+        QSize need(boxes[i].w, boxes[i].h);
+        if (normal_rotation(p.rotation) % 180 == 90)
+            need.transpose();
+        auto [it, fresh] = largest_box.try_emplace(p.image_path, need);
+        if (fresh)
+            paths.push_back(p.image_path);
+        else
+            it->second = it->second.expandedTo(need);
+    }
+    // The images are independent of one another: a few are read and fitted side by side. Few,
+    // because each holds its decoded source while it works (a 300 DPI sheet from large photos).
+    std::vector<std::map<TileKey, QImage>> made(paths.size());
+    std::vector<std::exception_ptr> failed(paths.size());
+    auto make_tiles = [&](std::size_t k) {
+        const QString& path = paths[k];
+        const QSize need = largest_box.at(path);
+        // A preview needs far fewer pixels than the file holds: let the decoder shrink first.
+        const QImage source = dpi < DPI ? load_image_for_preview(path, need.width(), need.height())
+                                        : load_image(path);
+        std::map<int, QImage> turned;
+        for (std::size_t i = 0; i < placements.size(); ++i) {
+            const Placement& p = placements[i];
+            const Box& b = boxes[i];
+            if (p.image_path != path || b.w <= 0 || b.h <= 0)
+                continue;
+            const int rotation = normal_rotation(p.rotation);
+            const TileKey key{path, rotation, b.w, b.h, p.mirror};
+            if (made[k].count(key))
+                continue;
+            auto t = turned.find(rotation);
+            if (t == turned.end())
+                t = turned.emplace(rotation, apply_rotation(source, rotation)).first;
+            // Crop to fill and mirror exactly as a single canvas is made; its pixel size is the
+            // box's, both by the pixel rule from the same centimetres.
+            const QImage fitted =
+                prepare_canvas_from_image(t->second, p.width_cm, p.height_cm, p.mirror, dpi);
+            made[k].emplace(key, to_rgb888(fitted));
+        }
+    };
+    const std::size_t workers =
+        std::min<std::size_t>(paths.size(), dpi < DPI ? COMPOSE_PREVIEW_WORKERS : COMPOSE_PRINT_WORKERS);
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t k; (k = next++) < paths.size();) {
+            try {
+                make_tiles(k);
+            } catch (...) {
+                failed[k] = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t w = 1; w < workers; ++w)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads)
+        t.join();
+    // The first unreadable image in page order is the one reported, however the work was split.
+    for (const std::exception_ptr& e : failed)
+        if (e)
+            std::rethrow_exception(e);
+    for (auto& m : made)
+        tiles.merge(m);
+
+    for (std::size_t i = 0; i < placements.size(); ++i) {
+        const Placement& p = placements[i];
+        const Box& b = boxes[i];
+        if (b.w > 0 && b.h > 0)
+            paste(sheet, tiles.at({p.image_path, normal_rotation(p.rotation), b.w, b.h, p.mirror}),
+                  b.x, b.y);
+        if (selected_id && *selected_id == p.id)
+            draw_outline(sheet, b.x, b.y, b.w, b.h, SELECTION_COLOR, SELECTION_WIDTH_PX);
+        else if (draw_cut_guides)
+            draw_outline(sheet, b.x, b.y, b.w, b.h, guide_color.rgb(), guide_width_px);
+    }
+    return sheet;
+}
+
+ImageProducer sheet_images(std::vector<Page> pages, double sheet_width_cm, double sheet_height_cm,
+                           int dpi, bool draw_cut_guides)
+{
+    auto all = std::make_shared<std::vector<Page>>(std::move(pages));
+    auto next = std::make_shared<std::size_t>(0);
+    return [=]() -> std::optional<QImage> {
+        if (*next >= all->size())
+            return std::nullopt;
+        QImage sheet = compose_sheet((*all)[*next], sheet_width_cm, sheet_height_cm, dpi,
+                                     draw_cut_guides);
+        ++*next;
+        return sheet;
+    };
+}
+
+}  // namespace vantorel

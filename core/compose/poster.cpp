@@ -1,0 +1,387 @@
+// Poster tiles and the poster preview.
+#include "core/base/big_buffers.h"
+#include "core/store/presets.h"
+#include "core/base/errors.h"
+#include "core/image/image_io.h"
+#include "core/compose/poster.h"
+#include "core/image/resample.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <optional>
+
+namespace vantorel {
+
+namespace {
+
+const QColor MARK_GREY(128, 128, 128);
+const QColor ORANGE(226, 104, 58);
+constexpr int MARK_DASH_PX = 10, MARK_GAP_PX = 10, MARK_WIDTH_PX = 2;
+constexpr int PREVIEW_MAX_SIDE = 1200;
+constexpr int LABEL_FONT_PX = 16;
+
+// Segments [from, to] of a dashed line from a to b: dashes of `dash` separated by `gap`, the
+// last one cut at b. A zero-length line has none.
+std::vector<std::pair<QPointF, QPointF>> dash_segments(QPointF a, QPointF b, double dash, double gap)
+{
+    std::vector<std::pair<QPointF, QPointF>> segments;
+    const QPointF d = b - a;
+    const double dist = std::hypot(d.x(), d.y());
+    if (dist == 0.0)
+        return segments;
+    const QPointF u = d / dist;
+    for (double t = 0.0; t < dist; t += dash + gap)
+        segments.emplace_back(a + u * t, a + u * std::min(t + dash, dist));
+    return segments;
+}
+
+// Opaque fill of [x0, x1] x [y0, y1], both ends included, clipped; any of the kept colour modes.
+void fill_px(QImage& img, int x0, int y0, int x1, int y1, const QColor& color)
+{
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, img.width() - 1);
+    y1 = std::min(y1, img.height() - 1);
+    if (x0 > x1 || y0 > y1)
+        return;
+    const int gray = qGray(color.rgb());
+    const QRgb argb = qRgba(color.red(), color.green(), color.blue(), 255);
+    for (int y = y0; y <= y1; ++y) {
+        uchar* row = img.scanLine(y);
+        for (int x = x0; x <= x1; ++x) {
+            switch (img.format()) {
+            case QImage::Format_Grayscale8: row[x] = uchar(gray); break;
+            case QImage::Format_RGB888:
+                row[3 * x] = uchar(color.red());
+                row[3 * x + 1] = uchar(color.green());
+                row[3 * x + 2] = uchar(color.blue());
+                break;
+            default: reinterpret_cast<QRgb*>(row)[x] = argb; break;
+            }
+        }
+    }
+}
+
+// Draws a 2 px dashed alignment mark on an axis-aligned line; the width grows right and down
+// from the line, so a mark at x = 2 covers columns 2 and 3.
+void draw_mark(QImage& tile, QPointF a, QPointF b)
+{
+    for (const auto& [p, q] : dash_segments(a, b, MARK_DASH_PX, MARK_GAP_PX)) {
+        const int x0 = int(std::min(p.x(), q.x())), x1 = int(std::max(p.x(), q.x()));
+        const int y0 = int(std::min(p.y(), q.y())), y1 = int(std::max(p.y(), q.y()));
+        if (x0 == x1)
+            fill_px(tile, x0, y0, x0 + MARK_WIDTH_PX - 1, y1, MARK_GREY);
+        else
+            fill_px(tile, x0, y0, x1, y0 + MARK_WIDTH_PX - 1, MARK_GREY);
+    }
+}
+
+void draw_alignment_marks(QImage& tile, const PosterLayout& p, int r, int c)
+{
+    const int w = p.sheet_w_px, h = p.sheet_h_px, o = p.overlap_px;
+    // With overlap the marks show where the neighbouring sheet's edge falls; without, they sit
+    // just inside the shared edge so that trimming along them leaves no white seam.
+    const int left_x = o > 0 ? o : 2, right_x = o > 0 ? w - o : w - 3;
+    const int top_y = o > 0 ? o : 2, bottom_y = o > 0 ? h - o : h - 3;
+    if (c > 0)
+        draw_mark(tile, QPointF(left_x, 0), QPointF(left_x, h));
+    if (c < p.cols - 1)
+        draw_mark(tile, QPointF(right_x, 0), QPointF(right_x, h));
+    if (r > 0)
+        draw_mark(tile, QPointF(0, top_y), QPointF(w, top_y));
+    if (r < p.rows - 1)
+        draw_mark(tile, QPointF(0, bottom_y), QPointF(w, bottom_y));
+}
+
+QImage cut_tile(const QImage& design, const PosterLayout& p, bool marks, bool mirror, int index)
+{
+    if (index < 0 || index >= p.tile_count())
+        throw std::out_of_range("poster tile index outside the grid");
+    const CropBox box = fill_box(design.width(), design.height(), p.total_w_px, p.total_h_px);
+    QImage tile = resample_window(design, box, p.total_w_px, p.total_h_px, p.tile_rect(index), mirror);
+    if (marks)
+        draw_alignment_marks(tile, p, index / p.cols, index % p.cols);
+    return tile;
+}
+
+// --- the preview: drawing with alpha over an opaque picture -----------------------------------
+
+// a over b with weight alpha / 255, rounded as the usual 8-bit blend does.
+inline int blend(int b, int a, int alpha)
+{
+    const int t = b * (255 - alpha) + a * alpha + 128;
+    return ((t >> 8) + t) >> 8;
+}
+
+// Blends color (with its alpha) over [x0, x1] x [y0, y1], both ends included, clipped; RGB32.
+void blend_px(QImage& img, int x0, int y0, int x1, int y1, const QColor& color)
+{
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, img.width() - 1);
+    y1 = std::min(y1, img.height() - 1);
+    const int a = color.alpha();
+    for (int y = y0; y <= y1; ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = x0; x <= x1; ++x) {
+            const QRgb v = row[x];
+            row[x] = qRgb(blend(qRed(v), color.red(), a), blend(qGreen(v), color.green(), a),
+                          blend(qBlue(v), color.blue(), a));
+        }
+    }
+}
+
+// The outline of the rectangle with corners (x0, y0) and (x1, y1), both included, `width`
+// pixels growing inward; corners blended once.
+void blend_outline(QImage& img, int x0, int y0, int x1, int y1, const QColor& color, int width = 1)
+{
+    for (int i = 0; i < width; ++i) {
+        blend_px(img, x0, y0 + i, x1, y0 + i, color);
+        if (y1 - i != y0 + i)
+            blend_px(img, x0, y1 - i, x1, y1 - i, color);
+        blend_px(img, x1 - i, y0 + width, x1 - i, y1 - width, color);
+        if (x0 + i != x1 - i)
+            blend_px(img, x0 + i, y0 + width, x0 + i, y1 - width, color);
+    }
+}
+
+// A 1 px dashed axis-aligned line; fractional coordinates are truncated to pixels.
+void blend_dashed(QImage& img, QPointF a, QPointF b, const QColor& color)
+{
+    for (const auto& [p, q] : dash_segments(a, b, 4, 4)) {
+        const int px = int(p.x()), py = int(p.y()), qx = int(q.x()), qy = int(q.y());
+        blend_px(img, std::min(px, qx), std::min(py, qy), std::max(px, qx), std::max(py, qy), color);
+    }
+}
+
+// Pillow-style thumbnail size: the largest size within max_side x max_side of the same aspect,
+// each side rounded down or up, whichever keeps the aspect closer; smaller images keep theirs.
+QSize fit_within(QSize size, int max_side)
+{
+    const int w = size.width(), h = size.height();
+    if (w <= max_side && h <= max_side)
+        return size;
+    const double aspect = double(w) / h;
+    int x = max_side, y = max_side;
+    if (double(x) / y >= aspect) {
+        const double v = y * aspect;
+        const int lo = int(std::floor(v)), hi = int(std::ceil(v));
+        x = std::abs(aspect - double(lo) / y) <= std::abs(aspect - double(hi) / y) ? lo : hi;
+        x = std::max(x, 1);
+    } else {
+        const double v = x / aspect;
+        const int lo = int(std::floor(v)), hi = int(std::ceil(v));
+        auto err = [&](int n) { return n == 0 ? 0.0 : std::abs(aspect - double(x) / n); };
+        y = err(lo) <= err(hi) ? lo : hi;
+        y = std::max(y, 1);
+    }
+    return {x, y};
+}
+
+std::optional<QString> find_arial()
+{
+    QStringList dirs;
+    const QString windir = qEnvironmentVariable("WINDIR", "C:/Windows");
+    dirs << windir + "/Fonts" << QStandardPaths::standardLocations(QStandardPaths::FontsLocation)
+         << "/usr/share/fonts/truetype/msttcorefonts"
+         << "/usr/share/fonts/TTF" << "/usr/share/fonts/truetype" << "/usr/local/share/fonts"
+         << "/Library/Fonts" << "/System/Library/Fonts/Supplemental"
+         << QDir::homePath() + "/.fonts" << QDir::homePath() + "/.local/share/fonts";
+    for (const QString& dir : dirs)
+        for (const char* name : {"arial.ttf", "Arial.ttf", "ARIAL.TTF"}) {
+            const QString path = dir + "/" + name;
+            if (QFileInfo(path).isFile())
+                return path;
+        }
+    return std::nullopt;
+}
+
+}  // namespace
+
+QRect PosterLayout::tile_rect(int index) const
+{
+    const int r = index / cols, c = index % cols;
+    return QRect(c * (sheet_w_px - overlap_px), r * (sheet_h_px - overlap_px), sheet_w_px, sheet_h_px);
+}
+
+PosterLayout poster_layout(double sheet_w_cm, double sheet_h_cm, int cols, int rows, double overlap_mm)
+{
+    if (cols < 1 || rows < 1)
+        throw VantorelError("the poster grid needs at least one column and one row");
+    // Whole pixels must fit an int: refuse sizes no printer could take before converting.
+    constexpr double MAX_POSTER_PX = 1 << 30;
+    if (!(double(cols) * sheet_w_cm / 2.54 * DPI < MAX_POSTER_PX)
+        || !(double(rows) * sheet_h_cm / 2.54 * DPI < MAX_POSTER_PX))
+        throw VantorelError("the poster is too large");
+    PosterLayout p;
+    p.cols = cols;
+    p.rows = rows;
+    p.sheet_w_px = cm_to_px(sheet_w_cm, DPI);
+    p.sheet_h_px = cm_to_px(sheet_h_cm, DPI);
+    p.overlap_px = overlap_mm > 0 ? cm_to_px(overlap_mm / 10.0, DPI) : 0;
+    if (p.sheet_w_px <= 0 || p.sheet_h_px <= 0)
+        throw VantorelError("the poster size comes to zero pixels: the sheet size is zero");
+    // An overlap as wide as a sheet would stack the tiles on top of each other.
+    if ((cols > 1 && p.overlap_px >= p.sheet_w_px) || (rows > 1 && p.overlap_px >= p.sheet_h_px))
+        throw VantorelError("the overlap must be smaller than the sheet");
+    p.total_w_px = cols * p.sheet_w_px - (cols - 1) * p.overlap_px;
+    p.total_h_px = rows * p.sheet_h_px - (rows - 1) * p.overlap_px;
+    return p;
+}
+
+ImageProducer iter_poster_tiles(const QString& image_path, double sheet_w_cm, double sheet_h_cm,
+                                int cols, int rows, double overlap_mm, bool draw_alignment_marks,
+                                bool mirror)
+{
+    return_large_buffers_to_system();
+    const PosterLayout layout = poster_layout(sheet_w_cm, sheet_h_cm, cols, rows, overlap_mm);
+    auto design = std::make_shared<const QImage>(load_image(image_path));
+    auto next = std::make_shared<int>(0);
+    return [=]() -> std::optional<QImage> {
+        if (*next >= layout.tile_count())
+            return std::nullopt;
+        const int index = (*next)++;
+        return cut_tile(*design, layout, draw_alignment_marks, mirror, index);
+    };
+}
+
+std::vector<QImage> generate_poster_tiles(const QString& image_path, double sheet_w_cm,
+                                          double sheet_h_cm, int cols, int rows, double overlap_mm,
+                                          bool draw_alignment_marks, bool mirror)
+{
+    const ImageProducer tiles = iter_poster_tiles(image_path, sheet_w_cm, sheet_h_cm, cols, rows,
+                                                  overlap_mm, draw_alignment_marks, mirror);
+    std::vector<QImage> out;
+    while (std::optional<QImage> tile = tiles())
+        out.push_back(std::move(*tile));
+    return out;
+}
+
+QImage generate_poster_tile(const QString& image_path, double sheet_w_cm, double sheet_h_cm,
+                            int cols, int rows, double overlap_mm, bool draw_alignment_marks,
+                            bool mirror, int tile_index)
+{
+    return_large_buffers_to_system();
+    const PosterLayout layout = poster_layout(sheet_w_cm, sheet_h_cm, cols, rows, overlap_mm);
+    return cut_tile(load_image(image_path), layout, draw_alignment_marks, mirror, tile_index);
+}
+
+QFont poster_label_font()
+{
+    // Registering a font file is process-wide; do it once and remember the family.
+    static const std::optional<QString> family = []() -> std::optional<QString> {
+        QStringList candidates;
+        if (const std::optional<QString> arial = find_arial())
+            candidates << *arial;
+        candidates << _bundle_root() + "/assets/fonts/Cairo-Regular.ttf";
+        for (const QString& path : candidates) {
+            if (!QFileInfo(path).isFile())
+                continue;
+            const int id = QFontDatabase::addApplicationFont(path);
+            const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+            if (!families.isEmpty())
+                return families.first();
+        }
+        return std::nullopt;
+    }();
+    QFont font = family ? QFont(*family) : QGuiApplication::font();
+    font.setPixelSize(LABEL_FONT_PX);
+    return font;
+}
+
+QImage generate_poster_preview(const QString& image_path, double sheet_w_cm, double sheet_h_cm,
+                               int cols, int rows, double overlap_mm, bool mirror)
+{
+    const PosterLayout p = poster_layout(sheet_w_cm, sheet_h_cm, cols, rows, overlap_mm);
+
+    // The design shrunk to fit the preview; the decoder may shrink a JPEG first (to no less than
+    // twice the target), the Lanczos filter does the rest.
+    const QSize base = fit_within(read_image_size(image_path), PREVIEW_MAX_SIDE);
+    QImage design = load_image_for_preview(image_path, 2 * base.width(), 2 * base.height());
+    if (design.size() != base)
+        design = resample(design, CropBox{0.0, 0.0, double(design.width()), double(design.height())},
+                          base.width(), base.height());
+    // Drawing blends over the colour channels only and the result drops alpha, so the picture
+    // is made opaque first without blending (the colour under transparent pixels shows).
+    QImage img = to_rgb888(design).convertToFormat(QImage::Format_RGB32);
+    const int w_base = img.width(), h_base = img.height();
+
+    // The region of the design the crop to fill keeps.
+    const double ar_grid = double(p.total_w_px) / p.total_h_px;
+    int active_x = 0, active_y = 0, active_w = w_base, active_h = h_base;
+    if (double(w_base) / h_base > ar_grid) {
+        active_w = int(h_base * ar_grid);
+        active_x = (w_base - active_w) / 2;
+    } else {
+        active_h = int(w_base / ar_grid);
+        active_y = (h_base - active_h) / 2;
+    }
+
+    const QColor shade(0, 0, 0, 160);
+    if (active_x > 0) {
+        blend_px(img, 0, 0, active_x, h_base, shade);
+        blend_px(img, active_x + active_w, 0, w_base, h_base, shade);
+    }
+    if (active_y > 0) {
+        blend_px(img, 0, 0, w_base, active_y, shade);
+        blend_px(img, 0, active_y + active_h, w_base, h_base, shade);
+    }
+    blend_outline(img, active_x, active_y, active_x + active_w, active_y + active_h, ORANGE, 2);
+
+    const double scale_x = double(active_w) / p.total_w_px;
+    const double scale_y = double(active_h) / p.total_h_px;
+    const QFont font = poster_label_font();
+    const QFontMetricsF metrics(font);
+    const QColor frame(ORANGE.red(), ORANGE.green(), ORANGE.blue(), 180);
+    const QColor seam(ORANGE.red(), ORANGE.green(), ORANGE.blue(), 130);
+    const QColor label_edge(ORANGE.red(), ORANGE.green(), ORANGE.blue(), 100);
+    const QColor label_back(20, 20, 24, 180);
+
+    for (int index = 0; index < p.tile_count(); ++index) {
+        const int r = index / cols, c = index % cols;
+        const QRect g = p.tile_rect(index);
+        const double x1 = active_x + g.left() * scale_x, y1 = active_y + g.top() * scale_y;
+        const double x2 = active_x + (g.left() + g.width()) * scale_x;
+        const double y2 = active_y + (g.top() + g.height()) * scale_y;
+        blend_outline(img, int(x1), int(y1), int(x2), int(y2), frame);
+        if (p.overlap_px > 0) {
+            const double ox = p.overlap_px * scale_x, oy = p.overlap_px * scale_y;
+            if (c > 0)
+                blend_dashed(img, {x1 + ox, y1}, {x1 + ox, y2}, seam);
+            if (c < cols - 1)
+                blend_dashed(img, {x2 - ox, y1}, {x2 - ox, y2}, seam);
+            if (r > 0)
+                blend_dashed(img, {x1, y1 + oy}, {x2, y1 + oy}, seam);
+            if (r < rows - 1)
+                blend_dashed(img, {x1, y2 - oy}, {x2, y2 - oy}, seam);
+        }
+        const QString text = "الصفحة " + QString::number(index + 1);
+        const QRectF ink = metrics.tightBoundingRect(text);
+        const double tw = ink.width(), th = ink.height();
+        const double cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
+        const int bx0 = int(cx - tw / 2 - 6), by0 = int(cy - th / 2 - 4);
+        const int bx1 = int(cx + tw / 2 + 6), by1 = int(cy + th / 2 + 4);
+        blend_px(img, bx0, by0, bx1, by1, label_back);
+        blend_outline(img, bx0, by0, bx1, by1, label_edge);
+        // The text's origin is its top-left corner on the ascender line, as it was measured.
+        QPainter painter(&img);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(QPointF(cx - tw / 2, cy - th / 2 - 2 + metrics.ascent()), text);
+    }
+    if (mirror)
+        img = img.mirrored(true, false);
+    return to_rgb888(img);
+}
+
+}  // namespace vantorel

@@ -1,0 +1,82 @@
+#pragma once
+// Two-zone designs: two images on one canvas divided by a straight line, each with its own zoom
+// and pan.
+//
+// Zone A is the left part of the canvas (direction "vertical") or the top part ("horizontal"); any
+// other direction text splits side by side. Zoom is relative to the zone's crop-to-fill scale
+// (1.0 fills the zone, below 1.0 leaves white bands). Pan chooses the visible part where the
+// scaled image overflows the zone (0 left/top edge, 0.5 centre, 1 right/bottom edge) and places
+// the image where it is smaller (0 flush left/top, 1 flush right/bottom). Because zoom and pan
+// are relative, a small preview copy and the full-resolution file show the same framing.
+#include "core/base/units.h"
+#include "core/image/resample.h"   // CropBox
+
+#include <QImage>
+#include <QPoint>
+#include <QSize>
+#include <QString>
+
+namespace vantorel {
+
+// Where the two zones lie on a canvas, in whole canvas pixels.
+struct ZoneBoxes
+{
+    QSize size_a;
+    QPoint offset_a;
+    QSize size_b;
+    QPoint offset_b;
+};
+
+// One zone's pan, each component in 0..1.
+struct ZonePan
+{
+    double x = 0.5;
+    double y = 0.5;
+};
+
+// The one place zone geometry is worked out: composition, preview hit tests and zoom limits all
+// call it. The line sits at round(size x split_ratio) (halves to even), bounded so that each zone
+// keeps at least one pixel on any canvas of at least two pixels in that direction.
+ZoneBoxes compute_zone_boxes(int width_px, int height_px, double split_ratio = 0.5,
+                             const QString& direction = QStringLiteral("vertical"));
+
+// The window of the source (fractional source pixels) visible in a zone of zone_w_px x zone_h_px
+// at this zoom and pan; the whole axis where the scaled image is smaller than the zone.
+CropBox compute_zoom_pan_crop_box(int img_w, int img_h, int zone_w_px, int zone_h_px,
+                                  double zoom = 1.0, double pan_x = 0.5, double pan_y = 0.5);
+
+// How crop_zoomed frames an image: the visible window cut on whole source pixels, the size that
+// window is Lanczos-resized to (from the fractional window, at least 1 x 1), and where the
+// result lands in the zone (whatever falls outside the zone is cut off).
+struct ZoneFraming
+{
+    CropBox cut;
+    QSize part_size;
+    QPoint offset;
+};
+ZoneFraming compute_zone_framing(int img_w, int img_h, int zone_w_px, int zone_h_px,
+                                 double zoom = 1.0, double pan_x = 0.5, double pan_y = 0.5);
+
+// The image framed into exactly zone_w_px x zone_h_px pixels of 8-bit RGB on white: the visible
+// window, cut on whole pixels, Lanczos-resized and placed by the pan.
+QImage crop_zoomed(const QImage& img, int zone_w_px, int zone_h_px, double zoom = 1.0,
+                   double pan_x = 0.5, double pan_y = 0.5);
+
+// Both images framed into their zones of a width_px x height_px RGB888 canvas on white. Alpha
+// channels are dropped, not blended: a transparent pixel shows its stored colour. Not mirrored.
+QImage compose_split_images(const QImage& img_a, const QImage& img_b, int width_px, int height_px,
+                            double split_ratio = 0.5,
+                            const QString& direction = QStringLiteral("vertical"),
+                            double zoom_a = 1.0, ZonePan pan_a = {}, double zoom_b = 1.0,
+                            ZonePan pan_b = {});
+
+// The same at print resolution from the two files, on a canvas of width_cm x height_cm by the
+// pixel rule at dpi. Both files are read in full and closed again whatever happens; throws
+// ImageError for one that cannot be read.
+QImage compose_split_zones(const QString& path_a, const QString& path_b, double width_cm,
+                           double height_cm, double split_ratio = 0.5,
+                           const QString& direction = QStringLiteral("vertical"), int dpi = DPI,
+                           double zoom_a = 1.0, ZonePan pan_a = {}, double zoom_b = 1.0,
+                           ZonePan pan_b = {});
+
+}  // namespace vantorel

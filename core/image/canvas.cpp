@@ -1,0 +1,220 @@
+#include "core/image/canvas.h"
+
+#include "core/base/errors.h"
+#include "core/image/image_io.h"
+#include "core/image/jpeg_decode.h"
+#include "core/image/resample.h"
+
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace vantorel {
+
+namespace {
+
+// A size too small for one pixel (or not positive) is the caller's mistake, told as clearly as
+// an unreadable image.
+void check_canvas_size(int w_px, int h_px, double width_cm, double height_cm, int dpi)
+{
+    if (w_px <= 0 || h_px <= 0)
+        throw ImageError(QString("a canvas of %1 x %2 cm at %3 DPI has no pixels")
+                             .arg(width_cm).arg(height_cm).arg(dpi));
+}
+
+}  // namespace
+
+QImage prepare_canvas_from_image(const QImage& source, double width_cm, double height_cm,
+                                 bool mirror, int dpi)
+{
+    const int w_px = cm_to_px(width_cm, dpi);
+    const int h_px = cm_to_px(height_cm, dpi);
+    check_canvas_size(w_px, h_px, width_cm, height_cm, dpi);
+    if (source.isNull())
+        throw ImageError("cannot make a canvas from an empty image");
+    const CropBox box = fill_box(source.width(), source.height(), w_px, h_px);
+    return resample(source, box, w_px, h_px, mirror);
+}
+
+namespace {
+
+// The strongest DCT scale (1/8, 1/4, 1/2) that still leaves the crop box at least the target's
+// size, so the Lanczos pass only ever shrinks.
+int preview_scale_denom(const CropBox& box, int w_px, int h_px)
+{
+    int denom = 8;
+    while (denom > 1 && (box.width / denom < w_px || box.height / denom < h_px))
+        denom /= 2;
+    return denom;
+}
+
+// Runs the horizontal resampling pass on decoded rows while the decoders still work on the rest:
+// entropy decoding is sequential and leaves cores idle, and the filtering fills them.
+class ResampleWhileDecoding : public JpegDecodeListener
+{
+public:
+    ResampleWhileDecoding(const CropBox& box, int w_px, int h_px, bool mirror)
+        : box_(box), w_px_(w_px), h_px_(h_px), mirror_(mirror) {}
+    ~ResampleWhileDecoding() override { stop(); }
+
+    void region_ready(const JpegRegion& region) override
+    {
+        const int d = region.scale_denom;
+        // The same fractional box, in the decoded region's own pixel grid.
+        const CropBox local{box_.left / d - region.x0, box_.top / d - region.y0, box_.width / d,
+                            box_.height / d};
+        resampler_ = std::make_unique<BandedResample>(region.image.format(), region.image.size(),
+                                                      local, w_px_, h_px_, mirror_);
+        image_ = region.image;   // shares the pixels the decoders write into
+        // A few filter threads keep up with the four decoders; more only contend for the queue.
+        const int workers = std::clamp(int(std::thread::hardware_concurrency()) - 4, 1, 3);
+        for (int i = 0; i < workers; ++i)
+            workers_.emplace_back([this] { work(); });
+    }
+
+    void rows_ready(int row_begin, int row_end) noexcept override
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            try {
+                queue_.emplace_back(row_begin, row_end);
+            } catch (...) {
+                failed_ = true;   // filtered afterwards instead
+                return;
+            }
+        }
+        ready_.notify_one();
+    }
+
+    // Waits for the filtering of every delivered row, then the vertical pass.
+    QImage finish(const QImage& decoded)
+    {
+        stop();
+        if (failed_)
+            resampler_->filter_all_rows(decoded);
+        return resampler_->finish(decoded);
+    }
+
+private:
+    void work()
+    {
+        for (;;) {
+            std::pair<int, int> rows;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                ready_.wait(lock, [this] { return done_ || !queue_.empty(); });
+                if (queue_.empty())
+                    return;
+                rows = queue_.front();
+                queue_.pop_front();
+            }
+            resampler_->filter_rows(image_, rows.first, rows.second);
+        }
+    }
+
+    void stop()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        ready_.notify_all();
+        for (std::thread& t : workers_)
+            t.join();
+        workers_.clear();
+    }
+
+    CropBox box_;
+    int w_px_, h_px_;
+    bool mirror_;
+    std::unique_ptr<BandedResample> resampler_;
+    QImage image_;
+    std::vector<std::thread> workers_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::pair<int, int>> queue_;
+    bool done_ = false;
+    bool failed_ = false;
+};
+
+// JPEGs take the direct decoder: only the rows and columns the crop box and the filter reach are
+// decoded, at reduced DCT scale for previews. Empty when the file is left to the general reader.
+QImage jpeg_canvas(const QString& image_path, int w_px, int h_px, bool mirror, bool preview)
+{
+    const JpegSource jpeg(image_path);
+    if (!jpeg.supported())
+        return {};
+    const CropBox box = fill_box(jpeg.size().width(), jpeg.size().height(), w_px, h_px);
+    const int denom = preview ? preview_scale_denom(box, w_px, h_px) : 1;
+    // The filter reaches 3 source pixels per target pixel (widened when shrinking) beyond the
+    // box; 2 more keep the region's own edge pixels, whose chroma libjpeg upsamples without
+    // their outer neighbours, out of every filter's reach.
+    const double shrink = std::max({box.width / denom / w_px, box.height / denom / h_px, 1.0});
+    ResampleWhileDecoding pipeline(box, w_px, h_px, mirror);
+    const JpegRegion region = jpeg.decode(box, 3.0 * shrink + 2.0, denom, &pipeline);
+    return pipeline.finish(region.image);
+}
+
+}  // namespace
+
+QImage prepare_canvas(const QString& image_path, double width_cm, double height_cm, bool mirror,
+                      int dpi)
+{
+    const int w_px = cm_to_px(width_cm, dpi);
+    const int h_px = cm_to_px(height_cm, dpi);
+    check_canvas_size(w_px, h_px, width_cm, height_cm, dpi);
+    const bool preview = dpi < DPI;
+    if (is_jpeg_file(image_path)) {
+        QImage canvas = jpeg_canvas(image_path, w_px, h_px, mirror, preview);
+        if (!canvas.isNull())
+            return canvas;
+    }
+    if (preview) {
+        // A preview needs far fewer pixels than the file holds: let the decoder shrink first.
+        return prepare_canvas_from_image(load_image_for_preview(image_path, w_px, h_px),
+                                         width_cm, height_cm, mirror, dpi);
+    }
+    return prepare_canvas_from_image(load_image(image_path), width_cm, height_cm, mirror, dpi);
+}
+
+bool check_resolution_warning(const QString& image_path, double width_cm, double height_cm)
+{
+    const int need_w = cm_to_px(width_cm, DPI);
+    const int need_h = cm_to_px(height_cm, DPI);
+    const QSize size = read_image_size(image_path);
+    return size.width() < need_w || size.height() < need_h;
+}
+
+std::pair<double, double> determine_orientation(const QString& image_path, double width_cm,
+                                                double height_cm, bool orientation_locked,
+                                                int rotation)
+{
+    if (orientation_locked || width_cm == height_cm)
+        return {width_cm, height_cm};
+    QSize size = read_image_size(image_path);
+    if (((rotation % 180) + 180) % 180 == 90)
+        size.transpose();
+    const bool image_portrait = size.height() > size.width();
+    const bool size_portrait = height_cm > width_cm;
+    if (image_portrait != size_portrait)
+        return {height_cm, width_cm};
+    return {width_cm, height_cm};
+}
+
+QImage apply_rotation(const QImage& image, int rotation)
+{
+    const int r = ((rotation % 360) + 360) % 360;
+    if (r == 0)
+        return image;
+    // QImage::transformed moves pixels exactly for right angles (no resampling).
+    return image.transformed(QTransform().rotate(r));
+}
+
+}  // namespace vantorel

@@ -1,0 +1,37 @@
+#pragma once
+// Reading design images. Pixels are used in their stored orientation (orientation tags are never
+// applied) and their colour mode is kept: greyscale stays Format_Grayscale8, an alpha channel
+// stays as non-premultiplied Format_ARGB32, everything else becomes Format_RGB32 (palettes
+// expanded). Every failure is an ImageError naming the file.
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+namespace vantorel {
+
+// Largest decoded image accepted, in megabytes of pixels; a header claiming more is refused
+// before anything is allocated. A 48-megapixel RGBA photo needs about 190 MB.
+constexpr int IMAGE_ALLOCATION_LIMIT_MB = 1024;
+
+// Decodes the whole file. Throws ImageError for a missing, unreadable, truncated, zero-byte or
+// non-image file, or one whose header claims an absurd size.
+QImage load_image(const QString& path);
+
+// Decodes the file at a reduced size of at least min_w x min_h where the format can do so
+// cheaply (JPEG DCT scaling by 1/2, 1/4, 1/8); otherwise the full image. For previews only.
+QImage load_image_for_preview(const QString& path, int min_w, int min_h);
+
+// The scale denominator (1, 2, 4 or 8) load_image_for_preview decodes a JPEG of this pixel size
+// at, for the requested minimum. Other formats are always decoded whole.
+int preview_scale_denominator(QSize full, int min_w, int min_h);
+
+// Pixel size read from the header only. Throws ImageError as load_image.
+QSize read_image_size(const QString& path);
+
+// The one kept colour mode: Grayscale8, ARGB32 (non-premultiplied) or RGB32.
+QImage normalize_format(const QImage& image);
+
+// 8-bit RGB for display and output: alpha dropped without blending, no colour management.
+QImage to_rgb888(const QImage& image);
+
+}  // namespace vantorel

@@ -1,0 +1,84 @@
+#pragma once
+// Direct libjpeg-turbo decoding for the canvas path: only the rows and columns a crop box needs,
+// optionally at 1/2, 1/4 or 1/8 scale during the DCT (previews).
+//
+// A print canvas from a 24-megapixel photo typically uses half of the columns; decoding only
+// those, and stopping after the last row the resampler reads, is most of the canvas time saved.
+// Every failure is an ImageError naming the file; libjpeg's fatal errors never end the process.
+#include "core/image/resample.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+namespace vantorel {
+
+// True when the file starts with the JPEG start-of-image marker (FF D8 FF).
+bool is_jpeg_file(const QString& path);
+
+// libjpeg decodes a cut-off file with a warning and fills the rest grey; a print shop would
+// print that. Entropy-coded data never holds an unstuffed FF D9, so a complete file has the
+// end-of-image marker after its first start-of-scan marker.
+bool jpeg_bytes_complete(const uchar* data, qint64 size);
+
+// A decoded part of a JPEG: `image` holds the pixels of the source rectangle starting at
+// (x0, y0), both in the decoded (possibly scaled) pixel grid.
+struct JpegRegion
+{
+    QImage image;       // Grayscale8 or RGB32
+    int x0 = 0;
+    int y0 = 0;
+    int scale_denom = 1;
+    QSize full_size;    // the whole image at full scale
+};
+
+// Told about a decode as it goes, so that work on the decoded rows can start before the last
+// row is there.
+class JpegDecodeListener
+{
+public:
+    virtual ~JpegDecodeListener() = default;
+    // The region's size and place are known and its image allocated; no row is decoded yet.
+    // Called on the decoding caller's thread; may throw (the decode is then abandoned).
+    virtual void region_ready(const JpegRegion& region) = 0;
+    // Rows [row_begin, row_end) of region.image hold their final pixels. Called from the
+    // decoding threads, several at once for disjoint rows; must not throw.
+    virtual void rows_ready(int row_begin, int row_end) noexcept = 0;
+};
+
+// One JPEG file, opened for region decoding: the file is mapped, checked for completeness and
+// its header read on construction. Not copyable; one thread at a time.
+class JpegSource
+{
+public:
+    // Throws ImageError for a missing, empty, truncated or damaged file, or an absurd size.
+    explicit JpegSource(const QString& path);
+    ~JpegSource();
+    JpegSource(const JpegSource&) = delete;
+    JpegSource& operator=(const JpegSource&) = delete;
+
+    QSize size() const { return size_; }
+    // False for colour spaces left to the general reader (CMYK, YCCK): decode() refuses them.
+    bool supported() const { return supported_; }
+
+    // Decodes the part that resampling `box` (full-scale source pixels) needs, with a filter
+    // reaching margin_px decoded pixels beyond it, at 1/scale_denom scale (1, 2, 4 or 8).
+    // Throws ImageError for damaged data.
+    JpegRegion decode(const CropBox& box, double margin_px, int scale_denom,
+                      JpegDecodeListener* listener = nullptr) const;
+
+private:
+    struct Mapping;
+    QString path_;
+    Mapping* map_ = nullptr;
+    QSize size_;
+    bool supported_ = false;
+    bool grey_ = false;
+    bool progressive_ = false;
+};
+
+// The JPEG's pixel size from its header only; an invalid size when the file is not a JPEG that
+// libjpeg can read the header of (the caller then asks the general reader).
+QSize jpeg_header_size(const QString& path);
+
+}  // namespace vantorel

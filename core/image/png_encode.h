@@ -1,0 +1,65 @@
+#pragma once
+// The PNG every printed or saved page goes through: 8-bit RGB, non-interlaced, with a resolution
+// tag. Encoding the 300 DPI page is most of a print's time, so the image is filtered and
+// compressed in horizontal bands on several threads. Each band is its own deflate run ending
+// byte-aligned in a block that is not final (a sync flush), the last band's in the final block;
+// one zlib header in front and the Adler-32 of all filtered rows behind make the bands one valid
+// zlib stream, split over one IDAT chunk per band. The filters look at the image row above even across a band edge,
+// so only the compressor restarts at a band edge, never the prediction.
+#include <QByteArray>
+#include <QImage>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace vantorel {
+
+// How the scanlines are predicted before compression.
+enum class PngFilterMode {
+    Adaptive,   // per row, the filter with the smallest sum of absolute residuals (libpng's rule)
+    Paeth,      // every row Paeth
+    Up,         // every row Up
+    None,
+};
+
+// Which deflate implementation compresses the bands. libdeflate writes only whole final
+// streams; each band's is made non-final by stepping over its blocks (see png_encode.cpp).
+// zlib serves where libdeflate is not built in, and for any stream that cannot be walked.
+enum class PngCompressor { Libdeflate, Zlib };
+
+struct PngEncodeOptions
+{
+    PngCompressor compressor = PngCompressor::Libdeflate;
+    int zlib_level = 1;                      // libdeflate 1..12 or zlib 1..9; chosen by benchmark
+    int zlib_strategy = 0;                   // zlib only: Z_DEFAULT_STRATEGY; Z_FILTERED 1, Z_RLE 3
+    PngFilterMode filter = PngFilterMode::Adaptive;
+    int threads = 0;                         // 0: as many as the machine offers (capped)
+    int dpi = 300;                           // the pHYs tag; 0 writes none
+};
+
+// A complete PNG file of the image converted to 8-bit RGB: alpha dropped without blending,
+// other modes through the plain conversion of to_rgb888. Throws ImageError for a null image.
+QByteArray encode_rgb_png(const QImage& image, const PngEncodeOptions& options = {});
+
+// What the PDF writer needs of a PNG: its header fields and where its compressed data lies.
+// The views point into the bytes given to parse_png, which must outlive them.
+struct PngView
+{
+    int width = 0;
+    int height = 0;
+    int bit_depth = 0;
+    int color_type = 0;   // 2 = RGB
+    int interlace = 0;
+    double dpi_x = 0.0;   // 0 when the file has no pHYs in metres
+    double dpi_y = 0.0;
+    struct Span { const char* data; std::size_t size; };
+    std::vector<Span> idat;   // the IDAT payloads in file order: together one zlib stream
+    std::size_t idat_size() const;
+};
+
+// Walks the chunks of a PNG file, checking signature, lengths and CRCs. Throws ImageError naming
+// `what` for anything malformed.
+PngView parse_png(const QByteArray& bytes, const std::string& what = "PNG");
+
+}  // namespace vantorel

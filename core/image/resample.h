@@ -1,0 +1,67 @@
+#pragma once
+// Lanczos-3 resampling of a fractional source box straight onto an exact target size.
+//
+// Separable, two passes (horizontal, then vertical over only the rows the vertical pass needs).
+// When shrinking, the filter support widens by the shrink factor; weights are normalised per
+// output pixel and held in fixed point, so results match the usual Lanczos implementations
+// within a level. Channels are filtered independently: alpha is never premultiplied, so the
+// colour stored under a transparent pixel survives.
+#include <QImage>
+#include <QRect>
+
+namespace vantorel {
+
+// A box in source pixel coordinates; fractional, never rounded before resampling.
+struct CropBox
+{
+    double left = 0.0;
+    double top = 0.0;
+    double width = 0.0;
+    double height = 0.0;
+};
+
+// Resamples `box` of `src` onto dst_w x dst_h pixels, mirrored left to right when `mirror`.
+// Supports Grayscale8, RGB888, RGB32 and ARGB32 (returned in the same format); other formats
+// are converted to RGB32 or ARGB32 first. Splits its work across cores and joins before returning.
+QImage resample(const QImage& src, const CropBox& box, int dst_w, int dst_h, bool mirror = false);
+
+// The largest centred box of the target's aspect ratio inside the source (crop to fill).
+CropBox fill_box(int src_w_px, int src_h_px, int dst_w_px, int dst_h_px);
+
+// Output windows: one part of a resample too large to hold whole (a poster of gigapixels is cut
+// into sheets this way).
+// The pixels that resample(src, box, full_w, full_h, mirror) would hold inside out_window,
+// computed without the rest: the filter taps of an output pixel depend only on the full scale
+// and offset, so the result equals resample(...).copy(out_window) exactly. out_window must lie
+// inside full_w x full_h. Same formats and threading as resample().
+QImage resample_window(const QImage& src, const CropBox& box, int full_w, int full_h,
+                       const QRect& out_window, bool mirror = false);
+
+// The same resampling in two steps, for a caller that produces the source in bands of rows (a
+// decoder): filter_rows() runs the horizontal pass over source rows as they become ready and
+// may be called from several threads at once for disjoint rows; finish() runs the vertical pass
+// once every row is there. The result is exactly resample()'s.
+class BandedResample
+{
+public:
+    // src_format must be Grayscale8, RGB888, RGB32 or ARGB32. Throws std::invalid_argument for
+    // an empty target and std::bad_alloc when the intermediate image cannot be allocated.
+    BandedResample(QImage::Format src_format, QSize src_size, const CropBox& box, int dst_w,
+                   int dst_h, bool mirror);
+    ~BandedResample();
+    BandedResample(const BandedResample&) = delete;
+    BandedResample& operator=(const BandedResample&) = delete;
+
+    // Horizontal pass over src rows [row_begin, row_end); rows the result never reads are skipped.
+    void filter_rows(const QImage& src, int row_begin, int row_end);
+    // Horizontal pass over all needed rows, split across cores.
+    void filter_all_rows(const QImage& src);
+    // Vertical pass (split across cores) over the filtered rows; src must be complete by now.
+    QImage finish(const QImage& src);
+
+private:
+    struct Plan;
+    Plan* plan_;
+};
+
+}  // namespace vantorel

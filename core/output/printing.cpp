@@ -1,0 +1,189 @@
+#include "core/output/printing.h"
+
+#include "core/base/errors.h"
+#include "core/pdf/pdf_writer.h"
+#include "core/platform/platform.h"
+#include "core/image/png_encode.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
+
+#include <cmath>
+#include <memory>
+
+namespace vantorel {
+
+// Every page goes through one intermediate PNG: the image converted to 8-bit RGB, tagged
+// 300 x 300 DPI, whose compressed data the PDF writer copies unchanged. It is kept in memory
+// rather than in a temporary file: the writer streams each page to disk as it comes, so the file
+// would only be written and read back again, and nothing of it can be left behind.
+
+namespace {
+
+void check_page_size(double width_cm, double height_cm)
+{
+    if (!(width_cm > 0) || !(height_cm > 0) || !std::isfinite(width_cm) || !std::isfinite(height_cm))
+        throw VantorelError("The page size must be positive: " + QString::number(width_cm) + " x "
+                            + QString::number(height_cm) + " cm");
+}
+
+// A new, empty, uniquely named file in the system's temporary folder, closed; the name's random
+// part comes from Qt's random generator and the file is created exclusively.
+QString new_temp_file(const QString& suffix)
+{
+    QTemporaryFile file(QDir(QDir::tempPath()).filePath("vantorel-XXXXXX" + suffix));
+    file.setAutoRemove(false);
+    if (!file.open())
+        throw VantorelError("Cannot create a temporary file in " + QDir::tempPath() + ": " + file.errorString());
+    const QString path = file.fileName();
+    file.close();
+    return path;
+}
+
+// Removes the file when the scope ends, however it ends.
+struct RemoveOnExit
+{
+    QString path;
+    ~RemoveOnExit() { QFile::remove(path); }
+};
+
+QString resolve_printer(const std::optional<QString>& printer_name)
+{
+    if (printer_name)
+        return *printer_name;
+    const std::optional<std::string> name = platform::default_printer_name();
+    if (!name)
+        throw PrintError("No default printer is set: choose one in the system's printer settings");
+    return QString::fromStdString(*name);
+}
+
+// The last non-empty line a tool wrote on its error output, as the reason it gave.
+QString last_line(const std::string& text)
+{
+    const QStringList lines = QString::fromUtf8(text.data(), qsizetype(text.size())).split('\n');
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+        if (!it->trimmed().isEmpty())
+            return it->trimmed();
+    return {};
+}
+
+void run_print_tool(const QString& sumatra_path, const QString& printer, const QString& pdf_path, int timeout_s)
+{
+    const std::vector<std::string> argv = print_command(sumatra_path, printer, pdf_path);
+    const platform::ProcessResult r = platform::run_process(argv, timeout_s * 1000);
+    switch (r.outcome) {
+    case platform::ProcessResult::Outcome::FailedToStart:
+        throw PrintError("Print failed: cannot run the print tool " + QDir::toNativeSeparators(sumatra_path) + ": "
+                         + QString::fromStdString(r.error));
+    case platform::ProcessResult::Outcome::TimedOut:
+        throw PrintError("Print failed: the print tool did not finish within " + QString::number(timeout_s)
+                         + " seconds and was stopped");
+    case platform::ProcessResult::Outcome::Exited:
+        if (r.exit_code != 0) {
+            const QString reason = last_line(r.stderr_text);
+            throw PrintError("Print failed: the print tool ended with exit code " + QString::number(r.exit_code)
+                             + (reason.isEmpty() ? QString() : ": " + reason));
+        }
+        return;
+    }
+}
+
+}  // namespace
+
+QByteArray print_page_png(const QImage& image)
+{
+    PngEncodeOptions options;
+    options.dpi = 300;
+    return encode_rgb_png(image, options);
+}
+
+ImageProducer images_of(std::vector<QImage> images)
+{
+    auto shared = std::make_shared<std::vector<QImage>>(std::move(images));
+    auto next = std::make_shared<std::size_t>(0);
+    return [shared, next]() -> std::optional<QImage> {
+        if (*next >= shared->size())
+            return std::nullopt;
+        // Hand each image over once: memory then holds only the pages not yet written.
+        return std::move((*shared)[(*next)++]);
+    };
+}
+
+std::vector<std::string> print_command(const QString& sumatra_path, const QString& printer_name,
+                                       const QString& pdf_path)
+{
+    return {QDir::toNativeSeparators(sumatra_path).toStdString(),
+            "-print-to",
+            printer_name.toStdString(),
+            "-print-settings",
+            "fit,noscale",
+            "-silent",
+            QDir::toNativeSeparators(pdf_path).toStdString()};
+}
+
+QString _export_temp_pdf(const QImage& image, double width_cm, double height_cm)
+{
+    check_page_size(width_cm, height_cm);
+    const QString path = new_temp_file(".pdf");
+    try {
+        export_as_pdf(image, width_cm, height_cm, path);
+    } catch (...) {
+        QFile::remove(path);
+        throw;
+    }
+    return path;
+}
+
+void export_as_pdf(const QImage& image, double width_cm, double height_cm, const QString& output_path)
+{
+    check_page_size(width_cm, height_cm);
+    PdfWriter writer(output_path, cm_to_pt(width_cm), cm_to_pt(height_cm));
+    writer.add_png_page(print_page_png(image));
+    writer.finish();
+}
+
+void export_multi_page_pdf(const ImageProducer& sheet_images, double width_cm, double height_cm,
+                           const QString& output_path, const ProgressCallback& progress_callback)
+{
+    check_page_size(width_cm, height_cm);
+    PdfWriter writer(output_path, cm_to_pt(width_cm), cm_to_pt(height_cm));
+    int pages = 0;
+    // Each image is released before the next is asked for, so one page is in memory at a time.
+    while (std::optional<QImage> image = sheet_images()) {
+        writer.add_png_page(print_page_png(*image));
+        image.reset();
+        ++pages;
+        if (progress_callback)
+            progress_callback(pages);
+    }
+    if (pages == 0)
+        throw VantorelError(output_path + ": there are no pages to write");
+    writer.finish();
+}
+
+void print_image(const QImage& image, double width_cm, double height_cm, const QString& sumatra_path,
+                 const std::optional<QString>& printer_name, int timeout_s)
+{
+    const QString printer = resolve_printer(printer_name);
+    const RemoveOnExit pdf{_export_temp_pdf(image, width_cm, height_cm)};
+    run_print_tool(sumatra_path, printer, pdf.path, timeout_s);
+}
+
+void print_pdf(const QString& pdf_path, const QString& sumatra_path, const std::optional<QString>& printer_name,
+               int timeout_s)
+{
+    run_print_tool(sumatra_path, resolve_printer(printer_name), pdf_path, timeout_s);
+}
+
+void print_pages(const ImageProducer& sheet_images, double width_cm, double height_cm,
+                 const QString& sumatra_path, const std::optional<QString>& printer_name, int timeout_s)
+{
+    const QString printer = resolve_printer(printer_name);
+    check_page_size(width_cm, height_cm);
+    const RemoveOnExit pdf{new_temp_file(".pdf")};
+    export_multi_page_pdf(sheet_images, width_cm, height_cm, pdf.path);
+    run_print_tool(sumatra_path, printer, pdf.path, timeout_s);
+}
+
+}  // namespace vantorel

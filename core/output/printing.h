@@ -1,0 +1,75 @@
+#pragma once
+// Everything printed or saved as PDF goes through here: a composed image becomes a PDF page of
+// exactly the physical size it stands for, which is saved where the operator chose or handed to
+// the silent print tool (SumatraPDF on Windows, vantorel-print elsewhere) with "fit,noscale".
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantorel {
+
+constexpr int PRINT_IMAGE_TIMEOUT_S = 30;   // one image
+constexpr int PRINT_PAGES_TIMEOUT_S = 60;   // several pages
+
+// A lazy sequence of pages, read once from first to last: each call yields the next image, or
+// nothing when the sequence has ended (it may end early).
+using ImageProducer = std::function<std::optional<QImage>()>;
+
+// Called after each written page with the number of pages written so far (1 after the first).
+using ProgressCallback = std::function<void(int pages_written)>;
+
+// A producer over images already in memory.
+ImageProducer images_of(std::vector<QImage> images);
+
+// Prints one image as a one-page job to printer_name (the default printer when absent).
+// Tool failures (missing, non-zero exit, past the time limit, after which the tool is ended)
+// throw PrintError "Print failed: ..."; earlier failures (no default printer, an image that
+// cannot be written) keep their own text and the tool is not run. The temporary PDF is deleted
+// in every case.
+void print_image(const QImage& image, double width_cm, double height_cm, const QString& sumatra_path,
+                 const std::optional<QString>& printer_name = std::nullopt,
+                 int timeout_s = PRINT_IMAGE_TIMEOUT_S);
+
+// Prints a sequence of pages of one size as one job; the same failures. An empty sequence is
+// refused before the tool runs.
+void print_pages(const ImageProducer& sheet_images, double width_cm, double height_cm,
+                 const QString& sumatra_path,
+                 const std::optional<QString>& printer_name = std::nullopt,
+                 int timeout_s = PRINT_PAGES_TIMEOUT_S);
+
+// Writes one image as a one-page PDF; an existing file is replaced only when complete.
+void export_as_pdf(const QImage& image, double width_cm, double height_cm, const QString& output_path);
+
+// Writes the sequence as one PDF, one page per image in order, streaming pages to disk; the
+// output path is replaced only once the document is complete, and any failure (the producer's
+// or the callback's included) leaves it as it was. An empty sequence is refused the same way.
+void export_multi_page_pdf(const ImageProducer& sheet_images, double width_cm, double height_cm,
+                           const QString& output_path, const ProgressCallback& progress_callback = {});
+
+// A temporary one-page PDF of the image (the caller deletes it). Used by print_image.
+QString _export_temp_pdf(const QImage& image, double width_cm, double height_cm);
+
+// Hands a finished PDF to the print tool, to printer_name or else the default printer, and waits
+// at most timeout_s: for callers that write their own print file with export_multi_page_pdf.
+// No default printer throws PrintError with its own text; tool failures "Print failed: ...". The
+// file is left in place for the caller to delete.
+void print_pdf(const QString& pdf_path, const QString& sumatra_path,
+               const std::optional<QString>& printer_name = std::nullopt,
+               int timeout_s = PRINT_PAGES_TIMEOUT_S);
+
+// The intermediate PNG of one page: the image converted to 8-bit RGB (alpha dropped without
+// blending), tagged 300 x 300 DPI. Its compressed data becomes the page's image in the PDF.
+QByteArray print_page_png(const QImage& image);
+
+// The print tool's command line, one element per argument, run without a shell: the tool,
+// "-print-to", the printer, "-print-settings", "fit,noscale", "-silent", the PDF. A printer name
+// with spaces stays one argument.
+std::vector<std::string> print_command(const QString& sumatra_path, const QString& printer_name,
+                                       const QString& pdf_path);
+
+}  // namespace vantorel

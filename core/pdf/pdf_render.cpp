@@ -1,0 +1,268 @@
+#include "core/pdf/pdf_render.h"
+
+#include "core/base/big_buffers.h"
+#include "core/base/errors.h"
+#include "core/base/worker_pool.h"
+
+#include <QFileInfo>
+
+extern "C" {
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace vantorel {
+
+namespace {
+
+// MuPDF reports recoverable trouble (repaired xref tables, odd fonts) on stderr by default; the
+// operator never sees a console, and the failures that matter come back as errors anyway.
+void silent(void*, const char*) {}
+
+struct DropContext
+{
+    void operator()(fz_context* ctx) const { fz_drop_context(ctx); }
+};
+using ContextPtr = std::unique_ptr<fz_context, DropContext>;
+
+// A fresh context per call (and per worker thread): MuPDF contexts are not shared across threads
+// without locking, and a private one leaves nothing behind between calls.
+ContextPtr new_context(const QString& pdf_path)
+{
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    if (!ctx)
+        throw PdfError(pdf_path + ": cannot start the PDF renderer");
+    fz_set_warning_callback(ctx, silent, nullptr);
+    fz_set_error_callback(ctx, silent, nullptr);
+    return ContextPtr(ctx);
+}
+
+struct DropDocument
+{
+    fz_context* ctx;
+    void operator()(pdf_document* doc) const { pdf_drop_document(ctx, doc); }
+};
+using DocumentPtr = std::unique_ptr<pdf_document, DropDocument>;
+
+struct DropPage
+{
+    fz_context* ctx;
+    void operator()(fz_page* page) const { fz_drop_page(ctx, page); }
+};
+using PagePtr = std::unique_ptr<fz_page, DropPage>;
+
+[[noreturn]] void throw_pdf_error(const QString& pdf_path, const char* message)
+{
+    throw PdfError(pdf_path + ": " + QString::fromUtf8(message));
+}
+
+// An open document with its page count. Destroyed (and so closed) on every path out.
+struct OpenPdf
+{
+    ContextPtr ctx;
+    DocumentPtr doc;
+    int page_count = 0;
+};
+
+OpenPdf open_pdf(const QString& pdf_path)
+{
+    return_large_buffers_to_system();
+    if (!QFileInfo(pdf_path).isFile())
+        throw PdfError(pdf_path + ": no such file");
+    OpenPdf pdf{new_context(pdf_path), DocumentPtr(nullptr, DropDocument{nullptr}), 0};
+    fz_context* ctx = pdf.ctx.get();
+    const QByteArray path_utf8 = pdf_path.toUtf8();
+    const char* path_c = path_utf8.constData();
+
+    // Only PDFs: MuPDF would happily open an image or an e-book through its other handlers.
+    pdf_document* doc = nullptr;
+    fz_var(doc);
+    bool failed = false;
+    fz_try(ctx) { doc = pdf_open_document(ctx, path_c); }
+    fz_catch(ctx) { failed = true; }
+    if (failed)
+        throw_pdf_error(pdf_path, fz_caught_message(ctx));
+    pdf.doc = DocumentPtr(doc, DropDocument{ctx});
+
+    int needs_password = 0;
+    fz_try(ctx) { needs_password = pdf_needs_password(ctx, doc) && !pdf_authenticate_password(ctx, doc, ""); }
+    fz_catch(ctx) { failed = true; }
+    if (failed)
+        throw_pdf_error(pdf_path, fz_caught_message(ctx));
+    if (needs_password)
+        throw PdfError(pdf_path + ": the PDF is protected by a password");
+
+    int count = 0;
+    fz_try(ctx) { count = pdf_count_pages(ctx, doc); }
+    fz_catch(ctx) { failed = true; }
+    if (failed)
+        throw_pdf_error(pdf_path, fz_caught_message(ctx));
+    pdf.page_count = count;
+    return pdf;
+}
+
+// Renders page `index` through a uniform scale into an RGB image without alpha, annotations
+// and form fields included, rounded to whole pixels as MuPDF rounds the scaled page box. With
+// longer_side_px > 0 the scale instead brings the page's longer side to that many pixels.
+QImage render_page(const OpenPdf& pdf, const QString& pdf_path, int index, float zoom,
+                   int longer_side_px = 0)
+{
+    if (index < 0 || index >= pdf.page_count)
+        throw PdfError(pdf_path + ": page " + QString::number(qint64(index) + 1)
+                       + " is outside the document, which has " + QString::number(pdf.page_count)
+                       + " pages");
+    fz_context* ctx = pdf.ctx.get();
+    fz_document* doc = &pdf.doc->super;
+
+    fz_page* page = nullptr;
+    fz_rect bounds = fz_empty_rect;
+    fz_var(page);
+    bool failed = false;
+    fz_try(ctx)
+    {
+        page = fz_load_page(ctx, doc, index);
+        bounds = fz_bound_page(ctx, page);
+    }
+    fz_catch(ctx) { failed = true; }
+    const PagePtr page_owner(page, DropPage{ctx});
+    if (failed)
+        throw_pdf_error(pdf_path, fz_caught_message(ctx));
+
+    if (longer_side_px > 0) {
+        double longer = std::max(bounds.x1 - bounds.x0, bounds.y1 - bounds.y0);
+        if (longer == 0.0)
+            longer = 1.0;
+        zoom = float(longer_side_px / longer);
+    }
+    const fz_matrix ctm = fz_scale(zoom, zoom);
+    const fz_irect bbox = fz_round_rect(fz_transform_rect(bounds, ctm));
+    const int w = std::max(1, bbox.x1 - bbox.x0), h = std::max(1, bbox.y1 - bbox.y0);
+    QImage image(w, h, QImage::Format_RGB888);
+    if (image.isNull())
+        throw PdfError(pdf_path + ": page " + QString::number(index + 1) + " is too large to render");
+    image.fill(Qt::white);
+    unsigned char* samples = image.bits();
+    const int stride = int(image.bytesPerLine());
+
+    // MuPDF draws straight into the image's rows.
+    fz_pixmap* pix = nullptr;
+    fz_device* dev = nullptr;
+    fz_var(pix);
+    fz_var(dev);
+    fz_try(ctx)
+    {
+        pix = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), w, h, nullptr, 0, stride, samples);
+        pix->x = bbox.x0;
+        pix->y = bbox.y0;
+        dev = fz_new_draw_device(ctx, ctm, pix);
+        fz_run_page(ctx, page, dev, fz_identity, nullptr);
+        fz_close_device(ctx, dev);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_device(ctx, dev);
+        fz_drop_pixmap(ctx, pix);
+    }
+    fz_catch(ctx) { failed = true; }
+    if (failed)
+        throw_pdf_error(pdf_path, fz_caught_message(ctx));
+    return image;
+}
+
+// Runs work(pdf, position) for every position in [0, n), spread over worker threads that each
+// open the document with their own context. Joins before returning; the error of the earliest
+// failing position is rethrown, so the caller sees the same error whatever the thread count.
+template <typename Work>
+void for_each_page_parallel(const QString& pdf_path, long n, Work&& work, int max_workers = 8)
+{
+    if (n <= 0)
+        return;
+    const int workers = std::clamp(worker_count(n, 1), 1, max_workers);
+    std::vector<std::exception_ptr> errors(static_cast<std::size_t>(n));
+    std::exception_ptr open_error;
+    std::mutex open_error_mutex;
+    auto run_chunk = [&](long begin, long end) {
+        try {
+            const OpenPdf pdf = open_pdf(pdf_path);
+            for (long i = begin; i < end; ++i) {
+                try {
+                    work(pdf, i);
+                } catch (...) {
+                    errors[std::size_t(i)] = std::current_exception();
+                    return;   // the earliest error of this chunk is the one that can matter
+                }
+            }
+        } catch (...) {
+            const std::lock_guard lock(open_error_mutex);
+            if (!open_error)
+                open_error = std::current_exception();
+        }
+    };
+    if (workers == 1) {
+        run_chunk(0, n);
+    } else {
+        std::vector<std::thread> threads;
+        const long chunk = (n + workers - 1) / workers;
+        for (long b = chunk; b < n; b += chunk)
+            threads.emplace_back(run_chunk, b, std::min(n, b + chunk));
+        run_chunk(0, std::min(n, chunk));
+        for (std::thread& t : threads)
+            t.join();
+    }
+    if (open_error)
+        std::rethrow_exception(open_error);
+    for (const std::exception_ptr& e : errors)
+        if (e)
+            std::rethrow_exception(e);
+}
+
+}  // namespace
+
+int get_pdf_page_count(const QString& pdf_path)
+{
+    return open_pdf(pdf_path).page_count;
+}
+
+std::vector<QImage> render_pdf_thumbnails(const QString& pdf_path, int max_dim)
+{
+    if (max_dim < 1)
+        throw std::invalid_argument("render_pdf_thumbnails: max_dim must be positive");
+    const int n = open_pdf(pdf_path).page_count;
+    std::vector<QImage> thumbs(static_cast<std::size_t>(n));
+    for_each_page_parallel(pdf_path, n, [&](const OpenPdf& pdf, long i) {
+        thumbs[std::size_t(i)] = render_page(pdf, pdf_path, int(i), 1.0f, max_dim);
+    });
+    return thumbs;
+}
+
+std::vector<QImage> _render_pages_by_indices(const QString& pdf_path,
+                                             const std::vector<int>& page_indices, int dpi)
+{
+    std::vector<QImage> pages(page_indices.size());
+    const float zoom = float(dpi / 72.0);
+    for_each_page_parallel(pdf_path, long(page_indices.size()), [&](const OpenPdf& pdf, long i) {
+        pages[std::size_t(i)] = render_page(pdf, pdf_path, page_indices[std::size_t(i)], zoom);
+    });
+    return pages;
+}
+
+void render_pages_each(const QString& pdf_path, const std::vector<int>& page_indices, int dpi,
+                       const std::function<void(std::size_t, QImage)>& use, int max_workers)
+{
+    const float zoom = float(dpi / 72.0);
+    for_each_page_parallel(pdf_path, long(page_indices.size()), [&](const OpenPdf& pdf, long i) {
+        use(std::size_t(i), render_page(pdf, pdf_path, page_indices[std::size_t(i)], zoom));
+    }, max_workers);
+}
+
+}  // namespace vantorel

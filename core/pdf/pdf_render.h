@@ -1,0 +1,36 @@
+#pragma once
+// Reading PDF documents through MuPDF: page count, thumbnails and pages rendered at a resolution.
+//
+// Stateless free functions. Every call opens the document itself and closes it on every path;
+// nothing is shared between calls or threads. Every image here is Format_RGB888 without alpha.
+// A file MuPDF cannot open or read (missing, not a PDF, damaged, password-protected) or a page
+// index outside the document throws PdfError naming the file.
+#include "core/base/units.h"
+
+#include <QImage>
+#include <QString>
+
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+namespace vantorel {
+
+int get_pdf_page_count(const QString& pdf_path);
+
+// One thumbnail per page in document order; the longer side of each is max_dim pixels (as
+// MuPDF rounds the scaled page box), the shorter in proportion.
+std::vector<QImage> render_pdf_thumbnails(const QString& pdf_path, int max_dim = 140);
+
+// The listed pages rendered at dpi (points scaled by dpi / 72), in the listed order, with
+// their annotations. Nothing outside the list is rendered.
+std::vector<QImage> _render_pages_by_indices(const QString& pdf_path,
+                                             const std::vector<int>& page_indices, int dpi = DPI);
+
+// Renders the listed pages at dpi on up to max_workers threads and hands each to `use` with its
+// position in the list, as soon as it is made, so a worker holds one full-resolution page at a
+// time. `use` runs on the workers, concurrently: it must only touch what its position owns.
+void render_pages_each(const QString& pdf_path, const std::vector<int>& page_indices, int dpi,
+                       const std::function<void(std::size_t, QImage)>& use, int max_workers = 8);
+
+}  // namespace vantorel

@@ -1,0 +1,310 @@
+#include "core/store/presets.h"
+
+#include "core/base/errors.h"
+#include "core/platform/platform.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <cmath>
+
+namespace vantorel {
+
+using Json = nlohmann::ordered_json;
+
+// ---------------------------------------------------------------------------------------------
+// Dimension text
+
+QString dimension_text(double value_cm)
+{
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value_cm);   // shortest round trip
+    std::string s(buf, res.ptr);
+    if (s.find_first_of(".eEn") == std::string::npos)                  // keep ".0" on whole values
+        s += ".0";
+    return QString::fromStdString(s);
+}
+
+QString dimension_text(const Number& n)
+{
+    if (n.is_integer)
+        return QString::number(static_cast<long long>(n.value));
+    return dimension_text(n.value);
+}
+
+// ---------------------------------------------------------------------------------------------
+// PresetMap
+
+const Preset* PresetMap::find(const QString& key) const
+{
+    for (const auto& [k, p] : items_)
+        if (k == key)
+            return &p;
+    return nullptr;
+}
+
+Preset* PresetMap::find(const QString& key)
+{
+    for (auto& [k, p] : items_)
+        if (k == key)
+            return &p;
+    return nullptr;
+}
+
+const Preset& PresetMap::at(const QString& key) const
+{
+    if (const Preset* p = find(key))
+        return *p;
+    throw std::out_of_range("no preset named " + key.toStdString());
+}
+
+void PresetMap::insert_or_assign(const QString& key, Preset p)
+{
+    if (Preset* existing = find(key)) {
+        *existing = std::move(p);
+        return;
+    }
+    items_.emplace_back(key, std::move(p));
+}
+
+bool PresetMap::erase(const QString& key)
+{
+    for (auto it = items_.begin(); it != items_.end(); ++it)
+        if (it->first == key) {
+            items_.erase(it);
+            return true;
+        }
+    return false;
+}
+
+QStringList PresetMap::keys() const
+{
+    QStringList out;
+    for (const auto& item : items_)
+        out << item.first;
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Seeding
+
+void _init_user_data()
+{
+    const QString dir = _user_data_dir();
+    if (!QDir().mkpath(dir))
+        throw VantorelError(dir + ": cannot create the user data folder");
+    const QString target = PRESETS_PATH();
+    if (QFileInfo::exists(target))
+        return;   // an existing store is never touched by seeding
+    const QString tmpl = TEMPLATE_PRESETS_PATH();
+    if (QFileInfo::exists(tmpl)) {
+        // Copy beside the target first, so a failed copy never leaves a partial store.
+        const QString part = target + ".part";
+        QFile::remove(part);
+        if (!QFile::copy(tmpl, part) || !QFile::rename(part, target)) {
+            QFile::remove(part);
+            throw VantorelError(target + ": cannot copy the product list from " + tmpl);
+        }
+        // QFile::copy keeps the permissions of the read-only template: make the copy writable.
+        QFile(target).setPermissions(QFile(target).permissions() | QFileDevice::WriteOwner);
+        QFile src(tmpl);
+        if (src.open(QIODevice::ReadOnly)) {
+            QFile dst(target);
+            if (dst.open(QIODevice::ReadWrite)) {
+                dst.setFileTime(src.fileTime(QFileDevice::FileModificationTime),
+                                QFileDevice::FileModificationTime);
+                dst.setFileTime(src.fileTime(QFileDevice::FileAccessTime), QFileDevice::FileAccessTime);
+            }
+        }
+        return;
+    }
+    write_file_atomically(target, "{}");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading and writing
+
+namespace {
+
+Number number_from_json(const Json& v)
+{
+    return Number(v.get<double>(), v.is_number_integer());
+}
+
+Json number_to_json(const Number& n)
+{
+    if (n.is_integer)
+        return Json(static_cast<long long>(std::llround(n.value)));
+    return Json(n.value);
+}
+
+QString describe_key(const std::string& key) { return QString::fromStdString(key); }
+
+Preset preset_from_json(const std::string& key, const Json& record, const QString& path)
+{
+    if (!record.is_object())
+        throw PresetsError(path, "record \"" + describe_key(key) + "\" is not a JSON object");
+    Preset p;
+    const auto label = record.find("label_ar");
+    if (label == record.end() || !label->is_string())
+        throw PresetsError(path, "record \"" + describe_key(key) + "\" has no text label_ar");
+    p.label_ar = QString::fromStdString(label->get<std::string>());
+    for (const char* field : {"width_cm", "height_cm"}) {
+        const auto v = record.find(field);
+        if (v == record.end() || !v->is_number() || !(v->get<double>() > 0.0)
+            || !std::isfinite(v->get<double>()))
+            throw PresetsError(path, "record \"" + describe_key(key) + "\" has no positive number "
+                                         + field);
+        (std::string(field) == "width_cm" ? p.width_cm : p.height_cm) = number_from_json(*v);
+    }
+    if (const auto v = record.find("orientation_locked"); v != record.end() && v->is_boolean())
+        p.orientation_locked = v->get<bool>();
+    if (const auto v = record.find("is_sheet"); v != record.end() && v->is_boolean())
+        p.is_sheet = v->get<bool>();
+    if (const auto v = record.find("shape"); v != record.end() && v->is_string())
+        p.shape = QString::fromStdString(v->get<std::string>());
+    p.original_json = record.dump();
+    return p;
+}
+
+// The record to write: the original untouched when nothing known changed, otherwise the
+// original with the known fields updated in place (unknown fields and field order kept).
+Json preset_to_json(const Preset& p)
+{
+    Json record = Json::object();
+    if (!p.original_json.empty()) {
+        record = Json::parse(p.original_json);
+        const Preset as_read = preset_from_json("", record, QString());
+        if (as_read.label_ar == p.label_ar && as_read.width_cm == p.width_cm
+            && as_read.height_cm == p.height_cm && as_read.orientation_locked == p.orientation_locked
+            && as_read.is_sheet == p.is_sheet && as_read.shape == p.shape)
+            return record;
+    }
+    record["label_ar"] = p.label_ar.toStdString();
+    record["width_cm"] = number_to_json(p.width_cm);
+    record["height_cm"] = number_to_json(p.height_cm);
+    record["orientation_locked"] = p.orientation_locked;
+    record["is_sheet"] = p.is_sheet;
+    record["shape"] = p.shape.toStdString();
+    return record;
+}
+
+QByteArray read_whole_file(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw PresetsError(path, "cannot read: " + f.errorString());
+    return f.readAll();
+}
+
+}  // namespace
+
+PresetMap presets_from_json_text(const std::string& text_in, const QString& path)
+{
+    std::string_view text(text_in);
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")   // a byte-order mark is accepted and ignored
+        text.remove_prefix(3);
+    Json doc;
+    try {
+        doc = Json::parse(text.begin(), text.end());
+    } catch (const Json::parse_error& e) {
+        throw PresetsError(path, QString("not valid JSON (") + e.what() + ")");
+    }
+    if (!doc.is_object())
+        throw PresetsError(path, "not a JSON object of presets");
+    PresetMap out;
+    for (const auto& [key, record] : doc.items())
+        out.insert_or_assign(QString::fromStdString(key), preset_from_json(key, record, path));
+    return out;
+}
+
+std::string presets_to_json_text(const PresetMap& presets)
+{
+    Json doc = Json::object();
+    for (const auto& [key, preset] : presets)
+        doc[key.toStdString()] = preset_to_json(preset);
+    return doc.dump(2, ' ', false);
+}
+
+std::vector<std::pair<QString, Preset>> standard_sheets()
+{
+    auto sheet = [](const char* label, double w, double h) {
+        Preset p;
+        p.label_ar = QString::fromUtf8(label);
+        p.width_cm = Number(w, false);
+        p.height_cm = Number(h, false);
+        p.orientation_locked = false;
+        p.is_sheet = true;
+        p.shape = "rectangular";
+        return p;
+    };
+    return {
+        {"a4", sheet("ورقة كاملة A4", 21.0, 29.7)},
+        {"a3", sheet("ورقة كاملة A3", 29.7, 42.0)},
+        {"a5", sheet("ورقة كاملة A5", 14.8, 21.0)},
+    };
+}
+
+PresetMap load_presets(const QString& path)
+{
+    const QByteArray bytes = read_whole_file(path);
+    PresetMap presets = presets_from_json_text(bytes.toStdString(), path);
+    bool added = false;
+    for (auto& [key, preset] : standard_sheets())
+        if (!presets.contains(key)) {
+            presets.insert_or_assign(key, preset);
+            added = true;
+        }
+    if (added)
+        save_presets(presets, path);
+    return presets;
+}
+
+PresetMap load_presets() { return load_presets(PRESETS_PATH()); }
+
+void save_presets(const PresetMap& presets, const QString& path)
+{
+    write_file_atomically(path, QByteArray::fromStdString(presets_to_json_text(presets)));
+}
+
+void save_presets(const PresetMap& presets) { save_presets(presets, PRESETS_PATH()); }
+
+QString set_aside_damaged_presets()
+{
+    const QString path = PRESETS_PATH();
+    const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
+    QString aside = path + ".damaged-" + stamp;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = path + ".damaged-" + stamp + "-" + QString::number(n);
+    if (QFileInfo::exists(path) && !QFile::rename(path, aside))
+        throw VantorelError(path + ": cannot rename the damaged file");
+    _init_user_data();
+    return aside;
+}
+
+std::vector<std::pair<QString, Preset>> sheet_presets(const PresetMap& presets)
+{
+    std::vector<std::pair<QString, Preset>> out;
+    for (const auto& item : presets)
+        if (item.second.is_sheet)
+            out.push_back(item);
+    return out;
+}
+
+std::vector<std::pair<QString, Preset>> product_presets(const PresetMap& presets)
+{
+    std::vector<std::pair<QString, Preset>> out;
+    for (const auto& item : presets)
+        if (!item.second.is_sheet)
+            out.push_back(item);
+    return out;
+}
+
+}  // namespace vantorel

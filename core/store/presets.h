@@ -1,0 +1,103 @@
+#pragma once
+// The per-user preset store.
+//
+// presets.json maps a preset key to a record. Its key order is the display order of every list,
+// and every record the program did not change is written back exactly as it was read (unknown
+// fields included), so Preset keeps the record's original JSON text beside the known fields.
+#include "core/store/paths.h"
+
+#include <QString>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vantorel {
+
+// A dimension as the file holds it: 20 stays an integer, 20.0 stays a floating-point number.
+struct Number
+{
+    double value = 0.0;
+    bool is_integer = false;
+    Number() = default;
+    Number(double v, bool integer = false) : value(v), is_integer(integer) {}
+    operator double() const { return value; }
+    friend bool operator==(const Number& a, const Number& b)
+    {
+        return a.value == b.value && a.is_integer == b.is_integer;
+    }
+};
+
+// "20" for an integer; the shortest round-trip text for a float, ".0" kept on whole values
+// (21.0, 29.7, 23.56). The one formatter for every size the program shows.
+QString dimension_text(const Number& n);
+QString dimension_text(double value_cm);   // a float, as above
+
+struct Preset
+{
+    QString label_ar;
+    Number width_cm;
+    Number height_cm;
+    bool orientation_locked = true;
+    bool is_sheet = false;
+    QString shape = "rectangular";   // "rectangular" or "cylindrical"
+
+    // The record as read (compact JSON), empty for a record the program made. Saving writes it
+    // back unchanged when the known fields still hold the values read from it.
+    std::string original_json;
+};
+
+// Ordered map from preset key to record, in file order.
+class PresetMap
+{
+public:
+    using Item = std::pair<QString, Preset>;
+    const Preset* find(const QString& key) const;
+    Preset* find(const QString& key);
+    bool contains(const QString& key) const { return find(key) != nullptr; }
+    const Preset& at(const QString& key) const;          // throws std::out_of_range
+    void insert_or_assign(const QString& key, Preset p); // a new key is appended at the end
+    bool erase(const QString& key);
+    std::size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+    auto begin() const { return items_.begin(); }
+    auto end() const { return items_.end(); }
+    auto begin() { return items_.begin(); }
+    auto end() { return items_.end(); }
+    QStringList keys() const;
+
+private:
+    std::vector<Item> items_;
+};
+
+// Creates the user data folder and seeds presets.json from the template (or "{}").
+// Throws VantorelError naming the folder when it cannot be created or written.
+void _init_user_data();
+
+// Reads presets.json afresh, appends missing standard sheets (a4, a3, a5) and saves when it did.
+// Throws PresetsError naming the file and the problem for a file that cannot be parsed, is not
+// an object, or holds a record without a usable label_ar, width_cm or height_cm; such a file is
+// never rewritten.
+PresetMap load_presets();
+PresetMap load_presets(const QString& path);
+
+// Rewrites presets.json atomically (temporary file beside it, then rename).
+void save_presets(const PresetMap& presets);
+void save_presets(const PresetMap& presets, const QString& path);
+
+// The presets file in its written form (two-space indent, UTF-8, no newline at the end).
+std::string presets_to_json_text(const PresetMap& presets);
+PresetMap presets_from_json_text(const std::string& text, const QString& path_for_errors);
+
+// Sets a damaged presets file aside (renamed beside itself with a timestamp) and seeds a fresh
+// copy from the template. Returns the new name of the damaged file.
+QString set_aside_damaged_presets();
+
+// The standard sheets every load guarantees, in order.
+std::vector<std::pair<QString, Preset>> standard_sheets();
+
+// Sheets (is_sheet) or products (not is_sheet), in file order.
+std::vector<std::pair<QString, Preset>> sheet_presets(const PresetMap& presets);
+std::vector<std::pair<QString, Preset>> product_presets(const PresetMap& presets);
+
+}  // namespace vantorel

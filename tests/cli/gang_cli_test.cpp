@@ -1,0 +1,158 @@
+// vantorel-cli gang, run as a child process on job files in a temporary folder whose path holds
+// a space and Arabic letters.
+#include "tests/support/cli_run.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/print_output.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+using namespace vantorel;
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+class GangCli : public testing::Test
+{
+protected:
+    ScopedAppData appdata;
+    TempDir dir;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir(dir.path()).mkpath("صور"));
+        save_image(solid_image(400, 300, Qt::red), dir.file("صور/wide logo.png"));
+        save_image(solid_image(300, 500, Qt::blue), dir.file("صور/tall.jpg"));
+    }
+
+    QString write_job(const std::string& text, const QString& name = "job file.json")
+    {
+        QFile f(dir.file(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.data(), qint64(text.size()));
+        return f.fileName();
+    }
+
+    // Runs from an unrelated folder, so relative image paths must follow the job file.
+    CliRun run(const QStringList& args)
+    {
+        return run_cli(QStringList{"gang"} + args, {}, QDir::tempPath());
+    }
+};
+
+}  // namespace
+
+TEST_F(GangCli, ListsTheArrangementWithDefaultsAndEffectiveSizes)
+{
+    // rock_slate is a 15 x 20 cm product that may turn: a landscape image makes it 20 x 15.
+    const QString job = write_job(R"({"sheet": "a4", "designs": [
+        {"image_path": "صور/wide logo.png", "size": "rock_slate"},
+        {"image_path": "صور/tall.jpg", "size": "9x9", "copies": 3, "mirror": false, "rotation": 90}
+    ]})");
+    const CliRun r = run({job, "--layout-json"});
+    ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
+    const json layout = json::parse(r.out.toStdString());
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : layout.items())
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"sheet_width_cm", "sheet_height_cm", "pages"}));
+    EXPECT_EQ(layout["sheet_width_cm"], 21.0);
+    EXPECT_EQ(layout["sheet_height_cm"], 29.7);
+    std::map<int, int> copies;
+    for (const json& page : layout["pages"]) {
+        for (const json& p : page) {
+            std::vector<std::string> fields;
+            for (const auto& [key, value] : p.items())
+                fields.push_back(key);
+            EXPECT_EQ(fields, (std::vector<std::string>{"id", "image_path", "x_cm", "y_cm", "width_cm",
+                                                        "height_cm", "rotation", "mirror"}));
+            const int id = p["id"];
+            ++copies[id];
+            const bool turned = p["rotation"] != (id == 0 ? 0 : 90);
+            const double w = p["width_cm"], h = p["height_cm"];
+            if (id == 0) {
+                EXPECT_EQ(p["image_path"], "صور/wide logo.png");
+                EXPECT_EQ(p["mirror"], true);
+                EXPECT_EQ(turned ? std::make_pair(h, w) : std::make_pair(w, h), std::make_pair(20.0, 15.0));
+            } else {
+                EXPECT_EQ(p["mirror"], false);
+                EXPECT_EQ(w, 9.0);
+            }
+            EXPECT_GE(double(p["x_cm"]), 0.3);
+        }
+    }
+    EXPECT_EQ(copies, (std::map<int, int>{{0, 1}, {1, 3}}));
+}
+
+TEST_F(GangCli, RefusesBadJobsAndCommandLines)
+{
+    struct Case { const char* name; std::string job; QStringList extra; int exit_code; const char* says; };
+    const Case cases[] = {
+        {"too large", R"({"sheet":"a4","designs":[{"image_path":"صور/tall.jpg","size":"10x10"},
+            {"image_path":"صور/wide logo.png","size":"20.3x29"}]})", {"--layout-json"}, 1,
+         "design 1 (صور/wide logo.png"},
+        {"not json", "{\"sheet\": ", {"--layout-json"}, 1, "not valid JSON"},
+        {"bad size", R"({"sheet":"a4","designs":[{"image_path":"a.png","size":"10y15"}]})",
+         {"--layout-json"}, 1, "designs[0]: size"},
+        {"bad rotation", R"({"sheet":"a4","designs":[{"image_path":"a.png","size":"5x5","rotation":45}]})",
+         {"--layout-json"}, 1, "\"rotation\""},
+        {"missing image", R"({"sheet":"a4","designs":[{"image_path":"nowhere.png","size":"rock_slate"}]})",
+         {"-o", "out.pdf"}, 1, "nowhere.png"},
+        {"no output", R"({"sheet":"a4","designs":[]})", {}, 2, "-o OUT"},
+        {"not a pdf", R"({"sheet":"a4","designs":[]})", {"-o", "out.png"}, 2, ".pdf"},
+        {"unknown option", R"({"sheet":"a4","designs":[]})", {"--layout-json", "--bogus"}, 2, "--bogus"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString job = write_job(c.job, QString("%1.json").arg(c.name));
+        QStringList args{job};
+        for (QString a : c.extra)
+            args << (a == "out.pdf" || a == "out.png" ? dir.file(a) : a);
+        const CliRun r = run(args);
+        EXPECT_EQ(r.exit_code, c.exit_code) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_FALSE(QFile::exists(dir.file("out.pdf")));
+    }
+}
+
+TEST_F(GangCli, WritesOnePdfPagePerSheet)
+{
+    const QString job = write_job(R"({"sheet": "a4", "designs": [
+        {"image_path": "صور/tall.jpg", "size": "coaster", "copies": 8}]})");
+    const QString out = dir.file("ناتج sheets.pdf");
+    const CliRun r = run({job, "--dpi", "72", "--progress", "-o", out});
+    if (r.exit_code != 0 && r.err.contains("not available yet"))
+        GTEST_SKIP() << "PDF writer not merged yet";
+    ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_TRUE(r.err.contains("page 2/2")) << r.err.toStdString();
+    QProcess qpdf;
+    qpdf.start("qpdf", {"--show-npages", out});
+    ASSERT_TRUE(qpdf.waitForFinished(30000));
+    EXPECT_EQ(QString(qpdf.readAllStandardOutput()).trimmed(), "2");   // six coasters to a sheet
+}
+
+TEST_F(GangCli, PrintsAllSheetsAsOneJob)
+{
+    const auto server = test_print_server();
+    if (!server)
+        GTEST_SKIP() << NO_PRINT_SERVER;
+    const QString job = write_job(R"({"sheet": "a4", "designs": [
+        {"image_path": "صور/wide logo.png", "size": "keychain", "copies": 16}]})");
+    PrintCapture capture(*server);
+    const CliRun r = run({job, "--dpi", "72", "--print", "--printer", server->printer});
+    ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
+    const QStringList pdfs = capture.wait_for_pdfs(1);   // one job, one page per sheet
+    const std::vector<QSizeF> pages = pdf_page_sizes_pt(pdfs.at(0));
+    ASSERT_EQ(pages.size(), 2u);                         // fifteen keychains to a sheet
+    // The PDF queue writes whole points.
+    EXPECT_NEAR(pages[0].width(), 21.0 * 72 / 2.54, 1.0);
+    EXPECT_NEAR(pages[0].height(), 29.7 * 72 / 2.54, 1.0);
+}

@@ -1,0 +1,900 @@
+#include "ui/main/main_window.h"
+
+#include "core/base/errors.h"
+#include "core/image/image_io.h"
+#include "core/image/canvas.h"
+#include "core/compose/two_zone.h"
+#include "core/compose/poster.h"
+#include "core/image/jpeg_decode.h"
+#include "core/output/printing.h"
+#include "ui/shared/dialogs.h"
+#include "core/reference/heat_press.h"
+#include "ui/main/split_zone_widget.h"
+#include "ui/shared/theme.h"
+#include "ui/shared/upload_box.h"
+#include "ui/shared/widgets.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+#include <typeinfo>
+#if __has_include(<cxxabi.h>)
+#include <cxxabi.h>
+
+#define VANTOREL_HAVE_CXXABI 1
+#endif
+
+namespace vantorel {
+
+namespace {
+
+const char* const TOOL_BUTTON_STYLE = "font-size: 12px; padding: 7px 12px; font-weight: bold;";
+const char* const NO_IMAGE_TEXT = "الرجاء رفع صورة أولاً";
+const char* const PREVIEW_PLACEHOLDER = "لم يتم تحميل صورة";
+const char* const UNREADABLE_IMAGE_PREFIX = "تعذّرت قراءة الصورة: ";
+
+QLabel* styled_label(const QString& text, const QString& style, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(style);
+    return label;
+}
+
+// The window is at least 1120 x 780 and never smaller than its widgets need. A fixed minimum
+// on the window would replace the one its layout keeps up to date (and below what the 500 px
+// preview needs it would cut the preview's bottom off), so the floor goes into the central
+// widget's own minimum instead.
+class CentralWidget : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    QSize minimumSizeHint() const override
+    {
+        return QWidget::minimumSizeHint().expandedTo(QSize(1120, 780));
+    }
+};
+
+// The exception's class as written in the source, for the diagnostic trace.
+QString type_name(const std::type_info& type)
+{
+#ifdef VANTOREL_HAVE_CXXABI
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    const QString name = QString::fromUtf8(status == 0 && demangled ? demangled : type.name());
+    std::free(demangled);
+    return name;
+#else
+    return QString::fromUtf8(type.name());
+#endif
+}
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
+{
+    setStyleSheet(APP_STYLESHEET);
+    setWindowTitle("Vantorel");
+    run_tool = [this](Tool tool) { _run_tool_dialog(tool); };
+
+    // Start-up has already made sure the file is usable; should it have been damaged since, the
+    // window still opens, with an empty list and the reason in the status line.
+    QString load_error;
+    try {
+        presets = load_presets();
+    } catch (const std::exception& e) {
+        load_error = QStringLiteral("تعذّرت قراءة ملف المنتجات: ") + error_text(e);
+    }
+    _build_ui();
+    _set_status(load_error);
+    update_buttons();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Building
+
+void MainWindow::_build_ui()
+{
+    auto* central = new CentralWidget(this);
+    central->setObjectName(object_names::CENTRAL_WIDGET);
+    setCentralWidget(central);
+    auto* root = new QVBoxLayout(central);
+    root->setContentsMargins(15, 15, 15, 15);
+    root->setSpacing(15);
+
+    root->addLayout(_build_tool_rows());
+
+    auto* body = new QHBoxLayout;
+    body->setSpacing(20);
+    body->addLayout(_build_sidebar(), 0);
+    body->addLayout(_build_preview_column(), 1);
+    root->addLayout(body, 1);
+
+    root->addLayout(_build_bottom_row());
+    _build_two_zone_mode();
+}
+
+QPushButton* MainWindow::_make_tool_button(const QString& text, const char* object_name,
+                                           void (MainWindow::*handler)())
+{
+    auto* button = new QPushButton(text, centralWidget());
+    button->setObjectName(object_name);
+    button->setStyleSheet(TOOL_BUTTON_STYLE);
+    connect(button, &QPushButton::clicked, this, handler);
+    return button;
+}
+
+QLayout* MainWindow::_build_tool_rows()
+{
+    using namespace object_names;
+    auto* rows = new QVBoxLayout;
+    rows->setSpacing(8);
+
+    auto* row1 = new QHBoxLayout;
+    row1->setSpacing(8);
+    multi_layout_btn = _make_tool_button("🧩 طباعة تصاميم متعددة (Multi-Layout)", ACCENT_BTN,
+                                         &MainWindow::on_open_multi_layout);
+    pdf_nup_btn = _make_tool_button("📄 دمج ملفات PDF (PDF Merge)", SECONDARY_ACCENT_BTN,
+                                    &MainWindow::on_open_pdf_nup);
+    poster_btn = _make_tool_button("🖼️ تقسيم الصور (Poster)", SECONDARY_ACCENT_BTN,
+                                   &MainWindow::on_open_poster_layout);
+    prompt_generator_btn = _make_tool_button("🤖 مولد البرومبت (AI Prompt)", SECONDARY_ACCENT_BTN,
+                                             &MainWindow::on_open_prompt_generator);
+    for (QPushButton* b : {multi_layout_btn, pdf_nup_btn, poster_btn, prompt_generator_btn})
+        row1->addWidget(b);
+    rows->addLayout(row1);
+
+    auto* row2 = new QHBoxLayout;
+    row2->setSpacing(8);
+    manage_presets_btn = _make_tool_button("🗂️ إدارة مقاسات المنتجات", SECONDARY_ACCENT_BTN,
+                                           &MainWindow::on_manage_presets);
+    print_guide_btn = _make_tool_button("💡 دليل الطباعة والصيانة", SECONDARY_ACCENT_BTN,
+                                        &MainWindow::on_open_print_guide);
+    printer_maintenance_btn = _make_tool_button("🧼 صيانة الطابعة", SECONDARY_ACCENT_BTN,
+                                                &MainWindow::on_open_printer_maintenance);
+    for (QPushButton* b : {manage_presets_btn, print_guide_btn, printer_maintenance_btn})
+        row2->addWidget(b);
+    row2->addStretch();
+    rows->addLayout(row2);
+    return rows;
+}
+
+QLayout* MainWindow::_build_sidebar()
+{
+    auto* sidebar = new QVBoxLayout;
+    sidebar->setSpacing(12);
+    sidebar->addWidget(styled_label("🖼️ التصميم والمقاس", section_title_style(), centralWidget()));
+
+    auto* card = new QFrame(centralWidget());
+    card->setObjectName(object_names::CARD_FRAME);
+    settings_card_layout = new QVBoxLayout(card);
+    settings_card_layout->setContentsMargins(12, 12, 12, 12);
+    settings_card_layout->setSpacing(10);
+
+    // The two-zone mode adds its switch above the picker and its pickers as page 1.
+    upload_stack = new QStackedLayout;
+    upload_box = new UploadBox([this](const QString& path) { on_image_selected(path); },
+                               QString::fromUtf8(UploadBox::DEFAULT_PLACEHOLDER), card);
+    upload_stack->addWidget(upload_box);
+    settings_card_layout->addLayout(upload_stack);
+
+    preset_combo = new QComboBox(card);
+    _populate_preset_combo();
+    connect(preset_combo, &QComboBox::currentIndexChanged, this, &MainWindow::on_settings_changed);
+    settings_card_layout->addWidget(preset_combo);
+
+    mirror_checkbox = new QCheckBox("قلب أفقي", card);
+    mirror_checkbox->setChecked(true);
+    connect(mirror_checkbox, &QCheckBox::toggled, this, &MainWindow::on_settings_changed);
+    settings_card_layout->addWidget(mirror_checkbox);
+
+    warning_label = new QLabel("⚠️ دقة الصورة منخفضة لهذا المقاس", card);
+    warning_label->setWordWrap(true);
+    warning_label->setStyleSheet("color: #ffb74d; background-color: #2c1a04; border: 1px solid #e65100;"
+                                 " padding: 8px; border-radius: 8px;");
+    warning_label->hide();
+    settings_card_layout->addWidget(warning_label);
+
+    sidebar->addWidget(card);
+    sidebar->addStretch();
+    return sidebar;
+}
+
+QLayout* MainWindow::_build_preview_column()
+{
+    auto* column = new QVBoxLayout;
+    column->setSpacing(12);
+    column->addWidget(styled_label("👁️ المعاينة المباشرة", section_title_style(), centralWidget()));
+
+    auto* card = new QFrame(centralWidget());
+    card->setObjectName(object_names::CARD_FRAME);
+    auto* card_layout = new QVBoxLayout(card);
+    card_layout->setContentsMargins(10, 10, 10, 10);
+    card_layout->setSpacing(10);
+
+    // The two-zone mode adds its split page as page 1.
+    preview_stack = new QStackedLayout;
+    preview_stack->addWidget(_build_single_preview_page());
+    card_layout->addLayout(preview_stack, 1);
+
+    dimensions_label = new QLabel(card);
+    dimensions_label->setAlignment(Qt::AlignCenter);
+    dimensions_label->setStyleSheet(muted_label_style());
+    // Its line is reserved from the start: the preview fits itself to the view when an image
+    // arrives, and a view that shrank afterwards to make room for this text would cut it off.
+    dimensions_label->ensurePolished();
+    dimensions_label->setMinimumHeight(dimensions_label->fontMetrics().height());
+    card_layout->addWidget(dimensions_label);
+
+    column->addWidget(card, 1);
+    return column;
+}
+
+QWidget* MainWindow::_build_single_preview_page()
+{
+    single_preview_page = new QWidget;
+    auto* page = new QVBoxLayout(single_preview_page);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(10);
+
+    auto* zoom_row = new QHBoxLayout;
+    zoom_out_btn = new QPushButton("-", single_preview_page);
+    zoom_out_btn->setFixedWidth(36);
+    zoom_reset_btn = new QPushButton("100%", single_preview_page);
+    zoom_reset_btn->setMinimumWidth(60);
+    zoom_reset_btn->setMaximumWidth(80);
+    zoom_in_btn = new QPushButton("+", single_preview_page);
+    zoom_in_btn->setFixedWidth(36);
+    for (QPushButton* b : {zoom_out_btn, zoom_reset_btn, zoom_in_btn}) {
+        // The theme's 18 px side padding would leave no room for the sign in a 36 px button.
+        b->setStyleSheet("font-weight: bold; padding-left: 0px; padding-right: 0px;");
+        zoom_row->addWidget(b);
+    }
+    zoom_row->addStretch();
+    page->addLayout(zoom_row);
+
+    preview_view = new ZoomableImageView;
+    preview_view->setParent(single_preview_page);
+    preview_view->setMinimumSize(720, 500);
+    preview_view->setStyleSheet("border: none; background: #15151a; border-radius: 6px;");
+    preview_view->clear_image(PREVIEW_PLACEHOLDER);
+    page->addWidget(preview_view, 1);
+
+    connect(zoom_out_btn, &QPushButton::clicked, preview_view, &ZoomableImageView::zoom_out);
+    connect(zoom_reset_btn, &QPushButton::clicked, preview_view, &ZoomableImageView::zoom_reset);
+    connect(zoom_in_btn, &QPushButton::clicked, preview_view, &ZoomableImageView::zoom_in);
+    connect(preview_view, &ZoomableImageView::zoomChanged, this, &MainWindow::on_main_zoom_changed);
+    return single_preview_page;
+}
+
+QFrame* MainWindow::_build_heat_press_row()
+{
+    heat_press_row = new QFrame(centralWidget());
+    heat_press_row->setObjectName(object_names::CARD_FRAME);
+    auto* grid = new QGridLayout(heat_press_row);
+    grid->setContentsMargins(15, 8, 15, 8);
+    grid->setSpacing(10);
+
+    // Column 0 is the first in reading order: on the right under the right-to-left layout.
+    grid->addWidget(styled_label("🔥 كبس السبليميشن:", "font-weight: bold; font-size: 12px;", heat_press_row), 0, 0);
+    selected_heat_label = styled_label("المنتج المكتشف: -", "font-weight: bold; font-size: 12px;", heat_press_row);
+    grid->addWidget(selected_heat_label, 0, 1);
+    selected_heat_details = styled_label("يرجى اختيار منتج لعرض الحرارة والزمن",
+                                       "color: #a0a0b0; font-size: 12px;", heat_press_row);
+    grid->addWidget(selected_heat_details, 1, 0, 1, 2);
+
+    auto* separator = new QFrame(heat_press_row);
+    separator->setFrameShape(QFrame::VLine);
+    separator->setFrameShadow(QFrame::Sunken);
+    separator->setFixedWidth(1);
+    separator->setStyleSheet("background-color: rgba(255, 255, 255, 10%); border: none;");
+    grid->addWidget(separator, 0, 2, 2, 1);
+
+    grid->addWidget(styled_label("🔍 دليل الخامات المرجعي:", "font-size: 11px;", heat_press_row), 0, 3);
+    ref_material_combo = new QComboBox(heat_press_row);
+    ref_material_combo->setMinimumWidth(180);
+    for (const Material& m : SUBLIMATION_DATA)
+        ref_material_combo->addItem(QString::fromUtf8(m.label), QString::fromLatin1(m.key));
+    grid->addWidget(ref_material_combo, 0, 4);
+    ref_material_details = styled_label("", "color: #10b981; font-weight: bold; font-size: 12px;", heat_press_row);
+    grid->addWidget(ref_material_details, 1, 3, 1, 2);
+
+    connect(ref_material_combo, &QComboBox::currentIndexChanged, this, &MainWindow::on_ref_material_changed);
+    on_ref_material_changed();
+    return heat_press_row;
+}
+
+QLayout* MainWindow::_build_bottom_row()
+{
+    auto* bottom = new QHBoxLayout;
+    bottom->setContentsMargins(0, 5, 0, 0);
+    bottom->addWidget(_build_heat_press_row(), 2);
+
+    auto* actions = new QHBoxLayout;
+    status_label = new QLabel(centralWidget());
+    status_label->setStyleSheet("color: #a0a0b0; font-style: italic;");
+    // An error naming a long path wraps inside the height the heat-press row gives the bottom
+    // row, rather than widening the window or squeezing the preview above; the tooltip keeps
+    // the whole text should it not fit.
+    status_label->setWordWrap(true);
+    status_label->setMinimumWidth(160);
+    status_label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    actions->addWidget(status_label);
+    actions->addStretch();
+    save_pdf_btn = new QPushButton("💾 حفظ كملف PDF", centralWidget());
+    save_pdf_btn->setMinimumSize(140, 42);
+    connect(save_pdf_btn, &QPushButton::clicked, this, &MainWindow::on_save_pdf);
+    actions->addWidget(save_pdf_btn);
+    print_btn = new QPushButton("🖨️ اطبع الآن", centralWidget());
+    print_btn->setObjectName(object_names::PRINT_ALL_BTN);
+    print_btn->setMinimumSize(140, 42);
+    connect(print_btn, &QPushButton::clicked, this, &MainWindow::on_print);
+    actions->addWidget(print_btn);
+    bottom->addLayout(actions, 1);
+    return bottom;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Products and preview
+
+void MainWindow::_populate_preset_combo()
+{
+    {
+        // Filled silently: on the first fill the heat-press row does not exist yet, and a refill
+        // rebuilds everything once below rather than once per added item.
+        const QSignalBlocker block(preset_combo);
+        preset_combo->clear();
+        for (const auto& [key, preset] : presets)
+            preset_combo->addItem(preset_list_text(preset), key);
+    }
+    // The selection falls back to the first product, and everything follows it.
+    if (selected_heat_label)
+        on_settings_changed();
+}
+
+std::optional<std::pair<QString, Preset>> MainWindow::current_preset() const
+{
+    if (preset_combo->currentIndex() < 0)
+        return std::nullopt;
+    const QString key = preset_combo->currentData().toString();
+    if (const Preset* preset = presets.find(key))
+        return std::make_pair(key, *preset);
+    return std::nullopt;
+}
+
+void MainWindow::on_settings_changed()
+{
+    regenerate_preview();
+    update_selected_heat_press_details();
+}
+
+void MainWindow::on_image_selected(const QString& path)
+{
+    current_image_path = path;
+    upload_box->label->setText(QStringLiteral("📁 ") + QFileInfo(path).fileName());
+    regenerate_preview();
+}
+
+void MainWindow::regenerate_preview()
+{
+    if (two_zone_checkbox && two_zone_checkbox->isChecked()) {
+        _regenerate_split_preview();
+        return;
+    }
+    _regenerate_single_preview();
+}
+
+void MainWindow::_regenerate_single_preview()
+{
+    if (!current_image_path || current_image_path->isEmpty())
+        return;
+    const auto current = current_preset();
+    if (!current)
+        return;
+    const Preset& preset = current->second;
+    const QString& path = *current_image_path;
+
+    try {
+        // A flexible product turns to match the image; the single design is never rotated.
+        const auto [w_cm, h_cm] = determine_orientation(path, preset.width_cm, preset.height_cm,
+                                                        preset.orientation_locked, 0);
+        const bool turned = w_cm != preset.width_cm.value || h_cm != preset.height_cm.value;
+        const Number width = turned ? preset.height_cm : preset.width_cm;
+        const Number height = turned ? preset.width_cm : preset.height_cm;
+        const QImage canvas = prepare_canvas_from_image(
+            _preview_source(path, cm_to_px(width, PREVIEW_DPI), cm_to_px(height, PREVIEW_DPI)), width,
+            height, mirror_checkbox->isChecked(), PREVIEW_DPI);
+        const bool low_resolution = check_resolution_warning(path, width, height);
+
+        effective_width_cm = width;
+        effective_height_cm = height;
+        preview_view->set_image(canvas);
+        QString dims = dimension_text(width) + " × " + dimension_text(height) + " سم · 300 DPI";
+        if (turned)
+            dims += " (تم ضبط الاتجاه تلقائيًا)";
+        dimensions_label->setText(dims);
+        warning_label->setVisible(low_resolution);
+        if (status_shows_image_error) {
+            _set_status(QString());
+            status_shows_image_error = false;
+        }
+    } catch (const std::exception& e) {
+        _forget_unreadable_image(e);
+    }
+}
+
+const QImage& MainWindow::_preview_source(const QString& path, int w_px, int h_px)
+{
+    const QFileInfo info(path);
+    const QSize full = read_image_size(path);   // header only; throws when the file is gone
+    const int denom = is_jpeg_file(path) ? preview_scale_denominator(full, w_px, h_px) : 1;
+    PreviewSource& cached = preview_source;
+    if (cached.image.isNull() || cached.path != path || cached.size_bytes != info.size()
+        || cached.modified != info.lastModified() || cached.scale_denominator != denom) {
+        cached = {};   // the old copy goes before the new one is decoded
+        QImage image = load_image_for_preview(path, w_px, h_px);
+        cached = {path, info.size(), info.lastModified(), denom, std::move(image)};
+    }
+    return cached.image;
+}
+
+void MainWindow::_forget_unreadable_image(const std::exception& error)
+{
+    preview_source = {};
+    if (two_zone_checkbox->isChecked()) {   // a zone's image, not the single design
+        _report_unreadable_zone_image(error);
+        return;
+    }
+    current_image_path.reset();
+    preview_view->clear_image(PREVIEW_PLACEHOLDER);
+    dimensions_label->clear();
+    warning_label->hide();
+    _set_status(QString::fromUtf8(UNREADABLE_IMAGE_PREFIX) + error_text(error));
+    status_shows_image_error = true;
+}
+
+void MainWindow::_set_status(const QString& text)
+{
+    status_label->setText(text);
+    status_label->setToolTip(text);
+}
+
+void MainWindow::on_main_zoom_changed(double factor)
+{
+    zoom_reset_btn->setText(QString::number(int(factor * 100)) + "%");
+}
+
+std::optional<QImage> MainWindow::get_processed_image_high_res() const
+{
+    if (!current_preset())
+        return std::nullopt;
+    if (!effective_width_cm || !effective_height_cm)
+        return std::nullopt;
+    if (two_zone_checkbox->isChecked())
+        return _two_zone_design_high_res();
+    if (!current_image_path || current_image_path->isEmpty())
+        return std::nullopt;
+    return prepare_canvas(*current_image_path, *effective_width_cm, *effective_height_cm,
+                          mirror_checkbox->isChecked(), DPI);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Output
+
+// The 300 DPI design for print or save, or nothing once the reason is in the status line.
+std::optional<QImage> MainWindow::_design_for_output(const QString& error_prefix)
+{
+    try {
+        std::optional<QImage> design = get_processed_image_high_res();
+        if (!design)
+            _set_status(NO_IMAGE_TEXT);
+        return design;
+    } catch (const ImageError& e) {
+        _forget_unreadable_image(e);
+    } catch (const std::exception& e) {
+        _set_status(error_prefix + error_text(e));
+    }
+    return std::nullopt;
+}
+
+// Runs one print or save with the window's inputs held still: the pass of pending events that
+// paints the progress text must not start a second job or change the design under the first.
+void MainWindow::_run_output_job(const QString& progress_text, const QString& done_text,
+                                 const QString& error_prefix, const std::function<void()>& job)
+{
+    busy = true;
+    update_buttons();
+    status_shows_image_error = false;
+    _set_status(progress_text);
+    QCoreApplication::processEvents();
+    try {
+        job();
+        _set_status(done_text);
+    } catch (const std::exception& e) {
+        _set_status(error_prefix + error_text(e));
+    }
+    busy = false;
+    update_buttons();
+}
+
+void MainWindow::on_print()
+{
+    const QString error_prefix = QStringLiteral("خطأ في الطباعة: ");
+    const std::optional<QImage> design = _design_for_output(error_prefix);
+    if (!design)
+        return;
+    // Taken now: the pass of pending events must not change what is printed.
+    const double width_cm = *effective_width_cm;
+    const double height_cm = *effective_height_cm;
+    _run_output_job("جاري معالجة الصورة وإرسالها للطابعة...", "تم الإرسال للطابعة", error_prefix,
+                    [&] { print_image(*design, width_cm, height_cm, sumatra_path); });
+}
+
+void MainWindow::on_save_pdf()
+{
+    // The 300 DPI design is prepared before the file dialog opens.
+    const QString error_prefix = QStringLiteral("خطأ أثناء حفظ ملف PDF: ");
+    const std::optional<QImage> design = _design_for_output(error_prefix);
+    if (!design)
+        return;
+    const double width_cm = *effective_width_cm;
+    const double height_cm = *effective_height_cm;
+    const QString path = dialogs::save_file(this, "حفظ كملف PDF", QString(), "PDF Files (*.pdf)");
+    if (path.isEmpty())
+        return;
+    _run_output_job("جاري معالجة وحفظ ملف PDF...", "تم الحفظ", error_prefix,
+                    [&] { export_as_pdf(*design, width_cm, height_cm, path); });
+}
+
+void MainWindow::update_buttons()
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             multi_layout_btn, pdf_nup_btn, poster_btn, prompt_generator_btn, manage_presets_btn,
+             print_guide_btn, printer_maintenance_btn, upload_box, preset_combo, mirror_checkbox,
+             save_pdf_btn, print_btn})
+        w->setEnabled(!busy);
+    // The two-zone controls likewise; the split preview itself stays enabled (and ungreyed), as
+    // the design being output was composed before the job started.
+    two_zone_checkbox->setEnabled(!busy);
+    zone_picker_page->setEnabled(!busy);
+    for (QPushButton* b : split_preview_page->findChildren<QPushButton*>())
+        b->setEnabled(!busy);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Heat-press row
+
+void MainWindow::on_ref_material_changed()
+{
+    if (const Material* m = find_material(ref_material_combo->currentData().toString()))
+        ref_material_details->setText(material_details_text(*m));
+}
+
+void MainWindow::update_selected_heat_press_details()
+{
+    const auto current = current_preset();
+    if (!current)
+        return;
+    const auto [caption, details] = selected_heat_press_texts(current->second.label_ar);
+    selected_heat_label->setText(caption);
+    selected_heat_details->setText(details);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tools
+
+void MainWindow::_run_tool_dialog(Tool tool)
+{
+    if (const ToolFactory factory = tool_factory(tool)) {
+        const std::unique_ptr<QDialog> dialog = factory(this);
+        dialog->exec();
+        return;
+    }
+    // A tool that has not arrived yet: its button says so.
+    QString name;
+    switch (tool) {
+    case Tool::MultiLayout: name = multi_layout_btn->text(); break;
+    case Tool::PdfNup: name = pdf_nup_btn->text(); break;
+    case Tool::Poster: name = poster_btn->text(); break;
+    case Tool::PromptGenerator: name = prompt_generator_btn->text(); break;
+    case Tool::PresetManager: name = manage_presets_btn->text(); break;
+    case Tool::PrintGuide: name = print_guide_btn->text(); break;
+    case Tool::PrinterMaintenance: name = printer_maintenance_btn->text(); break;
+    }
+    dialogs::information(this, "قريبًا", name + "\n\nهذه الأداة غير متوفرة بعد في هذا الإصدار.");
+}
+
+void MainWindow::on_open_multi_layout() { run_tool(Tool::MultiLayout); }
+void MainWindow::on_open_pdf_nup() { run_tool(Tool::PdfNup); }
+void MainWindow::on_open_poster_layout() { run_tool(Tool::Poster); }
+void MainWindow::on_open_print_guide() { run_tool(Tool::PrintGuide); }
+void MainWindow::on_open_printer_maintenance() { run_tool(Tool::PrinterMaintenance); }
+
+void MainWindow::on_open_prompt_generator()
+{
+    // Guarded: a failure to build or run this dialog must not take the workspace down with it.
+    QString text;
+    QString trace;
+    try {
+        run_tool(Tool::PromptGenerator);
+        return;
+    } catch (const std::exception& e) {
+        text = error_text(e);
+        trace = "MainWindow::on_open_prompt_generator\n  -> PromptGeneratorDialog\n  !! "
+                + type_name(typeid(e)) + ": " + text;
+    } catch (...) {
+        text = "unknown error";
+        trace = "MainWindow::on_open_prompt_generator\n  -> PromptGeneratorDialog\n  !! (non-standard exception)";
+    }
+    dialogs::critical(this, "خطأ", "فشل فتح مولد البرومبت:\n" + text + "\n\n" + trace);
+}
+
+void MainWindow::on_manage_presets()
+{
+    run_tool(Tool::PresetManager);
+    _reload_presets();
+}
+
+void MainWindow::_reload_presets()
+{
+    // The manager saves every change at once; this window reads its copy again when it closes.
+    try {
+        presets = load_presets();
+    } catch (const std::exception& e) {
+        // Keep working with the copy we have rather than an empty list.
+        _set_status(QStringLiteral("تعذّرت قراءة ملف المنتجات: ") + error_text(e));
+        return;
+    }
+    _populate_preset_combo();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Two-zone mode: two images on one canvas of the chosen product, divided by a straight line the
+// operator drags in the split preview, each image with its own zoom and pan. The preview holds
+// the framing; this window reacts when a drag ends and composes at 300 DPI for print and save.
+
+namespace {
+
+const char* const ZONE_A_CAPTION = "المنطقة الأولى";
+const char* const ZONE_B_CAPTION = "المنطقة الثانية";
+const char* const DIRECTION_PREFIX = "↕️ اتجاه الفاصل: ";
+
+QString zone_caption(const QString& zone)
+{
+    return QString::fromUtf8(zone == QLatin1String("a") ? ZONE_A_CAPTION : ZONE_B_CAPTION);
+}
+
+}  // namespace
+
+void MainWindow::_build_two_zone_mode()
+{
+    QWidget* card = settings_card_layout->parentWidget();
+    two_zone_checkbox = new QCheckBox("🔀 تصميم بمنطقتين (صورتين)", card);
+    connect(two_zone_checkbox, &QCheckBox::toggled, this, &MainWindow::on_two_zone_toggled);
+    settings_card_layout->insertWidget(0, two_zone_checkbox);
+
+    zone_picker_page = new QWidget(card);
+    auto* pickers = new QVBoxLayout(zone_picker_page);
+    pickers->setContentsMargins(0, 0, 0, 0);
+    pickers->setSpacing(8);
+    zone_a_box = new UploadBox([this](const QString& path) { on_zone_a_selected(path); },
+                               "📁 المنطقة الأولى — اضغط أو اسحب صورة", zone_picker_page);
+    zone_b_box = new UploadBox([this](const QString& path) { on_zone_b_selected(path); },
+                               "📁 المنطقة الثانية — اضغط أو اسحب صورة", zone_picker_page);
+    for (UploadBox* box : {zone_a_box, zone_b_box}) {
+        box->setMinimumHeight(85);
+        pickers->addWidget(box);
+    }
+    direction_btn = new QPushButton(QString::fromUtf8(DIRECTION_PREFIX) + "عمودي", zone_picker_page);
+    connect(direction_btn, &QPushButton::clicked, this, &MainWindow::on_toggle_direction);
+    pickers->addWidget(direction_btn);
+    upload_stack->addWidget(zone_picker_page);
+
+    preview_stack->addWidget(_build_split_preview_page());
+}
+
+QWidget* MainWindow::_build_split_preview_page()
+{
+    split_preview_page = new QWidget;
+    auto* page = new QVBoxLayout(split_preview_page);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(10);
+
+    auto* hint = new QLabel("اسحب مقبض الفاصل البارز لتغيير حجم المنطقتين، أو اسحب داخل أي منطقة مُقرَّبة لتحريكها",
+                            split_preview_page);
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setStyleSheet(muted_label_style());
+    page->addWidget(hint);
+
+    auto* zoom_row = new QHBoxLayout;
+    zoom_row->addLayout(_build_zone_zoom_controls("a"));
+    zoom_row->addStretch();
+    zoom_row->addLayout(_build_zone_zoom_controls("b"));
+    page->addLayout(zoom_row);
+
+    split_preview = new SplitZonePreview(split_preview_page);
+    split_preview->setMinimumSize(720, 500);
+    connect(split_preview, &SplitZonePreview::dividerReleased, this, &MainWindow::on_divider_released);
+    connect(split_preview, &SplitZonePreview::zonePanReleased, this, &MainWindow::on_zone_pan_released);
+    page->addWidget(split_preview, 1);
+    return split_preview_page;
+}
+
+QLayout* MainWindow::_build_zone_zoom_controls(const QString& zone)
+{
+    auto* row = new QHBoxLayout;
+    auto* caption = new QLabel("🔍 " + zone_caption(zone) + ":", split_preview_page);
+    caption->setStyleSheet("font-weight: bold;");
+    row->addWidget(caption);
+    auto* out_btn = new QPushButton("-", split_preview_page);
+    out_btn->setFixedWidth(32);
+    auto* reset_btn = new QPushButton("100%", split_preview_page);
+    reset_btn->setMinimumWidth(60);
+    reset_btn->setMaximumWidth(70);
+    auto* in_btn = new QPushButton("+", split_preview_page);
+    in_btn->setFixedWidth(32);
+    for (QPushButton* b : {out_btn, reset_btn, in_btn}) {
+        // As in the single page: the theme's side padding leaves no room for the sign.
+        b->setStyleSheet("font-weight: bold; padding-left: 0px; padding-right: 0px;");
+        row->addWidget(b);
+    }
+    zone_zoom_btns[zone] = reset_btn;
+    connect(out_btn, &QPushButton::clicked, this, [this, zone] { on_zone_zoom_out(zone); });
+    connect(reset_btn, &QPushButton::clicked, this, [this, zone] { on_zone_zoom_reset(zone); });
+    connect(in_btn, &QPushButton::clicked, this, [this, zone] { on_zone_zoom_in(zone); });
+    return row;
+}
+
+void MainWindow::on_two_zone_toggled()
+{
+    // Both modes keep their data while the other is shown; only the pages change.
+    const int page = two_zone_checkbox->isChecked() ? 1 : 0;
+    upload_stack->setCurrentIndex(page);
+    preview_stack->setCurrentIndex(page);
+    regenerate_preview();
+}
+
+void MainWindow::on_zone_a_selected(const QString& path) { _on_zone_selected("a", path); }
+void MainWindow::on_zone_b_selected(const QString& path) { _on_zone_selected("b", path); }
+
+void MainWindow::_on_zone_selected(const QString& zone, const QString& path)
+{
+    // The preview reads the file first: one it cannot read leaves the zone as it was.
+    try {
+        split_preview->set_zone_image(zone, path);
+    } catch (const std::exception& e) {
+        _report_unreadable_zone_image(e);
+        return;
+    }
+    const bool is_a = zone == QLatin1String("a");
+    (is_a ? zone_a_path : zone_b_path) = path;
+    (is_a ? zone_a_box : zone_b_box)->label->setText("📁 " + zone_caption(zone) + ": " + QFileInfo(path).fileName());
+    regenerate_preview();
+}
+
+void MainWindow::on_toggle_direction()
+{
+    split_direction = split_direction == QLatin1String("vertical") ? QStringLiteral("horizontal")
+                                                                   : QStringLiteral("vertical");
+    direction_btn->setText(QString::fromUtf8(DIRECTION_PREFIX)
+                           + (split_direction == QLatin1String("horizontal") ? "أفقي" : "عمودي"));
+    split_preview->set_direction(split_direction);
+    regenerate_preview();
+}
+
+void MainWindow::on_divider_released(double ratio)
+{
+    split_ratio = ratio;
+    regenerate_preview();
+}
+
+void MainWindow::on_zone_pan_released(const QString&)
+{
+    regenerate_preview();
+}
+
+void MainWindow::on_zone_zoom_in(const QString& zone)
+{
+    split_preview->zoom_in(zone);
+    regenerate_preview();
+    _show_zone_zoom(zone);
+}
+
+void MainWindow::on_zone_zoom_out(const QString& zone)
+{
+    split_preview->zoom_out(zone);
+    regenerate_preview();
+    _show_zone_zoom(zone);
+}
+
+void MainWindow::on_zone_zoom_reset(const QString& zone)
+{
+    split_preview->zoom_reset(zone);
+    regenerate_preview();
+    _show_zone_zoom(zone);
+}
+
+void MainWindow::_show_zone_zoom(const QString& zone)
+{
+    // Before both images are shown the zone's zoom may still be unset (negative): it will be the
+    // fit zoom, which this button shows as 100 % until then.
+    const double zoom = split_preview->zone_zoom[zone];
+    zone_zoom_btns[zone]->setText(zoom < 0 ? QStringLiteral("100%")
+                                           : QString::number(int(zoom * 100)) + "%");
+}
+
+std::pair<double, double> MainWindow::_zone_physical_size_cm(double canvas_w_cm, double canvas_h_cm,
+                                                             const QString& zone) const
+{
+    const bool is_a = zone == QLatin1String("a");
+    if (split_direction == QLatin1String("horizontal")) {
+        const double a_h = canvas_h_cm * split_ratio;
+        return {canvas_w_cm, is_a ? a_h : canvas_h_cm - a_h};
+    }
+    const double a_w = canvas_w_cm * split_ratio;
+    return {is_a ? a_w : canvas_w_cm - a_w, canvas_h_cm};
+}
+
+void MainWindow::_regenerate_split_preview()
+{
+    if (!zone_a_path || !zone_b_path)
+        return;
+    const auto current = current_preset();
+    if (!current)
+        return;
+    // Never turned to match the images: the product's size exactly as stored.
+    const Number width = current->second.width_cm;
+    const Number height = current->second.height_cm;
+    effective_width_cm = width;
+    effective_height_cm = height;
+    split_preview->set_canvas_size(width, height);
+    split_preview->set_mirror(mirror_checkbox->isChecked());
+    dimensions_label->setText(dimension_text(width) + " × " + dimension_text(height) + " سم · 300 DPI");
+
+    try {
+        const auto [a_w, a_h] = _zone_physical_size_cm(width, height, "a");
+        const auto [b_w, b_h] = _zone_physical_size_cm(width, height, "b");
+        const bool low_resolution = check_resolution_warning(*zone_a_path, a_w, a_h)
+                                    || check_resolution_warning(*zone_b_path, b_w, b_h);
+        warning_label->setVisible(low_resolution);
+    } catch (const std::exception& e) {   // a zone file gone or damaged since it was chosen
+        _report_unreadable_zone_image(e);
+        return;
+    }
+    if (status_shows_image_error) {
+        _set_status(QString());
+        status_shows_image_error = false;
+    }
+}
+
+std::optional<QImage> MainWindow::_two_zone_design_high_res() const
+{
+    if (!zone_a_path || !zone_b_path)
+        return std::nullopt;
+    QImage design = compose_split_zones(
+        *zone_a_path, *zone_b_path, *effective_width_cm, *effective_height_cm, split_ratio,
+        split_direction, DPI, split_preview->zone_zoom.at("a"), split_preview->zone_pan.at("a"),
+        split_preview->zone_zoom.at("b"), split_preview->zone_pan.at("b"));
+    // The whole transfer is mirrored: with a vertical divider zone A prints on the right.
+    if (mirror_checkbox->isChecked())
+        design = design.mirrored(true, false);
+    return design;
+}
+
+void MainWindow::_report_unreadable_zone_image(const std::exception& error)
+{
+    _set_status(QString::fromUtf8(UNREADABLE_IMAGE_PREFIX) + error_text(error));
+    status_shows_image_error = true;
+}
+
+}  // namespace vantorel

@@ -1,0 +1,59 @@
+#pragma once
+// Every message box and file dialog of the program goes through here, so tests can answer them
+// without a modal loop: with a responder installed, nothing is shown and the responder's answer
+// is returned; every request is also recorded for the test to inspect.
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace vantorel {
+
+namespace dialogs {
+
+enum class Kind { Information, Warning, Critical, Question, OpenFile, OpenFiles, SaveFile };
+
+struct Request
+{
+    Kind kind;
+    QString title;      // box title or dialog caption
+    QString text;       // box text; for file dialogs the filter
+    QString directory;  // file dialogs: the starting folder or file name
+};
+
+struct Answer
+{
+    QMessageBox::StandardButton button = QMessageBox::Ok;
+    QStringList files;   // chosen files; empty means cancelled
+};
+
+using Responder = std::function<Answer(const Request&)>;
+
+// Installs (or, with an empty function, removes) the test responder.
+void set_responder(Responder responder);
+// Requests seen since the responder was installed.
+const std::vector<Request>& requests();
+void clear_requests();
+
+void information(QWidget* parent, const QString& title, const QString& text);
+void warning(QWidget* parent, const QString& title, const QString& text);
+void critical(QWidget* parent, const QString& title, const QString& text);
+// Yes/No question; true for Yes.
+bool question(QWidget* parent, const QString& title, const QString& text);
+// A box with custom buttons; returns the index of the button pressed (-1 when closed).
+// A responder answers with Answer::files = {QString::number(index)}.
+int choice(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+           const QStringList& buttons);
+
+QString open_file(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
+QStringList open_files(QWidget* parent, const QString& caption, const QString& dir,
+                       const QString& filter);
+QString save_file(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
+
+}  // namespace dialogs
+
+}  // namespace vantorel

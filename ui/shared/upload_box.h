@@ -1,0 +1,39 @@
+#pragma once
+// The click-or-drop image picker of the main window, its two-zone mode and the poster window.
+#include <QFrame>
+#include <QString>
+
+#include <functional>
+
+class QLabel;
+
+namespace vantorel {
+
+class UploadBox : public QFrame
+{
+    Q_OBJECT
+public:
+    using FileSelected = std::function<void(const QString& path)>;
+
+    static constexpr char DEFAULT_PLACEHOLDER[] = "📁 اسحب الصورة هنا أو اضغط للاختيار";
+    static constexpr char DIALOG_TITLE[] = "اختر صورة التصميم";
+    static constexpr char IMAGE_FILTER[] = "Images (*.png *.jpg *.jpeg *.tif *.tiff)";
+
+    explicit UploadBox(FileSelected on_file_selected,
+                       const QString& placeholder = QString::fromUtf8(DEFAULT_PLACEHOLDER),
+                       QWidget* parent = nullptr);
+
+    // Shows the placeholder; the owner rewrites it (the chosen file's name), the box never does.
+    QLabel* label = nullptr;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    FileSelected on_file_selected;
+};
+
+}  // namespace vantorel
