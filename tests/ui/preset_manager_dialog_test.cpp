@@ -196,6 +196,8 @@ void PresetManagerDialogTest::opens_with_every_preset_in_file_order()
     QCOMPARE(row_button(key, 1)->text(), QString("🗑️ حذف"));
     QCOMPARE(row_button(key, 1)->objectName(), QString("removeBtn"));
     QCOMPARE(row_button(key, 1)->styleSheet(), QString("padding: 4px 8px; font-size: 12px;"));
+    for (int b = 0; b < 2; ++b)   // the whole text shows: no button squeezed below its height
+        QVERIFY(row_button(key, b)->height() >= row_button(key, b)->sizeHint().height());
 }
 
 void PresetManagerDialogTest::opens_in_adding_mode()

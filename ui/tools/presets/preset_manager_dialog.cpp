@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -56,6 +57,20 @@ QDoubleSpinBox* dimension_input(QWidget* parent)
     spin->setValue(MIN_DIMENSION_CM);
     return spin;
 }
+
+// The row buttons get the whole 40 px cell. Placed like an editor, a cell widget would lose the
+// theme's item padding on every side, leaving the buttons about 22 px of their 33 and cutting
+// the bottom off their text (the tail of the final letter of "تعديل").
+class FullCellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex&) const override
+    {
+        editor->setGeometry(option.rect);
+    }
+};
 
 // A path inside Arabic text keeps its left-to-right order, leading "/" included.
 QString ltr(const QString& text) { return QChar(LRM) + text + QChar(LRM); }
@@ -104,6 +119,7 @@ void PresetManagerDialog::_build_ui()
     header->setSectionResizeMode(ACTIONS, QHeaderView::Fixed);
     header->resizeSection(ACTIONS, 160);
     table->verticalHeader()->setDefaultSectionSize(40);
+    table->setItemDelegateForColumn(ACTIONS, new FullCellDelegate(table));
     root->addWidget(table, 1);
 
     form_card = new QFrame(this);
