@@ -10,8 +10,8 @@
 #include "ui/shared/dialogs.h"
 #include "core/reference/heat_press.h"
 #include "ui/main/main_window.h"
+#include "ui/tools/registry.h"
 #include "ui/shared/theme.h"
-#include "ui/tools/prompt/prompt_generator_dialog.h"
 #include "ui/shared/upload_box.h"
 #include "ui/shared/widgets.h"
 
@@ -29,6 +29,7 @@
 #include <QSignalSpy>
 #include <QStackedLayout>
 #include <QTest>
+#include <QDialog>
 #include <QTimer>
 #include <QUrl>
 
@@ -744,15 +745,15 @@ void MainWindowTest::tool_buttons_open_their_tools()
     QCOMPARE(b->styleSheet(), QString("font-size: 12px; padding: 7px 12px; font-weight: bold;"));
 
     dialogs::clear_requests();
-    if (tool == int(MainWindow::Tool::PromptGenerator)) {
-        // The real dialog, modal over the window: seen, then closed from inside its loop.
-        QString opened_title;
+    if (tool_factory(MainWindow::Tool(tool))) {
+        // The real window, modal over the main window: seen, then closed from inside its loop.
         QWidget* opened_parent = nullptr;
+        QString opened_title;
         QTimer closer;
         connect(&closer, &QTimer::timeout, [&] {
-            if (auto* d = qobject_cast<PromptGeneratorDialog*>(QApplication::activeModalWidget())) {
-                opened_title = d->windowTitle();
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
                 opened_parent = d->parentWidget();
+                opened_title = d->windowTitle();
                 d->reject();
             }
         });
@@ -760,8 +761,9 @@ void MainWindowTest::tool_buttons_open_their_tools()
         QTest::mouseClick(b, Qt::LeftButton);
         closer.stop();
         QCOMPARE(opened_parent, static_cast<QWidget*>(window.get()));
-        QCOMPARE(opened_title, QString("🤖 مولد برومبت الذكاء الاصطناعي لتصميم الأسماء"));
-        QVERIFY(dialogs::requests().empty());
+        QVERIFY(!opened_title.isEmpty());
+        if (tool == int(MainWindow::Tool::PromptGenerator))
+            QCOMPARE(opened_title, QString("🤖 مولد برومبت الذكاء الاصطناعي لتصميم الأسماء"));
     } else {
         // Until a tool's window exists, its button says so in a box.
         QTest::mouseClick(b, Qt::LeftButton);

@@ -1,6 +1,7 @@
 #include "ui/tools/registry.h"
 
 #include "ui/tools/prompt/prompt_generator_dialog.h"
+#include "ui/tools/presets/preset_manager_dialog.h"
 
 #include <vector>
 
@@ -25,6 +26,7 @@ const std::vector<Entry>& entries()
 {
     static const std::vector<Entry> table = {
         {Tool::PromptGenerator, make<PromptGeneratorDialog>()},
+        {Tool::PresetManager, make<PresetManagerDialog>()},
     };
     return table;
 }
