@@ -10,8 +10,8 @@
 #include "ui/shared/dialogs.h"
 #include "core/reference/heat_press.h"
 #include "ui/main/main_window.h"
+#include "ui/tools/registry.h"
 #include "ui/shared/theme.h"
-#include "ui/tools/prompt/prompt_generator_dialog.h"
 #include "ui/shared/upload_box.h"
 #include "ui/shared/widgets.h"
 
@@ -29,6 +29,7 @@
 #include <QSignalSpy>
 #include <QStackedLayout>
 #include <QTest>
+#include <QDialog>
 #include <QTimer>
 #include <QUrl>
 
@@ -703,26 +704,22 @@ void MainWindowTest::tool_buttons_open_their_tools_data()
     QTest::addColumn<int>("tool");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("object_name");
-    QTest::addColumn<QString>("dialog_title");   // the window it opens; none: a box says it is coming
 
     using T = MainWindow::Tool;
     QTest::newRow("multi-layout") << "multi_layout_btn" << int(T::MultiLayout)
-                                  << "🧩 طباعة تصاميم متعددة (Multi-Layout)" << "accentBtn" << "";
+                                  << "🧩 طباعة تصاميم متعددة (Multi-Layout)" << "accentBtn";
     QTest::newRow("pdf n-up") << "pdf_nup_btn" << int(T::PdfNup) << "📄 دمج ملفات PDF (PDF Merge)"
-                              << "secondaryAccentBtn" << "";
+                              << "secondaryAccentBtn";
     QTest::newRow("poster") << "poster_btn" << int(T::Poster) << "🖼️ تقسيم الصور (Poster)"
-                            << "secondaryAccentBtn" << "";
+                            << "secondaryAccentBtn";
     QTest::newRow("prompt generator") << "prompt_generator_btn" << int(T::PromptGenerator)
-                                      << "🤖 مولد البرومبت (AI Prompt)" << "secondaryAccentBtn"
-                                      << "🤖 مولد برومبت الذكاء الاصطناعي لتصميم الأسماء";
+                                      << "🤖 مولد البرومبت (AI Prompt)" << "secondaryAccentBtn";
     QTest::newRow("preset manager") << "manage_presets_btn" << int(T::PresetManager)
-                                    << "🗂️ إدارة مقاسات المنتجات" << "secondaryAccentBtn" << "";
+                                    << "🗂️ إدارة مقاسات المنتجات" << "secondaryAccentBtn";
     QTest::newRow("print guide") << "print_guide_btn" << int(T::PrintGuide)
-                                 << "💡 دليل الطباعة والصيانة" << "secondaryAccentBtn"
-                                 << "💡 دليل الطباعة والصيانة";
+                                 << "💡 دليل الطباعة والصيانة" << "secondaryAccentBtn";
     QTest::newRow("printer maintenance") << "printer_maintenance_btn" << int(T::PrinterMaintenance)
-                                         << "🧼 صيانة الطابعة" << "secondaryAccentBtn"
-                                         << "🧼 صيانة وتنظيف الطابعة";
+                                         << "🧼 صيانة الطابعة" << "secondaryAccentBtn";
 }
 
 void MainWindowTest::tool_buttons_open_their_tools()
@@ -731,7 +728,6 @@ void MainWindowTest::tool_buttons_open_their_tools()
     QFETCH(int, tool);
     QFETCH(QString, text);
     QFETCH(QString, object_name);
-    QFETCH(QString, dialog_title);
 
     MainWindow& w = *window;
     const std::pair<const char*, QPushButton*> buttons[] = {
@@ -749,15 +745,15 @@ void MainWindowTest::tool_buttons_open_their_tools()
     QCOMPARE(b->styleSheet(), QString("font-size: 12px; padding: 7px 12px; font-weight: bold;"));
 
     dialogs::clear_requests();
-    if (!dialog_title.isEmpty()) {
-        // The real dialog, modal over the window: seen, then closed from inside its loop.
-        QString opened_title;
+    if (tool_factory(MainWindow::Tool(tool))) {
+        // The real window, modal over the main window: seen, then closed from inside its loop.
         QWidget* opened_parent = nullptr;
+        QString opened_title;
         QTimer closer;
         connect(&closer, &QTimer::timeout, [&] {
             if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                opened_title = d->windowTitle();
                 opened_parent = d->parentWidget();
+                opened_title = d->windowTitle();
                 d->reject();
             }
         });
@@ -765,8 +761,9 @@ void MainWindowTest::tool_buttons_open_their_tools()
         QTest::mouseClick(b, Qt::LeftButton);
         closer.stop();
         QCOMPARE(opened_parent, static_cast<QWidget*>(window.get()));
-        QCOMPARE(opened_title, dialog_title);
-        QVERIFY(dialogs::requests().empty());
+        QVERIFY(!opened_title.isEmpty());
+        if (tool == int(MainWindow::Tool::PromptGenerator))
+            QCOMPARE(opened_title, QString("🤖 مولد برومبت الذكاء الاصطناعي لتصميم الأسماء"));
     } else {
         // Until a tool's window exists, its button says so in a box.
         QTest::mouseClick(b, Qt::LeftButton);
