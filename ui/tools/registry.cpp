@@ -1,5 +1,8 @@
 #include "ui/tools/registry.h"
 
+#include "ui/tools/prompt/prompt_generator_dialog.h"
+#include "ui/tools/presets/preset_manager_dialog.h"
+
 #include <vector>
 
 namespace vantorel {
@@ -22,6 +25,8 @@ struct Entry
 const std::vector<Entry>& entries()
 {
     static const std::vector<Entry> table = {
+        {Tool::PromptGenerator, make<PromptGeneratorDialog>()},
+        {Tool::PresetManager, make<PresetManagerDialog>()},
     };
     return table;
 }
