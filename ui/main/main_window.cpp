@@ -140,6 +140,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
         load_error = QStringLiteral("تعذّرت قراءة ملف المنتجات: ") + error_text(e);
     }
     _build_ui();
+    _name_widgets();
     _install_shortcuts();
     _set_tab_order();
     _restore_settings();
@@ -409,6 +410,7 @@ void MainWindow::_populate_preset_combo()
         for (const auto& [key, preset] : presets)
             preset_combo->addItem(isolate_ltr_runs(preset_list_text(preset)), key);
     }
+    preset_combo->setToolTip(preset_combo->currentText());
     // The selection falls back to the first product, and everything follows it.
     if (selected_heat_label)
         on_settings_changed();
@@ -1076,6 +1078,22 @@ void MainWindow::_install_shortcuts()
                         zoom(&ZoomableImageView::zoom_reset, &MainWindow::on_zone_zoom_reset));
 }
 
+void MainWindow::_name_widgets()
+{
+    // Names for the widgets the theme gives none, so tests and tools find them by name.
+    const std::pair<QObject*, const char*> names[] = {
+        {preset_combo, "presetCombo"}, {mirror_checkbox, "mirrorCheckbox"},
+        {warning_label, "warningLabel"}, {preview_view, "previewView"},
+        {zoom_out_btn, "zoomOutBtn"}, {zoom_reset_btn, "zoomResetBtn"}, {zoom_in_btn, "zoomInBtn"},
+        {dimensions_label, "dimensionsLabel"}, {status_label, "statusLabel"},
+        {save_pdf_btn, "savePdfBtn"}, {selected_heat_label, "selectedHeatLabel"},
+        {selected_heat_details, "selectedHeatDetails"}, {ref_material_combo, "refMaterialCombo"},
+        {ref_material_details, "refMaterialDetails"}, {two_zone_checkbox, "twoZoneCheckbox"},
+        {direction_btn, "directionBtn"}, {split_preview, "splitPreview"}};
+    for (const auto& [widget, name] : names)
+        widget->setObjectName(name);
+}
+
 void MainWindow::_set_tab_order()
 {
     // Reading order of the screen, right to left and top to bottom: the tool rows, the design
@@ -1103,6 +1121,7 @@ void MainWindow::_restore_settings()
             preset_combo->setCurrentIndex(index);
         mirror_checkbox->setChecked(settings.value("mirror", true).toBool());
     }
+    preset_combo->setToolTip(preset_combo->currentText());
     const QString folder = settings.value("last_image_dir").toString();
     if (QFileInfo(folder).isDir())
         for (UploadBox* box : {upload_box, zone_a_box, zone_b_box})

@@ -149,6 +149,7 @@ private:
     void _show_single_preview(const QString& path);   // throws when the image cannot be read
     void _report_refused_image(const std::exception& error);
     void _remember_image_folder(const QString& path);
+    void _name_widgets();
     void _install_shortcuts();
     void _set_tab_order();
     void _restore_settings();
