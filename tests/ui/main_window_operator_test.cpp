@@ -4,6 +4,7 @@
 #include "core/reference/heat_press.h"
 #include "core/store/presets.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/print_output.h"
 #include "ui/main/main_window.h"
 #include "ui/shared/bidi.h"
 #include "ui/shared/dialogs.h"
@@ -213,6 +214,10 @@ void MainWindowOperatorTest::shortcuts()
     QTest::mouseClick(find<QPushButton>("zoomOutBtn"), Qt::LeftButton);   // at 100 % again
     QList<MainWindow::Tool> opened;
     window->run_tool = [&](MainWindow::Tool t) { opened << t; };
+    // The shortcut is under test, not the printer: a tool that only notes the job.
+    const QString log = dir->file("jobs.log");
+    window->sumatra_path = write_tool_script(dir->path(), "أداة.sh",
+                                             QString("echo job >> '%1'\nexit 0\n").arg(log).toUtf8());
     answer_files({});
     dialogs::clear_requests();
 
@@ -226,7 +231,10 @@ void MainWindowOperatorTest::shortcuts()
         QCOMPARE(int(requests.size()), 1);
         QCOMPARE(requests.front().kind, dialogs::Kind::SaveFile);
     } else if (effect == "print") {
-        QVERIFY2(!status().isEmpty(), "the print ran and said how it went");
+        if (!test_print_server())
+            QSKIP(NO_PRINT_SERVER);   // the spooler names the default printer
+        QCOMPARE(status(), QString("تم الإرسال للطابعة"));
+        QVERIFY(QFile::exists(log));
     } else if (effect == "guide") {
         QCOMPARE(opened, QList<MainWindow::Tool>{MainWindow::Tool::PrintGuide});
     } else {
