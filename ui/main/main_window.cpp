@@ -29,6 +29,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QStackedLayout>
@@ -62,6 +64,35 @@ QSettings window_settings()
 {
     return QSettings(_user_data_dir() + "/settings.ini", QSettings::IniFormat);
 }
+
+// The sidebar's card inside a frameless area that scrolls vertically when the window is too
+// short for it: as wide as the card, never scrolled sideways, transparent over the theme.
+class SidebarScroll : public QScrollArea
+{
+public:
+    explicit SidebarScroll(QWidget* parent) : QScrollArea(parent)
+    {
+        setObjectName("sidebarScroll");
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setStyleSheet("QScrollArea#sidebarScroll, QScrollArea#sidebarScroll > QWidget > QWidget"
+                      " { background: transparent; }");
+        viewport()->setAutoFillBackground(false);
+    }
+    QSize sizeHint() const override { return with_bar(widget() ? widget()->sizeHint() : QSize()); }
+    QSize minimumSizeHint() const override
+    {
+        const QSize inner = widget() ? widget()->minimumSizeHint() : QSize();
+        return with_bar(QSize(inner.width(), std::min(inner.height(), 160)));
+    }
+
+private:
+    QSize with_bar(QSize inner) const
+    {
+        return inner + QSize(verticalScrollBar()->sizeHint().width(), 0);
+    }
+};
 
 // A list as wide as `chars` characters whatever its items, so choosing a long one never widens
 // the window; the chosen item's whole text is its tooltip.
@@ -238,7 +269,7 @@ QLayout* MainWindow::_build_sidebar()
     settings_card_layout->addLayout(upload_stack);
 
     preset_combo = new QComboBox(card);
-    keep_combo_narrow(preset_combo, 26);
+    keep_combo_narrow(preset_combo, 34);
     _populate_preset_combo();
     connect(preset_combo, &QComboBox::currentIndexChanged, this, &MainWindow::on_settings_changed);
     settings_card_layout->addWidget(preset_combo);
@@ -255,8 +286,17 @@ QLayout* MainWindow::_build_sidebar()
     warning_label->hide();
     settings_card_layout->addWidget(warning_label);
 
-    sidebar->addWidget(card);
-    sidebar->addStretch();
+    // On a short screen the card scrolls rather than pushing the output buttons off the bottom;
+    // where there is room it stands at the top with the space below it, as before.
+    auto* holder = new QWidget;
+    auto* holder_layout = new QVBoxLayout(holder);
+    holder_layout->setContentsMargins(0, 0, 0, 0);
+    holder_layout->addWidget(card);
+    holder_layout->addStretch();
+    card->setParent(holder);
+    auto* scroll = new SidebarScroll(centralWidget());
+    scroll->setWidget(holder);
+    sidebar->addWidget(scroll, 1);
     return sidebar;
 }
 
@@ -354,7 +394,7 @@ QFrame* MainWindow::_build_heat_press_row()
     grid->addWidget(styled_label("🔍 دليل الخامات المرجعي:", "font-size: 11px;", heat_press_row), 0, 3);
     ref_material_combo = new QComboBox(heat_press_row);
     ref_material_combo->setMinimumWidth(180);
-    keep_combo_narrow(ref_material_combo, 18);
+    keep_combo_narrow(ref_material_combo, 24);
     for (const Material& m : SUBLIMATION_DATA)
         ref_material_combo->addItem(isolate_ltr_runs(QString::fromUtf8(m.label)), QString::fromLatin1(m.key));
     grid->addWidget(ref_material_combo, 0, 4);
