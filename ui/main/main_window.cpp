@@ -73,6 +73,7 @@ public:
     explicit SidebarScroll(QWidget* parent) : QScrollArea(parent)
     {
         setObjectName("sidebarScroll");
+        setFocusPolicy(Qt::NoFocus);   // the controls inside take the focus, not the frame
         setWidgetResizable(true);
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
