@@ -31,8 +31,6 @@ public:
 
 // A PDF that cannot be opened, is damaged or protected, or a page outside it.
 class PdfError : public VantorelError { using VantorelError::VantorelError; };
-// A PDF that opens only with a password: the operator needs another copy, not a repair.
-class PdfPasswordError : public PdfError { using PdfError::PdfError; };
 
 // A print that could not be handed to the printer.
 class PrintError : public VantorelError { using VantorelError::VantorelError; };

@@ -100,7 +100,7 @@ OpenPdf open_pdf(const QString& pdf_path)
     if (failed)
         throw_pdf_error(pdf_path, fz_caught_message(ctx));
     if (needs_password)
-        throw PdfPasswordError(pdf_path + ": the PDF is protected by a password");
+        throw PdfError(pdf_path + ": the PDF is protected by a password");
 
     int count = 0;
     fz_try(ctx) { count = pdf_count_pages(ctx, doc); }

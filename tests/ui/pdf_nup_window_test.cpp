@@ -100,7 +100,7 @@ private:
     QList<int> order() const;     // 1-based page numbers in list order
     QList<int> checked() const;   // the checked ones, in list order
     QStringList warnings() const;   // texts of warning boxes seen
-    QString status() const { return child<QLabel>("statusLabel")->text(); }
+    QString status() const { return shown(child<QLabel>("statusLabel")->text()); }
     QLabel* error_label() const { return child<QLabel>("pageNumbersError"); }
     QListWidget* list() const { return child<QListWidget>("pagesList"); }
     QImage preview_pixmap() const;
@@ -216,7 +216,7 @@ QStringList PdfNupWindowTest::warnings() const
     QStringList texts;
     for (const dialogs::Request& r : dialogs::requests())
         if (r.kind == dialogs::Kind::Warning)
-            texts << r.title + ": " + r.text;
+            texts << r.title + ": " + shown(r.text);
     return texts;
 }
 
@@ -236,25 +236,36 @@ void PdfNupWindowTest::opens_from_the_main_window_with_the_sheet_sizes()
     QVERIFY(qobject_cast<PdfNupWindow*>(dialog.get()));
     QCOMPARE(dialog->parentWidget(), &opener);
     QCOMPARE(dialog->windowTitle(), QString("دمج صفحات PDF في ورقة واحدة"));
-    QVERIFY(dialog->minimumSize() == QSize(1100, 760));
+
+    // 1100 px wide at least, and low enough for a 1280 x 720 screen (the title bar and a taskbar
+    // take about 60 px), with print and save inside the window.
+    QCOMPARE(dialog->minimumSize().width(), 1100);
+    QVERIFY2(dialog->minimumSizeHint().height() <= 660, qPrintable(QString::number(dialog->minimumSizeHint().height())));
+    window->resize(1280, 660);
+    QApplication::processEvents();
+    for (const char* name : {"printAllBtn", "savePdfBtn", "accentBtn", "sheetCombo"}) {
+        auto* w = child<QWidget>(name);
+        QVERIFY2(window->rect().contains(QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size())), name);
+    }
 
     // Only sheets, in the store's order, labelled without direction marks, keyed by preset key.
     auto* combo = child<QComboBox>("sheetCombo");
     QStringList texts, keys;
     for (int i = 0; i < combo->count(); ++i) {
-        texts << combo->itemText(i);
+        texts << shown(combo->itemText(i));
         keys << combo->itemData(i).toString();
     }
     QCOMPARE(keys, (QStringList{"a4", "a3", "a5", CARD_KEY}));
     QCOMPARE(texts, (QStringList{"ورقة كاملة A4 (21.0×29.7)", "ورقة كاملة A3 (29.7×42.0)",
                                  "ورقة كاملة A5 (14.8×21.0)", "بطاقة (6.0×4.0)"}));
     QVERIFY(warnings().isEmpty());
+    QCOMPARE(shown(child<QLineEdit>("pageNumbersEdit")->placeholderText()), QString("مثال: 1, 5-8, 12"));
 }
 
 void PdfNupWindowTest::loading_lists_every_page_once()
 {
     load(coloured_pdf(20, "كتالوج المحل.pdf"));
-    QCOMPARE(child<QLabel>("fileLabel")->text(), QString("📄 كتالوج المحل.pdf"));
+    QCOMPARE(shown(child<QLabel>("fileLabel")->text()), QString("📄 كتالوج المحل.pdf"));
     QCOMPARE(order().size(), 20);
     QCOMPARE(checked(), order());
     for (int row = 0; row < 20; ++row) {
@@ -329,7 +340,7 @@ void PdfNupWindowTest::typed_page_numbers()
     type_numbers(text);
     if (!error.isEmpty()) {
         QVERIFY(error_label()->isVisibleTo(window.get()));
-        QCOMPARE(error_label()->text(), "⚠️ " + error);
+        QCOMPARE(shown(error_label()->text()), "⚠️ " + error);
         QCOMPARE(order(), before_order);
         QCOMPARE(checked(), before_checked);
         return;
@@ -349,7 +360,7 @@ void PdfNupWindowTest::typed_numbers_without_a_pdf_or_text()
     child<QLineEdit>("pageNumbersEdit")->setText("1-3");
     click("pageNumbersApplyBtn");
     QVERIFY(error_label()->isVisibleTo(window.get()));
-    QCOMPARE(error_label()->text(), QString("⚠️ اختر ملف PDF أولاً"));
+    QCOMPARE(shown(error_label()->text()), QString("⚠️ اختر ملف PDF أولاً"));
 
     // Blank text changes nothing, the error included; a good entry hides it.
     load(coloured_pdf(5));
@@ -485,7 +496,7 @@ void PdfNupWindowTest::snapshot_navigation_and_guides()
     choose_sheet("a4", 2);
     click("accentBtn");
     auto* label = child<QLabel>("pageLabel");
-    QCOMPARE(label->text(), QString("صفحة 1 من 3"));
+    QCOMPARE(shown(label->text()), QString("صفحة 1 من 3"));
     QCOMPARE(child<ZoomableImageView>("previewView")->image_size(), QSize(793, 1122));
 
     // Later choices wait for the next generate.
@@ -499,7 +510,7 @@ void PdfNupWindowTest::snapshot_navigation_and_guides()
                              "prevPageBtn", "prevPageBtn"};
     for (int i = 0; i < 6; ++i) {
         click(buttons[i]);
-        QCOMPARE(label->text(), expected[i]);
+        QCOMPARE(shown(label->text()), expected[i]);
     }
     // The last sheet holds page 5 in its first cell; the second cell is blank paper.
     click("nextPageBtn");
@@ -514,12 +525,12 @@ void PdfNupWindowTest::snapshot_navigation_and_guides()
     child<QCheckBox>("guidesCheck")->setChecked(false);
     QCOMPARE(window->_current_sheet_image().pixelColor(11, 11), QColor(Qt::white));
     QVERIFY(preview_pixmap() != sheet);
-    QCOMPARE(label->text(), QString("صفحة 3 من 3"));
+    QCOMPARE(shown(label->text()), QString("صفحة 3 من 3"));
 
     // A new generate takes the new choices and starts at the first sheet.
     click("accentBtn");
     QCOMPARE(window->curated_indices, std::vector<int>({4}));
-    QCOMPARE(label->text(), QString("صفحة 1 من 1"));
+    QCOMPARE(shown(label->text()), QString("صفحة 1 من 1"));
 }
 
 void PdfNupWindowTest::a_second_pdf_drops_the_snapshot()
@@ -532,7 +543,7 @@ void PdfNupWindowTest::a_second_pdf_drops_the_snapshot()
     auto* preview = child<ZoomableImageView>("previewView");
     QVERIFY(!preview->has_image());
     QCOMPARE(preview->image_label->text(), LOADED_PLACEHOLDER);
-    QCOMPARE(child<QLabel>("pageLabel")->text(), QString());
+    QCOMPARE(shown(child<QLabel>("pageLabel")->text()), QString());
     dialogs::clear_requests();
     click("printAllBtn");
     click("savePdfBtn");
@@ -542,7 +553,7 @@ void PdfNupWindowTest::a_second_pdf_drops_the_snapshot()
 
     click("accentBtn");
     QVERIFY(preview->has_image());
-    QCOMPARE(child<QLabel>("pageLabel")->text(), QString("صفحة 1 من 1"));
+    QCOMPARE(shown(child<QLabel>("pageLabel")->text()), QString("صفحة 1 من 1"));
 }
 
 void PdfNupWindowTest::unreadable_pdfs_keep_the_window_data()
@@ -553,10 +564,10 @@ void PdfNupWindowTest::unreadable_pdfs_keep_the_window_data()
 
     const QString failed = "فشل قراءة ملف PDF: ";
     QTest::newRow("missing") << "missing" << failed + "الملف غير موجود\n" << true;
-    QTest::newRow("damaged") << "damaged" << failed + "الملف تالف ولا يمكن قراءته\n" << true;
+    QTest::newRow("damaged") << "damaged" << failed + "ملف PDF تالف أو لا يمكن قراءته\n" << true;
     QTest::newRow("not a pdf") << "png" << failed + "الملف ليس بصيغة PDF\n" << true;
     QTest::newRow("empty file") << "empty" << failed + "الملف فارغ\n" << true;
-    QTest::newRow("password") << "password" << failed + "الملف محمي بكلمة مرور\n" << true;
+    QTest::newRow("password") << "password" << failed + "ملف PDF محمي بكلمة مرور\n" << true;
     QTest::newRow("no pages") << "no pages" << "ملف PDF لا يحتوي على صفحات" << false;
 }
 
@@ -593,12 +604,12 @@ void PdfNupWindowTest::unreadable_pdfs_keep_the_window()
     const dialogs::Request box = dialogs::requests().back();
     QCOMPARE(box.kind, critical ? dialogs::Kind::Critical : dialogs::Kind::Warning);
     QCOMPARE(box.title, critical ? QString("خطأ") : QString("تنبيه"));
-    QVERIFY2(box.text.startsWith(message), qPrintable(box.text));
-    if (critical)
-        QVERIFY2(box.text.contains("سيئ.pdf"), qPrintable(box.text));   // the detail names the file
+    QVERIFY2(shown(box.text).startsWith(message), qPrintable(box.text));
+    if (critical)   // the English detail, naming the file, on a line of its own
+        QVERIFY2(shown(box.text).contains("\n\n" + bad + ": "), qPrintable(box.text));
 
     QCOMPARE(window->pdf_path, std::optional<QString>(good));
-    QCOMPARE(child<QLabel>("fileLabel")->text(), QString("📄 جيد.pdf"));
+    QCOMPARE(shown(child<QLabel>("fileLabel")->text()), QString("📄 جيد.pdf"));
     QCOMPARE(order(), QList<int>({3, 1, 2, 4}));
     QCOMPARE(window->total_sheets, 1);
     QVERIFY(child<ZoomableImageView>("previewView")->has_image());
@@ -704,7 +715,9 @@ void PdfNupWindowTest::pdf_gone_after_loading()
     click("accentBtn");
     QVERIFY(QFile::remove(pdf));
 
-    // The preview says so and the window goes on; a save fails and leaves the earlier file.
+    // The preview says so and the window goes on; a save fails and leaves the earlier file. The
+    // long failures do not widen the window.
+    const QSize size = window->size();
     click("nextPageBtn");
     QVERIFY2(status().startsWith("تعذّر عرض الورقة: "), qPrintable(status()));
     QVERIFY(!child<ZoomableImageView>("previewView")->has_image());
@@ -718,6 +731,8 @@ void PdfNupWindowTest::pdf_gone_after_loading()
     click("savePdfBtn");
     QVERIFY2(status().startsWith("خطأ أثناء الحفظ: "), qPrintable(status()));
     QCOMPARE(read_all(out), QByteArray("before"));
+    QApplication::processEvents();
+    QCOMPARE(window->size(), size);
 }
 
 void PdfNupWindowTest::print_through_the_test_queue()

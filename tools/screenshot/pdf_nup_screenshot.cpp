@@ -1,5 +1,5 @@
-// Renders the PDF N-up window offscreen for the README, with an eight-page catalogue loaded, two
-// pages left out, one dragged to the front and a 4-up A4 sheet in the preview:
+// Renders the PDF N-up window offscreen at 1280 x 720 for the README, with an eight-page
+// catalogue loaded, two pages left out, one dragged to the front and a 4-up A4 sheet shown:
 //   build/tools/pdf_nup_screenshot [OUT.png] [FONT.ttf]
 // OUT defaults to docs/pdf_nup.png in the source tree; FONT to the shipped Cairo file. The user's
 // own presets are never touched: the window runs on a throw-away user data folder.
@@ -115,7 +115,7 @@ int main(int argc, char** argv)
     write_catalogue(catalogue, family);
 
     PdfNupWindow window;
-    window.resize(1280, 760);
+    window.resize(1280, 720);
     window.show();
     QApplication::processEvents();
 

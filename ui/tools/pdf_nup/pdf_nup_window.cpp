@@ -5,7 +5,10 @@
 #include "core/pdf/nup.h"
 #include "core/pdf/page_list.h"
 #include "core/pdf/pdf_render.h"
+#include "ui/shared/bidi.h"
 #include "ui/shared/dialogs.h"
+#include "ui/shared/keyboard.h"
+#include "ui/shared/operator_messages.h"
 #include "ui/shared/page_output.h"
 #include "ui/shared/theme.h"
 #include "ui/shared/widgets.h"
@@ -25,8 +28,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
-#include <QProgressDialog>   // page_output.h hands one out
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -41,6 +44,8 @@ namespace {
 // The core's defaults for the space around and between the cells.
 constexpr double SHEET_MARGIN_CM = 0.3;
 constexpr double CELL_SPACING_CM = 0.2;
+
+constexpr int TITLE_BAR_PX = 40;   // the frame the system adds above the window, about
 
 const char* const NO_SNAPSHOT_TEXT = "اضغط (إنشاء المعاينة) أولاً";
 const char* const LOADED_PLACEHOLDER = "اضغط (إنشاء المعاينة)";
@@ -67,6 +72,14 @@ QLabel* styled_label(const QString& text, const QString& style, QWidget* parent)
     return label;
 }
 
+// A label whose text may be longer than its place (a file name, a failure with its path): it
+// takes the width it is given instead of widening the window; the tooltip holds the whole text.
+void let_label_give_way(QLabel* label)
+{
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setMinimumWidth(80);
+}
+
 QFrame* card(QWidget* parent, const char* object_name = object_names::CARD_FRAME)
 {
     auto* frame = new QFrame(parent);
@@ -87,7 +100,7 @@ QSpinBox* number_spin(int min, int max, int value, const char* object_name, QWid
 }
 
 // Why a PDF could not be opened, in words the operator can act on, followed by the technical
-// detail on its own line (for whoever the operator asks for help).
+// detail (English, naming the file) on a line of its own, for whoever the operator asks for help.
 QString load_failure_text(const QString& path, const std::exception& error)
 {
     QString reason;
@@ -97,15 +110,13 @@ QString load_failure_text(const QString& path, const std::exception& error)
         reason = QStringLiteral("الملف غير موجود");
     else if (!info.isFile() || !file.open(QIODevice::ReadOnly))
         reason = QStringLiteral("تعذّر فتح الملف للقراءة");
-    else if (dynamic_cast<const PdfPasswordError*>(&error))
-        reason = QStringLiteral("الملف محمي بكلمة مرور");
     else if (info.size() == 0)
         reason = QStringLiteral("الملف فارغ");
     else if (!file.read(1024).contains("%PDF-"))   // readers accept the header this far in
         reason = QStringLiteral("الملف ليس بصيغة PDF");
     else
-        reason = QStringLiteral("الملف تالف ولا يمكن قراءته");
-    return reason + "\n" + error_text(error);
+        reason = operator_reason(error);   // protected by a password, or damaged
+    return isolate_ltr_runs(reason) + "\n\n" + ltr(error_text(error));
 }
 
 // The pages list. Its order is the output order, so a drop moves the dragged items in the list
@@ -249,9 +260,11 @@ private:
 PdfNupWindow::PdfNupWindow(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("دمج صفحات PDF في ورقة واحدة"));
-    setMinimumSize(1100, 760);
+    // At least 1100 px wide; the height is what the widgets need (about 620 px), so the window
+    // and its print and save buttons fit a 1280 x 720 screen with the title bar and a taskbar.
+    setMinimumWidth(1100);
     setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
-    setStyleSheet(APP_STYLESHEET);
+    setStyleSheet(window_stylesheet());
     // A store that cannot be read must not take the main window down with this one: the window
     // opens with no sheet sizes and says why.
     QString presets_problem;
@@ -266,6 +279,11 @@ PdfNupWindow::PdfNupWindow(QWidget* parent) : QDialog(parent)
                           QStringLiteral("تعذّرت قراءة ملف المنتجات: ") + presets_problem);
     _populate_sheet_combo();
     update_buttons();
+    // It opens at 1100 x 760 where the screen has the room.
+    QSize size(1100, 760);
+    if (const QScreen* s = parent ? parent->screen() : screen())
+        size = size.boundedTo(s->availableGeometry().size() - QSize(0, TITLE_BAR_PX));
+    resize(size.expandedTo(minimumSizeHint()));
 }
 
 void PdfNupWindow::_build_ui()
@@ -301,8 +319,8 @@ QLayout* PdfNupWindow::_build_pages_column()
     file_row->addWidget(pick_pdf_btn);
     file_label = styled_label(QStringLiteral("لم يتم اختيار ملف"), muted_label_style(), file_bar);
     file_label->setObjectName("fileLabel");
-    file_row->addWidget(file_label);
-    file_row->addStretch();
+    let_label_give_way(file_label);
+    file_row->addWidget(file_label, 1);   // takes the room a stretch would, without widening
     column->addWidget(file_bar);
 
     column->addWidget(styled_label(QStringLiteral("📑 اختيار وترتيب الصفحات"),
@@ -336,7 +354,7 @@ QLayout* PdfNupWindow::_build_pages_column()
     numbers_row->addWidget(new QLabel(QStringLiteral("أرقام:"), pages_card));
     page_numbers_edit = new QLineEdit(pages_card);
     page_numbers_edit->setObjectName("pageNumbersEdit");
-    page_numbers_edit->setPlaceholderText(QStringLiteral("مثال: 1, 5-8, 12"));
+    page_numbers_edit->setPlaceholderText(isolate_ltr_runs(QStringLiteral("مثال: 1, 5-8, 12")));
     // Page numbers read left to right as typed, like the spin boxes above: in a right-to-left
     // field a typed 5-8 would show as 8-5.
     page_numbers_edit->setLayoutDirection(Qt::LeftToRight);
@@ -463,8 +481,8 @@ QLayout* PdfNupWindow::_build_preview_column()
     auto* bottom = new QHBoxLayout;
     status_label = styled_label(QString(), "color: #a0a0b0; font-style: italic;", this);
     status_label->setObjectName("statusLabel");
-    bottom->addWidget(status_label);
-    bottom->addStretch();
+    let_label_give_way(status_label);
+    bottom->addWidget(status_label, 1);   // likewise
     save_pdf_btn = new QPushButton(QStringLiteral("💾 حفظ كملف PDF"), this);
     save_pdf_btn->setObjectName("savePdfBtn");
     save_pdf_btn->setMinimumHeight(42);
@@ -483,8 +501,8 @@ void PdfNupWindow::_populate_sheet_combo()
 {
     sheet_combo->clear();
     for (const auto& [key, preset] : sheet_presets(presets))
-        sheet_combo->addItem(preset.label_ar + " (" + dimension_text(preset.width_cm) + "×"
-                                 + dimension_text(preset.height_cm) + ")",
+        sheet_combo->addItem(isolate_ltr_runs(preset.label_ar + " (" + dimension_text(preset.width_cm)
+                                              + "×" + dimension_text(preset.height_cm) + ")"),
                              key);
     if (sheet_combo->count() == 0)
         dialogs::warning(this, QStringLiteral("تنبيه"),
@@ -517,7 +535,7 @@ void PdfNupWindow::on_pick_pdf()
     }
 
     pdf_path = path;
-    file_label->setText(QStringLiteral("📄 ") + QFileInfo(path).fileName());
+    file_label->setText(isolate_ltr_runs(QStringLiteral("📄 ") + QFileInfo(path).fileName()));
     file_label->setToolTip(path);
     total_sheets = 0;   // the old snapshot no longer counts
     curated_indices.clear();
@@ -595,7 +613,7 @@ void PdfNupWindow::on_apply_direct_entry()
 
 void PdfNupWindow::_show_entry_error(const QString& text)
 {
-    page_numbers_error->setText(text);
+    page_numbers_error->setText(isolate_ltr_runs(text));
     page_numbers_error->show();
 }
 
@@ -686,15 +704,15 @@ void PdfNupWindow::_show_current_page()
 {
     if (!_has_snapshot())
         return;
-    page_label->setText(QStringLiteral("صفحة ") + QString::number(current_page_index + 1)
-                        + QStringLiteral(" من ") + QString::number(total_sheets));
+    page_label->setText(isolate_ltr_runs(QStringLiteral("صفحة ") + QString::number(current_page_index + 1)
+                                         + QStringLiteral(" من ") + QString::number(total_sheets)));
     try {
         preview_view->set_image(_current_sheet_image());
     } catch (const std::exception& e) {
         // The document changed or went away after it was loaded. Print and save would fail the
         // same way and say so; the preview says it here.
         preview_view->clear_image(QString::fromUtf8(LOADED_PLACEHOLDER));
-        _set_status(QStringLiteral("تعذّر عرض الورقة: ") + error_text(e));
+        _set_status(failure_text(QStringLiteral("تعذّر عرض الورقة: "), e), error_text(e));
     }
 }
 
@@ -745,7 +763,10 @@ void PdfNupWindow::on_save_pdf()
     save_page_job(this, job, path, OUTPUT_TEXTS, [this](const QString& text) { _set_status(text); });
 }
 
-void PdfNupWindow::_set_status(const QString& text) { status_label->setText(text); }
+void PdfNupWindow::_set_status(const QString& text, const QString& detail)
+{
+    set_status_line(status_label, isolate_ltr_runs(text), detail);
+}
 
 void PdfNupWindow::update_buttons()
 {

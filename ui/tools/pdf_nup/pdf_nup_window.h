@@ -89,7 +89,8 @@ private:
     // sheet_index alone, or without one the lazy sequence of all of them.
     ImageProducer _snapshot_sheets(int dpi, std::optional<int> sheet_index) const;
     bool _has_snapshot() const { return pdf_path.has_value() && total_sheets > 0; }
-    void _set_status(const QString& text);
+    // One line of text; the whole of it and the detail in the tooltip.
+    void _set_status(const QString& text, const QString& detail = QString());
     void update_buttons();   // the one place enabled states are set
 
     // True while print or save runs: the passes of pending events in between must not start
