@@ -87,7 +87,7 @@ QFrame* card(QWidget* parent, const char* object_name = object_names::CARD_FRAME
     return frame;
 }
 
-// A page-number spin box: digits read left to right, centred, whatever the window's direction.
+// A number spin box: digits read left to right, centred, whatever the window's direction.
 QSpinBox* number_spin(int min, int max, int value, const char* object_name, QWidget* parent)
 {
     auto* spin = new QSpinBox(parent);
