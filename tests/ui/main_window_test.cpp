@@ -741,11 +741,13 @@ void MainWindowTest::tool_buttons_open_their_tools()
     QCOMPARE(b->objectName(), object_name);
     QCOMPARE(b->styleSheet(), QString("font-size: 12px; padding: 7px 12px; font-weight: bold;"));
 
-    // Until a tool's window exists, its button says so in a box.
-    dialogs::clear_requests();
-    QTest::mouseClick(b, Qt::LeftButton);
-    QCOMPARE(int(dialogs::requests().size()), 1);
-    QCOMPARE(dialogs::requests().front().kind, dialogs::Kind::Information);
+    // Until a tool's window exists, its button says so in a box (a real window would run modal).
+    if (!tool_factory(MainWindow::Tool(tool))) {
+        dialogs::clear_requests();
+        QTest::mouseClick(b, Qt::LeftButton);
+        QCOMPARE(int(dialogs::requests().size()), 1);
+        QCOMPARE(dialogs::requests().front().kind, dialogs::Kind::Information);
+    }
 
     QList<int> opened;
     w.run_tool = [&](MainWindow::Tool t) { opened << int(t); };

@@ -11,12 +11,12 @@
 #include "core/output/printing.h"
 
 #include <QPointer>
+#include <QProgressDialog>   // complete: dialog() converts the QPointer inline
 #include <QString>
 
 #include <functional>
 #include <optional>
 
-class QProgressDialog;
 class QWidget;
 
 namespace vantorel {
