@@ -21,7 +21,9 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFontDatabase>
 #include <QLabel>
+#include <QLayout>
 #include <QMainWindow>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -98,6 +100,7 @@ private slots:
 
     void starts_ready_for_a_design();
     void opens_from_the_main_window();
+    void nothing_is_cut_off_at_the_smallest_size();
     void totals_warning_and_preview_data();
     void totals_warning_and_preview();
     void overlap_off_disables_the_spin_box_and_keeps_its_value();
@@ -143,7 +146,11 @@ private:
 
 void PosterWindowTest::initTestCase()
 {
-    QApplication::setLayoutDirection(Qt::RightToLeft);   // as start-up does
+    // As start-up does: right to left, in the shipped Arabic font (heights depend on it).
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    const int id = QFontDatabase::addApplicationFont(_bundle_root() + "/assets/fonts/Cairo-Regular.ttf");
+    QVERIFY(id >= 0);
+    QApplication::setFont(QFont(QFontDatabase::applicationFontFamilies(id).first(), 10));
 }
 
 void PosterWindowTest::init()
@@ -299,6 +306,24 @@ void PosterWindowTest::opens_from_the_main_window()
     const std::unique_ptr<QDialog> dialog = factory(&main_window);
     QVERIFY(qobject_cast<PosterWindow*>(dialog.get()));
     QCOMPARE(dialog->parentWidget(), &main_window);
+}
+
+void PosterWindowTest::nothing_is_cut_off_at_the_smallest_size()
+{
+    open_window();
+    pick(image(300, 200, "صغير.png"));   // the two total lines and the warning
+    QVERIFY(child<QLabel>("warningLabel")->isVisible());
+    window->resize(window->minimumSize());
+    for (int i = 0; i < 3; ++i)   // label, card, window: one layout pass each
+        QApplication::processEvents();
+    QVERIFY(window->width() >= 1100 && window->height() >= 720);
+    QVERIFY2(window->height() >= window->layout()->minimumSize().height(),
+             qPrintable(QString("%1 px high, %2 needed").arg(window->height()).arg(window->layout()->minimumSize().height())));
+    // The settings column ends above the action bar.
+    const auto bottom_of = [&](QWidget* w) { return w->mapTo(window.get(), QPoint(0, w->height())).y(); };
+    const auto top_of = [&](QWidget* w) { return w->mapTo(window.get(), QPoint(0, 0)).y(); };
+    QVERIFY(bottom_of(child<QLabel>("warningLabel")) <= top_of(child<QPushButton>("savePdfBtn")));
+    QVERIFY(bottom_of(child<QCheckBox>("mirrorCheck")) <= top_of(child<QLabel>("infoLabel")));
 }
 
 void PosterWindowTest::totals_warning_and_preview_data()

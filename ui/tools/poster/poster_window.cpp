@@ -62,6 +62,22 @@ void make_number_field(QAbstractSpinBox* spin, const char* object_name)
     spin->setAlignment(Qt::AlignCenter);
 }
 
+// The window is at least 1100 x 720 and never smaller than its widgets need: a fixed minimum on
+// the dialog alone would let the layout squeeze the settings below their own height (the totals
+// card is cut off first once the warning shows).
+class FloorLayout : public QVBoxLayout
+{
+public:
+    FloorLayout(QSize floor, QWidget* parent) : QVBoxLayout(parent), floor_(floor)
+    {
+        setSizeConstraint(QLayout::SetMinimumSize);
+    }
+    QSize minimumSize() const override { return QVBoxLayout::minimumSize().expandedTo(floor_); }
+
+private:
+    QSize floor_;
+};
+
 // One decimal place: the totals are read off a tape measure, not a pixel grid.
 QString one_decimal(double cm) { return QString::number(cm, 'f', 1); }
 
@@ -95,7 +111,7 @@ PosterWindow::PosterWindow(QWidget* parent) : QDialog(parent)
 
 void PosterWindow::_build_ui()
 {
-    auto* root = new QVBoxLayout(this);
+    auto* root = new FloorLayout(minimumSize(), this);
     root->setContentsMargins(15, 15, 15, 15);
     root->setSpacing(15);
 
