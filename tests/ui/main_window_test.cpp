@@ -10,6 +10,7 @@
 #include "ui/shared/dialogs.h"
 #include "core/reference/heat_press.h"
 #include "ui/main/main_window.h"
+#include "ui/tools/registry.h"
 #include "ui/shared/theme.h"
 #include "ui/shared/upload_box.h"
 #include "ui/shared/widgets.h"
@@ -28,6 +29,8 @@
 #include <QSignalSpy>
 #include <QStackedLayout>
 #include <QTest>
+#include <QDialog>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -741,9 +744,28 @@ void MainWindowTest::tool_buttons_open_their_tools()
     QCOMPARE(b->objectName(), object_name);
     QCOMPARE(b->styleSheet(), QString("font-size: 12px; padding: 7px 12px; font-weight: bold;"));
 
-    // Until a tool's window exists, its button says so in a box (a real window would run modal).
-    if (!tool_factory(MainWindow::Tool(tool))) {
-        dialogs::clear_requests();
+    dialogs::clear_requests();
+    if (tool_factory(MainWindow::Tool(tool))) {
+        // The real window, modal over the main window: seen, then closed from inside its loop.
+        QWidget* opened_parent = nullptr;
+        QString opened_title;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                opened_parent = d->parentWidget();
+                opened_title = d->windowTitle();
+                d->reject();
+            }
+        });
+        closer.start(10);
+        QTest::mouseClick(b, Qt::LeftButton);
+        closer.stop();
+        QCOMPARE(opened_parent, static_cast<QWidget*>(window.get()));
+        QVERIFY(!opened_title.isEmpty());
+        if (tool == int(MainWindow::Tool::PromptGenerator))
+            QCOMPARE(opened_title, QString("🤖 مولد برومبت الذكاء الاصطناعي لتصميم الأسماء"));
+    } else {
+        // Until a tool's window exists, its button says so in a box.
         QTest::mouseClick(b, Qt::LeftButton);
         QCOMPARE(int(dialogs::requests().size()), 1);
         QCOMPARE(dialogs::requests().front().kind, dialogs::Kind::Information);

@@ -1,6 +1,10 @@
 #include "ui/tools/registry.h"
 
+#include "ui/tools/guide/print_guide_dialog.h"
+#include "ui/tools/maintenance/printer_maintenance_dialog.h"
 #include "ui/tools/poster/poster_window.h"
+#include "ui/tools/presets/preset_manager_dialog.h"
+#include "ui/tools/prompt/prompt_generator_dialog.h"
 
 #include <vector>
 
@@ -25,6 +29,10 @@ const std::vector<Entry>& entries()
 {
     static const std::vector<Entry> table = {
         {Tool::Poster, make<PosterWindow>()},
+        {Tool::PromptGenerator, make<PromptGeneratorDialog>()},
+        {Tool::PresetManager, make<PresetManagerDialog>()},
+        {Tool::PrintGuide, make<PrintGuideDialog>()},
+        {Tool::PrinterMaintenance, make<PrinterMaintenanceDialog>()},
     };
     return table;
 }
