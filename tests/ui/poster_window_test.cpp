@@ -105,6 +105,7 @@ private slots:
     void totals_warning_and_preview();
     void overlap_off_disables_the_spin_box_and_keeps_its_value();
     void changes_before_a_design_show_nothing();
+    void preview_follows_the_file_when_it_changes_on_disk();
     void without_a_sheet_preset();
     void preview_errors_leave_the_window_usable_data();
     void preview_errors_leave_the_window_usable();
@@ -431,6 +432,26 @@ void PosterWindowTest::changes_before_a_design_show_nothing()
     QCOMPARE(status(), QString());
     QCOMPARE(window->sheet_w_cm, 0.0);
     QVERIFY(dialogs::requests().empty());
+}
+
+void PosterWindowTest::preview_follows_the_file_when_it_changes_on_disk()
+{
+    // A setting change redraws from the kept copy; an edit of the file in another program must
+    // still show up at the next redraw.
+    open_window();
+    set_grid(1, 1, 0.0);
+    const QString path = dir->file("يتغير.png");
+    save_image(solid_image(600, 400, Qt::red), path);
+    pick(path);
+    const auto shown = [this] {
+        const QImage& p = *window->preview_image;
+        return p.pixelColor(p.width() / 2, p.height() / 5);   // inside the sheet, off its label
+    };
+    QCOMPARE(shown(), QColor(Qt::red));
+    QTest::qWait(20);   // a later modification time, even on a coarse clock
+    save_image(solid_image(600, 400, Qt::blue), path);
+    select("a3");
+    QCOMPARE(shown(), QColor(Qt::blue));
 }
 
 void PosterWindowTest::without_a_sheet_preset()
