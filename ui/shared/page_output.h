@@ -11,11 +11,12 @@
 #include "core/output/printing.h"
 
 #include <QPointer>
-#include <QProgressDialog>   // complete: dialog() converts the QPointer inline
+#include <QProgressDialog>
 #include <QString>
 
 #include <functional>
 #include <optional>
+
 
 class QWidget;
 
