@@ -27,6 +27,9 @@
 #include <QMainWindow>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 
@@ -65,6 +68,9 @@ const QString NO_IMAGE = "الرجاء رفع صورة أولاً";
 const QString PREVIEW_ERROR = "خطأ في المعاينة: ";
 const QString PRINT_ERROR = "خطأ في الطباعة: ";
 const QString SAVE_ERROR = "خطأ في الحفظ: ";
+const QString ZERO_SHEET = "مقاس الورقة صفر: اختر مقاس ورقة آخر";
+const QString NO_SHEET = "لا توجد مقاسات أوراق طباعة متاحة";
+const QString NOT_AN_IMAGE = "الملف ليس صورة صالحة أو أنه تالف أو غير موجود";
 const QString LRM_TEXT = QString(LRM);
 
 double cm_to_pt(double cm) { return cm * 72 / 2.54; }
@@ -317,14 +323,22 @@ void PosterWindowTest::nothing_is_cut_off_at_the_smallest_size()
     window->resize(window->minimumSize());
     for (int i = 0; i < 3; ++i)   // label, card, window: one layout pass each
         QApplication::processEvents();
-    QVERIFY(window->width() >= 1100 && window->height() >= 720);
-    QVERIFY2(window->height() >= window->layout()->minimumSize().height(),
-             qPrintable(QString("%1 px high, %2 needed").arg(window->height()).arg(window->layout()->minimumSize().height())));
-    // The settings column ends above the action bar.
-    const auto bottom_of = [&](QWidget* w) { return w->mapTo(window.get(), QPoint(0, w->height())).y(); };
-    const auto top_of = [&](QWidget* w) { return w->mapTo(window.get(), QPoint(0, 0)).y(); };
-    QVERIFY(bottom_of(child<QLabel>("warningLabel")) <= top_of(child<QPushButton>("savePdfBtn")));
-    QVERIFY(bottom_of(child<QCheckBox>("mirrorCheck")) <= top_of(child<QLabel>("infoLabel")));
+    // A short screen's window: the settings scroll instead of growing it or being squeezed.
+    QCOMPARE(window->size(), QSize(1100, 720));
+    QVERIFY(window->height() >= window->layout()->minimumSize().height());
+    for (const char* name : {"infoLabel", "warningLabel", "sheetCombo", "overlapSpin", "mirrorCheck"}) {
+        auto* w = child<QWidget>(name);
+        QVERIFY2(w->height() >= w->minimumSizeHint().height(),
+                 qPrintable(QString("%1: %2 px of %3").arg(name).arg(w->height()).arg(w->minimumSizeHint().height())));
+    }
+    // The warning, last in the settings, is brought into view when it appears.
+    auto* scroll = child<QScrollArea>("settingsScroll");
+    auto* warning = child<QLabel>("warningLabel");
+    QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+    const int warning_bottom = warning->mapTo(scroll->viewport(), QPoint(0, warning->height())).y();
+    QVERIFY(warning_bottom <= scroll->viewport()->height());
+    QVERIFY(scroll->mapTo(window.get(), QPoint(0, scroll->height())).y()
+            <= child<QPushButton>("savePdfBtn")->mapTo(window.get(), QPoint(0, 0)).y());
 }
 
 void PosterWindowTest::totals_warning_and_preview_data()
@@ -470,23 +484,26 @@ void PosterWindowTest::without_a_sheet_preset()
     QVERIFY(!child<ZoomableImageView>("previewView")->has_image());
     QCOMPARE(child<QLabel>("infoLabel")->text(), QString("يرجى اختيار تصميم لعرض الأبعاد"));
 
-    // Print and save fail through their error path: a status line and a critical box.
+    // Print and save fail through their error path: a status line and a critical box, both
+    // in Arabic, the core's English text after it in the box and in the status tooltip.
     dialogs::clear_requests();
     QTest::mouseClick(child<QPushButton>("printAllBtn"), Qt::LeftButton);
-    QVERIFY2(status().startsWith(PRINT_ERROR), qPrintable(status()));
+    QCOMPARE(status(), PRINT_ERROR + NO_SHEET);
+    QVERIFY(child<QLabel>("statusLabel")->toolTip().contains("0 x 0 cm"));
     QCOMPARE(int(dialogs::requests().size()), 1);
     QCOMPARE(dialogs::requests().front().kind, dialogs::Kind::Critical);
     QCOMPARE(dialogs::requests().front().title, QString("خطأ في الطباعة"));
-    QCOMPARE(PRINT_ERROR + dialogs::requests().front().text, status());
+    QVERIFY(dialogs::requests().front().text.startsWith(NO_SHEET + "\n\n"));
+    QVERIFY(dialogs::requests().front().text.contains("0 x 0 cm"));
 
     const QString out = dir->file("بلا ورق.pdf");
     answer(QString(), out);
     dialogs::clear_requests();
     QTest::mouseClick(child<QPushButton>("savePdfBtn"), Qt::LeftButton);
-    QVERIFY2(status().startsWith(SAVE_ERROR), qPrintable(status()));
+    QCOMPARE(status(), SAVE_ERROR + NO_SHEET);
     QCOMPARE(dialogs::requests().back().kind, dialogs::Kind::Critical);
     QCOMPARE(dialogs::requests().back().title, QString("خطأ في الحفظ"));
-    QCOMPARE(SAVE_ERROR + dialogs::requests().back().text, status());
+    QVERIFY(dialogs::requests().back().text.startsWith(NO_SHEET));
     QVERIFY(!QFile::exists(out));
 }
 
@@ -494,17 +511,20 @@ void PosterWindowTest::preview_errors_leave_the_window_usable_data()
 {
     QTest::addColumn<QByteArray>("bytes");   // the design file chosen second; empty: none
     QTest::addColumn<QString>("sheet");      // the sheet chosen second; empty: none
+    QTest::addColumn<QString>("reason");
 
-    QTest::newRow("not an image") << QByteArray("plain text, not a picture") << QString();
-    QTest::newRow("empty file") << QByteArray("") << QString();
-    QTest::newRow("sheet of zero pixels") << QByteArray() << "sliver";
-    QTest::newRow("overlap as wide as the sheet") << QByteArray() << "inch";
+    QTest::newRow("not an image") << QByteArray("plain text, not a picture") << QString() << NOT_AN_IMAGE;
+    QTest::newRow("empty file") << QByteArray("") << QString() << NOT_AN_IMAGE;
+    QTest::newRow("sheet of zero pixels") << QByteArray() << "sliver" << ZERO_SHEET;
+    QTest::newRow("overlap as wide as the sheet") << QByteArray() << "inch"
+                                                  << "مقدار التداخل أكبر من مقاس الورقة";
 }
 
 void PosterWindowTest::preview_errors_leave_the_window_usable()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, sheet);
+    QFETCH(QString, reason);
 
     open_window();
     pick(image(400, 300, "جيد.png"));
@@ -522,8 +542,9 @@ void PosterWindowTest::preview_errors_leave_the_window_usable()
         write_file(bad, bytes);
         pick(bad);
     }
-    QVERIFY2(status().startsWith(PREVIEW_ERROR), qPrintable(status()));
-    QVERIFY(status().size() > PREVIEW_ERROR.size());   // with the reason
+    QCOMPARE(status(), PREVIEW_ERROR + reason);
+    // The core's English text, for whoever looks further, in the tooltip.
+    QVERIFY(child<QLabel>("statusLabel")->toolTip().size() > status().size());
     QVERIFY(*window->preview_image == good);           // the last preview stays
     QVERIFY(child<ZoomableImageView>("previewView")->has_image());
 
@@ -628,7 +649,7 @@ void PosterWindowTest::save_cancelled_or_failing_leaves_the_file()
     QVERIFY(QFile::remove(design));
     dialogs::clear_requests();
     QTest::mouseClick(child<QPushButton>("savePdfBtn"), Qt::LeftButton);
-    QVERIFY2(status().startsWith(SAVE_ERROR), qPrintable(status()));
+    QCOMPARE(status(), SAVE_ERROR + NOT_AN_IMAGE);
     QCOMPARE(dialogs::requests().back().kind, dialogs::Kind::Critical);
     QCOMPARE(dialogs::requests().back().title, QString("خطأ في الحفظ"));
     QCOMPARE(read_all(out), QByteArray("the shop's earlier file"));
@@ -639,6 +660,7 @@ void PosterWindowTest::save_cancelled_or_failing_leaves_the_file()
     answer(QString(), nowhere);
     QTest::mouseClick(child<QPushButton>("savePdfBtn"), Qt::LeftButton);
     QVERIFY2(status().startsWith(SAVE_ERROR), qPrintable(status()));
+    QVERIFY2(!status().contains(QRegularExpression("[a-z]{4}")), qPrintable(status()));   // Arabic
     QVERIFY(!QFile::exists(nowhere));
     QVERIFY(child<QPushButton>("printAllBtn")->isEnabled() && child<UploadBox>("uploadBox")->isEnabled());
 }
@@ -675,12 +697,13 @@ void PosterWindowTest::print_through_a_failing_tool()
 
     dialogs::clear_requests();
     QTest::mouseClick(child<QPushButton>("printAllBtn"), Qt::LeftButton);
-    QVERIFY2(status().startsWith(PRINT_ERROR + "Print failed: "), qPrintable(status()));
+    QCOMPARE(status(), PRINT_ERROR + "فشلت أداة الطباعة في إرسال الملف إلى الطابعة");
+    QVERIFY(child<QLabel>("statusLabel")->toolTip().contains("Print failed: "));
     QCOMPARE(int(dialogs::requests().size()), 1);
     const dialogs::Request box = dialogs::requests().front();
     QCOMPARE(box.kind, dialogs::Kind::Critical);
     QCOMPARE(box.title, QString("خطأ في الطباعة"));
-    QVERIFY2(box.text.startsWith("Print failed: "), qPrintable(box.text));
+    QVERIFY2(box.text.contains("\n\nPrint failed: "), qPrintable(box.text));
     QVERIFY(child<QPushButton>("printAllBtn")->isEnabled());
 }
 

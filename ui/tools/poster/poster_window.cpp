@@ -5,6 +5,7 @@
 #include "core/compose/poster.h"
 #include "core/image/canvas.h"
 #include "ui/shared/dialogs.h"
+#include "ui/shared/operator_messages.h"
 #include "ui/shared/theme.h"
 #include "ui/shared/upload_box.h"
 #include "ui/shared/widgets.h"
@@ -17,9 +18,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace vantorel {
@@ -63,8 +67,7 @@ void make_number_field(QAbstractSpinBox* spin, const char* object_name)
 }
 
 // The window is at least 1100 x 720 and never smaller than its widgets need: a fixed minimum on
-// the dialog alone would let the layout squeeze the settings below their own height (the totals
-// card is cut off first once the warning shows).
+// the dialog alone would let the layout squeeze them below their own height and cut them off.
 class FloorLayout : public QVBoxLayout
 {
 public:
@@ -77,6 +80,57 @@ public:
 private:
     QSize floor_;
 };
+
+// The settings inside a frameless area that scrolls vertically when the window is too short for
+// them: as wide as its content, never scrolled sideways, transparent over the theme.
+class SettingsScroll : public QScrollArea
+{
+public:
+    explicit SettingsScroll(QWidget* parent) : QScrollArea(parent)
+    {
+        setObjectName("settingsScroll");
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setStyleSheet("QScrollArea#settingsScroll, QScrollArea#settingsScroll > QWidget > QWidget"
+                      " { background: transparent; }");
+        viewport()->setAutoFillBackground(false);
+    }
+    QSize sizeHint() const override { return with_bar(widget() ? widget()->sizeHint() : QSize()); }
+    QSize minimumSizeHint() const override
+    {
+        const QSize inner = widget() ? widget()->minimumSizeHint() : QSize();
+        return with_bar(QSize(inner.width(), std::min(inner.height(), 160)));
+    }
+
+private:
+    QSize with_bar(QSize inner) const { return inner + QSize(verticalScrollBar()->sizeHint().width(), 0); }
+};
+
+// The Arabic reason for a failure: the poster's own size problems, then the program's common
+// ones (an unreadable image, the print tool, a full disk); the English text is the detail.
+QString poster_reason(const std::exception& error)
+{
+    const QString text = error_text(error);
+    if (text.contains("zero pixels") || text.contains("page size must be positive"))
+        return QStringLiteral("مقاس الورقة صفر: اختر مقاس ورقة آخر");
+    if (text.contains("overlap must be smaller"))
+        return QStringLiteral("مقدار التداخل أكبر من مقاس الورقة");
+    if (text.contains("poster is too large"))
+        return QStringLiteral("المقاس الكلي للبوستر أكبر من أن يُطبع");
+    return operator_reason(error);
+}
+
+QString poster_reason(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return poster_reason(e);
+    } catch (...) {
+        return QStringLiteral("خطأ غير معروف");
+    }
+}
 
 // One decimal place: the totals are read off a tape measure, not a pixel grid.
 QString one_decimal(double cm) { return QString::number(cm, 'f', 1); }
@@ -91,14 +145,15 @@ PosterWindow::PosterWindow(QWidget* parent) : QDialog(parent)
     setStyleSheet(APP_STYLESHEET);
 
     // A damaged preset file leaves the sheet list empty; the window still opens and says why.
-    QString load_error;
+    QString load_error, load_detail;
     try {
         presets = load_presets();
     } catch (const std::exception& e) {
-        load_error = QStringLiteral("تعذّرت قراءة ملف المنتجات: ") + error_text(e);
+        load_error = QStringLiteral("تعذّرت قراءة ملف المنتجات: ") + operator_reason(e);
+        load_detail = error_text(e);
     }
     _build_ui();
-    _set_status(load_error);
+    _set_status(load_error, load_detail);
     update_buttons();
 
     if (sheet_combo->count() == 0)
@@ -130,7 +185,14 @@ QLayout* PosterWindow::_build_settings_panel()
     panel->setSpacing(12);
     panel->addWidget(styled_label("📋 إعدادات تقسيم البوستر", section_title_style(), this));
 
-    auto* card = new QFrame(this);
+    // Below the title the settings scroll on a short screen rather than pushing the buttons off
+    // or growing the window past it; where there is room they stand at the top, the space below.
+    auto* holder = new QWidget;
+    auto* body = new QVBoxLayout(holder);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(12);
+
+    auto* card = new QFrame(holder);
     card->setObjectName(object_names::CARD_FRAME);
     auto* card_layout = new QVBoxLayout(card);
     card_layout->setContentsMargins(12, 12, 12, 12);
@@ -191,9 +253,9 @@ QLayout* PosterWindow::_build_settings_panel()
     mirror_check->setChecked(true);
     connect(mirror_check, &QCheckBox::toggled, this, &PosterWindow::on_settings_changed);
     card_layout->addWidget(mirror_check);
-    panel->addWidget(card);
+    body->addWidget(card);
 
-    auto* info_card = new QFrame(this);
+    auto* info_card = new QFrame(holder);
     info_card->setObjectName(object_names::CARD_FRAME);
     auto* info_layout = new QVBoxLayout(info_card);
     info_layout->setContentsMargins(10, 10, 10, 10);
@@ -203,17 +265,26 @@ QLayout* PosterWindow::_build_settings_panel()
     info_label->setWordWrap(true);
     info_label->setAlignment(Qt::AlignCenter);
     info_layout->addWidget(info_label);
-    panel->addWidget(info_card);
+    body->addWidget(info_card);
 
-    warning_label = new QLabel("⚠️ دقة الصورة منخفضة جداً للمقاس الكلي المطلوب!", this);
+    warning_label = new QLabel("⚠️ دقة الصورة منخفضة جداً للمقاس الكلي المطلوب!", holder);
     warning_label->setObjectName("warningLabel");
     warning_label->setWordWrap(true);
     warning_label->setStyleSheet("color: #ffb74d; background-color: #2c1a04; border: 1px solid #e65100;"
                                  " padding: 8px; border-radius: 8px;");
     warning_label->hide();
-    panel->addWidget(warning_label);
+    body->addWidget(warning_label);
+    body->addStretch();
 
-    panel->addStretch();
+    settings_scroll = new SettingsScroll(this);
+    settings_scroll->setWidget(holder);
+    // The warning comes last; on a short screen it would appear below the visible part of the
+    // settings, where it must not go unseen. The scroll range is final once it has changed.
+    connect(settings_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+        if (!warning_label->isHidden())
+            settings_scroll->ensureWidgetVisible(warning_label, 0, 0);
+    });
+    panel->addWidget(settings_scroll, 1);
     return panel;
 }
 
@@ -365,7 +436,7 @@ void PosterWindow::regenerate_preview()
         _set_status("جاهز");
     } catch (const std::exception& e) {
         // The view keeps the last preview; print and save report for themselves.
-        _set_status(PREVIEW_ERROR_PREFIX + error_text(e));
+        _set_status(PREVIEW_ERROR_PREFIX + poster_reason(e), error_text(e));
     }
 }
 
@@ -421,7 +492,7 @@ void PosterWindow::on_print_all()
     const OutputResult r = print_page_job(this, get_tiles(), sumatra_path, std::nullopt, OUTPUT_TEXTS,
                                           [this](const QString& s) { _set_status(s); });
     if (r.outcome == OutputOutcome::Failed)
-        dialogs::critical(this, PRINT_ERROR_TITLE, r.error_detail);
+        _report_failure(PRINT_ERROR_TITLE, OUTPUT_TEXTS.print_error_prefix, r);
 }
 
 void PosterWindow::on_save_pdf()
@@ -439,7 +510,18 @@ void PosterWindow::on_save_pdf()
     const OutputResult r = save_page_job(this, get_tiles(), path, OUTPUT_TEXTS,
                                          [this](const QString& s) { _set_status(s); });
     if (r.outcome == OutputOutcome::Failed)
-        dialogs::critical(this, SAVE_ERROR_TITLE, r.error_detail);
+        _report_failure(SAVE_ERROR_TITLE, OUTPUT_TEXTS.save_error_prefix, r);
+}
+
+// In Arabic in the status line and the box; the error's own text follows in the box and sits in
+// the status line's tooltip, for whoever looks into it further.
+void PosterWindow::_report_failure(const QString& title, const QString& prefix, const OutputResult& r)
+{
+    // Without a sheet in the list the size is 0.0: say what is missing, not what it led to.
+    const QString reason = current_preset() ? poster_reason(r.error)
+                                            : QStringLiteral("لا توجد مقاسات أوراق طباعة متاحة");
+    _set_status(prefix + reason, r.error_detail);
+    dialogs::critical(this, title, reason == r.error_detail ? reason : reason + "\n\n" + r.error_detail);
 }
 
 void PosterWindow::reject()
@@ -448,10 +530,9 @@ void PosterWindow::reject()
         QDialog::reject();
 }
 
-void PosterWindow::_set_status(const QString& text)
+void PosterWindow::_set_status(const QString& text, const QString& detail)
 {
-    status_label->setText(text);
-    status_label->setToolTip(text);   // a long error text is cut in the bar
+    set_status_line(status_label, text, detail);
 }
 
 void PosterWindow::update_buttons()

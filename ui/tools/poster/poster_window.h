@@ -24,6 +24,7 @@ class QDoubleSpinBox;
 class QLabel;
 class QLayout;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 
 namespace vantorel {
@@ -73,7 +74,8 @@ private:
     void on_save_pdf();
 
     double _overlap_mm() const;   // 0.0 while the overlap is off
-    void _set_status(const QString& text);
+    void _set_status(const QString& text, const QString& detail = QString());
+    void _report_failure(const QString& title, const QString& prefix, const OutputResult& r);
     void update_buttons();        // the one place enabled states are set
 
     // The design shrunk for the preview, kept while the file on disk is unchanged (same size
@@ -92,6 +94,7 @@ private:
     // start another job or change the settings under the running one.
     bool busy = false;
 
+    QScrollArea* settings_scroll = nullptr;
     UploadBox* upload_box = nullptr;
     QComboBox* sheet_combo = nullptr;
     QSpinBox* cols_spin = nullptr;
