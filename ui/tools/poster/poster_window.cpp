@@ -92,6 +92,8 @@ public:
         setWidgetResizable(true);
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // No stop of its own in the Tab order: a focused setting is scrolled into view anyway.
+        setFocusPolicy(Qt::NoFocus);
         setStyleSheet("QScrollArea#settingsScroll, QScrollArea#settingsScroll > QWidget > QWidget"
                       " { background: transparent; }");
         viewport()->setAutoFillBackground(false);
