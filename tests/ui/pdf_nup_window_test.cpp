@@ -101,6 +101,7 @@ private:
     QList<int> checked() const;   // the checked ones, in list order
     QStringList warnings() const;   // texts of warning boxes seen
     QString status() const { return shown(child<QLabel>("statusLabel")->text()); }
+    QString tooltip() const { return shown(child<QLabel>("statusLabel")->toolTip()); }
     QLabel* error_label() const { return child<QLabel>("pageNumbersError"); }
     QListWidget* list() const { return child<QListWidget>("pagesList"); }
     QImage preview_pixmap() const;
@@ -655,9 +656,11 @@ void PdfNupWindowTest::cancel_is_seen_by_the_next_callback()
             cancel_text = b->text();
         if (written == cancel_in_callback)
             p.dialog()->cancel();
+        window->reject();   // Escape while the job runs: the window stays
     };
     answer_files(path);
     click("savePdfBtn");
+    QVERIFY(window->isVisible());
 
     QCOMPARE(dialog_text, QString("جاري تصدير وحفظ ملف PDF..."));
     QCOMPARE(cancel_text, QString("إلغاء"));
@@ -729,7 +732,8 @@ void PdfNupWindowTest::pdf_gone_after_loading()
     }
     answer_files(out);
     click("savePdfBtn");
-    QVERIFY2(status().startsWith("خطأ أثناء الحفظ: "), qPrintable(status()));
+    QCOMPARE(status(), QString("خطأ أثناء الحفظ: ملف PDF تالف أو لا يمكن قراءته"));
+    QVERIFY2(tooltip().contains(pdf + ": "), qPrintable(tooltip()));   // the English detail
     QCOMPARE(read_all(out), QByteArray("before"));
     QApplication::processEvents();
     QCOMPARE(window->size(), size);
@@ -770,7 +774,8 @@ void PdfNupWindowTest::failed_or_cancelled_print_leaves_no_temporary_file()
 
     window->sumatra_path = write_tool_script(dir->path(), "أداة فاشلة.sh", "echo 'out of paper' >&2\nexit 1\n");
     click("printAllBtn");
-    QVERIFY2(status().startsWith("خطأ في الطباعة: Print failed: "), qPrintable(status()));
+    QCOMPARE(status(), QString("خطأ في الطباعة: فشلت أداة الطباعة في إرسال الملف إلى الطابعة"));
+    QVERIFY(tooltip().contains("Print failed: "));
     QCOMPARE(QDir(tmp.path()).entryList(QDir::Files), QStringList());
 
     // Cancelled: the tool is never reached (a missing one would have failed the print).

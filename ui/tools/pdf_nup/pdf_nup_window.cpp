@@ -119,6 +119,19 @@ QString load_failure_text(const QString& path, const std::exception& error)
     return isolate_ltr_runs(reason) + "\n\n" + ltr(error_text(error));
 }
 
+// The Arabic reason for a failure of print or save, from the error the output flow caught.
+QString output_reason(const std::exception_ptr& error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return operator_reason(e);
+    } catch (...) {
+    }
+    return QStringLiteral("خطأ غير معروف");
+}
+
 // The pages list. Its order is the output order, so a drop moves the dragged items in the list
 // and the view lays them out again in their new places at once. (The stock icon view moves the
 // row but leaves the item on screen where it was dropped until the next relayout, so what the
@@ -739,18 +752,23 @@ void PdfNupWindow::on_next_page()
 
 void PdfNupWindow::on_print_all()
 {
+    if (busy)
+        return;
     if (!_has_snapshot()) {
         dialogs::warning(this, QStringLiteral("تنبيه"), QString::fromUtf8(NO_SNAPSHOT_TEXT));
         return;
     }
     const BusyGuard guard(busy, [this] { update_buttons(); });
     const PageJob job{_snapshot_sheets(DPI, std::nullopt), total_sheets, sheet_w, sheet_h};
-    print_page_job(this, job, sumatra_path, std::nullopt, OUTPUT_TEXTS,
-                   [this](const QString& text) { _set_status(text); });
+    const OutputResult r = print_page_job(this, job, sumatra_path, std::nullopt, OUTPUT_TEXTS,
+                                          [this](const QString& text) { _set_status(text); });
+    _report_failure(OUTPUT_TEXTS.print_error_prefix, r);
 }
 
 void PdfNupWindow::on_save_pdf()
 {
+    if (busy)
+        return;
     if (!_has_snapshot()) {
         dialogs::warning(this, QStringLiteral("تنبيه"), QString::fromUtf8(NO_SNAPSHOT_TEXT));
         return;
@@ -760,7 +778,24 @@ void PdfNupWindow::on_save_pdf()
         return;
     const BusyGuard guard(busy, [this] { update_buttons(); });
     const PageJob job{_snapshot_sheets(DPI, std::nullopt), total_sheets, sheet_w, sheet_h};
-    save_page_job(this, job, path, OUTPUT_TEXTS, [this](const QString& text) { _set_status(text); });
+    const OutputResult r = save_page_job(this, job, path, OUTPUT_TEXTS,
+                                         [this](const QString& text) { _set_status(text); });
+    _report_failure(OUTPUT_TEXTS.save_error_prefix, r);
+}
+
+// A failure reads in Arabic in the status line; the error's own text sits in its tooltip.
+void PdfNupWindow::_report_failure(const QString& prefix, const OutputResult& result)
+{
+    if (result.outcome == OutputOutcome::Failed)
+        _set_status(prefix + output_reason(result.error), result.error_detail);
+}
+
+void PdfNupWindow::reject()
+{
+    // Escape or the close button during print or save (a one-sheet job shows no progress dialog
+    // to take them): the job finishes first.
+    if (!busy)
+        QDialog::reject();
 }
 
 void PdfNupWindow::_set_status(const QString& text, const QString& detail)

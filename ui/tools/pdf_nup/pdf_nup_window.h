@@ -12,6 +12,7 @@
 // the selection.
 #include "core/output/printing.h"
 #include "core/store/presets.h"
+#include "ui/shared/page_output.h"
 
 #include <QDialog>
 #include <QImage>
@@ -42,6 +43,9 @@ public:
     static constexpr int THUMBNAIL_MAX_DIM = 140;
 
     explicit PdfNupWindow(QWidget* parent = nullptr);
+
+    // Closes the window, except while print or save runs.
+    void reject() override;
 
     // The silent print tool; tests point it elsewhere.
     QString sumatra_path = SUMATRA_PATH();
@@ -91,6 +95,7 @@ private:
     bool _has_snapshot() const { return pdf_path.has_value() && total_sheets > 0; }
     // One line of text; the whole of it and the detail in the tooltip.
     void _set_status(const QString& text, const QString& detail = QString());
+    void _report_failure(const QString& prefix, const OutputResult& result);
     void update_buttons();   // the one place enabled states are set
 
     // True while print or save runs: the passes of pending events in between must not start
