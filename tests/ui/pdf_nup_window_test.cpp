@@ -820,7 +820,8 @@ void PdfNupWindowTest::presets_without_sheets_or_unreadable()
     window = std::make_unique<PdfNupWindow>();
     QCOMPARE(int(dialogs::requests().size()), 2);
     QCOMPARE(dialogs::requests()[0].kind, dialogs::Kind::Critical);
-    QVERIFY(dialogs::requests()[0].text.startsWith("تعذّرت قراءة ملف المنتجات: "));
+    QVERIFY2(shown(dialogs::requests()[0].text).startsWith("تعذّرت قراءة ملف المنتجات: ملف المقاسات تالف أو لا يمكن قراءته\n\n" + PRESETS_PATH()),
+             qPrintable(dialogs::requests()[0].text));
     QCOMPARE(warnings(), QStringList{no_sheets});
 }
 

@@ -284,7 +284,7 @@ PdfNupWindow::PdfNupWindow(QWidget* parent) : QDialog(parent)
     try {
         presets = load_presets();
     } catch (const std::exception& e) {
-        presets_problem = error_text(e);
+        presets_problem = isolate_ltr_runs(operator_reason(e)) + "\n\n" + ltr(error_text(e));
     }
     _build_ui();
     if (!presets_problem.isEmpty())
