@@ -769,7 +769,7 @@ RollLayout arrange_on_roll(const std::vector<Design>& items, double roll_width_c
     return layout;
 }
 
-ImageProducer roll_page_images(std::vector<Page> pages, double roll_width_cm,
+SizedPageProducer roll_page_images(std::vector<Page> pages, double roll_width_cm,
                                std::vector<double> page_lengths_cm, int dpi, bool draw_cut_guides)
 {
     if (page_lengths_cm.size() != pages.size())
@@ -777,11 +777,12 @@ ImageProducer roll_page_images(std::vector<Page> pages, double roll_width_cm,
     auto all = std::make_shared<std::vector<Page>>(std::move(pages));
     auto lengths = std::make_shared<std::vector<double>>(std::move(page_lengths_cm));
     auto next = std::make_shared<std::size_t>(0);
-    return [=]() -> std::optional<QImage> {
+    return [=]() -> std::optional<SizedPage> {
         if (*next >= all->size())
             return std::nullopt;
-        QImage page = compose_sheet((*all)[*next], roll_width_cm, (*lengths)[*next], dpi,
-                                    draw_cut_guides);
+        const double length_cm = (*lengths)[*next];
+        SizedPage page{compose_sheet((*all)[*next], roll_width_cm, length_cm, dpi, draw_cut_guides),
+                       roll_width_cm, length_cm};
         ++*next;
         return page;
     };
