@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -102,6 +103,11 @@ int main(int argc, char** argv)
         std::printf("%-36s %6.1f %6.0f %6d %9.1f %9.1f %6.2f%% %5zu %8.1f\n", job.name,
                     job.roll_width_cm, job.longest_page_cm, n, layout.length_cm,
                     layout.lower_bound_cm, excess, layout.pages.size(), median_ms);
+        if (std::getenv("ROLL_BENCH_PAGES")) {
+            for (double length : layout.page_lengths_cm)
+                std::printf(" %.1f", length);
+            std::printf("\n");
+        }
         // The grid as the roll packer sees it: the usable width and longest page each with one
         // spacing that needs no paper, and what a page adds beyond its lowest copy.
         const double m = LAYOUT_MARGIN_CM, s = LAYOUT_SPACING_CM;
@@ -119,6 +125,7 @@ int main(int argc, char** argv)
                            {"length_cm", layout.length_cm},
                            {"lower_bound_cm", layout.lower_bound_cm},
                            {"pages", layout.pages.size()},
+                           {"page_lengths_cm", layout.page_lengths_cm},
                            {"ms", median_ms}});
     }
     if (!jobs_json.empty())

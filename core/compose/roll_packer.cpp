@@ -1,5 +1,7 @@
 #include "core/compose/roll_packer.h"
 
+#include "core/compose/packer.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -26,9 +28,11 @@ namespace vantorel {
 //               measure), each on the first page that takes it, placed by one rule (highest
 //               bottom edge, snuggest fit, smallest hole).
 //
-// The arrangement with the shortest total length wins. Then the last page's copies are packed
-// again on their own, and the copies along each page's lowest edge are moved into gaps higher up
-// (on their own page, or on another where that costs less length) while that shortens the roll.
+// A job longer than one page is also handed to the sheet packer, with pages as its bins: it
+// fills every page but the last as full as it can, which a strip packer working down the roll
+// does not aim for. Whichever arrangement wins, the last page's copies are packed again on their
+// own as a strip, and the copies along each page's lowest edge are moved into gaps higher up (on
+// their own page, or on another where that costs less length) while that shortens the roll.
 
 namespace {
 
@@ -562,6 +566,51 @@ Solution best_of_strategies(const Job& job, const Plans& plans, const std::vecto
     return best;
 }
 
+// The pages as bins of the sheet packer, fullest first: every page but the last as full as it
+// can be. Invalid when the sheet packer leaves a copy out within `pages` bins.
+Solution pages_filled_as_sheets(const Job& job, int pages, Effort& effort)
+{
+    RectPacker packer(true);
+    for (std::size_t t = 0; t < job.types.size(); ++t)
+        for (int k = 0; k < job.types[t].count; ++k)
+            packer.add_rect(job.types[t].w, job.types[t].h, int(t));
+    packer.add_bins(job.width, job.page_length, pages);
+    // Its own steps count against this budget too: the part it may spend is given, then counted.
+    const long share = std::max(1L, (effort.budget - effort.spent) / 3);
+    packer.set_work_budget(share);
+    const PackResult r = packer.pack();
+    effort.spent += share;
+    Solution s;
+    if (!r.unplaced_ids.empty())
+        return s;
+    s.pages.resize(std::size_t(r.bins_used));
+    s.extents.assign(std::size_t(r.bins_used), 0);
+    for (const PackedRect& p : r.packed) {
+        s.pages[std::size_t(p.bin)].push_back({p.id, {p.x, p.y, p.w, p.h}});
+        s.extents[std::size_t(p.bin)] = std::max(s.extents[std::size_t(p.bin)], p.y + p.h);
+    }
+    finish(job, s);
+    return s;
+}
+
+// The last page holds what the full pages left: packed on its own as a strip it may come out
+// shorter.
+void shorten_last_page(const Job& job, const Plans& plans, Solution& s, Effort& effort)
+{
+    if (s.pages.empty())
+        return;
+    std::vector<int> last(job.types.size(), 0);
+    for (const Slot& slot : s.pages.back())
+        ++last[std::size_t(slot.type)];
+    const double share = std::min(1.0, double(effort.spent) / double(effort.budget) + 0.1);
+    Solution tail = best_of_strategies(job, plans, last, share, effort);
+    if (tail.valid && tail.pages.size() == 1 && tail.extents[0] < s.extents.back()) {
+        s.pages.back() = std::move(tail.pages[0]);
+        s.extents.back() = tail.extents[0];
+        finish(job, s);
+    }
+}
+
 }  // namespace
 
 RollPacker::RollPacker(int width, int page_length, int page_cost)
@@ -626,18 +675,14 @@ RollPackResult RollPacker::pack()
         std::vector<int> counts;
         for (const Type& t : job.types)
             counts.push_back(t.count);
-        best = best_of_strategies(job, plans, counts, 0.6, effort);
-
-        // The last page holds what the full pages left: packed on its own it may come out shorter.
-        if (best.pages.size() > 1 && !effort.past(0.75)) {
-            std::vector<int> last(job.types.size(), 0);
-            for (const Slot& slot : best.pages.back())
-                ++last[std::size_t(slot.type)];
-            Solution tail = best_of_strategies(job, plans, last, 0.75, effort);
-            if (tail.valid && tail.pages.size() == 1 && tail.extents[0] < best.extents.back()) {
-                best.pages.back() = std::move(tail.pages[0]);
-                best.extents.back() = tail.extents[0];
-                finish(job, best);
+        best = best_of_strategies(job, plans, counts, 0.5, effort);
+        if (best.pages.size() > 1) {
+            Solution filled = pages_filled_as_sheets(job, int(best.pages.size()), effort);
+            shorten_last_page(job, plans, best, effort);
+            if (filled.valid) {
+                shorten_last_page(job, plans, filled, effort);
+                if (better(filled, best))
+                    best = std::move(filled);
             }
         }
         lift_lowest_copies(job, best, effort);
