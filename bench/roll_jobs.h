@@ -39,6 +39,16 @@ inline RollItem copies(RollItem item, int n)
     return item;
 }
 
+// A hundred different sizes, ten copies each: the worst case for time, where few copies share
+// a size.
+inline std::vector<RollItem> hundred_sizes()
+{
+    std::vector<RollItem> items;
+    for (int i = 0; i < 100; ++i)
+        items.push_back({"assorted", 4.0 + (i * 7) % 25, 4.0 + (i * 11) % 31, 10});
+    return items;
+}
+
 inline std::vector<RollJob> roll_jobs()
 {
     return {
@@ -67,6 +77,7 @@ inline std::vector<RollJob> roll_jobs()
           copies(ROLL_PHOTO, 150), copies(ROLL_KEYCHAIN, 300), copies(ROLL_SHIRT, 50)}},
         {"small mixed order 50", 30.5, 200,
          {copies(ROLL_MUG, 10), copies(ROLL_PHOTO, 10), copies(ROLL_KEYCHAIN, 30)}},
+        {"hundred sizes 1000", 61.0, 250, hundred_sizes()},
     };
 }
 

@@ -48,14 +48,15 @@ def width_fill_bound(job):
 
 print("| job | roll × longest page | copies | area bound | width-fill bound | maxrects-packer (best variant) | ours | ours vs peer | peer over bound | ours over bound | our time |")
 print("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
-tb = tt = to = 0.0
+tb = tt = to = tw = 0.0
 longer = 0
 hard = hard_met = 0
 slowest = 0.0
 for j, o, t in zip(jobs, ours, theirs):
     assert j["name"] == o["name"] == t["name"]
     b, L, P = o["lower_bound_cm"], o["length_cm"], t["length_cm"]
-    tb += b; to += L; tt += P
+    wb = width_fill_bound(j)
+    tb += b; to += L; tt += P; tw += wb
     longer += L > P + 1e-9
     pe, oe = 100 * (P - b) / b, 100 * (L - b) / b
     if pe >= 5:
@@ -64,15 +65,16 @@ for j, o, t in zip(jobs, ours, theirs):
     if o["copies"] >= 1000:
         slowest = max(slowest, o["ms"])
     variant = t["logic"] + ", " + t["order"] + (", smart" if t["smart"] else "")
-    print(f"| {o['name']} | {o['roll_width_cm']:g} × {o['longest_page_cm']:g} cm | {o['copies']} | {b:.1f} | {width_fill_bound(j):.1f} "
+    print(f"| {o['name']} | {o['roll_width_cm']:g} × {o['longest_page_cm']:g} cm | {o['copies']} | {b:.1f} | {wb:.1f} "
           f"| {P:.1f} ({variant}) | {L:.1f} | {100 * (L - P) / P:+.2f} % | {pe:.2f} % | {oe:.2f} % | {o['ms']:.1f} ms |")
-print(f"| **total** | | | **{tb:.1f}** | | **{tt:.1f}** | **{to:.1f}** | **{100 * (to - tt) / tt:+.2f} %** | **{100 * (tt - tb) / tb:.2f} %** | **{100 * (to - tb) / tb:.2f} %** | |")
+print(f"| **total** | | | **{tb:.1f}** | **{tw:.1f}** | **{tt:.1f}** | **{to:.1f}** | **{100 * (to - tt) / tt:+.2f} %** | **{100 * (tt - tb) / tb:.2f} %** | **{100 * (to - tb) / tb:.2f} %** | |")
 print()
 print(f"Jobs where ours is longer than maxrects-packer: {longer} of {len(ours)}. Total length {to:.1f} cm "
       f"against {tt:.1f} cm ({tt - to:.1f} cm less); excess over the area bound {to - tb:.1f} cm against "
       f"{tt - tb:.1f} cm ({100 * (to - tb) / (tt - tb):.0f} % of the peer's). Jobs where the peer is at least "
       f"5 % over the bound: {hard}; ours at most half its excess on {hard_met} of them. "
-      f"Slowest job of 1000 copies: {slowest:.1f} ms.")
+      f"Over the width-fill bound: ours {to - tw:.1f} cm, the peer {tt - tw:.1f} cm "
+      f"({100 * (to - tw) / (tt - tw):.0f} % of the peer's). Slowest job of 1000 copies: {slowest:.1f} ms.")
 PYEOF
 
 {
@@ -94,5 +96,13 @@ PYEOF
   echo "packer can beat either. Times: median of 11 runs of arrange_on_roll."
   echo
   cat "$WORK/table.md"
+  echo
+  echo "Reading the figures: on a single-product run both packers put the most copies across the roll"
+  echo "that fit (five 5.2 cm keychains on 30.1 cm, six 9.2 cm coasters on 60.6 cm) and lose the rest of"
+  echo "the width on every row; the area bound counts that width as usable, the width-fill bound does"
+  echo "not, and both packers end within a row or two of it. There no packer can halve the excess"
+  echo "over the area bound, and those rows hold most of the total excess. The difference lies in the"
+  echo "mixed orders, where small copies fill the width the large ones leave and the last page is"
+  echo "packed on its own."
 } >"$OUT"
 cat "$OUT"
