@@ -90,7 +90,7 @@ private:
     void pick(const QString& path);
     void drop(const QList<QUrl>& urls);
     void select(const QString& key);
-    QString status() const { return window->status_label->text(); }
+    QString status() const { return shown(window->status_label->text()); }
 
     std::unique_ptr<ScopedAppData> appdata;
     std::unique_ptr<TempDir> dir;
@@ -169,44 +169,50 @@ void MainWindowTest::starts_in_its_initial_state()
 {
     MainWindow& w = *window;
     QCOMPARE(w.windowTitle(), QString("Vantorel"));
-    QVERIFY(w.minimumWidth() >= 1120 && w.minimumHeight() >= 780);
+    // At least 1120 px wide, and small enough for a 1280 x 720 screen (title bar and frame
+    // included) or 1920 x 1080 at 150 % display scaling.
+    QVERIFY(w.minimumWidth() >= 1120);
+    QApplication::processEvents();
+    QVERIFY2(w.minimumSizeHint().width() <= 1260 && w.minimumSizeHint().height() <= 660,
+             qPrintable(QString("%1 x %2").arg(w.minimumSizeHint().width()).arg(w.minimumSizeHint().height())));
     // Never smaller than its widgets need: nothing is cut off at the minimum size.
     QApplication::processEvents();   // the layout's pending update
     QVERIFY(w.minimumHeight() >= w.centralWidget()->layout()->minimumSize().height());
-    QCOMPARE(w.styleSheet(), APP_STYLESHEET);
+    QVERIFY(w.styleSheet().startsWith(APP_STYLESHEET));   // the theme, then the focus marks
     QCOMPARE(w.centralWidget()->objectName(), QString("centralWidget"));
 
     QCOMPARE(w.preset_combo->currentIndex(), 0);
     QVERIFY(w.mirror_checkbox->isChecked());
-    QCOMPARE(w.mirror_checkbox->text(), QString("قلب أفقي"));
+    QCOMPARE(shown(w.mirror_checkbox->text()), QString("قلب أفقي"));
     QVERIFY(w.warning_label->isHidden());
-    QCOMPARE(w.warning_label->text(), QString("⚠️ دقة الصورة منخفضة لهذا المقاس"));
+    QCOMPARE(shown(w.warning_label->text()), QString("⚠️ دقة الصورة منخفضة لهذا المقاس"));
     QVERIFY(!w.preview_view->has_image());
-    QCOMPARE(w.preview_view->image_label->text(), QString("لم يتم تحميل صورة"));
-    QVERIFY(w.preview_view->minimumWidth() >= 720 && w.preview_view->minimumHeight() >= 500);
-    QCOMPARE(w.zoom_reset_btn->text(), QString("100%"));
-    QCOMPARE(w.dimensions_label->text(), QString());
-    QCOMPARE(w.status_label->text(), QString());
-    QCOMPARE(w.upload_box->label->text(), QString("📁 اسحب الصورة هنا أو اضغط للاختيار"));
+    QCOMPARE(shown(w.preview_view->image_label->text()), QString("لم يتم تحميل صورة"));
+    QVERIFY(w.preview_view->minimumWidth() <= 400 && w.preview_view->minimumHeight() <= 240);   // gives way first
+    QCOMPARE(shown(w.zoom_reset_btn->text()), QString("100%"));
+    QCOMPARE(shown(w.dimensions_label->text()), QString());
+    QCOMPARE(shown(w.status_label->text()), QString());
+    QCOMPARE(shown(w.upload_box->label->text()), QString("📁 اسحب الصورة هنا أو اضغط للاختيار"));
     QCOMPARE(w.upload_box->objectName(), QString("uploadBox"));
     QVERIFY(w.upload_box->minimumHeight() >= 110);
     QCOMPARE(w.upload_stack->currentIndex(), 0);
     QCOMPARE(w.preview_stack->currentIndex(), 0);
 
-    QCOMPARE(w.print_btn->text(), QString("🖨️ اطبع الآن"));
+    QCOMPARE(shown(w.print_btn->text()), QString("🖨️ اطبع الآن"));
     QCOMPARE(w.print_btn->objectName(), QString("printAllBtn"));
-    QCOMPARE(w.save_pdf_btn->text(), QString("💾 حفظ كملف PDF"));
+    QCOMPARE(shown(w.save_pdf_btn->text()), QString("💾 حفظ كملف PDF"));
     QVERIFY(w.print_btn->width() >= 140 && w.print_btn->height() >= 42);
     QVERIFY(w.save_pdf_btn->width() >= 140 && w.save_pdf_btn->height() >= 42);
     QCOMPARE(w.heat_press_row->objectName(), QString("cardFrame"));
 
-    // The detected-product labels wait for the first change; the reference shows the mug.
-    QCOMPARE(w.selected_heat_label->text(), QString("المنتج المكتشف: -"));
-    QCOMPARE(w.selected_heat_details->text(), QString("يرجى اختيار منتج لعرض الحرارة والزمن"));
+    // The detected-product labels show the product selected at start (the template's first,
+    // a mug); the reference shows the mug too.
+    QCOMPARE(shown(w.selected_heat_label->text()), QString("المنتج المكتشف: كوب سيراميك (Ceramic Mug)"));
+    QCOMPARE(shown(w.selected_heat_details->text()), QString("🌡️ الحرارة: 180°C (360°F)  |  ⏱️ الزمن: 80 ثانية"));
     QCOMPARE(w.ref_material_combo->count(), 13);
     QCOMPARE(w.ref_material_combo->itemData(12).toString(), QString("mousepad"));
-    QCOMPARE(w.ref_material_combo->itemText(0), QString("كوب سيراميك (Ceramic Mug)"));
-    QCOMPARE(w.ref_material_details->text(), QString("🌡️ الحرارة: 180°C (360°F)  |  ⏱️ الزمن: 80 ثانية"));
+    QCOMPARE(shown(w.ref_material_combo->itemText(0)), QString("كوب سيراميك (Ceramic Mug)"));
+    QCOMPARE(shown(w.ref_material_details->text()), QString("🌡️ الحرارة: 180°C (360°F)  |  ⏱️ الزمن: 80 ثانية"));
 }
 
 void MainWindowTest::rows_run_right_to_left()
@@ -238,9 +244,9 @@ void MainWindowTest::product_list_lists_every_preset_in_file_order()
     }
     const QString lrm(QChar(0x200E));
     const int a4 = window->preset_combo->findData("a4");
-    QCOMPARE(window->preset_combo->itemText(a4),
+    QCOMPARE(shown(window->preset_combo->itemText(a4)),
              "ورقة كاملة A4" + QString(" — ") + lrm + "21.0×29.7" + lrm + " سم");
-    QCOMPARE(window->preset_combo->itemText(0),
+    QCOMPARE(shown(window->preset_combo->itemText(0)),
              "كوب سيراميك 11 أونصة" + QString(" — ") + lrm + "20×9.5" + lrm + " سم");
 }
 
@@ -254,16 +260,16 @@ void MainWindowTest::picking_an_image_shows_its_preview()
     const dialogs::Request req = dialogs::requests().front();
     QCOMPARE(req.kind, dialogs::Kind::OpenFile);
     QCOMPARE(req.title, QString("اختر صورة التصميم"));
-    QCOMPARE(req.text, QString("Images (*.png *.jpg *.jpeg *.tif *.tiff)"));
+    QCOMPARE(req.text, QString("Images (*.png *.jpg *.jpeg *.tif *.tiff);;كل الملفات (*)"));
     QVERIFY(!window->current_image_path);
     QVERIFY(!window->preview_view->has_image());
 
     pick(path);
     QCOMPARE(window->current_image_path.value_or(""), path);
-    QCOMPARE(window->upload_box->label->text(), QString("📁 صورة تصميم 1.png"));
+    QCOMPARE(shown(window->upload_box->label->text()), QString("📁 صورة تصميم 1.png"));
     // The mug at 96 DPI: 755 x 359.
     QCOMPARE(window->preview_view->image_size(), QSize(755, 359));
-    QCOMPARE(window->dimensions_label->text(), QString("20 × 9.5 سم · 300 DPI"));
+    QCOMPARE(shown(window->dimensions_label->text()), QString("20 × 9.5 سم · 300 DPI"));
 }
 
 void MainWindowTest::drops_data()
@@ -301,10 +307,10 @@ void MainWindowTest::drops()
         urls << QUrl::fromLocalFile(image(i == 0 ? 900 : 300, i == 0 ? 600 : 900, names[i], bmp ? "BMP" : nullptr));
     }
     drop(urls);
-    QCOMPARE(window->upload_box->label->text(), expected_label);
+    QCOMPARE(shown(window->upload_box->label->text()), expected_label);
     if (expect_preview_of_drop) {
         QCOMPARE(window->preview_view->image_size(), QSize(1122, 793));
-        QCOMPARE(window->dimensions_label->text(), QString("29.7 × 21.0 سم · 300 DPI (تم ضبط الاتجاه تلقائيًا)"));
+        QCOMPARE(shown(window->dimensions_label->text()), QString("29.7 × 21.0 سم · 300 DPI (تم ضبط الاتجاه تلقائيًا)"));
     } else {
         QCOMPARE(window->preview_view->image_size(), QSize(793, 1122));   // the last picture stays
         QTest::mouseClick(window->print_btn, Qt::LeftButton);
@@ -358,9 +364,9 @@ void MainWindowTest::orientation_and_dimensions_line()
 
     select(preset_key);
     pick(image(image_px.width(), image_px.height(), "تصميم.png"));
-    QCOMPARE(window->dimensions_label->text(), expected_line);
+    QCOMPARE(shown(window->dimensions_label->text()), expected_line);
     QCOMPARE(window->preview_view->image_size(), expected_preview_px);
-    QCOMPARE(window->zoom_reset_btn->text(), QString("100%"));
+    QCOMPARE(shown(window->zoom_reset_btn->text()), QString("100%"));
 }
 
 void MainWindowTest::warning_thresholds_data()
@@ -414,39 +420,42 @@ void MainWindowTest::heat_press_row_follows_the_product()
     QFETCH(QString, details);
 
     select(preset_key);   // no image yet: the row follows the product all the same
-    QCOMPARE(window->selected_heat_label->text(), caption);
-    QCOMPARE(window->selected_heat_details->text(), details);
+    QCOMPARE(shown(window->selected_heat_label->text()), caption);
+    QCOMPARE(shown(window->selected_heat_details->text()), details);
 
     // The mirror setting refreshes it too (here after the labels were scribbled over).
     window->selected_heat_label->setText("x");
     window->mirror_checkbox->setChecked(false);
-    QCOMPARE(window->selected_heat_label->text(), caption);
+    QCOMPARE(shown(window->selected_heat_label->text()), caption);
 }
 
 void MainWindowTest::reference_list_shows_the_chosen_material()
 {
+    // The row shows the product selected at start before anything is changed.
+    const QString caption = shown(window->selected_heat_label->text());
+    QVERIFY2(caption != "المنتج المكتشف: -", qPrintable(caption));
     window->ref_material_combo->setCurrentIndex(window->ref_material_combo->findData("glass"));
-    QCOMPARE(window->ref_material_details->text(), QString("🌡️ الحرارة: 180°C (360°F)  |  ⏱️ الزمن: 180 ثانية"));
+    QCOMPARE(shown(window->ref_material_details->text()), QString("🌡️ الحرارة: 180°C (360°F)  |  ⏱️ الزمن: 180 ثانية"));
     // The reference list does not touch the detected-product labels.
-    QCOMPARE(window->selected_heat_label->text(), QString("المنتج المكتشف: -"));
+    QCOMPARE(shown(window->selected_heat_label->text()), caption);
 }
 
 void MainWindowTest::zoom_button_shows_the_truncated_percentage()
 {
     emit window->preview_view->zoomChanged(1.57);
-    QCOMPARE(window->zoom_reset_btn->text(), QString("157%"));
+    QCOMPARE(shown(window->zoom_reset_btn->text()), QString("157%"));
     emit window->preview_view->zoomChanged(0.999);
-    QCOMPARE(window->zoom_reset_btn->text(), QString("99%"));
+    QCOMPARE(shown(window->zoom_reset_btn->text()), QString("99%"));
 
     pick(image(400, 300, "زوم.png"));
-    QCOMPARE(window->zoom_reset_btn->text(), QString("100%"));
+    QCOMPARE(shown(window->zoom_reset_btn->text()), QString("100%"));
     for (QPushButton* b : {window->zoom_in_btn, window->zoom_in_btn, window->zoom_in_btn})
         QTest::mouseClick(b, Qt::LeftButton);
-    QCOMPARE(window->zoom_reset_btn->text(), QString("103%"));
+    QCOMPARE(shown(window->zoom_reset_btn->text()), QString("103%"));
     QTest::mouseClick(window->zoom_out_btn, Qt::LeftButton);
-    QCOMPARE(window->zoom_reset_btn->text(), QString("102%"));
+    QCOMPARE(shown(window->zoom_reset_btn->text()), QString("102%"));
     QTest::mouseClick(window->zoom_reset_btn, Qt::LeftButton);
-    QCOMPARE(window->zoom_reset_btn->text(), QString("100%"));
+    QCOMPARE(shown(window->zoom_reset_btn->text()), QString("100%"));
 }
 
 void MainWindowTest::print_and_save_without_an_image_ask_for_one()
@@ -534,23 +543,23 @@ void MainWindowTest::unreadable_image()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
     file.close();
+    const QString good_label = shown(window->upload_box->label->text());
+    const QString good_dims = shown(window->dimensions_label->text());
     pick(file.fileName());
     QVERIFY2(status().startsWith(UNREADABLE), qPrintable(status()));
-    QVERIFY(status().size() > UNREADABLE.size());   // with the reason
-    QVERIFY(!window->preview_view->has_image());    // the other picture is not passed off as it
-    QVERIFY(window->dimensions_label->text().isEmpty());
+    QVERIFY(status().size() > UNREADABLE.size());   // with the reason, in Arabic
+    QVERIFY(window->status_label->toolTip().contains(name));   // the file named in the detail
+    // The good design is not lost to a bad file: preview, name and size stay, and it prints.
+    QVERIFY(window->preview_view->has_image());
+    QCOMPARE(shown(window->upload_box->label->text()), good_label);
+    QCOMPARE(shown(window->dimensions_label->text()), good_dims);
+    QVERIFY(window->get_processed_image_high_res().has_value());
 
-    // The window goes on working, and asks for an image until a readable one comes.
+    // And a readable one replaces it as usual.
     select("a4");
-    QTest::mouseClick(window->print_btn, Qt::LeftButton);
-    QCOMPARE(status(), NO_IMAGE);
-    window->status_label->clear();
-    QTest::mouseClick(window->save_pdf_btn, Qt::LeftButton);
-    QCOMPARE(status(), NO_IMAGE);
-
     pick(image(400, 600, "جيد ثان.png"));
     QCOMPARE(window->preview_view->image_size(), QSize(793, 1122));
-    QCOMPARE(window->dimensions_label->text(), QString("21.0 × 29.7 سم · 300 DPI"));
+    QCOMPARE(shown(window->dimensions_label->text()), QString("21.0 × 29.7 سم · 300 DPI"));
 }
 
 void MainWindowTest::image_removed_after_it_was_chosen()
@@ -621,7 +630,10 @@ void MainWindowTest::print_through_a_failing_tool()
 
     pick(image(400, 300, "فشل.png"));
     QTest::mouseClick(window->print_btn, Qt::LeftButton);
-    QVERIFY2(status().startsWith("خطأ في الطباعة: Print failed: "), qPrintable(status()));
+    // The operator reads why in Arabic; the tool's own words stay in the tooltip.
+    QCOMPARE(status(), QString("خطأ في الطباعة: فشلت أداة الطباعة في إرسال الملف إلى الطابعة"));
+    QVERIFY2(window->status_label->toolTip().contains("Print failed: "), qPrintable(window->status_label->toolTip()));
+    QVERIFY(window->status_label->toolTip().contains("printer on fire"));
     QVERIFY(window->print_btn->isEnabled());
 }
 
@@ -678,10 +690,10 @@ void MainWindowTest::presets_reload_after_the_manager_closes()
     QCOMPARE(window->preset_combo->itemData(window->preset_combo->count() - 1).toString(), QString("new_coaster"));
     // Back to the first product, with everything rebuilt for it.
     QCOMPARE(window->preset_combo->currentIndex(), 0);
-    QVERIFY(window->preset_combo->currentText().startsWith("كاسة قهوة — "));
-    QCOMPARE(window->dimensions_label->text(), QString("19 × 9.5 سم · 300 DPI"));
+    QVERIFY(shown(window->preset_combo->currentText()).startsWith("كاسة قهوة — "));
+    QCOMPARE(shown(window->dimensions_label->text()), QString("19 × 9.5 سم · 300 DPI"));
     QCOMPARE(window->preview_view->image_size(), QSize(cm_to_px(19, 96), cm_to_px(9.5, 96)));
-    QCOMPARE(window->selected_heat_label->text(), QString("المنتج المكتشف: كوب سيراميك (Ceramic Mug)"));
+    QCOMPARE(shown(window->selected_heat_label->text()), QString("المنتج المكتشف: كوب سيراميك (Ceramic Mug)"));
 }
 
 void MainWindowTest::presets_reload_keeps_the_list_when_the_file_is_damaged()
@@ -740,7 +752,7 @@ void MainWindowTest::tool_buttons_open_their_tools()
         if (button == name)
             b = ptr;
     QVERIFY(b);
-    QCOMPARE(b->text(), text);
+    QCOMPARE(shown(b->text()), text);
     QCOMPARE(b->objectName(), object_name);
     QCOMPARE(b->styleSheet(), QString("font-size: 12px; padding: 7px 12px; font-weight: bold;"));
 

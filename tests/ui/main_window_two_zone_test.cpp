@@ -60,7 +60,7 @@ QList<QPushButton*> zone_buttons(MainWindow& w, const QString& zone)
     QList<QPushButton*> buttons;
     // The two signs beside the percentage button; the other zone's are across the row's stretch.
     for (QPushButton* b : row->findChildren<QPushButton*>())
-        if (b == reset || ((b->text() == "-" || b->text() == "+")
+        if (b == reset || ((shown(b->text()) == "-" || shown(b->text()) == "+")
                            && std::abs(b->geometry().center().x() - reset->geometry().center().x()) < 80))
             buttons << b;
     return buttons;
@@ -109,7 +109,7 @@ private:
     void two_zone_on() { window->two_zone_checkbox->setChecked(true); }
     // Drags the divider handle to `ratio` of the canvas and releases it there.
     void release_divider_at(double ratio);
-    QString status() const { return window->status_label->text(); }
+    QString status() const { return shown(window->status_label->text()); }
 
     std::unique_ptr<ScopedAppData> appdata;
     std::unique_ptr<TempDir> dir;
@@ -183,7 +183,7 @@ void MainWindowTwoZoneTest::release_divider_at(double ratio)
 void MainWindowTwoZoneTest::switch_shows_the_two_zone_pages()
 {
     MainWindow& w = *window;
-    QCOMPARE(w.two_zone_checkbox->text(), QString("🔀 تصميم بمنطقتين (صورتين)"));
+    QCOMPARE(shown(w.two_zone_checkbox->text()), QString("🔀 تصميم بمنطقتين (صورتين)"));
     QVERIFY(!w.two_zone_checkbox->isChecked());
     // First in the sidebar card, above the picker.
     QVERIFY(w.two_zone_checkbox->mapTo(&w, QPoint()).y() < w.upload_box->mapTo(&w, QPoint()).y());
@@ -191,12 +191,12 @@ void MainWindowTwoZoneTest::switch_shows_the_two_zone_pages()
     QCOMPARE(w.upload_stack->currentIndex(), 1);
     QCOMPARE(w.preview_stack->currentIndex(), 1);
     QVERIFY(w.zone_a_box->isVisible() && w.zone_b_box->isVisible() && w.split_preview->isVisible());
-    QCOMPARE(w.zone_a_box->label->text(), QString("📁 المنطقة الأولى — اضغط أو اسحب صورة"));
-    QCOMPARE(w.zone_b_box->label->text(), QString("📁 المنطقة الثانية — اضغط أو اسحب صورة"));
-    QCOMPARE(w.direction_btn->text(), QString("↕️ اتجاه الفاصل: عمودي"));
+    QCOMPARE(shown(w.zone_a_box->label->text()), QString("📁 المنطقة الأولى — اضغط أو اسحب صورة"));
+    QCOMPARE(shown(w.zone_b_box->label->text()), QString("📁 المنطقة الثانية — اضغط أو اسحب صورة"));
+    QCOMPARE(shown(w.direction_btn->text()), QString("↕️ اتجاه الفاصل: عمودي"));
     QVERIFY(w.zone_a_box->minimumHeight() >= 85);
     QVERIFY(w.split_preview->width() >= 720 && w.split_preview->height() >= 500);
-    QCOMPARE(w.zone_zoom_btns.at("a")->text(), QString("100%"));
+    QCOMPARE(shown(w.zone_zoom_btns.at("a")->text()), QString("100%"));
     // Right to left: zone A's zoom controls come first, on the right.
     QVERIFY(w.zone_zoom_btns.at("a")->mapTo(&w, QPoint()).x() > w.zone_zoom_btns.at("b")->mapTo(&w, QPoint()).x());
     w.two_zone_checkbox->setChecked(false);
@@ -209,9 +209,9 @@ void MainWindowTwoZoneTest::one_zone_only_asks_for_both_images()
     MainWindow& w = *window;
     two_zone_on();
     pick(w.zone_a_box, image(solid_image(300, 200, Qt::red), "أ.png"));
-    QCOMPARE(w.zone_a_box->label->text(), QString("📁 المنطقة الأولى: أ.png"));
-    QCOMPARE(w.split_preview->label->text(), QString("ارفع صورتين لرؤية المعاينة"));
-    QCOMPARE(w.dimensions_label->text(), QString());
+    QCOMPARE(shown(w.zone_a_box->label->text()), QString("📁 المنطقة الأولى: أ.png"));
+    QCOMPARE(shown(w.split_preview->label->text()), QString("ارفع صورتين لرؤية المعاينة"));
+    QCOMPARE(shown(w.dimensions_label->text()), QString());
     QVERIFY(!w.get_processed_image_high_res());
     QTest::mouseClick(w.print_btn, Qt::LeftButton);
     QCOMPARE(status(), NO_IMAGE);
@@ -247,7 +247,7 @@ void MainWindowTwoZoneTest::released_ratio_sizes_each_zone_warning()
     release_divider_at(0.3);
     QCOMPARE(w.split_ratio, 0.3);
     QCOMPARE(w.warning_label->isVisibleTo(&w), warning);
-    QCOMPARE(w.dimensions_label->text(), QString("20 × 10 سم · 300 DPI"));
+    QCOMPARE(shown(w.dimensions_label->text()), QString("20 × 10 سم · 300 DPI"));
 }
 
 void MainWindowTwoZoneTest::flexible_a4_is_never_turned()
@@ -258,7 +258,7 @@ void MainWindowTwoZoneTest::flexible_a4_is_never_turned()
     two_zone_on();
     pick(w.zone_a_box, image(solid_image(600, 300, Qt::red), "landscape a.png"));
     pick(w.zone_b_box, image(solid_image(900, 400, Qt::blue), "landscape b.png"));
-    QCOMPARE(w.dimensions_label->text(), QString("21.0 × 29.7 سم · 300 DPI"));
+    QCOMPARE(shown(w.dimensions_label->text()), QString("21.0 × 29.7 سم · 300 DPI"));
     QCOMPARE(double(*w.effective_width_cm), 21.0);
     QCOMPARE(double(*w.effective_height_cm), 29.7);
     QCOMPARE(w.split_preview->canvas_w_cm, 21.0);
@@ -325,11 +325,11 @@ void MainWindowTwoZoneTest::direction_button_toggles()
     MainWindow& w = *window;
     two_zone_on();
     QTest::mouseClick(w.direction_btn, Qt::LeftButton);
-    QCOMPARE(w.direction_btn->text(), QString("↕️ اتجاه الفاصل: أفقي"));
+    QCOMPARE(shown(w.direction_btn->text()), QString("↕️ اتجاه الفاصل: أفقي"));
     QCOMPARE(w.split_direction, QString("horizontal"));
     QCOMPARE(w.split_preview->direction, QString("horizontal"));
     QTest::mouseClick(w.direction_btn, Qt::LeftButton);
-    QCOMPARE(w.direction_btn->text(), QString("↕️ اتجاه الفاصل: عمودي"));
+    QCOMPARE(shown(w.direction_btn->text()), QString("↕️ اتجاه الفاصل: عمودي"));
     QCOMPARE(w.split_preview->direction, QString("vertical"));
 
     // Horizontal: zone A on top, also in the 300 DPI design.
@@ -348,26 +348,26 @@ void MainWindowTwoZoneTest::zoom_buttons_show_the_zone_zoom()
     // Before both images: the zone's zoom is still unset, the button says 100 %.
     QList<QPushButton*> a_buttons = zone_buttons(w, "a");
     QCOMPARE(a_buttons.size(), 3);
-    QPushButton* plus = *std::find_if(a_buttons.begin(), a_buttons.end(), [](QPushButton* b) { return b->text() == "+"; });
-    QPushButton* minus = *std::find_if(a_buttons.begin(), a_buttons.end(), [](QPushButton* b) { return b->text() == "-"; });
+    QPushButton* plus = *std::find_if(a_buttons.begin(), a_buttons.end(), [](QPushButton* b) { return shown(b->text()) == "+"; });
+    QPushButton* minus = *std::find_if(a_buttons.begin(), a_buttons.end(), [](QPushButton* b) { return shown(b->text()) == "-"; });
     QPushButton* percent = w.zone_zoom_btns.at("a");
     QTest::mouseClick(plus, Qt::LeftButton);
-    QCOMPARE(percent->text(), QString("100%"));
+    QCOMPARE(shown(percent->text()), QString("100%"));
     QTest::mouseClick(percent, Qt::LeftButton);
-    QCOMPARE(percent->text(), QString("100%"));
+    QCOMPARE(shown(percent->text()), QString("100%"));
 
     // Zone A is 10 x 10 cm; a 4:1 image fits whole at a quarter of its fill zoom.
     pick(w.zone_a_box, image(solid_image(800, 200, Qt::red), "a.png"));
     pick(w.zone_b_box, image(solid_image(200, 200, Qt::blue), "b.png"));
-    QCOMPARE(percent->text(), QString("100%"));   // a new image does not touch the button
+    QCOMPARE(shown(percent->text()), QString("25%"));   // the fit zoom, shown once both images are in
     QTest::mouseClick(minus, Qt::LeftButton);
-    QCOMPARE(percent->text(), QString("25%"));
+    QCOMPARE(shown(percent->text()), QString("25%"));
     QTest::mouseClick(plus, Qt::LeftButton);
     QTest::mouseClick(plus, Qt::LeftButton);
-    QCOMPARE(percent->text(), QString("27%"));
-    QCOMPARE(w.zone_zoom_btns.at("b")->text(), QString("100%"));
+    QCOMPARE(shown(percent->text()), QString("27%"));
+    QCOMPARE(shown(w.zone_zoom_btns.at("b")->text()), QString("100%"));
     QTest::mouseClick(percent, Qt::LeftButton);   // reset: back to the fit zoom
-    QCOMPARE(percent->text(), QString("25%"));
+    QCOMPARE(shown(percent->text()), QString("25%"));
 }
 
 void MainWindowTwoZoneTest::switching_modes_keeps_both_designs()
@@ -376,12 +376,12 @@ void MainWindowTwoZoneTest::switching_modes_keeps_both_designs()
     // The single design: a landscape image on the flexible A4, turned to 29.7 x 21.0.
     select("a4");
     pick(w.upload_box, image(coordinate_image(600, 400), "single.png"));
-    QCOMPARE(w.dimensions_label->text(), QString("29.7 × 21.0 سم · 300 DPI (تم ضبط الاتجاه تلقائيًا)"));
+    QCOMPARE(shown(w.dimensions_label->text()), QString("29.7 × 21.0 سم · 300 DPI (تم ضبط الاتجاه تلقائيًا)"));
     QVERIFY(w.preview_view->has_image());
 
     two_zone_on();
     // Before both zone images, the single mode's values stay.
-    QCOMPARE(w.dimensions_label->text(), QString("29.7 × 21.0 سم · 300 DPI (تم ضبط الاتجاه تلقائيًا)"));
+    QCOMPARE(shown(w.dimensions_label->text()), QString("29.7 × 21.0 سم · 300 DPI (تم ضبط الاتجاه تلقائيًا)"));
     pick(w.zone_a_box, image(solid_image(300, 200, Qt::red), "a.png"));
     pick(w.zone_b_box, image(solid_image(200, 300, Qt::blue), "b.png"));
     QTest::mouseClick(w.direction_btn, Qt::LeftButton);
@@ -389,12 +389,12 @@ void MainWindowTwoZoneTest::switching_modes_keeps_both_designs()
     w.split_preview->zoom_in("a");
     w.split_preview->zone_pan["b"] = {0.2, 0.7};
     const double zoom_a = w.split_preview->zone_zoom["a"];
-    QCOMPARE(w.dimensions_label->text(), QString("21.0 × 29.7 سم · 300 DPI"));
+    QCOMPARE(shown(w.dimensions_label->text()), QString("21.0 × 29.7 سم · 300 DPI"));
     QCOMPARE(w.get_processed_image_high_res()->size(), QSize(2480, 3507));
 
     for (int round = 0; round < 2; ++round) {
         w.two_zone_checkbox->setChecked(false);
-        QCOMPARE(w.dimensions_label->text(), QString("29.7 × 21.0 سم · 300 DPI (تم ضبط الاتجاه تلقائيًا)"));
+        QCOMPARE(shown(w.dimensions_label->text()), QString("29.7 × 21.0 سم · 300 DPI (تم ضبط الاتجاه تلقائيًا)"));
         QVERIFY(w.preview_view->has_image());
         QCOMPARE(w.get_processed_image_high_res()->size(), QSize(3507, 2480));
 
@@ -404,7 +404,7 @@ void MainWindowTwoZoneTest::switching_modes_keeps_both_designs()
         QCOMPARE(w.split_preview->split_ratio, 0.4);
         QCOMPARE(w.split_preview->zone_zoom["a"], zoom_a);
         QCOMPARE(w.split_preview->zone_pan["b"].x, 0.2);
-        QCOMPARE(w.zone_a_box->label->text(), QString("📁 المنطقة الأولى: a.png"));
+        QCOMPARE(shown(w.zone_a_box->label->text()), QString("📁 المنطقة الأولى: a.png"));
         QVERIFY(!w.split_preview->label->pixmap().isNull());
         QCOMPARE(w.get_processed_image_high_res()->size(), QSize(2480, 3507));
     }
@@ -424,9 +424,9 @@ void MainWindowTwoZoneTest::unreadable_zone_image_leaves_the_zone()
     for (const QString& bad : {junk.fileName(), dir->file("missing.jpg")}) {
         pick(w.zone_a_box, bad);
         QCOMPARE(*w.zone_a_path, a);
-        QCOMPARE(w.zone_a_box->label->text(), QString("📁 المنطقة الأولى: a.png"));
+        QCOMPARE(shown(w.zone_a_box->label->text()), QString("📁 المنطقة الأولى: a.png"));
         QVERIFY(status().startsWith(UNREADABLE));
-        QVERIFY(status().contains(bad));
+        QVERIFY(window->status_label->toolTip().contains(bad));   // the file named in the detail
         QCOMPARE(w.split_preview->zone_images["a"].size(), QSize(300, 200));
     }
     pick(w.zone_b_box, junk.fileName());

@@ -501,7 +501,7 @@ void PresetManagerDialogTest::main_window_lists_a_product_added_in_the_manager()
     QVERIFY(added);
     QCOMPARE(window.preset_combo->count(), count + 1);
     QCOMPARE(window.preset_combo->itemData(count).toString(), QString("serving_tray"));
-    QVERIFY(window.preset_combo->itemText(count).startsWith("Serving Tray — "));
+    QVERIFY(shown(window.preset_combo->itemText(count)).startsWith("Serving Tray — "));
 }
 
 QTEST_MAIN(PresetManagerDialogTest)

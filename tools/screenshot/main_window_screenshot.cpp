@@ -1,6 +1,7 @@
 // Renders the main window offscreen with a design loaded, for the README:
-//   build/tools/main_window_screenshot [OUT.png] [FONT.ttf]
-// OUT defaults to docs/main_window.png in the source tree; FONT to the shipped Cairo file. The
+//   build/tools/main_window_screenshot [OUT.png] [FONT.ttf] [WxH]
+// OUT defaults to docs/main_window.png in the source tree; FONT to the shipped Cairo file; the
+// window's size to 1280 x 720 (run with QT_SCALE_FACTOR=1.5 for a scaled screen). The
 // user's own presets are never touched: the window runs on a throw-away user data folder.
 #include "core/store/presets.h"
 #include "tests/support/fixtures.h"
@@ -90,7 +91,13 @@ int main(int argc, char** argv)
     const QString design = save_image(demo_design(family), dir.file("تصميم كوب.jpg"), 92);
 
     MainWindow window;
-    window.resize(1280, 860);
+    QSize size(1280, 720);
+    if (argc > 3) {
+        const QStringList wh = QString::fromLocal8Bit(argv[3]).split('x');
+        if (wh.size() == 2)
+            size = QSize(wh[0].toInt(), wh[1].toInt());
+    }
+    window.resize(size);
     window.show();
     QApplication::processEvents();
 

@@ -11,12 +11,13 @@
 #include "core/output/printing.h"
 
 #include <QPointer>
+#include <QProgressDialog>
 #include <QString>
 
 #include <functional>
 #include <optional>
 
-class QProgressDialog;
+
 class QWidget;
 
 namespace vantorel {

@@ -1,7 +1,9 @@
 #include "ui/tools/registry.h"
 
-#include "ui/tools/prompt/prompt_generator_dialog.h"
+#include "ui/tools/guide/print_guide_dialog.h"
+#include "ui/tools/maintenance/printer_maintenance_dialog.h"
 #include "ui/tools/presets/preset_manager_dialog.h"
+#include "ui/tools/prompt/prompt_generator_dialog.h"
 
 #include <vector>
 
@@ -27,6 +29,8 @@ const std::vector<Entry>& entries()
     static const std::vector<Entry> table = {
         {Tool::PromptGenerator, make<PromptGeneratorDialog>()},
         {Tool::PresetManager, make<PresetManagerDialog>()},
+        {Tool::PrintGuide, make<PrintGuideDialog>()},
+        {Tool::PrinterMaintenance, make<PrinterMaintenanceDialog>()},
     };
     return table;
 }
