@@ -29,6 +29,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -64,6 +66,22 @@ QSettings window_settings()
 {
     return QSettings(_user_data_dir() + "/settings.ini", QSettings::IniFormat);
 }
+
+// A stack whose size is its current page's: the two zone pickers need more height than the
+// single picker, and a plain stack would reserve it in single mode too.
+class CurrentPageStack : public QStackedLayout
+{
+public:
+    CurrentPageStack()
+    {
+        connect(this, &QStackedLayout::currentChanged, this, [this] { invalidate(); });
+    }
+    QSize sizeHint() const override { return current() ? current()->sizeHint() : QSize(); }
+    QSize minimumSize() const override { return current() ? current()->minimumSize() : QSize(); }
+
+private:
+    QLayoutItem* current() const { return currentIndex() >= 0 ? itemAt(currentIndex()) : nullptr; }
+};
 
 // The sidebar's card inside a frameless area that scrolls vertically when the window is too
 // short for it: as wide as the card, never scrolled sideways, transparent over the theme.
@@ -263,7 +281,7 @@ QLayout* MainWindow::_build_sidebar()
     settings_card_layout->setSpacing(10);
 
     // The two-zone mode adds its switch above the picker and its pickers as page 1.
-    upload_stack = new QStackedLayout;
+    upload_stack = new CurrentPageStack;
     upload_box = new UploadBox([this](const QString& path) { on_image_selected(path); },
                                QString::fromUtf8(UploadBox::DEFAULT_PLACEHOLDER), card);
     upload_stack->addWidget(upload_box);
@@ -1177,7 +1195,13 @@ void MainWindow::_restore_settings()
     if (QFileInfo(folder).isDir())
         for (UploadBox* box : {upload_box, zone_a_box, zone_b_box})
             box->start_dir = folder;
-    restoreGeometry(settings.value("geometry").toByteArray());
+    if (!restoreGeometry(settings.value("geometry").toByteArray())) {
+        // The first start: a comfortable size where the screen has room for it.
+        QSize size(1280, 860);
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            size = size.boundedTo(screen->availableGeometry().size() * 0.95);
+        resize(size.expandedTo(minimumSizeHint()));
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

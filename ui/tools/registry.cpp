@@ -2,6 +2,7 @@
 
 #include "ui/tools/guide/print_guide_dialog.h"
 #include "ui/tools/maintenance/printer_maintenance_dialog.h"
+#include "ui/tools/poster/poster_window.h"
 #include "ui/tools/presets/preset_manager_dialog.h"
 #include "ui/tools/prompt/prompt_generator_dialog.h"
 
@@ -27,6 +28,7 @@ struct Entry
 const std::vector<Entry>& entries()
 {
     static const std::vector<Entry> table = {
+        {Tool::Poster, make<PosterWindow>()},
         {Tool::PromptGenerator, make<PromptGeneratorDialog>()},
         {Tool::PresetManager, make<PresetManagerDialog>()},
         {Tool::PrintGuide, make<PrintGuideDialog>()},
