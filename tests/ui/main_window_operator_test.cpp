@@ -1,8 +1,10 @@
 // The main window as an operator uses it all day: on small and scaled screens, from the
 // keyboard, with numbers inside Arabic text, with bad files and habits kept between runs.
-// Widgets are found by their object names, as a screen reader or an automation tool would.
+// Widgets are found by their object names (accessible names where several share the theme's),
+// as a screen reader or an automation tool would.
 #include "core/reference/heat_press.h"
 #include "core/store/presets.h"
+#include "tests/support/find_widget.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/print_output.h"
 #include "ui/main/main_window.h"
@@ -87,13 +89,9 @@ private slots:
 
 private:
     template <typename T>
-    T* find(const char* name) const
-    {
-        T* w = window->findChild<T*>(name);
-        if (!w)
-            qFatal("no widget named %s", name);
-        return w;
-    }
+    T* find(const char* name) const { return child<T>(window.get(), name); }
+    // The single design's picker; the zone pickers share its theme name.
+    UploadBox* picker() const { return child_by_accessible_name<UploadBox>(window.get(), "صورة التصميم"); }
     QString status() const { return shown(find<QLabel>("statusLabel")->text()); }
     QString image(int w, int h, const QString& name)
     {
@@ -151,7 +149,7 @@ void MainWindowOperatorTest::fits_a_1280_by_720_screen()
         window->resize(1280, 660);
         QApplication::processEvents();
         const QRect inside = window->rect();
-        for (QWidget* w : {static_cast<QWidget*>(window->findChild<QPushButton*>("printAllBtn")),
+        for (QWidget* w : {static_cast<QWidget*>(find<QPushButton>("printAllBtn")),
                            static_cast<QWidget*>(find<QPushButton>("savePdfBtn")),
                            static_cast<QWidget*>(find<QComboBox>("presetCombo")),
                            static_cast<QWidget*>(find<QComboBox>("refMaterialCombo")),
@@ -171,7 +169,7 @@ void MainWindowOperatorTest::never_resizes_itself()
     auto* materials = find<QComboBox>("refMaterialCombo");
     const QString picture = image(640, 480, "صورة.png");
     answer_files({picture});
-    QTest::mouseClick(window->findChild<UploadBox*>("uploadBox"), Qt::LeftButton);
+    QTest::mouseClick(picker(), Qt::LeftButton);
     for (int i = 0; i < products->count(); ++i) {
         products->setCurrentIndex(i);
         QApplication::processEvents();
@@ -208,7 +206,7 @@ void MainWindowOperatorTest::shortcuts()
 
     const QString picture = image(640, 480, "اختصار.png");
     answer_files({picture});
-    QTest::mouseClick(window->findChild<UploadBox*>("uploadBox"), Qt::LeftButton);
+    QTest::mouseClick(picker(), Qt::LeftButton);
     auto* zoom = find<QPushButton>("zoomResetBtn");
     QTest::mouseClick(find<QPushButton>("zoomInBtn"), Qt::LeftButton);
     QTest::mouseClick(find<QPushButton>("zoomOutBtn"), Qt::LeftButton);   // at 100 % again
@@ -244,7 +242,7 @@ void MainWindowOperatorTest::shortcuts()
 
 void MainWindowOperatorTest::enter_and_space_act_on_the_focused_control()
 {
-    auto* box = window->findChild<UploadBox*>("uploadBox");
+    auto* box = picker();
     QCOMPARE(box->focusPolicy(), Qt::StrongFocus);
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
         dialogs::clear_requests();
@@ -256,7 +254,7 @@ void MainWindowOperatorTest::enter_and_space_act_on_the_focused_control()
         QVERIFY(dialogs::requests().front().text.endsWith(";;كل الملفات (*)"));
     }
     // Enter on a focused button presses it: print without an image asks for one.
-    auto* print = window->findChild<QPushButton*>("printAllBtn");
+    auto* print = find<QPushButton>("printAllBtn");
     print->setFocus();
     QTest::keyClick(print, Qt::Key_Return);
     QCOMPARE(status(), QString("الرجاء رفع صورة أولاً"));
@@ -264,7 +262,7 @@ void MainWindowOperatorTest::enter_and_space_act_on_the_focused_control()
 
 void MainWindowOperatorTest::tab_follows_the_screen_from_right_to_left()
 {
-    QWidget* first = window->findChild<QPushButton*>("accentBtn");
+    QWidget* first = find<QPushButton>("accentBtn");
     first->setFocus();
     QStringList visited;
     for (int i = 0; i < 19; ++i) {
@@ -335,7 +333,7 @@ void MainWindowOperatorTest::a_bad_file_keeps_the_good_design_in_two_zone_mode()
     find<QCheckBox>("twoZoneCheckbox")->setChecked(true);
     const QList<UploadBox*> boxes = window->findChildren<UploadBox*>("uploadBox");
     QCOMPARE(boxes.size(), 3);
-    UploadBox* zone_a = window->zone_a_box;
+    auto* zone_a = child_by_accessible_name<UploadBox>(window.get(), "صورة المنطقة الأولى");
     answer_files({image(300, 300, "أ.png")});
     QTest::mouseClick(zone_a, Qt::LeftButton);
     const QString good = shown(zone_a->label->text());
@@ -356,7 +354,7 @@ void MainWindowOperatorTest::save_dialog_comes_before_the_300_dpi_work()
     // before the dialog, the save would succeed; it is made after, so it says the file is gone.
     const QString picture = image(640, 480, "يختفي.png");
     answer_files({picture});
-    QTest::mouseClick(window->findChild<UploadBox*>("uploadBox"), Qt::LeftButton);
+    QTest::mouseClick(picker(), Qt::LeftButton);
     const QString out = dir->file("نتيجة.pdf");
     dialogs::set_responder([&](const dialogs::Request& r) {
         dialogs::Answer a;
@@ -375,7 +373,7 @@ void MainWindowOperatorTest::saved_pdf_gets_its_ending()
 {
     const QString picture = image(640, 480, "تصميم.png");
     answer_files({picture});
-    QTest::mouseClick(window->findChild<UploadBox*>("uploadBox"), Qt::LeftButton);
+    QTest::mouseClick(picker(), Qt::LeftButton);
     for (const QString name : {"بدون امتداد", "كبير.PDF"}) {
         answer_files({dir->file(name)});
         QTest::mouseClick(find<QPushButton>("savePdfBtn"), Qt::LeftButton);
@@ -389,7 +387,7 @@ void MainWindowOperatorTest::habits_are_kept_between_runs()
 {
     const QString picture = image(640, 480, "عادة.png");
     answer_files({picture});
-    QTest::mouseClick(window->findChild<UploadBox*>("uploadBox"), Qt::LeftButton);
+    QTest::mouseClick(picker(), Qt::LeftButton);
     auto* products = find<QComboBox>("presetCombo");
     products->setCurrentIndex(products->findData("a4"));
     find<QCheckBox>("mirrorCheckbox")->setChecked(false);
@@ -399,7 +397,7 @@ void MainWindowOperatorTest::habits_are_kept_between_runs()
     make_window(true);
     QCOMPARE(find<QComboBox>("presetCombo")->currentData().toString(), QString("a4"));
     QVERIFY(!find<QCheckBox>("mirrorCheckbox")->isChecked());
-    QCOMPARE(window->findChild<UploadBox*>("uploadBox")->start_dir, dir->path());
+    QCOMPARE(picker()->start_dir, dir->path());
     QCOMPARE(window->size(), QSize(1200, 650));
 }
 
@@ -409,7 +407,7 @@ void MainWindowOperatorTest::zoomed_preview_pans_by_dragging()
     auto* products = find<QComboBox>("presetCombo");
     products->setCurrentIndex(products->findData("a4"));
     answer_files({picture});
-    QTest::mouseClick(window->findChild<UploadBox*>("uploadBox"), Qt::LeftButton);
+    QTest::mouseClick(picker(), Qt::LeftButton);
     auto* view = find<ZoomableImageView>("previewView");
     for (int i = 0; i < 200; ++i)
         view->zoom_in();

@@ -5,6 +5,7 @@
 // user's own presets are never touched: the window runs on a throw-away user data folder.
 #include "core/store/presets.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/main_window_widgets.h"
 #include "ui/shared/dialogs.h"
 #include "ui/main/main_window.h"
 #include "ui/shared/upload_box.h"
@@ -91,6 +92,7 @@ int main(int argc, char** argv)
     const QString design = save_image(demo_design(family), dir.file("تصميم كوب.jpg"), 92);
 
     MainWindow window;
+    const MainWindowWidgets ui(&window);
     QSize size(1280, 720);
     if (argc > 3) {
         const QStringList wh = QString::fromLocal8Bit(argv[3]).split('x');
@@ -102,7 +104,7 @@ int main(int argc, char** argv)
     QApplication::processEvents();
 
     // Choose the mug and pick the design through the picker, as an operator would.
-    window.preset_combo->setCurrentIndex(window.preset_combo->findData("magic_mug"));
+    ui.preset_combo->setCurrentIndex(ui.preset_combo->findData("magic_mug"));
     dialogs::set_responder([&](const dialogs::Request&) {
         dialogs::Answer a;
         a.files = {design};
@@ -110,7 +112,7 @@ int main(int argc, char** argv)
     });
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10),
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(window.upload_box, &press);
+    QApplication::sendEvent(ui.upload_box, &press);
     dialogs::set_responder({});
     QApplication::processEvents();
 

@@ -927,6 +927,10 @@ QLayout* MainWindow::_build_zone_zoom_controls(const QString& zone)
         row->addWidget(b);
     }
     zone_zoom_btns[zone] = reset_btn;
+    // A sign or a percentage alone does not say which zone it zooms.
+    out_btn->setAccessibleName("تصغير " + zone_caption(zone));
+    reset_btn->setAccessibleName("نسبة تكبير " + zone_caption(zone));
+    in_btn->setAccessibleName("تكبير " + zone_caption(zone));
     connect(out_btn, &QPushButton::clicked, this, [this, zone] { on_zone_zoom_out(zone); });
     connect(reset_btn, &QPushButton::clicked, this, [this, zone] { on_zone_zoom_reset(zone); });
     connect(in_btn, &QPushButton::clicked, this, [this, zone] { on_zone_zoom_in(zone); });
@@ -1148,9 +1152,15 @@ void MainWindow::_name_widgets()
         {save_pdf_btn, "savePdfBtn"}, {selected_heat_label, "selectedHeatLabel"},
         {selected_heat_details, "selectedHeatDetails"}, {ref_material_combo, "refMaterialCombo"},
         {ref_material_details, "refMaterialDetails"}, {two_zone_checkbox, "twoZoneCheckbox"},
-        {direction_btn, "directionBtn"}, {split_preview, "splitPreview"}};
+        {direction_btn, "directionBtn"}, {split_preview, "splitPreview"},
+        {upload_stack, "uploadStack"}, {preview_stack, "previewStack"}};
     for (const auto& [widget, name] : names)
         widget->setObjectName(name);
+    // The three pickers share the theme's name, and a frame shows no text a screen reader could
+    // read out: each says which image it takes.
+    upload_box->setAccessibleName("صورة التصميم");
+    zone_a_box->setAccessibleName("صورة " + QString::fromUtf8(ZONE_A_CAPTION));
+    zone_b_box->setAccessibleName("صورة " + QString::fromUtf8(ZONE_B_CAPTION));
 }
 
 void MainWindow::_set_tab_order()

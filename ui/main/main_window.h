@@ -67,7 +67,19 @@ public:
     std::optional<Number> effective_width_cm;
     std::optional<Number> effective_height_cm;
 
-    // --- widgets, in layout order ---
+    // --- two-zone mode: two images on one canvas, divided by a line the operator drags ---
+    // The zones' zoom and pan live in split_preview (zone_zoom, zone_pan); print and save read
+    // them there. split_ratio follows the preview whenever a divider drag ends.
+    std::optional<QString> zone_a_path;
+    std::optional<QString> zone_b_path;
+    double split_ratio = 0.5;
+    QString split_direction = QStringLiteral("vertical");
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // --- widgets, in layout order; tests and tools find them by object or accessible name ---
     QPushButton* multi_layout_btn = nullptr;
     QPushButton* pdf_nup_btn = nullptr;
     QPushButton* poster_btn = nullptr;
@@ -101,13 +113,7 @@ public:
     QPushButton* save_pdf_btn = nullptr;
     QPushButton* print_btn = nullptr;
 
-    // --- two-zone mode: two images on one canvas, divided by a line the operator drags ---
-    // The zones' zoom and pan live in split_preview (zone_zoom, zone_pan); print and save read
-    // them there. split_ratio follows the preview whenever a divider drag ends.
-    std::optional<QString> zone_a_path;
-    std::optional<QString> zone_b_path;
-    double split_ratio = 0.5;
-    QString split_direction = QStringLiteral("vertical");
+    // --- two-zone mode ---
     std::map<QString, QPushButton*> zone_zoom_btns;   // "a", "b" -> the zone's percentage button
 
     QCheckBox* two_zone_checkbox = nullptr;
@@ -118,10 +124,6 @@ public:
     QWidget* split_preview_page = nullptr;   // page 1 of preview_stack
     SplitZonePreview* split_preview = nullptr;
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
     void _build_ui();
     QLayout* _build_tool_rows();
     QLayout* _build_sidebar();
