@@ -236,7 +236,7 @@ void PosterWindowTest::starts_ready_for_a_design()
     QCOMPARE(w.minimumSize(), QSize(1100, 720));
     QVERIFY(w.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(w.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
-    QCOMPARE(w.styleSheet(), APP_STYLESHEET);
+    QVERIFY(w.styleSheet().startsWith(APP_STYLESHEET));   // the theme, then the focus marks
     QVERIFY(dialogs::requests().empty());   // sheets exist: no warning
 
     // Sheets only, in file order, each size kept left to right between marks.

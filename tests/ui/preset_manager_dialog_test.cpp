@@ -206,7 +206,7 @@ void PresetManagerDialogTest::opens_in_adding_mode()
     open();
     PresetManagerDialog& d = *dialog;
     QCOMPARE(d.windowTitle(), QString("إدارة المنتجات"));
-    QCOMPARE(d.styleSheet(), APP_STYLESHEET);
+    QVERIFY(d.styleSheet().startsWith(APP_STYLESHEET));   // the theme, then the focus marks
     QVERIFY(d.minimumWidth() == 900 && d.minimumHeight() == 560);
     QVERIFY(d.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(d.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));

@@ -1,6 +1,7 @@
 #include "ui/shared/keyboard.h"
 
 #include "ui/shared/theme.h"
+#include "ui/shared/widgets.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -72,6 +73,29 @@ void add_window_shortcut(QWidget* window, const QKeySequence& keys, std::functio
     auto* shortcut = new QShortcut(keys, window);
     shortcut->setContext(Qt::WindowShortcut);
     QObject::connect(shortcut, &QShortcut::activated, window, std::move(action));
+}
+
+void install_window_shortcuts(QWidget* window, const WindowShortcuts& shortcuts)
+{
+    enable_enter_on_buttons();
+    const auto guarded = [busy = shortcuts.busy](std::function<void()> action) {
+        return [busy, action = std::move(action)] {
+            if (!busy || !busy())
+                action();
+        };
+    };
+    if (shortcuts.open)
+        add_window_shortcut(window, QKeySequence::Open, guarded(shortcuts.open));
+    if (shortcuts.print)
+        add_window_shortcut(window, QKeySequence::Print, guarded(shortcuts.print));
+    if (shortcuts.save)
+        add_window_shortcut(window, QKeySequence::Save, guarded(shortcuts.save));
+    if (ZoomableImageView* view = shortcuts.zoom_view) {
+        for (const QKeySequence& keys : {QKeySequence(QKeySequence::ZoomIn), QKeySequence(Qt::CTRL | Qt::Key_Equal)})
+            add_window_shortcut(window, keys, guarded([view] { view->zoom_in(); }));
+        add_window_shortcut(window, QKeySequence::ZoomOut, guarded([view] { view->zoom_out(); }));
+        add_window_shortcut(window, QKeySequence(Qt::CTRL | Qt::Key_0), guarded([view] { view->zoom_reset(); }));
+    }
 }
 
 }  // namespace vantorel

@@ -24,4 +24,19 @@ void enable_enter_on_buttons();
 // A shortcut active anywhere in `window` (its children included); `action` runs on activation.
 void add_window_shortcut(QWidget* window, const QKeySequence& keys, std::function<void()> action);
 
+class ZoomableImageView;
+
+// The shortcuts every window that opens, prints and saves shares with the main window: Ctrl+O,
+// Ctrl+P, Ctrl+S and the preview's zoom (Ctrl++ or Ctrl+=, Ctrl+-, Ctrl+0). Empty actions are left
+// out; nothing runs while `busy` says a job is under way.
+struct WindowShortcuts
+{
+    std::function<void()> open;
+    std::function<void()> print;
+    std::function<void()> save;
+    ZoomableImageView* zoom_view = nullptr;
+    std::function<bool()> busy;
+};
+void install_window_shortcuts(QWidget* window, const WindowShortcuts& shortcuts);
+
 }  // namespace vantorel

@@ -287,6 +287,8 @@ PdfNupWindow::PdfNupWindow(QWidget* parent) : QDialog(parent)
         presets_problem = isolate_ltr_runs(operator_reason(e)) + "\n\n" + ltr(error_text(e));
     }
     _build_ui();
+    install_window_shortcuts(this, {[this] { on_pick_pdf(); }, [this] { on_print_all(); },
+                                    [this] { on_save_pdf(); }, preview_view, [this] { return busy; }});
     if (!presets_problem.isEmpty())
         dialogs::critical(this, QStringLiteral("خطأ"),
                           QStringLiteral("تعذّرت قراءة ملف المنتجات: ") + presets_problem);

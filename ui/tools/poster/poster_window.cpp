@@ -5,6 +5,7 @@
 #include "core/compose/poster.h"
 #include "core/image/canvas.h"
 #include "ui/shared/dialogs.h"
+#include "ui/shared/keyboard.h"
 #include "ui/shared/operator_messages.h"
 #include "ui/shared/theme.h"
 #include "ui/shared/upload_box.h"
@@ -144,7 +145,7 @@ PosterWindow::PosterWindow(QWidget* parent) : QDialog(parent)
     setWindowTitle("تقسيم وتكبير التصاميم (بوستر)");
     setMinimumSize(1100, 720);
     setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
-    setStyleSheet(APP_STYLESHEET);
+    setStyleSheet(window_stylesheet());
 
     // A damaged preset file leaves the sheet list empty; the window still opens and says why.
     QString load_error, load_detail;
@@ -155,6 +156,8 @@ PosterWindow::PosterWindow(QWidget* parent) : QDialog(parent)
         load_detail = error_text(e);
     }
     _build_ui();
+    install_window_shortcuts(this, {[this] { upload_box->open_dialog(); }, [this] { on_print_all(); },
+                                    [this] { on_save_pdf(); }, preview_view, [this] { return busy; }});
     _set_status(load_error, load_detail);
     update_buttons();
 
