@@ -58,13 +58,13 @@ int run_nup(const QStringList& argv)
 
     const int sheets = count_nup_sheets_for_pages(pages, per_sheet);
     auto progress = std::make_shared<PageProgress>(sheets, out.progress);
-    NupSheetSpec spec;
-    spec.n_per_sheet = per_sheet;
-    spec.sheet_width_cm = sheet.width_cm;
-    spec.sheet_height_cm = sheet.height_cm;
-    spec.dpi = dpi;
-    spec.draw_cut_guides = guides;
-    ImageProducer producer = iter_nup_sheets_for_pages(pdf, pages, spec);
+    NupSheet nup_sheet;
+    nup_sheet.n_per_sheet = per_sheet;
+    nup_sheet.sheet_width_cm = sheet.width_cm;
+    nup_sheet.sheet_height_cm = sheet.height_cm;
+    nup_sheet.dpi = dpi;
+    nup_sheet.draw_cut_guides = guides;
+    ImageProducer producer = iter_nup_sheets_for_pages(pdf, pages, nup_sheet);
     if (out.print) {
         // The print path has no page callback: count the sheets as they are handed over.
         auto handed = std::make_shared<int>(0);

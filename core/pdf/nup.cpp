@@ -78,12 +78,12 @@ CellGeometry _cell_geometry(int n_per_sheet, double sheet_width_cm, double sheet
 
 QImage compose_nup_sheet_for_indices(const QString& pdf_path,
                                      const std::vector<int>& page_indices_chunk,
-                                     const NupSheetSpec& spec)
+                                     const NupSheet& layout)
 {
     // The grid follows n_per_sheet, not the chunk, so a short last sheet keeps the same cells.
-    const CellGeometry g = _cell_geometry(spec.n_per_sheet, spec.sheet_width_cm,
-                                          spec.sheet_height_cm, spec.dpi, spec.margin_cm,
-                                          spec.spacing_cm);
+    const CellGeometry g = _cell_geometry(layout.n_per_sheet, layout.sheet_width_cm,
+                                          layout.sheet_height_cm, layout.dpi, layout.margin_cm,
+                                          layout.spacing_cm);
     if (g.w_px <= 0 || g.h_px <= 0)
         throw VantorelError("the sheet size comes to zero pixels");
     if (std::int64_t(page_indices_chunk.size()) > std::int64_t(g.rows) * g.cols)
@@ -98,16 +98,16 @@ QImage compose_nup_sheet_for_indices(const QString& pdf_path,
 
     // Each page is fitted as soon as it is rendered, so a worker holds one full-resolution page
     // at a time; the cells are disjoint, so workers paste without locking.
-    render_pages_each(pdf_path, page_indices_chunk, spec.dpi, [&](std::size_t i, QImage page) {
+    render_pages_each(pdf_path, page_indices_chunk, layout.dpi, [&](std::size_t i, QImage page) {
         const QImage fitted = fit_to_cell(page, g.cell_w, g.cell_h);
         const int r = int(i) / g.cols, c = int(i) % g.cols;
         const int cell_x = g.margin_px + c * (g.cell_w + g.spacing_px);
         const int cell_y = g.margin_px + r * (g.cell_h + g.spacing_px);
         paste(pixels, fitted, QPoint(cell_x + (g.cell_w - fitted.width()) / 2,
                                      cell_y + (g.cell_h - fitted.height()) / 2));
-        if (spec.draw_cut_guides)
-            draw_outline(pixels, QRect(cell_x, cell_y, g.cell_w, g.cell_h), spec.guide_color,
-                         spec.guide_width_px);
+        if (layout.draw_cut_guides)
+            draw_outline(pixels, QRect(cell_x, cell_y, g.cell_w, g.cell_h), layout.guide_color,
+                         layout.guide_width_px);
     }, 4);
     return sheet;
 }
@@ -120,20 +120,20 @@ int count_nup_sheets_for_pages(const std::vector<int>& page_indices, int n_per_s
 }
 
 QImage compose_nup_sheet_at_for_pages(const QString& pdf_path, const std::vector<int>& page_indices,
-                                      int sheet_index, const NupSheetSpec& spec)
+                                      int sheet_index, const NupSheet& layout)
 {
-    const int n_per_sheet = spec.n_per_sheet;
+    const int n_per_sheet = layout.n_per_sheet;
     if (n_per_sheet < 1)
         throw std::invalid_argument("compose_nup_sheet_at_for_pages: at least one page per sheet");
     const std::int64_t size = std::int64_t(page_indices.size());
     const std::int64_t begin = std::clamp<std::int64_t>(std::int64_t(sheet_index) * n_per_sheet, 0, size);
     const std::int64_t end = std::min(size, begin + n_per_sheet);
     const std::vector<int> chunk(page_indices.begin() + begin, page_indices.begin() + end);
-    return compose_nup_sheet_for_indices(pdf_path, chunk, spec);
+    return compose_nup_sheet_for_indices(pdf_path, chunk, layout);
 }
 
 ImageProducer iter_nup_sheets_for_pages(const QString& pdf_path, std::vector<int> page_indices,
-                                        const NupSheetSpec& spec)
+                                        const NupSheet& layout)
 {
     struct State
     {
@@ -142,7 +142,7 @@ ImageProducer iter_nup_sheets_for_pages(const QString& pdf_path, std::vector<int
         int next = 0;
     };
     auto state = std::make_shared<State>();
-    state->total = count_nup_sheets_for_pages(page_indices, spec.n_per_sheet);
+    state->total = count_nup_sheets_for_pages(page_indices, layout.n_per_sheet);
     state->pages = std::move(page_indices);
     return [=]() -> std::optional<QImage> {
         if (state->next >= state->total)
@@ -150,7 +150,7 @@ ImageProducer iter_nup_sheets_for_pages(const QString& pdf_path, std::vector<int
         const int index = state->next;
         // A failed sheet ends the sequence: the sheets after it are not attempted.
         state->next = state->total;
-        QImage sheet = compose_nup_sheet_at_for_pages(pdf_path, state->pages, index, spec);
+        QImage sheet = compose_nup_sheet_at_for_pages(pdf_path, state->pages, index, layout);
         state->next = index + 1;
         return sheet;
     };

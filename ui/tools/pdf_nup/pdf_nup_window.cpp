@@ -695,24 +695,24 @@ void PdfNupWindow::on_generate()
 ImageProducer PdfNupWindow::_snapshot_sheets(int dpi, std::optional<int> sheet_index) const
 {
     const QString path = pdf_path.value_or(QString());
-    NupSheetSpec spec;
-    spec.n_per_sheet = n_per_sheet;
-    spec.sheet_width_cm = sheet_w;
-    spec.sheet_height_cm = sheet_h;
-    spec.dpi = dpi;
-    spec.margin_cm = SHEET_MARGIN_CM;
-    spec.spacing_cm = CELL_SPACING_CM;
-    spec.draw_cut_guides = guides_checkbox->isChecked();
+    NupSheet nup_sheet;
+    nup_sheet.n_per_sheet = n_per_sheet;
+    nup_sheet.sheet_width_cm = sheet_w;
+    nup_sheet.sheet_height_cm = sheet_h;
+    nup_sheet.dpi = dpi;
+    nup_sheet.margin_cm = SHEET_MARGIN_CM;
+    nup_sheet.spacing_cm = CELL_SPACING_CM;
+    nup_sheet.draw_cut_guides = guides_checkbox->isChecked();
     if (sheet_index) {
-        return [path, pages = curated_indices, index = *sheet_index, spec,
+        return [path, pages = curated_indices, index = *sheet_index, nup_sheet,
                 done = false]() mutable -> std::optional<QImage> {
             if (done)
                 return std::nullopt;
             done = true;
-            return compose_nup_sheet_at_for_pages(path, pages, index, spec);
+            return compose_nup_sheet_at_for_pages(path, pages, index, nup_sheet);
         };
     }
-    return iter_nup_sheets_for_pages(path, curated_indices, spec);
+    return iter_nup_sheets_for_pages(path, curated_indices, nup_sheet);
 }
 
 QImage PdfNupWindow::_current_sheet_image() const
