@@ -9,6 +9,7 @@
 #include "core/base/errors.h"
 #include "core/image/canvas.h"
 #include "core/compose/layout.h"
+#include "core/compose/packing_report.h"
 #include "core/output/printing.h"
 
 #include <QDir>
@@ -156,6 +157,23 @@ json layout_json(const GangJob& job, const std::vector<Page>& pages)
         out_pages.push_back(out_page);
     }
     root["pages"] = out_pages;
+
+    const PackingReport figures =
+        packing_report(job.designs, pages, job.sheet_width_cm, job.sheet_height_cm);
+    json report;
+    report["sheets"] = figures.sheets;
+    report["lower_bound"] = figures.lower_bound;
+    report["used_percent"] = figures.used_percent;
+    json unplaced = json::array();
+    for (const UnplacedCopies& u : figures.unplaced) {
+        json item;
+        item["id"] = u.id;
+        item["image_path"] = job.written_paths[std::size_t(u.id)].toStdString();
+        item["copies"] = u.copies;
+        unplaced.push_back(item);
+    }
+    report["unplaced"] = unplaced;
+    root["report"] = report;
     return root;
 }
 
@@ -189,9 +207,12 @@ int run_gang(const QStringList& argv)
 
     const std::vector<Page> pages = auto_arrange(job.designs, job.sheet_width_cm, job.sheet_height_cm);
     // Every copy fits one sheet, so the only copies left out are those beyond the sheet limit:
-    // refuse rather than deliver a job with copies silently missing.
+    // refuse rather than deliver a job with copies silently missing. The layout is still listed
+    // when asked for, so its report says which copies those are.
     const std::vector<UnplacedCopies> missing = unplaced_copies(job.designs, pages);
     if (!missing.empty()) {
+        if (want_layout)
+            out_line(QString::fromStdString(layout_json(job, pages).dump()));
         int total = 0;
         for (const UnplacedCopies& m : missing)
             total += m.copies;
