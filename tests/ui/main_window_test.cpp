@@ -13,6 +13,7 @@
 #include "ui/shared/theme.h"
 #include "ui/shared/upload_box.h"
 #include "ui/shared/widgets.h"
+#include "ui/tools/registry.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -28,6 +29,7 @@
 #include <QSignalSpy>
 #include <QStackedLayout>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -741,11 +743,27 @@ void MainWindowTest::tool_buttons_open_their_tools()
     QCOMPARE(b->objectName(), object_name);
     QCOMPARE(b->styleSheet(), QString("font-size: 12px; padding: 7px 12px; font-weight: bold;"));
 
-    // Until a tool's window exists, its button says so in a box.
     dialogs::clear_requests();
-    QTest::mouseClick(b, Qt::LeftButton);
-    QCOMPARE(int(dialogs::requests().size()), 1);
-    QCOMPARE(dialogs::requests().front().kind, dialogs::Kind::Information);
+    if (tool_factory(MainWindow::Tool(tool))) {
+        // A tool that has its window: the button runs it modal over the main window.
+        bool opened_modal = false;
+        QWidget* parent = nullptr;
+        QTimer::singleShot(0, [&] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                opened_modal = true;
+                parent = d->parentWidget();
+                d->reject();
+            }
+        });
+        QTest::mouseClick(b, Qt::LeftButton);
+        QVERIFY(opened_modal);
+        QCOMPARE(parent, static_cast<QWidget*>(&w));
+    } else {
+        // Until a tool's window exists, its button says so in a box.
+        QTest::mouseClick(b, Qt::LeftButton);
+        QCOMPARE(int(dialogs::requests().size()), 1);
+        QCOMPARE(dialogs::requests().front().kind, dialogs::Kind::Information);
+    }
 
     QList<int> opened;
     w.run_tool = [&](MainWindow::Tool t) { opened << int(t); };

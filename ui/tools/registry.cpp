@@ -1,5 +1,7 @@
 #include "ui/tools/registry.h"
 
+#include "ui/tools/multi_layout/multi_layout_window.h"
+
 #include <vector>
 
 namespace vantorel {
@@ -22,6 +24,7 @@ struct Entry
 const std::vector<Entry>& entries()
 {
     static const std::vector<Entry> table = {
+        {Tool::MultiLayout, make<MultiLayoutWindow>()},
     };
     return table;
 }
