@@ -445,7 +445,7 @@ void MultiLayoutWindowTest::copies_left_out_are_named_and_asked_about()
         total += u.copies;
         for (const auto& d : w->designs)
             if (d->id == u.id)
-                named << QFileInfo(d->image_path).fileName() + ": " + QString::number(u.copies);
+                named << QString::number(u.copies) + " من " + QFileInfo(d->image_path).fileName();
     }
     QCOMPARE(total, left_out);
     for (const QString& n : named)

@@ -105,7 +105,7 @@ int main(int argc, char** argv)
     auto* table = window.findChild<QTableWidget*>("designTable");
     const struct { const char* key; int copies; } rows[] = {{"mug_11oz", 4}, {"coaster", 10}, {"keychain", 20}};
     for (int row = 0; row < 3; ++row) {
-        auto* sizes = qobject_cast<QComboBox*>(table->cellWidget(row, 1));
+        auto* sizes = table->cellWidget(row, 1)->findChild<QComboBox*>();
         sizes->setCurrentIndex(sizes->findData(rows[row].key));
     }
     for (int row = 0; row < 3; ++row)

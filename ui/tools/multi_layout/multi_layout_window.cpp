@@ -22,6 +22,7 @@
 #include <QProgressDialog>   // for page_output.h: its inline dialog() needs the whole type
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -57,6 +58,20 @@ const PageOutputTexts OUTPUT_TEXTS{
 constexpr QRgb UNREADABLE_FILL = qRgb(254, 226, 226);
 constexpr QRgb UNREADABLE_LINE = qRgb(220, 38, 38);
 const char* const UNREADABLE_ROW_COLOR = "#f87171";
+
+// Row widgets take their whole cell. The theme pads every item by 6 px, and the default delegate
+// would shrink a cell widget by that padding too: a 60 px button in its 65 px column would lose
+// its edge.
+class WholeCellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex&) const override
+    {
+        editor->setGeometry(option.rect);
+    }
+};
 
 QLabel* styled_label(const QString& text, const QString& style, QWidget* parent)
 {
@@ -184,6 +199,7 @@ QLayout* MultiLayoutWindow::_build_list_panel()
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setItemDelegate(new WholeCellDelegate(table));
     connect(table, &QTableWidget::itemSelectionChanged, this, &MultiLayoutWindow::on_selection_changed);
     card_layout->addWidget(table);
     panel->addWidget(card, 1);
@@ -287,15 +303,22 @@ QLayout* MultiLayoutWindow::_build_preview_panel()
     prev_btn->setObjectName("prevPageBtn");
     connect(prev_btn, &QPushButton::clicked, this, &MultiLayoutWindow::on_prev_page);
     nav_layout->addWidget(prev_btn);
+    // The page label with the packing report under it (how many sheets, how few could do, how
+    // much of the paper is used), so the report never widens the bar past the panel.
+    auto* middle = new QVBoxLayout;
+    middle->setSpacing(0);
     page_label = styled_label(NO_PAGES_TEXT, "font-weight: bold; color: #a0a0b0;", nav);
     page_label->setObjectName("pageLabel");
     page_label->setAlignment(Qt::AlignCenter);
-    nav_layout->addWidget(page_label, 1);
-    // The packing report: how many sheets, how few could do, how much of the paper is used.
-    report_label = styled_label(QString(), muted_label_style() + "font-size: 12px;", nav);
+    middle->addWidget(page_label);
+    report_label = styled_label(QString(), muted_label_style() + "font-size: 11px;", nav);
     report_label->setObjectName("packingReportLabel");
     report_label->setAlignment(Qt::AlignCenter);
-    nav_layout->addWidget(report_label, 1);
+    // Its line is there while it is empty too: the bar keeps its height when the first report
+    // appears, so the sheet fitted to the preview just before still fits.
+    report_label->setMinimumHeight(report_label->sizeHint().height());
+    middle->addWidget(report_label);
+    nav_layout->addLayout(middle, 1);
     next_btn = new QPushButton("الصفحة التالية ▶", nav);
     next_btn->setObjectName("nextPageBtn");
     connect(next_btn, &QPushButton::clicked, this, &MultiLayoutWindow::on_next_page);
@@ -309,7 +332,8 @@ QLayout* MultiLayoutWindow::_build_preview_panel()
     // window; the tooltip keeps the whole text.
     status_label->setWordWrap(true);
     status_label->setMinimumWidth(160);
-    status_label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    status_label->setMaximumHeight(48);   // two lines beside the 45 px buttons
+    status_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     bottom->addWidget(status_label, 1);
     bottom->addStretch();
     save_btn = new QPushButton("💾 حفظ كملف PDF للطباعة", this);
@@ -362,7 +386,12 @@ void MultiLayoutWindow::_refresh_table()
         sizes->setToolTip(effective_size_tooltip(*design, preset));
         connect(sizes, &QComboBox::currentIndexChanged, this,
                 [this, design, sizes] { on_design_preset_changed(design, sizes); });
-        table->setCellWidget(row, 1, sizes);
+        // The list fills its resizable column but for a little air, centred on the row's height.
+        auto* sizes_box = new QWidget;
+        auto* sizes_layout = new QHBoxLayout(sizes_box);
+        sizes_layout->setContentsMargins(4, 0, 4, 0);
+        sizes_layout->addWidget(sizes, 1, Qt::AlignVCenter);
+        table->setCellWidget(row, 1, sizes_box);
 
         auto* copies = new NumberSpinner(design->copies, 1, 200);
         copies->setObjectName("copiesSpinner");
@@ -845,7 +874,8 @@ QString MultiLayoutWindow::_unplaced_list(const QString& separator) const
         const Design& d = **it;
         // Why, in a word: too large once the spacing is added, or past the last sheet.
         const bool fits = sheet_w && sheet_h && design_fits_sheet(d, *sheet_w, *sheet_h);
-        items << _design_name(d) + ": " + QString::number(u.copies)
+        // "N من name": the count leads, so it cannot change sides with a Latin file name.
+        items << QString::number(u.copies) + " من " + _design_name(d)
                      + (fits ? " (بعد حد " + QString::number(MAX_SHEETS) + " ورقة)"
                              : QStringLiteral(" (لا يتسع مع المسافة بين النسخ)"));
     }
@@ -880,19 +910,28 @@ void MultiLayoutWindow::_show_arrangement_problems()
     const QString unplaced = _unplaced_list("، ");
     if (pages_match_list && !unplaced.isEmpty())
         problems << "تنبيه: نسخ لم تجد مكانًا على أي ورقة: " + unplaced;
-    QStringList unread;
+    QStringList unread, unread_in_full;
     std::set<QString> named;
-    for (const auto& d : designs)
-        if (const auto bad = unreadable.find(d->id); bad != unreadable.end())
-            if (named.insert(d->image_path).second)
-                unread << bad->second;
-    if (!unread.isEmpty())
-        problems << UNREADABLE_PREFIX + unread.join("؛ ");
+    for (const auto& d : designs) {
+        const auto bad = unreadable.find(d->id);
+        if (bad == unreadable.end() || !named.insert(d->image_path).second)
+            continue;
+        // The line names the file and the reason; the tooltip keeps the whole path.
+        const QString prefix = "cannot read image " + d->image_path + ": ";
+        const QString why = bad->second.startsWith(prefix) ? bad->second.mid(prefix.size()) : bad->second;
+        unread << QFileInfo(d->image_path).fileName() + " (" + why + ")";
+        unread_in_full << bad->second;
+    }
+    QStringList in_full = problems;
+    if (!unread.isEmpty()) {
+        problems << UNREADABLE_PREFIX + unread.join("، ");
+        in_full << UNREADABLE_PREFIX + unread_in_full.join("\n");
+    }
 
     if (!pages_match_list)
         return;   // the oversized warning stays until the list fits the sheet again
     if (!problems.isEmpty()) {
-        _set_status(problems.join(" — "), StatusKind::ArrangementProblem);
+        _set_status(problems.join(" — "), StatusKind::ArrangementProblem, in_full.join("\n"));
     } else if (status_kind == StatusKind::ArrangementProblem) {
         _set_status(QString());   // the problem it named is gone
     }
@@ -1075,10 +1114,10 @@ void MultiLayoutWindow::on_save_pdf()
         _mark_failed_image(result.error_detail);
 }
 
-void MultiLayoutWindow::_set_status(const QString& text, StatusKind kind)
+void MultiLayoutWindow::_set_status(const QString& text, StatusKind kind, const QString& tooltip)
 {
     status_label->setText(text);
-    status_label->setToolTip(text);
+    status_label->setToolTip(tooltip.isEmpty() ? text : tooltip);
     status_kind = kind;
 }
 

@@ -130,7 +130,8 @@ private:
     // What the status line shows, so a later edit replaces a warning that no longer holds and
     // leaves any other message alone.
     enum class StatusKind { Other, ArrangementProblem };
-    void _set_status(const QString& text, StatusKind kind = StatusKind::Other);
+    void _set_status(const QString& text, StatusKind kind = StatusKind::Other,
+                     const QString& tooltip = QString());
     void update_buttons();   // the one place enabled states are set
 
     bool busy = false;   // while print or save runs
