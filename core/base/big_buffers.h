@@ -18,4 +18,15 @@ inline void return_large_buffers_to_system()
 #endif
 }
 
+// Hands the free memory of every arena back to the system. The large buffers above are mapped
+// on their own, but the smaller ones of a sheet (decoded designs, fitted copies, resampler rows)
+// come from the arenas of whichever threads made them, and over hundreds of sheets the arenas'
+// free space grows with them. Once per sheet of a long job, a few milliseconds.
+inline void release_free_memory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 }  // namespace vantorel
