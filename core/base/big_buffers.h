@@ -4,6 +4,11 @@
 // then keeps later ones in per-thread arenas, which it seldom gives back: a long N-up or poster
 // job would grow by the arena count times a few pages. Fixing the threshold keeps every large
 // buffer mapped on its own and returned when freed, so peak memory stays that of one sheet.
+//
+// The smaller buffers of a sheet (a decoded keychain or coaster design, a fitted copy) stay below
+// the threshold, and every fresh worker thread may open another arena (up to eight per core)
+// whose free space serves no other thread: over 150 multi-design sheets the peak crept up by a
+// hundred megabytes. Two arenas are enough for this work (measured no slower) and keep it flat.
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -13,19 +18,10 @@ namespace vantorel {
 inline void return_large_buffers_to_system()
 {
 #if defined(__GLIBC__)
-    static const bool done = [] { return mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024) == 1; }();
+    static const bool done = [] {
+        return mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024) == 1 && mallopt(M_ARENA_MAX, 2) == 1;
+    }();
     (void)done;
-#endif
-}
-
-// Hands the free memory of every arena back to the system. The large buffers above are mapped
-// on their own, but the smaller ones of a sheet (decoded designs, fitted copies, resampler rows)
-// come from the arenas of whichever threads made them, and over hundreds of sheets the arenas'
-// free space grows with them. Once per sheet of a long job, a few milliseconds.
-inline void release_free_memory()
-{
-#if defined(__GLIBC__)
-    malloc_trim(0);
 #endif
 }
 

@@ -291,7 +291,6 @@ ImageProducer sheet_images(std::vector<Page> pages, double sheet_width_cm, doubl
             return std::nullopt;
         QImage sheet = compose_sheet((*all)[*next], sheet_width_cm, sheet_height_cm, dpi,
                                      draw_cut_guides);
-        release_free_memory();
         ++*next;
         return sheet;
     };

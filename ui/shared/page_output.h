@@ -11,12 +11,12 @@
 #include "core/output/printing.h"
 
 #include <QPointer>
+#include <QProgressDialog>   // dialog() below converts the QPointer, which needs the whole class
 #include <QString>
 
 #include <functional>
 #include <optional>
 
-class QProgressDialog;
 class QWidget;
 
 namespace vantorel {

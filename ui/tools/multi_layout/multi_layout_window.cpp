@@ -19,7 +19,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QProgressDialog>   // for page_output.h: its inline dialog() needs the whole type
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
@@ -757,7 +756,7 @@ QImage MultiLayoutWindow::_compose_preview(const Page& page)
             sheet = compose_sheet(readable, *sheet_w, *sheet_h, PREVIEW_DPI, guides, QColor(0, 0, 0),
                                   2, selected_design_id);
             break;
-        } catch (const std::exception& e) {
+        } catch (const std::exception&) {
             // The sheet names the first file it could not read; try each image on its own to
             // find every one, mark their designs, and compose the sheet without them.
             std::set<QString> failed;
@@ -798,8 +797,6 @@ QImage MultiLayoutWindow::_compose_preview(const Page& page)
         painter.drawLine(box.topRight(), box.bottomLeft());
         const bool selected = selected_design_id == p.id;
         const int line_px = selected ? SELECTION_WIDTH_PX : 3;
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::NoBrush);
         const QColor line = selected ? QColor(SELECTION_COLOR) : QColor(UNREADABLE_LINE);
         // Inward from the box's edge, as every outline on a sheet.
         painter.fillRect(QRect(box.left(), box.top(), box.width(), line_px), line);
