@@ -17,6 +17,7 @@ mkdir -p "$WORK" bench/results
 cmake --build "$BUILD" --target multi_layout_bench -j8 >/dev/null
 export QT_QPA_PLATFORM=offscreen
 
+LOAD=$(cut -d' ' -f1 /proc/loadavg)
 median() { sort -g | awk '{v[NR]=$1} END {if (NR%2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2}'; }
 
 : >"$WORK/edits.txt"
@@ -42,10 +43,11 @@ DIFF=$((M150 - M11))
 {
   echo "# Multi-design window: edits and streamed output"
   echo
-  echo "Reproduce: \`bench/multi_layout_run.sh $BUILD $RUNS $EDITS\`. Machine: $(nproc) cores, shared;"
-  echo "$(date -u +%Y-%m-%d). The real window, offscreen at 1280 x 750, driven through its own widgets"
-  echo "(\`bench/multi_layout_bench.cpp\`): 30 designs made at their products' size at 300 DPI (mug"
-  echo "wraps, coasters, phone covers, keychains, tiles; JPEG and PNG), on A4."
+  echo "Reproduce: \`bench/multi_layout_run.sh $BUILD $RUNS $EDITS\`. Machine: $(nproc) cores, shared"
+  echo "(load average $LOAD at the start); $(date -u +%Y-%m-%d). The real window, offscreen at"
+  echo "1280 x 750, driven through its own widgets (\`bench/multi_layout_bench.cpp\`): 30 designs made"
+  echo "at their products' size at 300 DPI (mug wraps, coasters, phone covers, keychains, tiles; JPEG"
+  echo "and PNG), on A4."
   echo
   echo "## One copies edit"
   echo
