@@ -24,6 +24,7 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     app.setLayoutDirection(Qt::RightToLeft);
+    install_arabic_translations(app);
     const QString logo = _bundle_root() + "/assets/logo.png";
     if (QFileInfo::exists(logo))
         app.setWindowIcon(QIcon(logo));

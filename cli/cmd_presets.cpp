@@ -1,15 +1,27 @@
 // vantorel-cli presets: key, tab, label, tab, WxH in dimension text, in file order.
+// presets add / presets remove change the store as the preset manager's form does.
 #include "cli/cli.h"
 #include "cli/cli_common.h"
+#include "core/base/errors.h"
+#include "core/store/preset_edit.h"
 #include "core/store/presets.h"
 
 namespace vantorel {
 
 namespace {
 
-int run_presets(const QStringList& argv)
+// A number of the form's range; anything else is a wrong command line, caught before the store
+// is even opened so that nothing is written.
+double dimension_arg(const QString& text, const QString& option)
 {
-    ArgReader args(argv);
+    const double v = parse_double(text, option);
+    if (!is_valid_dimension_cm(v))
+        throw UsageError((option + " must be between 0.1 and 200: " + text).toStdString());
+    return v;
+}
+
+int run_list(ArgReader& args)
+{
     if (!args.positionals().isEmpty())
         throw UsageError("presets takes no arguments");
     _init_user_data();
@@ -19,7 +31,65 @@ int run_presets(const QStringList& argv)
     return 0;
 }
 
-const CliRegistrar registrar({"presets", "presets", run_presets, false});
+int run_add(ArgReader& args)
+{
+    const std::optional<QString> width = args.value("--width");
+    const std::optional<QString> diameter = args.value("--diameter");
+    const std::optional<QString> height = args.value("--height");
+    PresetEntry entry;
+    entry.orientation_locked = !args.flag("--flexible");
+    entry.is_sheet = args.flag("--sheet");
+    const QStringList rest = args.positionals();   // "add" NAME
+    if (rest.size() != 2)
+        throw UsageError("presets add takes one NAME");
+    entry.name = rest.at(1).trimmed();
+    if (entry.name.isEmpty())
+        throw UsageError("the name is blank");
+    if (width.has_value() == diameter.has_value())
+        throw UsageError("give either --width or --diameter");
+    if (!height)
+        throw UsageError("give --height");
+    entry.round = diameter.has_value();
+    entry.width_value = entry.round ? dimension_arg(*diameter, "--diameter") : dimension_arg(*width, "--width");
+    entry.height_cm = dimension_arg(*height, "--height");
+
+    _init_user_data();
+    PresetMap presets = load_presets();   // a damaged store throws here and is left alone
+    const QString key = add_preset(presets, preset_from_entry(entry));
+    save_presets_checked(presets, PRESETS_PATH());
+    out_line(key);
+    return 0;
+}
+
+int run_remove(ArgReader& args)
+{
+    const QStringList rest = args.positionals();   // "remove" KEY
+    if (rest.size() != 2)
+        throw UsageError("presets remove takes one KEY");
+    const QString& key = rest.at(1);
+    _init_user_data();
+    PresetMap presets = load_presets();
+    if (!remove_preset(presets, key))
+        throw VantorelError(PRESETS_PATH() + ": no preset with the key " + key);
+    save_presets_checked(presets, PRESETS_PATH());
+    return 0;
+}
+
+int run_presets(const QStringList& argv)
+{
+    ArgReader args(argv);
+    const QString sub = argv.value(0);
+    if (sub == "add")
+        return run_add(args);
+    if (sub == "remove")
+        return run_remove(args);
+    return run_list(args);
+}
+
+const CliRegistrar registrar({"presets",
+                              "presets [add NAME (--width W | --diameter D) --height H [--flexible] "
+                              "[--sheet] | remove KEY]",
+                              run_presets, false});
 }  // namespace
 
 }  // namespace vantorel

@@ -175,6 +175,7 @@ QImage compose_sheet(const Page& placements, double sheet_width_cm, double sheet
     // Every sheet's buffers are made and dropped on the compose workers: keep them from piling
     // up in per-thread arenas over a long job or a long session of previews.
     return_large_buffers_to_system();
+    share_worker_arenas();
     const int sheet_w_px = cm_to_px(sheet_width_cm, dpi);
     const int sheet_h_px = cm_to_px(sheet_height_cm, dpi);
     if (sheet_w_px <= 0 || sheet_h_px <= 0)
