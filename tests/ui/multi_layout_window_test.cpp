@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
@@ -75,6 +76,7 @@ private slots:
     void bulk_size_keeps_the_selection();
     void guides_follow_the_box_and_the_selection_stays_on_screen();
     void escape_clears_the_selection_and_keeps_the_window();
+    void return_in_the_copies_field_presses_no_button();
     void saves_every_sheet_and_reports_the_packing();
     void cancelled_save_leaves_the_file();
     void prints_through_the_queue();
@@ -90,7 +92,7 @@ private:
     void set_preset(int row, const QString& key);
     void click_copy(const Placement& p, double fx_in = 0.5, double fy_in = 0.5);
     std::vector<int> selected_rows() const;
-    QString status() const { return w->findChild<QLabel*>("statusLabel")->text(); }
+    QString status() const { return shown(w->findChild<QLabel*>("statusLabel")->text()); }
     QTableWidget* table() const { return w->findChild<QTableWidget*>("designTable"); }
     QFrame* bulk_bar() const;
     // Answers every box and file dialog: files for a file dialog, `yes` for a question.
@@ -593,6 +595,28 @@ void MultiLayoutWindowTest::escape_clears_the_selection_and_keeps_the_window()
     QCOMPARE(int(w->designs.size()), 2);
 }
 
+void MultiLayoutWindowTest::return_in_the_copies_field_presses_no_button()
+{
+    open();
+    add({image("a.png"), image("b.png")});
+    // With the bulk bar showing, a dialog would take its "تطبيق" as the default button.
+    QTest::mouseClick(button("☑️ تحديد الكل"), Qt::LeftButton);
+    auto* bulk = w->findChild<QComboBox*>("bulkPresetCombo");
+    bulk->setCurrentIndex(bulk->findData("keychain"));
+    QLineEdit* field = cell<NumberSpinner>(0, 2)->line_edit;
+    field->setFocus();
+    field->selectAll();
+    answer({image("c.png")});
+    QTest::keyClicks(field, "4");
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(w->designs[0]->copies, 4);
+    QCOMPARE(w->designs[0]->preset_key, QString("mug_11oz"));
+    QCOMPARE(w->designs[1]->preset_key, QString("mug_11oz"));
+    QVERIFY(dialogs::requests().empty());   // no file dialog, no box
+    QCOMPARE(int(w->designs.size()), 2);
+    QVERIFY(w->isVisible());
+}
+
 void MultiLayoutWindowTest::saves_every_sheet_and_reports_the_packing()
 {
     open();
@@ -626,9 +650,11 @@ void MultiLayoutWindowTest::cancelled_save_leaves_the_file()
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("yesterday's job");
     }
-    PageProgress::test_hook() = [](PageProgress& p, int written) {
-        if (written == 1)
+    PageProgress::test_hook() = [this](PageProgress& p, int written) {
+        if (written == 1) {
+            w->reject();   // Escape or the close button while the job runs: the window stays
             p.dialog()->cancel();
+        }
     };
     answer({path});
     QTest::mouseClick(button("💾 حفظ كملف PDF للطباعة"), Qt::LeftButton);
@@ -636,6 +662,7 @@ void MultiLayoutWindowTest::cancelled_save_leaves_the_file()
     QFile after(path);
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), QByteArray("yesterday's job"));
+    QVERIFY(w->isVisible());
     QVERIFY(button("💾 حفظ كملف PDF للطباعة")->isEnabled());   // the window is free again
 }
 
@@ -698,6 +725,7 @@ void MultiLayoutWindowTest::unreadable_design()
         QTest::mouseClick(button("💾 حفظ كملف PDF للطباعة"), Qt::LeftButton);
         QVERIFY2(status().startsWith("خطأ أثناء الحفظ: ") && status().contains(bad_name),
                  qPrintable(status()));
+        QVERIFY(w->findChild<QLabel*>("statusLabel")->toolTip().contains(bad));   // the whole path
         QVERIFY(!QFile::exists(dir->file("out.pdf")));
     } else {
         QVERIFY2(status().contains(bad_name), qPrintable(status()));

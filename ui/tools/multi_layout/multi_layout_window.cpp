@@ -4,7 +4,10 @@
 #include "core/base/units.h"
 #include "core/image/canvas.h"
 #include "core/image/image_io.h"
+#include "ui/shared/bidi.h"
 #include "ui/shared/dialogs.h"
+#include "ui/shared/keyboard.h"
+#include "ui/shared/operator_messages.h"
 #include "ui/shared/page_output.h"
 #include "ui/shared/theme.h"
 #include "ui/shared/widgets.h"
@@ -72,6 +75,11 @@ public:
     }
 };
 
+MultiLayoutWindow::Unreadable unreadable_of(const std::exception& e)
+{
+    return {operator_reason(e), error_text(e)};
+}
+
 QLabel* styled_label(const QString& text, const QString& style, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -113,17 +121,26 @@ MultiLayoutWindow::MultiLayoutWindow(QWidget* parent) : QDialog(parent)
     setWindowTitle("طباعة عدة تصاميم على ورقة واحدة");
     setMinimumSize(1200, 750);
     setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
-    QString load_error;
+    QString load_error, load_detail;
     try {
         presets = load_presets();
     } catch (const std::exception& e) {
         // The window still opens; without sizes it can only say why.
-        load_error = QStringLiteral("تعذّرت قراءة ملف المنتجات: ") + error_text(e);
+        load_error = failure_text(QStringLiteral("تعذّرت قراءة ملف المنتجات: "), e);
+        load_detail = error_text(e);
     }
-    setStyleSheet(APP_STYLESHEET);
+    setStyleSheet(window_stylesheet());
     _build_ui();
-    _set_status(load_error);
+    install_window_shortcuts(this, {[this] { on_add_design(); }, [this] { on_print_all(); },
+                                    [this] { on_save_pdf(); }, preview_view, [this] { return busy; }});
+    _set_status(load_error, StatusKind::Other, load_detail);
     update_buttons();
+}
+
+void MultiLayoutWindow::reject()
+{
+    if (!busy)
+        QDialog::reject();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -142,6 +159,7 @@ void MultiLayoutWindow::_build_ui()
     panels->addLayout(_build_preview_panel(), 5);
     root->addLayout(panels, 1);
 
+    _no_default_buttons();
     if (sheet_combo->count() == 0)
         dialogs::warning(this, WARNING_TITLE,
                          "لا يوجد حجم ورقة متاح. أضف منتجًا من نوع (ورقة) في إدارة المنتجات أولاً.");
@@ -435,7 +453,19 @@ void MultiLayoutWindow::_refresh_table()
         actions_layout->addWidget(remove);
         table->setCellWidget(row, 5, _centred(actions));
     }
+    _no_default_buttons();
     _mark_unreadable_rows();
+}
+
+void MultiLayoutWindow::_no_default_buttons()
+{
+    // Return in the copies field must only take the number. A dialog would also press its default
+    // button: the first button it meets when shown, which here is the bulk bar's "تطبيق", so a
+    // typed count would put the bulk size on every selected row.
+    for (QPushButton* b : findChildren<QPushButton*>()) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -465,7 +495,7 @@ void MultiLayoutWindow::_apply_effective_size(Design& design, const Preset& pres
     } catch (const std::exception& e) {
         design.width_cm = preset.width_cm;
         design.height_cm = preset.height_cm;
-        unreadable[design.id] = error_text(e);
+        unreadable[design.id] = unreadable_of(e);
     }
 }
 
@@ -503,7 +533,7 @@ void MultiLayoutWindow::on_add_design()
         try {
             read_image_size(path);
         } catch (const std::exception& e) {
-            unreadable[design->id] = error_text(e);
+            unreadable[design->id] = unreadable_of(e);
         }
         _apply_effective_size(*design, preset);
         designs.push_back(design);
@@ -770,7 +800,7 @@ QImage MultiLayoutWindow::_compose_preview(const Page& page)
                     failed.insert(p.image_path);
                     for (const auto& d : designs)
                         if (d->image_path == p.image_path)
-                            unreadable[d->id] = error_text(one);
+                            unreadable[d->id] = unreadable_of(one);
                 }
             }
             if (failed.empty())
@@ -819,7 +849,7 @@ void MultiLayoutWindow::_show_current_page()
         page_label->setText("صفحة " + QString::number(current_page_index + 1) + " من "
                             + QString::number(last_pages.size()));
     } catch (const std::exception& e) {
-        _set_status("تعذّر عرض الصفحة: " + error_text(e));
+        _set_status(failure_text("تعذّر عرض الصفحة: ", e), StatusKind::Other, error_text(e));
         return;
     }
     if (unreadable.size() != marked_before)
@@ -895,7 +925,7 @@ void MultiLayoutWindow::_mark_unreadable_rows()
         } else {
             item->setText("⚠️ " + name);
             item->setForeground(QColor(UNREADABLE_ROW_COLOR));
-            item->setToolTip(UNREADABLE_PREFIX + bad->second);
+            item->setToolTip(UNREADABLE_PREFIX + bad->second.reason + "\n\n" + bad->second.detail);
         }
     }
 }
@@ -913,22 +943,17 @@ void MultiLayoutWindow::_show_arrangement_problems()
         const auto bad = unreadable.find(d->id);
         if (bad == unreadable.end() || !named.insert(d->image_path).second)
             continue;
-        // The line names the file and the reason; the tooltip keeps the whole path.
-        const QString prefix = "cannot read image " + d->image_path + ": ";
-        const QString why = bad->second.startsWith(prefix) ? bad->second.mid(prefix.size()) : bad->second;
-        unread << QFileInfo(d->image_path).fileName() + " (" + why + ")";
-        unread_in_full << bad->second;
+        // The line names the file and the reason; the tooltip keeps the error with its path.
+        unread << QFileInfo(d->image_path).fileName() + " (" + bad->second.reason + ")";
+        unread_in_full << bad->second.detail;
     }
-    QStringList in_full = problems;
-    if (!unread.isEmpty()) {
+    if (!unread.isEmpty())
         problems << UNREADABLE_PREFIX + unread.join("، ");
-        in_full << UNREADABLE_PREFIX + unread_in_full.join("\n");
-    }
 
     if (!pages_match_list)
         return;   // the oversized warning stays until the list fits the sheet again
     if (!problems.isEmpty()) {
-        _set_status(problems.join(" — "), StatusKind::ArrangementProblem, in_full.join("\n"));
+        _set_status(problems.join(" — "), StatusKind::ArrangementProblem, unread_in_full.join("\n"));
     } else if (status_kind == StatusKind::ArrangementProblem) {
         _set_status(QString());   // the problem it named is gone
     }
@@ -1071,14 +1096,51 @@ bool MultiLayoutWindow::_ready_for_output(bool printing)
     return true;
 }
 
-void MultiLayoutWindow::_mark_failed_image(const QString& error_detail)
+bool MultiLayoutWindow::_mark_failed_image(const std::exception_ptr& error, const QString& error_detail)
 {
-    // A read failure names its file ("cannot read image PATH: why"): mark the designs showing
-    // it. The status line keeps the failure's own text.
+    // A read failure names its file ("cannot read image PATH: why"): mark the designs showing it.
+    Unreadable why{QString(), error_detail};
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const ImageError& e) {
+        why = unreadable_of(e);
+    } catch (...) {
+        return false;   // not an image's fault
+    }
+    bool any = false;
     for (const auto& d : designs)
-        if (!d->image_path.isEmpty() && error_detail.contains("image " + d->image_path + ": "))
-            unreadable[d->id] = error_detail;
+        if (!d->image_path.isEmpty() && error_detail.contains("image " + d->image_path + ": ")) {
+            unreadable[d->id] = why;
+            any = true;
+        }
     _mark_unreadable_rows();
+    return any;
+}
+
+void MultiLayoutWindow::_report_output_failure(const QString& prefix, const OutputResult& result)
+{
+    if (result.outcome != OutputOutcome::Failed)
+        return;
+    // In Arabic by the error's kind, the file named when it is a design's image; the error's
+    // own text in the tooltip.
+    QString reason = result.error_detail;
+    try {
+        if (result.error)
+            std::rethrow_exception(result.error);
+    } catch (const std::exception& e) {
+        reason = operator_reason(e);
+    } catch (...) {
+    }
+    if (_mark_failed_image(result.error, result.error_detail)) {
+        QStringList names;
+        for (const auto& d : designs)
+            if (unreadable.count(d->id) && result.error_detail.contains("image " + d->image_path + ": "))
+                names << QFileInfo(d->image_path).fileName();
+        names.removeDuplicates();
+        reason = UNREADABLE_PREFIX + names.join("، ") + " (" + reason + ")";
+    }
+    _set_status(prefix + reason, StatusKind::Other, result.error_detail);
 }
 
 void MultiLayoutWindow::on_print_all()
@@ -1091,8 +1153,7 @@ void MultiLayoutWindow::on_print_all()
                       int(last_pages.size()), *sheet_w, *sheet_h};
     const OutputResult result = print_page_job(this, job, sumatra_path, std::nullopt, OUTPUT_TEXTS,
                                                [this](const QString& s) { _set_status(s); });
-    if (result.outcome == OutputOutcome::Failed)
-        _mark_failed_image(result.error_detail);
+    _report_output_failure(OUTPUT_TEXTS.print_error_prefix, result);
 }
 
 void MultiLayoutWindow::on_save_pdf()
@@ -1107,14 +1168,12 @@ void MultiLayoutWindow::on_save_pdf()
                       int(last_pages.size()), *sheet_w, *sheet_h};
     const OutputResult result =
         save_page_job(this, job, path, OUTPUT_TEXTS, [this](const QString& s) { _set_status(s); });
-    if (result.outcome == OutputOutcome::Failed)
-        _mark_failed_image(result.error_detail);
+    _report_output_failure(OUTPUT_TEXTS.save_error_prefix, result);
 }
 
-void MultiLayoutWindow::_set_status(const QString& text, StatusKind kind, const QString& tooltip)
+void MultiLayoutWindow::_set_status(const QString& text, StatusKind kind, const QString& detail)
 {
-    status_label->setText(text);
-    status_label->setToolTip(tooltip.isEmpty() ? text : tooltip);
+    set_status_line(status_label, isolate_ltr_runs(text), detail);
     status_kind = kind;
 }
 

@@ -13,10 +13,12 @@
 #include "core/compose/packing_report.h"
 #include "core/output/printing.h"
 #include "core/store/presets.h"
+#include "ui/shared/page_output.h"
 
 #include <QDialog>
 #include <QString>
 
+#include <exception>
 #include <map>
 #include <memory>
 #include <optional>
@@ -57,12 +59,21 @@ public:
     std::optional<int> selected_design_id;
     PackingReport last_report;       // of last_pages
     QImage shown_sheet;              // the sheet last put in the preview, at PREVIEW_DPI
-    // Designs whose image cannot be read, by id, with the reason; their copies keep their place
-    // on the sheets and are drawn as marked boxes in the preview.
-    std::map<int, QString> unreadable;
+    // Designs whose image cannot be read, by id; their copies keep their place on the sheets and
+    // are drawn as marked boxes in the preview.
+    struct Unreadable
+    {
+        QString reason;   // in Arabic, for the operator
+        QString detail;   // the error's own text, naming the file
+    };
+    std::map<int, Unreadable> unreadable;
     // False while an edit has left a design larger than the sheet: the pages shown are those of
     // the list as it was before, and print and save refuse them.
     bool pages_match_list = true;
+
+    // Closing waits while print or save runs (a one-sheet job shows no progress dialog to take
+    // Escape or the close button).
+    void reject() override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -73,6 +84,7 @@ private:
     QLayout* _build_list_panel();
     QLayout* _build_preview_panel();
     void _refresh_table();
+    void _no_default_buttons();
     QWidget* _centred(QWidget* child);
 
     // --- the list ---
@@ -121,8 +133,9 @@ private:
     void on_save_pdf();
     // The checks both outputs share; true when the operator may go on.
     bool _ready_for_output(bool printing);
-    // Marks the designs whose image an output failure names.
-    void _mark_failed_image(const QString& error_detail);
+    // Marks the designs whose image an output failure names; true when there were any.
+    bool _mark_failed_image(const std::exception_ptr& error, const QString& error_detail);
+    void _report_output_failure(const QString& prefix, const OutputResult& result);
     void _mark_unreadable_rows();
     QString _design_name(const Design& design) const;   // file name, with its row when repeated
     QString _unplaced_list(const QString& separator) const;
@@ -130,8 +143,10 @@ private:
     // What the status line shows, so a later edit replaces a warning that no longer holds and
     // leaves any other message alone.
     enum class StatusKind { Other, ArrangementProblem };
+    // The line shows the text with its Latin and number runs kept in order; the tooltip adds the
+    // English detail.
     void _set_status(const QString& text, StatusKind kind = StatusKind::Other,
-                     const QString& tooltip = QString());
+                     const QString& detail = QString());
     void update_buttons();   // the one place enabled states are set
 
     bool busy = false;   // while print or save runs
