@@ -73,7 +73,9 @@ DIFF=$((M150 - M11))
   echo "| long | $P150 | $S150 s | $B150 MB | $M150 MB |"
   echo
   echo "The long job's peak is **$DIFF MB** above the short one's. Holding its $P150 sheets in memory"
-  echo "before writing would take $((P150 * 2480 * 3507 * 3 / 1048576)) MB of pixels alone."
+  echo "before writing would take $((P150 * 2480 * 3507 * 3 / 1048576)) MB of pixels alone. Without the"
+  echo "cap of two malloc arenas (\`share_worker_arenas\` in \`core/base/big_buffers.h\`) the fresh"
+  echo "compose threads' arenas let the long job peak some 50 MB above the short one."
   echo
   echo '```'
   cat "$WORK/save_11.txt" "$WORK/save_150.txt"

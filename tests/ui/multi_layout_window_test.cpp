@@ -19,7 +19,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -236,14 +235,17 @@ void MultiLayoutWindowTest::starts_empty_with_its_lists()
         QVERIFY(w->presets.at(sheets->itemData(i).toString()).is_sheet);
 
     // Print, save and arrange with nothing to do say so.
-    for (const QString text : {"🖨️ طباعة كل الصفحات الآن", "💾 حفظ كملف PDF للطباعة",
-                               "✨ ترتيب تلقائي ذكي وتوزيع على الصفحات"}) {
+    const std::pair<QString, QString> nothing_to_do[] = {
+        {"🖨️ طباعة كل الصفحات الآن", NO_PAGES},
+        {"💾 حفظ كملف PDF للطباعة", NO_PAGES},
+        {"✨ ترتيب تلقائي ذكي وتوزيع على الصفحات", "أضف تصميمًا واحدًا على الأقل"}};
+    for (const auto& [text, says] : nothing_to_do) {
         dialogs::clear_requests();
         QTest::mouseClick(button(text), Qt::LeftButton);
         QCOMPARE(int(dialogs::requests().size()), 1);
         QCOMPARE(dialogs::requests()[0].kind, dialogs::Kind::Warning);
+        QCOMPARE(dialogs::requests()[0].text, says);
     }
-    QCOMPARE(dialogs::requests()[0].text, QString("أضف تصميمًا واحدًا على الأقل"));
 }
 
 void MultiLayoutWindowTest::ids_are_never_reused_and_clicks_select_their_own_row()
