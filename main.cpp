@@ -61,6 +61,7 @@ int main(int argc, char** argv)
     }
 
     QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName("org.vantorel.Vantorel");   // the menu entry's icon and name
     app.setLayoutDirection(Qt::RightToLeft);
     const QString logo = _bundle_root() + "/assets/logo.png";
     if (QFileInfo::exists(logo))

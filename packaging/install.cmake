@@ -63,11 +63,14 @@ include(${CMAKE_CURRENT_LIST_DIR}/windows/resources.cmake)
 find_program(MINGW_WINDRES x86_64-w64-mingw32-windres)
 if(MINGW_WINDRES AND NOT WIN32)
   foreach(exe vantorel vantorel-cli)
-    add_test(NAME windows_resources.${exe}
+    add_test(NAME windows_recipe.resources.${exe}
       COMMAND ${MINGW_WINDRES} ${CMAKE_BINARY_DIR}/windows/${exe}.rc
         -O coff -o ${CMAKE_BINARY_DIR}/windows/${exe}.res)
   endforeach()
 endif()
+add_test(NAME windows_recipe.presets_and_manifest
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR}
+    -P ${CMAKE_CURRENT_LIST_DIR}/windows/check_recipe.cmake)
 
 if(WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/windows/windows.cmake)
