@@ -5,11 +5,19 @@ target_sources(vantorel PRIVATE ${CMAKE_BINARY_DIR}/windows/vantorel.rc)
 target_sources(vantorel-cli PRIVATE ${CMAKE_BINARY_DIR}/windows/vantorel-cli.rc)
 
 # The Qt DLLs and plugins windeployqt finds for the GUI (platforms, styles, image formats, TLS).
-qt_generate_deploy_app_script(TARGET vantorel OUTPUT_SCRIPT vantorel_deploy_script
-  NO_UNSUPPORTED_PLATFORM_ERROR)
+if(Qt6_VERSION VERSION_LESS 6.5)   # the keyword was renamed in Qt 6.5
+  qt_generate_deploy_app_script(TARGET vantorel FILENAME_VARIABLE vantorel_deploy_script
+    NO_UNSUPPORTED_PLATFORM_ERROR)
+else()
+  qt_generate_deploy_app_script(TARGET vantorel OUTPUT_SCRIPT vantorel_deploy_script
+    NO_UNSUPPORTED_PLATFORM_ERROR)
+endif()
 install(SCRIPT ${vantorel_deploy_script})
 # TIFF designs need qtimageformats' plugin, which windeployqt deploys only when it is installed:
 # a missing one stops the configuration instead of the shop's first TIFF.
+if(NOT TARGET Qt6::QTiffPlugin)   # a Qt whose Gui package does not import its plugins itself
+  find_package(Qt6QTiffPlugin CONFIG QUIET PATHS ${Qt6Gui_DIR} NO_DEFAULT_PATH)
+endif()
 if(NOT TARGET Qt6::QTiffPlugin)
   message(FATAL_ERROR "Qt's TIFF image plugin is missing: install vcpkg's qtimageformats with "
                       "its tiff feature (vcpkg.json lists it)")
