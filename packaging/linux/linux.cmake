@@ -53,9 +53,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The shared libraries the binaries link (Qt, CUPS, libjpeg, libspng, ...) come from
 # dpkg-shlibdeps; what is loaded at run time and so invisible to it is named here: the TIFF
-# image plugin. A local print spooler and Wayland support are what a shop machine usually wants.
+# image plugin and Qt's own Arabic texts (dialog buttons). A local print spooler and Wayland
+# support are what a shop machine usually wants.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 

@@ -100,7 +100,7 @@ TEST(HelpCli, EveryOptionOfTheContractIsDocumented)
         {"printers", ""},
     };
     // Options of the contract whose work is not in this tree yet; their help comes with them.
-    const QSet<QString> not_built = {"gang --roll"};   // roll sheets: still on their own branch
+    const QSet<QString> not_built = {};
 
     for (const Case& c : contract) {
         SCOPED_TRACE(c.command);

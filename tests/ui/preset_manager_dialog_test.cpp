@@ -2,6 +2,7 @@
 // data folder seeded from the template; the file is read back after every change. Boxes are
 // answered by the test responder (questions with the answer each test sets).
 #include "core/store/presets.h"
+#include "tests/support/find_widget.h"
 #include "tests/support/fixtures.h"
 #include "ui/main/main_window.h"
 #include "ui/shared/dialogs.h"
@@ -205,7 +206,7 @@ void PresetManagerDialogTest::opens_in_adding_mode()
     open();
     PresetManagerDialog& d = *dialog;
     QCOMPARE(d.windowTitle(), QString("إدارة المنتجات"));
-    QCOMPARE(d.styleSheet(), APP_STYLESHEET);
+    QVERIFY(d.styleSheet().startsWith(APP_STYLESHEET));   // the theme, then the focus marks
     QVERIFY(d.minimumWidth() == 900 && d.minimumHeight() == 560);
     QVERIFY(d.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(d.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
@@ -476,7 +477,8 @@ void PresetManagerDialogTest::main_window_lists_a_product_added_in_the_manager()
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const int count = window.preset_combo->count();
+    auto* products = child<QComboBox>(&window, "presetCombo");
+    const int count = products->count();
 
     // The real dialog runs modally from the button; the operator's clicks arrive inside its loop.
     bool added = false;
@@ -496,12 +498,12 @@ void PresetManagerDialogTest::main_window_lists_a_product_added_in_the_manager()
         if (QWidget* w = QApplication::activeModalWidget())
             w->close();
     });
-    QTest::mouseClick(window.manage_presets_btn, Qt::LeftButton);
+    QTest::mouseClick(button_with_text(&window, "🗂️ إدارة مقاسات المنتجات"), Qt::LeftButton);
 
     QVERIFY(added);
-    QCOMPARE(window.preset_combo->count(), count + 1);
-    QCOMPARE(window.preset_combo->itemData(count).toString(), QString("serving_tray"));
-    QVERIFY(window.preset_combo->itemText(count).startsWith("Serving Tray — "));
+    QCOMPARE(products->count(), count + 1);
+    QCOMPARE(products->itemData(count).toString(), QString("serving_tray"));
+    QVERIFY(shown(products->itemText(count)).startsWith("Serving Tray — "));
 }
 
 QTEST_MAIN(PresetManagerDialogTest)

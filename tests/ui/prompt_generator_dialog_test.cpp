@@ -109,7 +109,7 @@ void PromptGeneratorDialogTest::opens_with_a_complete_prompt()
     QCOMPARE(d.minimumSize(), QSize(850, 530));
     QVERIFY(d.windowFlags() & Qt::WindowMinimizeButtonHint);
     QVERIFY(d.windowFlags() & Qt::WindowMaximizeButtonHint);
-    QCOMPARE(d.styleSheet(), APP_STYLESHEET);
+    QVERIFY(d.styleSheet().startsWith(APP_STYLESHEET));   // the theme, then the focus marks
     QCOMPARE(d.name_input->placeholderText(), QString("مثال: فاطمة، أحمد، أستودع الله قلبك"));
     QCOMPARE(d.copy_btn->text(), QString("📋 نسخ البرومبت إلى الحافظة"));
     QCOMPARE(d.copy_btn->objectName(), QString("accentBtn"));

@@ -3,7 +3,9 @@
 #include "core/store/presets.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +20,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 
 #ifdef _WIN32
@@ -157,6 +160,32 @@ bool can_write_into(const QString& dir)
     return probe.open();
 }
 
+// True when a failed repair is remembered and younger than the retry interval.
+bool recently_failed(const FontLoaderOptions& options)
+{
+    if (options.failure_memo_path.isEmpty())
+        return false;
+    QFile memo(options.failure_memo_path);
+    if (!memo.open(QIODevice::ReadOnly))
+        return false;
+    const QDateTime when = QDateTime::fromString(QString::fromUtf8(memo.readAll()).trimmed(), Qt::ISODate);
+    if (!when.isValid())
+        return false;
+    const qint64 age_s = when.secsTo(QDateTime::currentDateTimeUtc());
+    return age_s >= 0 && age_s < options.retry_after_s;
+}
+
+void remember_failure(const FontLoaderOptions& options)
+{
+    if (options.failure_memo_path.isEmpty())
+        return;
+    QSaveFile memo(options.failure_memo_path);
+    if (memo.open(QIODevice::WriteOnly)) {
+        memo.write(QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toUtf8());
+        memo.commit();   // not remembered is only a slower next start
+    }
+}
+
 }  // namespace
 
 QStringList cairo_font_sources()
@@ -180,6 +209,7 @@ FontLoaderOptions default_font_loader_options()
     options.create_font_dir = QFileInfo(root + "/core").isDir();
     options.user_font_dir = _user_data_dir() + "/fonts";
     options.sources = cairo_font_sources();
+    options.failure_memo_path = _user_data_dir() + "/font-download-failed";
     return options;
 }
 
@@ -194,6 +224,7 @@ void load_cairo_font(QApplication& app, const QString& font_dir)
     options.font_dir = font_dir;
     options.create_font_dir = true;
     options.user_font_dir.clear();
+    options.failure_memo_path.clear();   // another folder: the normal start's memo is not its own
     load_cairo_font(app, options);
 }
 
@@ -216,12 +247,23 @@ void load_cairo_font(QApplication& app, const FontLoaderOptions& options)
         }
     }
 
-    if (!QFileInfo::exists(font_file)) {
+    if (!QFileInfo::exists(font_file) && recently_failed(options)) {
+        console_line("⏭️ Skipping the Cairo font download: the last attempt failed less than a day ago.");
+    } else if (!QFileInfo::exists(font_file)) {
         QNetworkAccessManager network;
         bool downloaded = false;
+        QElapsedTimer clock;
+        clock.start();
         for (const QString& url : options.sources) {
+            const qint64 left_ms = options.total_timeout_ms - clock.elapsed();
+            if (left_ms <= 0)
+                break;
+            // Each attempt gets what is left of the whole budget at most.
+            FontLoaderOptions attempt = options;
+            attempt.attempt_timeout_ms = int(std::min<qint64>(options.attempt_timeout_ms, left_ms));
+            attempt.stall_timeout_ms = int(std::min<qint64>(options.stall_timeout_ms, left_ms));
             console_line("⏳ Attempting to download Cairo font from: " + url);
-            const QString error = download_font(network, url, font_file, options);
+            const QString error = download_font(network, url, font_file, attempt);
             if (error.isEmpty()) {
                 console_line("✅ Cairo font downloaded successfully!");
                 downloaded = true;
@@ -229,8 +271,12 @@ void load_cairo_font(QApplication& app, const FontLoaderOptions& options)
             }
             console_line("⚠️ Failed to download from this source: " + error);
         }
-        if (!downloaded)
+        if (!downloaded) {
             console_line("❌ Could not download Cairo font from any source.");
+            remember_failure(options);
+        } else if (!options.failure_memo_path.isEmpty()) {
+            QFile::remove(options.failure_memo_path);
+        }
     }
 
     if (QFileInfo::exists(font_file)) {

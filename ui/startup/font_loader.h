@@ -32,6 +32,13 @@ struct FontLoaderOptions
     QStringList sources;           // download addresses, tried in order
     int attempt_timeout_ms = 15000;  // whole attempt, connection to last byte
     int stall_timeout_ms = 8000;     // no bytes moving for this long ends the attempt
+    // All sources together: a network that accepts connections and never answers must not hold
+    // the window back for long, on any start.
+    int total_timeout_ms = 3000;
+    // Where a failed repair is remembered (empty: nowhere); while it is younger than
+    // retry_after_s, later starts use the fallback font without trying the network again.
+    QString failure_memo_path;
+    qint64 retry_after_s = 24 * 60 * 60;
 };
 
 // The four built-in download sources, or the list in VANTOREL_FONT_SOURCES (addresses separated
@@ -40,7 +47,8 @@ QStringList cairo_font_sources();
 
 // The options of a normal start: the program folder's assets/fonts, created only when the
 // program runs from its source tree (a packaged build ships the folder), the user data folder's
-// fonts/ for a repaired copy, and the sources above.
+// fonts/ for a repaired copy, the sources above, and a failed repair remembered in the user data
+// folder.
 FontLoaderOptions default_font_loader_options();
 
 // Registers the font file (downloading it first when missing or undersized) and sets the

@@ -1,5 +1,6 @@
 #include "ui/tools/guide/print_guide_dialog.h"
 
+#include "ui/shared/keyboard.h"
 #include "ui/shared/theme.h"
 
 #include <QHBoxLayout>
@@ -111,7 +112,7 @@ PrintGuideDialog::PrintGuideDialog(QWidget* parent) : QDialog(parent)
     setWindowTitle("💡 دليل الطباعة والصيانة");
     setLayoutDirection(Qt::RightToLeft);
     setMinimumSize(800, 580);
-    setStyleSheet(APP_STYLESHEET + GUIDE_STYLE);
+    setStyleSheet(window_stylesheet() + GUIDE_STYLE);
     _build_ui();
 }
 

@@ -4,6 +4,7 @@
 #include "core/output/maintenance_pages.h"
 #include "core/output/printing.h"
 #include "ui/shared/dialogs.h"
+#include "ui/shared/keyboard.h"
 #include "ui/shared/theme.h"
 
 #include <QComboBox>
@@ -49,7 +50,7 @@ PrinterMaintenanceDialog::PrinterMaintenanceDialog(QWidget* parent) : QDialog(pa
     setWindowTitle("🧼 صيانة وتنظيف الطابعة");
     setMinimumSize(560, 480);
     setLayoutDirection(Qt::RightToLeft);
-    setStyleSheet(APP_STYLESHEET);
+    setStyleSheet(window_stylesheet());
     _build_ui();
     _load_printers();
     update_buttons();

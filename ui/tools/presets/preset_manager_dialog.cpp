@@ -3,6 +3,7 @@
 #include "core/base/errors.h"
 #include "core/store/preset_edit.h"
 #include "ui/shared/dialogs.h"
+#include "ui/shared/keyboard.h"
 #include "ui/shared/theme.h"
 #include "ui/shared/widgets.h"
 
@@ -79,7 +80,7 @@ QString ltr(const QString& text) { return QChar(LRM) + text + QChar(LRM); }
 
 PresetManagerDialog::PresetManagerDialog(QWidget* parent) : QDialog(parent)
 {
-    setStyleSheet(APP_STYLESHEET);
+    setStyleSheet(window_stylesheet());
     setWindowTitle("إدارة المنتجات");
     setMinimumSize(900, 560);
     setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);

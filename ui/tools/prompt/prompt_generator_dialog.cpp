@@ -1,6 +1,7 @@
 #include "ui/tools/prompt/prompt_generator_dialog.h"
 
 #include "core/prompt/prompt.h"
+#include "ui/shared/keyboard.h"
 #include "ui/shared/theme.h"
 #include "ui/shared/widgets.h"
 
@@ -64,7 +65,7 @@ PromptGeneratorDialog::PromptGeneratorDialog(QWidget* parent) : QDialog(parent)
     setMinimumSize(850, 530);
     setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
     presets = load_presets();
-    setStyleSheet(APP_STYLESHEET);
+    setStyleSheet(window_stylesheet());
     _build_ui();
     update_prompt();   // opens with a complete prompt and summary
 }
