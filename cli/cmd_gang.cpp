@@ -329,10 +329,36 @@ int run_gang(const QStringList& argv)
     return 0;
 }
 
+CliHelp gang_help()
+{
+    CliHelp help;
+    help.summary = "many designs with copy counts arranged onto as few sheets as possible";
+    help.description =
+        "A multi-design sheet job: every copy of every design placed onto as few sheets as "
+        "possible, with cut guides. JOB.json holds {\"sheet\": SIZE, \"designs\": [{\"image_path\": "
+        "FILE, \"size\": SIZE, \"copies\": 1, \"mirror\": true, \"rotation\": 0}, ...]}; copies, "
+        "mirror and rotation (0, 90, 180 or 270) may be left out with those defaults, and a "
+        "relative image_path is read from the job file's folder. A design too large for the sheet "
+        "is an error naming it.";
+    help.options = {
+        {"JOB.json", "the job, as above", CliValues::Files},
+        {"--roll", "print on a roll as wide as the sheet: pages no longer than the sheet, each "
+                   "cut to the length its copies need (default: whole sheets)"},
+        {"--no-guides", "leave out the cut guides (default: drawn around every copy)"},
+        dpi_option(),
+        {"--layout-json", "print the arrangement and its packing report on stdout as one JSON "
+                          "line; -o may then be left out"},
+    };
+    for (CliOption& o : output_options(true))
+        help.options.push_back(std::move(o));
+    help.options.push_back(progress_option());
+    return help;
+}
+
 const CliRegistrar registrar({"gang",
                               "gang JOB.json [--roll] [--no-guides] [--dpi N] [--layout-json] "
-                              "(-o OUT.pdf | --print [--printer NAME])",
-                              run_gang});
+                              "(-o OUT.pdf | --print [--printer NAME]) [--progress]",
+                              run_gang, true, gang_help});
 }  // namespace
 
 }  // namespace vantorel
