@@ -132,6 +132,7 @@ int main(int argc, char** argv)
                                (p.y_cm + p.height_cm / 2) / *window.sheet_h);
             break;
         }
+    table->setFocus();   // where the operator's attention is after picking the coaster
     QApplication::processEvents();
 
     if (!window.grab().save(out)) {

@@ -1014,6 +1014,9 @@ void MultiLayoutWindow::on_preview_clicked(double fx, double fy)
         table->selectionModel()->select(
             QItemSelection(table->model()->index(row, 0), table->model()->index(row, 5)),
             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        // The keyboard goes on from the clicked row.
+        table->selectionModel()->setCurrentIndex(table->model()->index(row, 0),
+                                                 QItemSelectionModel::NoUpdate);
     }
     selected_design_id = *clicked;
     _show_current_page();
