@@ -12,6 +12,7 @@
 #include "core/base/errors.h"
 #include "core/image/canvas.h"
 #include "core/compose/layout.h"
+#include "core/compose/packing_report.h"
 #include "core/compose/roll_packer.h"
 #include "core/output/printing.h"
 #include "cli/page_progress.h"
@@ -162,6 +163,29 @@ json layout_json(const GangJob& job, const std::vector<Page>& pages)
     return root;
 }
 
+// The layout of a job on sheets, with how well the sheets are used.
+json sheet_layout_json(const GangJob& job, const std::vector<Page>& pages)
+{
+    json root = layout_json(job, pages);
+    const PackingReport figures =
+        packing_report(job.designs, pages, job.sheet_width_cm, job.sheet_height_cm);
+    json report;
+    report["sheets"] = figures.sheets;
+    report["lower_bound"] = figures.lower_bound;
+    report["used_percent"] = figures.used_percent;
+    json unplaced = json::array();
+    for (const UnplacedCopies& u : figures.unplaced) {
+        json item;
+        item["id"] = u.id;
+        item["image_path"] = job.written_paths[std::size_t(u.id)].toStdString();
+        item["copies"] = u.copies;
+        unplaced.push_back(item);
+    }
+    report["unplaced"] = unplaced;
+    root["report"] = report;
+    return root;
+}
+
 // The roll path: the sheet's width is the roll's and its height the longest page.
 int run_gang_roll(const GangJob& job, const QString& job_path, const OutputArgs& out, bool guides,
                   int dpi, bool want_layout)
@@ -259,9 +283,12 @@ int run_gang(const QStringList& argv)
 
     const std::vector<Page> pages = auto_arrange(job.designs, job.sheet_width_cm, job.sheet_height_cm);
     // Every copy fits one sheet, so the only copies left out are those beyond the sheet limit:
-    // refuse rather than deliver a job with copies silently missing.
+    // refuse rather than deliver a job with copies silently missing. The layout is still listed
+    // when asked for, so its report says which copies those are.
     const std::vector<UnplacedCopies> missing = unplaced_copies(job.designs, pages);
     if (!missing.empty()) {
+        if (want_layout)
+            out_line(QString::fromStdString(sheet_layout_json(job, pages).dump()));
         int total = 0;
         for (const UnplacedCopies& m : missing)
             total += m.copies;
@@ -286,14 +313,40 @@ int run_gang(const QStringList& argv)
                                   progress);
     }
     if (want_layout)
-        out_line(QString::fromStdString(layout_json(job, pages).dump()));
+        out_line(QString::fromStdString(sheet_layout_json(job, pages).dump()));
     return 0;
+}
+
+CliHelp gang_help()
+{
+    CliHelp help;
+    help.summary = "many designs with copy counts arranged onto as few sheets as possible";
+    help.description =
+        "A multi-design sheet job: every copy of every design placed onto as few sheets as "
+        "possible, with cut guides. JOB.json holds {\"sheet\": SIZE, \"designs\": [{\"image_path\": "
+        "FILE, \"size\": SIZE, \"copies\": 1, \"mirror\": true, \"rotation\": 0}, ...]}; copies, "
+        "mirror and rotation (0, 90, 180 or 270) may be left out with those defaults, and a "
+        "relative image_path is read from the job file's folder. A design too large for the sheet "
+        "is an error naming it.";
+    help.options = {
+        {"JOB.json", "the job, as above", CliValues::Files},
+        {"--roll", "print on a roll as wide as the sheet: pages no longer than the sheet, each "
+                   "cut to the length its copies need (default: whole sheets)"},
+        {"--no-guides", "leave out the cut guides (default: drawn around every copy)"},
+        dpi_option(),
+        {"--layout-json", "print the arrangement and its packing report on stdout as one JSON "
+                          "line; -o may then be left out"},
+    };
+    for (CliOption& o : output_options(true))
+        help.options.push_back(std::move(o));
+    help.options.push_back(progress_option());
+    return help;
 }
 
 const CliRegistrar registrar({"gang",
                               "gang JOB.json [--roll] [--no-guides] [--dpi N] [--layout-json] "
-                              "(-o OUT.pdf | --print [--printer NAME])",
-                              run_gang});
+                              "(-o OUT.pdf | --print [--printer NAME]) [--progress]",
+                              run_gang, true, gang_help});
 }  // namespace
 
 }  // namespace vantorel

@@ -49,11 +49,35 @@ int run_printers(const QStringList& argv)
     return 0;
 }
 
+CliHelp maintenance_help()
+{
+    CliHelp help;
+    help.summary = "the printer-care pages: nozzle check, colour purge, exact-size calibration";
+    help.description =
+        "One page of the maintenance window, A4 at 300 DPI (2480 x 3508 px): the nozzle check, the "
+        "colour purge or the calibration page, whose marks measure exactly when printed at 100 % "
+        "scale. The calibration page names the printer it is for.";
+    help.options = {
+        {"PAGE", "nozzle, purge or calibration", CliValues::Words, {"nozzle", "purge", "calibration"}},
+    };
+    for (CliOption& o : output_options(false))
+        help.options.push_back(std::move(o));
+    return help;
+}
+
+CliHelp printers_help()
+{
+    return {"the installed printers, the default one marked",
+            "Every installed printer in the spooler's order, one per line; the default one is "
+            "followed by a tab and \"default\". No printer prints nothing.",
+            {}};
+}
+
 // The calibration page draws text, so this command runs under a GUI application.
 const CliRegistrar maintenance({"maintenance",
                                 "maintenance nozzle|purge|calibration (-o OUT | --print [--printer NAME])",
-                                run_maintenance, true});
-const CliRegistrar printers({"printers", "printers", run_printers, false});
+                                run_maintenance, true, maintenance_help});
+const CliRegistrar printers({"printers", "printers", run_printers, false, printers_help});
 }  // namespace
 
 }  // namespace vantorel

@@ -86,10 +86,36 @@ int run_presets(const QStringList& argv)
     return run_list(args);
 }
 
+CliHelp presets_help()
+{
+    CliHelp help;
+    help.summary = "list, add or remove the product and sheet sizes";
+    help.description =
+        "Without a sub-command: every preset in file order, one per line: key, tab, Arabic label, "
+        "tab, width\u00d7height in centimetres.\n\n"
+        "add and remove change the list exactly as the program's product manager does, saved at "
+        "once; every other record stays as it was. add prints the new key; a key already in use "
+        "gets the next free _2, _3, ... suffix. A damaged list is an error naming the file and is "
+        "never rewritten.";
+    help.options = {
+        {"add NAME", "add a preset named NAME (not blank), appended at the end"},
+        {"remove KEY", "delete the preset with this key; an unknown key is an error",
+         CliValues::PresetKeys},
+        {"--width W", "with add: the width in centimetres, 0.1 to 200, stored to two decimals"},
+        {"--diameter D", "with add, instead of --width: a round product's diameter in "
+                         "centimetres, 0.1 to 200, stored as its unrolled width"},
+        {"--height H", "with add: the height in centimetres, 0.1 to 200"},
+        {"--flexible", "with add: the size may turn to match a design's orientation (default: "
+                       "locked)"},
+        {"--sheet", "with add: a sheet to print on, not a product (default: a product)"},
+    };
+    return help;
+}
+
 const CliRegistrar registrar({"presets",
                               "presets [add NAME (--width W | --diameter D) --height H [--flexible] "
                               "[--sheet] | remove KEY]",
-                              run_presets, false});
+                              run_presets, false, presets_help});
 }  // namespace
 
 }  // namespace vantorel

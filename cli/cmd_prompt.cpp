@@ -74,10 +74,35 @@ int run_prompt(const QStringList& argv)
     return 0;
 }
 
+CliHelp prompt_help()
+{
+    CliHelp help;
+    help.summary = "a text prompt for an outside AI image generator, with its Arabic summary";
+    help.description =
+        "The prompt generator's prompt for a name or calligraphy design: the prompt on the first "
+        "line of stdout, its Arabic summary on the second. Nothing is sent anywhere.";
+    const PromptChoices defaults;
+    const QString* const default_of[] = {&defaults.layout, &defaults.font, &defaults.texture,
+                                         &defaults.style, &defaults.background, &defaults.engine};
+    help.options.push_back({"--name TEXT", "the name or text to design, as typed (default: none, "
+                                           "the prompt says [Name])"});
+    for (std::size_t i = 0; i < std::size(PROMPT_LISTS); ++i) {
+        const PromptList list = PROMPT_LISTS[i];
+        const QStringList keys = prompt_keys(list);
+        help.options.push_back({QString("--") + prompt_list_name(list) + " K",
+                                "one of " + keys.join(", ") + " (default " + *default_of[i] + ")",
+                                CliValues::Words, keys});
+    }
+    help.options.push_back({"--product PRESET_KEY", "size the prompt for this product preset, not "
+                                                    "a sheet (default: none, a square prompt)",
+                            CliValues::ProductKeys});
+    return help;
+}
+
 const CliRegistrar registrar({"prompt",
                               "prompt [--name TEXT] [--layout K] [--font K] [--texture K] [--style K] "
                               "[--background K] [--engine K] [--product PRESET_KEY]",
-                              run_prompt, false});
+                              run_prompt, false, prompt_help});
 }  // namespace
 
 }  // namespace vantorel

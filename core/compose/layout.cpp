@@ -1,6 +1,7 @@
 #include "core/compose/layout.h"
 #include "core/image/canvas.h"
 
+#include "core/base/big_buffers.h"
 #include "core/base/errors.h"
 #include "core/image/image_io.h"
 #include "core/image/raster.h"
@@ -131,6 +132,10 @@ QImage compose_sheet(const Page& placements, double sheet_width_cm, double sheet
                      int dpi, bool draw_cut_guides, QColor guide_color, int guide_width_px,
                      std::optional<int> selected_id)
 {
+    // Every sheet's buffers are made and dropped on the compose workers: keep them from piling
+    // up in per-thread arenas over a long job or a long session of previews.
+    return_large_buffers_to_system();
+    share_worker_arenas();
     const int sheet_w_px = cm_to_px(sheet_width_cm, dpi);
     const int sheet_h_px = cm_to_px(sheet_height_cm, dpi);
     if (sheet_w_px <= 0 || sheet_h_px <= 0)

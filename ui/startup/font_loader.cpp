@@ -17,6 +17,7 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QUrl>
 
@@ -132,6 +133,26 @@ QString download_font(QNetworkAccessManager& network, const QString& url,
     return error;
 }
 
+// An undersized file is a Latin-only subset: removed so that a whole font can take its place.
+void remove_subset(const QString& font_file)
+{
+    const QFileInfo existing(font_file);
+    if (existing.exists() && existing.size() < MIN_FONT_FILE_BYTES) {
+        console_line("🔄 Detected Latin-only subset. Redownloading correct Arabic subset...");
+        QFile old(font_file);
+        if (!old.remove())
+            console_line("⚠️ Failed to remove old font cache: " + old.errorString());
+    }
+}
+
+// Tried, not read from the permission bits: an administrator passes those, and a folder may be
+// on a read-only medium.
+bool can_write_into(const QString& dir)
+{
+    QTemporaryFile probe(QDir(dir).filePath(".write-check-XXXXXX"));
+    return probe.open();
+}
+
 // True when a failed repair is remembered and younger than the retry interval.
 bool recently_failed(const FontLoaderOptions& options)
 {
@@ -179,6 +200,7 @@ FontLoaderOptions default_font_loader_options()
     // Run from the source tree (the folder with core/ in it) the folder may not exist yet; a
     // packaged build ships it and never creates it.
     options.create_font_dir = QFileInfo(root + "/core").isDir();
+    options.user_font_dir = _user_data_dir() + "/fonts";
     options.sources = cairo_font_sources();
     options.failure_memo_path = _user_data_dir() + "/font-download-failed";
     return options;
@@ -194,22 +216,28 @@ void load_cairo_font(QApplication& app, const QString& font_dir)
     FontLoaderOptions options = default_font_loader_options();
     options.font_dir = font_dir;
     options.create_font_dir = true;
+    options.user_font_dir.clear();
     options.failure_memo_path.clear();   // another folder: the normal start's memo is not its own
     load_cairo_font(app, options);
 }
 
 void load_cairo_font(QApplication& app, const FontLoaderOptions& options)
 {
-    const QString font_file = QDir(options.font_dir).filePath(CAIRO_FONT_FILE_NAME);
+    QString font_file = QDir(options.font_dir).filePath(CAIRO_FONT_FILE_NAME);
     if (options.create_font_dir)
         QDir().mkpath(options.font_dir);   // a failure shows up as failed downloads below
+    remove_subset(font_file);
 
-    const QFileInfo existing(font_file);
-    if (existing.exists() && existing.size() < MIN_FONT_FILE_BYTES) {
-        console_line("🔄 Detected Latin-only subset. Redownloading correct Arabic subset...");
-        QFile old(font_file);
-        if (!old.remove())
-            console_line("⚠️ Failed to remove old font cache: " + old.errorString());
+    // The program folder's copy is missing or a subset that could not be removed: use, or repair
+    // into, the user data folder's copy when there is one or the program folder is read-only.
+    const QFileInfo shipped(font_file);
+    if ((!shipped.exists() || shipped.size() < MIN_FONT_FILE_BYTES) && !options.user_font_dir.isEmpty()) {
+        const QString user_file = QDir(options.user_font_dir).filePath(CAIRO_FONT_FILE_NAME);
+        if (QFileInfo::exists(user_file) || !can_write_into(options.font_dir)) {
+            font_file = user_file;
+            QDir().mkpath(options.user_font_dir);
+            remove_subset(font_file);
+        }
     }
 
     if (!QFileInfo::exists(font_file) && recently_failed(options)) {
