@@ -151,7 +151,7 @@ TEST(CalibrationPage, MillimetresLandOnTheRoundedPixel)
 
 TEST(CalibrationPage, RulerTicksAndSquareSitOnTheirComputedPixels)
 {
-    const QImage page = calibration_page("EPSON L805 Series", QDate(2026, 3, 14));
+    const QImage page = calibration_page("SUBLI 805 Series", QDate(2026, 3, 14));
     expect_a4_rgb(page);
 
     // A line across each ruler at the depth that the millimetre ticks reach, one that only the
@@ -201,7 +201,7 @@ TEST(CalibrationPage, NameAndDateChangeOnlyTheirLines)
     const QDate day(2026, 3, 14);
     const QImage page = calibration_page("Vantorel_PDF", day);
     EXPECT_EQ(calibration_page("Vantorel_PDF", day), page);
-    EXPECT_NE(calibration_page("\\\\FRONT-DESK\\EPSON L1800", day), page);
+    EXPECT_NE(calibration_page("\\\\FRONT-DESK\\SUBLI L1800", day), page);
     EXPECT_NE(calibration_page("Vantorel_PDF", day.addDays(1)), page);
     EXPECT_NE(calibration_page("", day), page);
     // A name far too long for its line is shortened, never drawn over the rulers or off the

@@ -5,15 +5,14 @@
 // window runs on a throw-away user data folder.
 #include "core/store/presets.h"
 #include "tests/support/fixtures.h"
+#include "tools/screenshot/screenshot_run.h"
 #include "ui/shared/dialogs.h"
 #include "ui/shared/widgets.h"
 #include "ui/tools/multi_layout/multi_layout_window.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFile>
 #include <QFont>
-#include <QFontDatabase>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -56,25 +55,9 @@ QImage demo_design(int w, int h, QColor from, QColor to, const QString& caption,
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    app.setLayoutDirection(Qt::RightToLeft);
+    ScreenshotRun run(argc, argv, "multi_layout.png");
+    const QString& family = run.family;
 
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                 : source_dir() + "/docs/multi_layout.png";
-    const QString font_file = argc > 2 ? QString::fromLocal8Bit(argv[2])
-                                       : _bundle_root() + "/assets/fonts/Cairo-Regular.ttf";
-    QString family = "Cairo";
-    const int id = QFile::exists(font_file) ? QFontDatabase::addApplicationFont(font_file) : -1;
-    if (id >= 0 && !QFontDatabase::applicationFontFamilies(id).isEmpty())
-        family = QFontDatabase::applicationFontFamilies(id).first();
-    else
-        std::fprintf(stderr, "warning: %s not registered; Arabic falls back to another family\n",
-                     qPrintable(font_file));
-    app.setFont(QFont(family, 10));
-
-    ScopedAppData appdata;
-    _init_user_data();
     TempDir dir;
     // Each design at its product's size at 300 DPI.
     const QStringList files = {
@@ -135,10 +118,5 @@ int main(int argc, char** argv)
     table->setFocus();   // where the operator's attention is after picking the coaster
     QApplication::processEvents();
 
-    if (!window.grab().save(out)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(out));
-        return 1;
-    }
-    std::printf("%s\n", qPrintable(out));
-    return 0;
+    return run.save(window);
 }
