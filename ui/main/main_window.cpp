@@ -15,6 +15,7 @@
 #include "ui/shared/widgets.h"
 #include "ui/shared/background_work.h"
 #include "ui/shared/bidi.h"
+#include "ui/shared/column_scroll.h"
 #include "ui/shared/keyboard.h"
 #include "ui/shared/operator_messages.h"
 #include "ui/shared/page_output.h"
@@ -81,36 +82,6 @@ public:
 
 private:
     QLayoutItem* current() const { return currentIndex() >= 0 ? itemAt(currentIndex()) : nullptr; }
-};
-
-// The sidebar's card inside a frameless area that scrolls vertically when the window is too
-// short for it: as wide as the card, never scrolled sideways, transparent over the theme.
-class SidebarScroll : public QScrollArea
-{
-public:
-    explicit SidebarScroll(QWidget* parent) : QScrollArea(parent)
-    {
-        setObjectName("sidebarScroll");
-        setFocusPolicy(Qt::NoFocus);   // the controls inside take the focus, not the frame
-        setWidgetResizable(true);
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setStyleSheet("QScrollArea#sidebarScroll, QScrollArea#sidebarScroll > QWidget > QWidget"
-                      " { background: transparent; }");
-        viewport()->setAutoFillBackground(false);
-    }
-    QSize sizeHint() const override { return with_bar(widget() ? widget()->sizeHint() : QSize()); }
-    QSize minimumSizeHint() const override
-    {
-        const QSize inner = widget() ? widget()->minimumSizeHint() : QSize();
-        return with_bar(QSize(inner.width(), std::min(inner.height(), 160)));
-    }
-
-private:
-    QSize with_bar(QSize inner) const
-    {
-        return inner + QSize(verticalScrollBar()->sizeHint().width(), 0);
-    }
 };
 
 // A list as wide as `chars` characters whatever its items, so choosing a long one never widens
@@ -313,7 +284,7 @@ QLayout* MainWindow::_build_sidebar()
     holder_layout->addWidget(card);
     holder_layout->addStretch();
     card->setParent(holder);
-    auto* scroll = new SidebarScroll(centralWidget());
+    auto* scroll = new ColumnScroll("sidebarScroll", centralWidget());
     scroll->setWidget(holder);
     sidebar->addWidget(scroll, 1);
     return sidebar;
