@@ -728,7 +728,7 @@ void MultiLayoutWindowTest::roll_is_as_long_as_its_pages_and_saved_so()
     const std::vector<double> lengths = w->roll->page_lengths_cm;
     const auto length_text = [](double cm) { return QString::number(cm, 'f', 1) + " سم"; };
     QCOMPARE(label("pageLabel"), "صفحة 1 من 2 · الطول " + length_text(lengths[0]));
-    QVERIFY2(label("packingReportLabel").startsWith("الطول الكلي: 37.6 سم · الحد الأدنى: "),
+    QVERIFY2(label("packingReportLabel").startsWith("الرول: 37.6 سم · الحد الأدنى: "),
              qPrintable(label("packingReportLabel")));
     // The preview is the page at its own length, not the sheet's.
     QCOMPARE(w->shown_sheet.height(), cm_to_px(lengths[0], MultiLayoutWindow::PREVIEW_DPI));

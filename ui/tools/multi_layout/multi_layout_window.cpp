@@ -928,12 +928,13 @@ void MultiLayoutWindow::_show_packing_report()
     const QString used = QString::number(last_report.used_percent, 'f', 1) + "%";
     if (roll) {
         // The sheets count is in the page label; the shop pays for the length.
-        report_label->setText(isolate_ltr_runs("الطول الكلي: " + length_text(roll->length_cm)
+        // As short as the sheets' line, so it fits the bar between the page buttons.
+        report_label->setText(isolate_ltr_runs("الرول: " + length_text(roll->length_cm)
                                                + " · الحد الأدنى: " + length_text(roll->lower_bound_cm)
-                                               + " · تغطية الرول: " + ltr(used)));
+                                               + " · التغطية: " + ltr(used)));
         report_label->setToolTip(
-            "الطول الكلي: طول الرول المستخدم لكل الصفحات. الحد الأدنى: أقصر طول يمكن أن تحتاجه هذه "
-            "النسخ. تغطية الرول: نسبة المساحة القابلة للطباعة التي تغطيها النسخ.\nRoll length used "
+            "الرول: طول الرول المستخدم لكل الصفحات. الحد الأدنى: أقصر طول يمكن أن تحتاجه هذه "
+            "النسخ. التغطية: نسبة المساحة القابلة للطباعة التي تغطيها النسخ.\nRoll length used "
             "by all pages; the shortest length these copies could need (their area with spacing "
             "over the usable width); the share of the usable roll covered by the copies.");
         return;
