@@ -7,6 +7,7 @@
 //   multi_layout_bench --save-sheets N  sets the copies until the job needs at least N A4 sheets,
 //                                       saves it as one PDF and prints the sheets, the seconds and
 //                                       the process's peak memory before and after saving
+#include "core/platform/platform.h"
 #include "core/store/presets.h"
 #include "tests/support/fixtures.h"
 #include "ui/shared/dialogs.h"
@@ -18,8 +19,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTableWidget>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -36,9 +35,7 @@ using Clock = std::chrono::steady_clock;
 
 long peak_rss_mb()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;   // kilobytes on Linux
+    return long(platform::peak_resident_kb() / 1024);
 }
 
 // A photo-like design: gradients and shapes, so decoding and resampling do real work.

@@ -7,6 +7,7 @@
 // each cut to the length its copies need.
 #include "cli/cli.h"
 #include "cli/cli_common.h"
+#include "cli/page_progress.h"
 #include "core/store/presets.h"
 #include "core/base/errors.h"
 #include "core/image/canvas.h"
@@ -23,8 +24,6 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <cstdio>
-#include <unistd.h>
 
 namespace vantorel {
 
@@ -304,19 +303,8 @@ int run_gang(const QStringList& argv)
             throw VantorelError(pos.first() + ": the job has no copies to place");
         const ImageProducer sheets =
             sheet_images(pages, job.sheet_width_cm, job.sheet_height_cm, dpi, guides);
-        const int total = int(pages.size());
-        const bool bar = isatty(fileno(stderr)) != 0;
-        const ProgressCallback progress = [&](int written) {
-            if (out.progress)
-                err_line("page " + QString::number(written) + "/" + QString::number(total));
-            else if (bar) {
-                const int filled = written * 30 / total;
-                std::fprintf(stderr, "\r[%s%s] %d/%d", QByteArray(filled, '#').constData(),
-                             QByteArray(30 - filled, ' ').constData(), written, total);
-                if (written == total)
-                    std::fputc('\n', stderr);
-            }
-        };
+        PageProgress page_progress(int(pages.size()), out.progress);
+        const ProgressCallback progress = [&](int written) { page_progress.page_done(written); };
         if (out.print)
             print_pages(sheets, job.sheet_width_cm, job.sheet_height_cm, SUMATRA_PATH(),
                         out.printer.isEmpty() ? std::nullopt : std::optional<QString>(out.printer));

@@ -2,20 +2,11 @@
 // Progress of a several-page job on stderr: a bar when stderr is a terminal, "page K/N" lines
 // when --progress was given, otherwise nothing.
 #include "cli/cli_common.h"
+#include "core/platform/platform.h"
 
 #include <QString>
 
 #include <cstdio>
-#ifdef _WIN32
-#include <io.h>
-#define VANTOREL_ISATTY _isatty
-#define VANTOREL_FILENO _fileno
-#else
-#include <unistd.h>
-
-#define VANTOREL_ISATTY isatty
-#define VANTOREL_FILENO fileno
-#endif
 
 namespace vantorel {
 
@@ -24,7 +15,7 @@ class PageProgress
 public:
     PageProgress(int total_pages, bool lines)
         : total_(total_pages), lines_(lines),
-          bar_(!lines && VANTOREL_ISATTY(VANTOREL_FILENO(stderr)) != 0)
+          bar_(!lines && platform::stderr_is_terminal())
     {
     }
     ~PageProgress()

@@ -122,8 +122,9 @@ TEST_F(GangCli, ReportsHowWellTheSheetsAreUsed)
         const json layout = json::parse(r.out.toStdString());
         EXPECT_EQ(layout["report"], c.report);
         EXPECT_EQ(int(layout["pages"].size()), int(c.report["sheets"]));
-        if (c.exit_code != 0)
+        if (c.exit_code != 0) {
             EXPECT_TRUE(r.err.contains("do not fit")) << r.err.toStdString();
+        }
     }
 }
 

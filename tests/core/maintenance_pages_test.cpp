@@ -28,9 +28,11 @@ std::optional<std::string> first_difference(const QImage& page, const std::funct
     for (int y = 0; y < page.height(); ++y)
         for (int x = 0; x < page.width(); ++x)
             if (pixel(page, x, y) != expected(x, y))
-                return "(" + std::to_string(x) + ", " + std::to_string(y) + ") has "
-                       + QColor(pixel(page, x, y)).name().toStdString() + ", not "
-                       + QColor(expected(x, y)).name().toStdString();
+                return QString("(%1, %2) has %3, not %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(QColor(pixel(page, x, y)).name(), QColor(expected(x, y)).name())
+                    .toStdString();
     return std::nullopt;
 }
 

@@ -225,8 +225,9 @@ TEST(Printers, ListsTheServersQueuesWithItsDefault)
     const platform::PrinterList list = platform::installed_printers();
     ASSERT_TRUE(list.default_index);
     EXPECT_EQ(list.names.at(*list.default_index), server->printer.toStdString());
-    if (const auto second = test_print_server_second_queue())
+    if (const auto second = test_print_server_second_queue()) {
         EXPECT_NE(std::find(list.names.begin(), list.names.end(), second->printer.toStdString()), list.names.end());
+    }
 }
 
 TEST(Printers, NoServerMeansNoPrinters)

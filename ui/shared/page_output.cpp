@@ -181,10 +181,10 @@ OutputResult print_page_job(QWidget* parent, const PageJob& job, const QString& 
         }
         print_pdf(pdf.path, sumatra_path, printer_name);
         set_status(texts.print_done);
-        return {OutputOutcome::Done, texts.print_done, {}};
+        return {OutputOutcome::Done, texts.print_done, {}, {}};
     } catch (const OutputCancelled&) {
         set_status(texts.print_cancelled);
-        return {OutputOutcome::Cancelled, texts.print_cancelled, {}};
+        return {OutputOutcome::Cancelled, texts.print_cancelled, {}, {}};
     } catch (const std::exception& e) {
         OutputResult r = failed(texts.print_error_prefix, e);
         set_status(r.status_text);
@@ -201,10 +201,10 @@ OutputResult save_page_job(QWidget* parent, const PageJob& job, const QString& p
         set_status(texts.save_progress);
         write_pages(parent, job, path, texts.save_progress, progress);
         set_status(texts.save_done);
-        return {OutputOutcome::Done, texts.save_done, {}};
+        return {OutputOutcome::Done, texts.save_done, {}, {}};
     } catch (const OutputCancelled&) {
         set_status(texts.save_cancelled);
-        return {OutputOutcome::Cancelled, texts.save_cancelled, {}};
+        return {OutputOutcome::Cancelled, texts.save_cancelled, {}, {}};
     } catch (const std::exception& e) {
         OutputResult r = failed(texts.save_error_prefix, e);
         set_status(r.status_text);
