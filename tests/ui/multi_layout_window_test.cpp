@@ -695,11 +695,19 @@ void MultiLayoutWindowTest::prints_through_the_queue()
     const int sheets = int(w->last_pages.size());
     QVERIFY(sheets >= 2);
 
+    // One job on sheets; on the roll one per run of pages of one length, as the queue's media is
+    // one size per job.
+    int jobs = 1;
+    if (on_roll)
+        for (int k = 1; k < sheets; ++k)
+            jobs += w->roll->page_lengths_cm[std::size_t(k)] != w->roll->page_lengths_cm[std::size_t(k - 1)];
     PrintCapture capture(*server);
     QTest::mouseClick(button("🖨️ طباعة كل الصفحات الآن"), Qt::LeftButton);
     QCOMPARE(status(), QString("تم إرسال كل الصفحات للطابعة"));
-    const QStringList pdfs = capture.wait_for_pdfs(1);   // one job
-    const std::vector<QSizeF> pages = pdf_page_sizes_pt(pdfs.at(0));
+    std::vector<QSizeF> pages;
+    for (const QString& pdf : capture.wait_for_pdfs(jobs))
+        for (const QSizeF& size : pdf_page_sizes_pt(pdf))
+            pages.push_back(size);
     QCOMPARE(int(pages.size()), sheets);
     for (int k = 0; k < sheets; ++k) {   // the queue writes whole points
         const double height_cm = on_roll ? w->roll->page_lengths_cm[std::size_t(k)] : 29.7;
