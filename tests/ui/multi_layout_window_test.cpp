@@ -78,7 +78,11 @@ private slots:
     void return_in_the_copies_field_presses_no_button();
     void saves_every_sheet_and_reports_the_packing();
     void cancelled_save_leaves_the_file();
+    void prints_through_the_queue_data();
     void prints_through_the_queue();
+    void roll_is_as_long_as_its_pages_and_saved_so();
+    void design_too_large_for_the_roll_data();
+    void design_too_large_for_the_roll();
     void unreadable_design_data();
     void unreadable_design();
 
@@ -93,6 +97,8 @@ private:
     std::vector<int> selected_rows() const;
     QString status() const { return shown(w->findChild<QLabel*>("statusLabel")->text()); }
     QTableWidget* table() const { return w->findChild<QTableWidget*>("designTable"); }
+    QString label(const char* name) const { return shown(w->findChild<QLabel*>(name)->text()); }
+    void set_roll(bool on) { w->findChild<QCheckBox*>("rollCheckBox")->setChecked(on); }
     QFrame* bulk_bar() const;
     // Answers every box and file dialog: files for a file dialog, `yes` for a question.
     void answer(const QStringList& files = {}, bool yes = false);
@@ -668,8 +674,16 @@ void MultiLayoutWindowTest::cancelled_save_leaves_the_file()
     QVERIFY(button("💾 حفظ كملف PDF للطباعة")->isEnabled());   // the window is free again
 }
 
+void MultiLayoutWindowTest::prints_through_the_queue_data()
+{
+    QTest::addColumn<bool>("on_roll");
+    QTest::newRow("sheets") << false;
+    QTest::newRow("roll: every page its own length") << true;
+}
+
 void MultiLayoutWindowTest::prints_through_the_queue()
 {
+    QFETCH(bool, on_roll);
     const auto server = test_print_server();
     if (!server)
         QSKIP(NO_PRINT_SERVER);
@@ -677,19 +691,123 @@ void MultiLayoutWindowTest::prints_through_the_queue()
     add({image("mug.png"), image("coaster.png")});
     set_preset(1, "coaster");
     cell<NumberSpinner>(0, 2)->setValue(4);
+    set_roll(on_roll);
     const int sheets = int(w->last_pages.size());
     QVERIFY(sheets >= 2);
 
+    // One job on sheets; on the roll one per run of pages of one length, as the queue's media is
+    // one size per job.
+    int jobs = 1;
+    if (on_roll)
+        for (int k = 1; k < sheets; ++k)
+            jobs += w->roll->page_lengths_cm[std::size_t(k)] != w->roll->page_lengths_cm[std::size_t(k - 1)];
     PrintCapture capture(*server);
     QTest::mouseClick(button("🖨️ طباعة كل الصفحات الآن"), Qt::LeftButton);
     QCOMPARE(status(), QString("تم إرسال كل الصفحات للطابعة"));
-    const QStringList pdfs = capture.wait_for_pdfs(1);   // one job
-    const std::vector<QSizeF> pages = pdf_page_sizes_pt(pdfs.at(0));
+    std::vector<QSizeF> pages;
+    for (const QString& pdf : capture.wait_for_pdfs(jobs))
+        for (const QSizeF& size : pdf_page_sizes_pt(pdf))
+            pages.push_back(size);
     QCOMPARE(int(pages.size()), sheets);
-    for (const QSizeF& s : pages) {   // the queue writes whole points
-        QVERIFY(std::abs(s.width() - cm_to_pt(21.0)) <= 1.0);
-        QVERIFY(std::abs(s.height() - cm_to_pt(29.7)) <= 1.0);
+    for (int k = 0; k < sheets; ++k) {   // the queue writes whole points
+        const double height_cm = on_roll ? w->roll->page_lengths_cm[std::size_t(k)] : 29.7;
+        QVERIFY(std::abs(pages[std::size_t(k)].width() - cm_to_pt(21.0)) <= 1.0);
+        QVERIFY2(std::abs(pages[std::size_t(k)].height() - cm_to_pt(height_cm)) <= 1.0,
+                 qPrintable(QString::number(pages[std::size_t(k)].height())));
     }
+}
+
+void MultiLayoutWindowTest::roll_is_as_long_as_its_pages_and_saved_so()
+{
+    open();
+    add({image("coaster.png")});
+    set_preset(0, "coaster");
+    // Eight coasters on a roll 21 cm wide go two to a row; an A4-long page holds three rows, so
+    // however the four rows are split over two pages the roll needs 4 x 9 cm, the spacing between
+    // the rows of each page and the margins above and below each page: 37.6 cm.
+    cell<NumberSpinner>(0, 2)->setValue(8);
+    QCOMPARE(label("pageLabel"), QString("صفحة 1 من 2"));
+    set_roll(true);
+    QVERIFY(w->roll);
+    QCOMPARE(int(w->last_pages.size()), 2);
+    QCOMPARE(int(w->roll->page_lengths_cm.size()), 2);
+    QVERIFY(std::abs(w->roll->length_cm - 37.6) < 1e-9);
+    QVERIFY(w->roll->lower_bound_cm <= w->roll->length_cm);
+    const std::vector<double> lengths = w->roll->page_lengths_cm;
+    const auto length_text = [](double cm) { return QString::number(cm, 'f', 1) + " سم"; };
+    QCOMPARE(label("pageLabel"), "صفحة 1 من 2 · الطول " + length_text(lengths[0]));
+    QVERIFY2(label("packingReportLabel").startsWith("الرول: 37.6 سم · الحد الأدنى: "),
+             qPrintable(label("packingReportLabel")));
+    // The preview is the page at its own length, not the sheet's.
+    QCOMPARE(w->shown_sheet.height(), cm_to_px(lengths[0], MultiLayoutWindow::PREVIEW_DPI));
+    button("الصفحة التالية ▶")->click();
+    QCOMPARE(label("pageLabel"), "صفحة 2 من 2 · الطول " + length_text(lengths[1]));
+    QCOMPARE(w->shown_sheet.height(), cm_to_px(lengths[1], MultiLayoutWindow::PREVIEW_DPI));
+
+    answer({dir->file("roll.pdf")});
+    QTest::mouseClick(button("💾 حفظ كملف PDF للطباعة"), Qt::LeftButton);
+    QCOMPARE(status(), QString("تم الحفظ"));
+    const std::vector<QSizeF> sizes = pdf_page_sizes_pt(dir->file("roll.pdf"));
+    QCOMPARE(int(sizes.size()), 2);
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
+        QVERIFY(std::abs(sizes[k].width() - cm_to_pt(21.0)) < 0.01);
+        QVERIFY(std::abs(sizes[k].height() - cm_to_pt(lengths[k])) < 0.01);
+    }
+
+    // Off again: sheets, counted as sheets.
+    set_roll(false);
+    QVERIFY(!w->roll);
+    QCOMPARE(label("pageLabel"), QString("صفحة 1 من 2"));
+    QVERIFY(label("packingReportLabel").startsWith("الأوراق: 2 · "));
+    QCOMPARE(w->shown_sheet.height(), cm_to_px(29.7, MultiLayoutWindow::PREVIEW_DPI));
+}
+
+void MultiLayoutWindowTest::design_too_large_for_the_roll_data()
+{
+    QTest::addColumn<bool>("with_others");
+    // 21 x 21 cm is wider than the 20.4 cm a 21 cm roll leaves inside its margins, either way.
+    QTest::newRow("beside copies that fit") << true;
+    QTest::newRow("alone: nothing to output") << false;
+}
+
+void MultiLayoutWindowTest::design_too_large_for_the_roll()
+{
+    QFETCH(bool, with_others);
+    open(CUSTOM_PRESETS);
+    auto* sheets = w->findChild<QComboBox*>("sheetCombo");
+    sheets->setCurrentIndex(sheets->findData("a4"));
+    set_roll(true);
+    add(with_others ? QStringList{image("coaster.png"), image("design.png")}
+                    : QStringList{image("design.png")});
+    if (with_others)
+        set_preset(0, "coaster");
+    set_preset(with_others ? 1 : 0, "square_21");
+
+    // Left out and named, not refused as on sheets: the rest of the job goes on the roll.
+    const QString named = "1 من design.png (لا يتسع على الرول)";
+    QVERIFY2(status().contains("نسخ لم تجد مكانًا على الرول: " + named), qPrintable(status()));
+    QCOMPARE(int(w->last_report.unplaced.size()), 1);
+    QCOMPARE(int(w->last_pages.size()), with_others ? 1 : 0);
+
+    for (const QString text : {"🖨️ طباعة كل الصفحات الآن", "💾 حفظ كملف PDF للطباعة"}) {
+        answer({dir->file("out.pdf")}, false);
+        QTest::mouseClick(button(text), Qt::LeftButton);
+        QCOMPARE(int(dialogs::requests().size()), 1);
+        QCOMPARE(dialogs::requests()[0].kind,
+                 with_others ? dialogs::Kind::Question : dialogs::Kind::Warning);
+        QVERIFY2(dialogs::requests()[0].text.contains(named), qPrintable(dialogs::requests()[0].text));
+    }
+    QVERIFY(!QFile::exists(dir->file("out.pdf")));
+    if (!with_others)
+        return;
+    answer({dir->file("out.pdf")}, true);
+    QTest::mouseClick(button("💾 حفظ كملف PDF للطباعة"), Qt::LeftButton);
+    QCOMPARE(status(), QString("تم الحفظ"));
+    QCOMPARE(get_pdf_page_count(dir->file("out.pdf")), 1);
+
+    // On sheets the same design is refused outright, as ever.
+    set_roll(false);
+    QCOMPARE(status(), OVERSIZED);
 }
 
 void MultiLayoutWindowTest::unreadable_design_data()

@@ -2,6 +2,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/units.h"
+#include "core/compose/roll_packer.h"
 #include "core/image/canvas.h"
 #include "core/image/image_io.h"
 #include "ui/shared/bidi.h"
@@ -29,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace vantorel {
@@ -40,6 +42,13 @@ const char* const NO_PAGES_TEXT = "لا توجد صفحات";
 const char* const WARNING_TITLE = "تنبيه";
 const char* const OVERSIZED_STATUS = "تنبيه: بعض التصاميم أكبر من حجم الورقة";
 const char* const UNREADABLE_PREFIX = "تعذّرت قراءة الصورة: ";
+const char* const ROLL_CHECKBOX_TEXT = "طباعة على رول (الطول حسب الحاجة)";
+
+// Lengths as the shop measures the roll: centimetres, one decimal.
+QString length_text(double length_cm)
+{
+    return QString::number(length_cm, 'f', 1) + QStringLiteral(" سم");
+}
 
 // The N-up window's wording wherever this window's own texts do not say otherwise, so both
 // tools speak alike in the shared progress dialog and status line.
@@ -180,6 +189,14 @@ QFrame* MultiLayoutWindow::_build_sheet_bar()
     connect(sheet_combo, &QComboBox::currentIndexChanged, this,
             &MultiLayoutWindow::update_preview_silent);
     layout->addWidget(sheet_combo);
+    layout->addSpacing(12);
+    roll_checkbox = new QCheckBox(ROLL_CHECKBOX_TEXT, bar);
+    roll_checkbox->setObjectName("rollCheckBox");
+    roll_checkbox->setToolTip(
+        "الرول بعرض الورقة المحددة، وطول الصفحة لا يتجاوز طولها.\nA roll as wide as the chosen "
+        "sheet; each page as long as its copies need, at most the sheet's height.");
+    connect(roll_checkbox, &QCheckBox::toggled, this, &MultiLayoutWindow::on_roll_toggled);
+    layout->addWidget(roll_checkbox);
     layout->addStretch();
     return bar;
 }
@@ -705,14 +722,39 @@ std::optional<std::pair<double, double>> MultiLayoutWindow::_chosen_sheet() cons
     return std::make_pair(double(sheet->width_cm), double(sheet->height_cm));
 }
 
+bool MultiLayoutWindow::_on_roll() const
+{
+    return roll_checkbox && roll_checkbox->isChecked();
+}
+
 void MultiLayoutWindow::_arrange(double sheet_width_cm, double sheet_height_cm)
 {
     const std::vector<Design> values = _design_values();
-    last_pages = auto_arrange(values, sheet_width_cm, sheet_height_cm, LAYOUT_MARGIN_CM,
-                              LAYOUT_SPACING_CM);
     sheet_w = sheet_width_cm;
     sheet_h = sheet_height_cm;
-    last_report = packing_report(values, last_pages, sheet_width_cm, sheet_height_cm);
+    if (_on_roll()) {
+        RollLayout layout = arrange_on_roll(values, sheet_width_cm, sheet_height_cm);
+        last_pages = std::move(layout.pages);
+        // The sheets' report in the roll's terms: the bound is a length, kept in `roll`; the
+        // share covered is over each page's usable area, as on sheets.
+        last_report = {};
+        last_report.sheets = int(last_pages.size());
+        last_report.unplaced = std::move(layout.unplaced);
+        double copy_cm2 = 0.0, usable_cm2 = 0.0;
+        for (std::size_t k = 0; k < last_pages.size(); ++k) {
+            usable_cm2 += (sheet_width_cm - 2 * LAYOUT_MARGIN_CM)
+                          * (layout.page_lengths_cm[k] - 2 * LAYOUT_MARGIN_CM);
+            for (const Placement& p : last_pages[k])
+                copy_cm2 += p.width_cm * p.height_cm;
+        }
+        last_report.used_percent = usable_cm2 > 0 ? std::round(1000.0 * copy_cm2 / usable_cm2) / 10 : 0.0;
+        roll = RollFigures{std::move(layout.page_lengths_cm), layout.length_cm, layout.lower_bound_cm};
+    } else {
+        last_pages = auto_arrange(values, sheet_width_cm, sheet_height_cm, LAYOUT_MARGIN_CM,
+                                  LAYOUT_SPACING_CM);
+        last_report = packing_report(values, last_pages, sheet_width_cm, sheet_height_cm);
+        roll.reset();
+    }
     pages_match_list = true;
     _show_packing_report();
     if (last_pages.empty()) {
@@ -723,11 +765,25 @@ void MultiLayoutWindow::_arrange(double sheet_width_cm, double sheet_height_cm)
     }
 }
 
+double MultiLayoutWindow::_page_height_cm(int index) const
+{
+    if (roll && index >= 0 && index < int(roll->page_lengths_cm.size()))
+        return roll->page_lengths_cm[std::size_t(index)];
+    return sheet_h.value_or(0.0);
+}
+
+void MultiLayoutWindow::on_roll_toggled()
+{
+    current_page_index = 0;   // the other mode's pages are other pages
+    update_preview_silent();
+}
+
 void MultiLayoutWindow::update_preview_silent()
 {
     if (designs.empty()) {
         last_pages.clear();
         last_report = {};
+        roll.reset();
         pages_match_list = true;
         shown_sheet = QImage();
         preview_view->clear_image(PLACEHOLDER);
@@ -739,7 +795,9 @@ void MultiLayoutWindow::update_preview_silent()
     const auto sheet = _chosen_sheet();
     if (!sheet)
         return;
-    if (!_oversized_designs(sheet->first, sheet->second).empty()) {
+    // On a roll a design too large is one the arrangement leaves out and names, as copies left
+    // out on sheets: the rest of the job still goes.
+    if (!_on_roll() && !_oversized_designs(sheet->first, sheet->second).empty()) {
         // The previous sheets stay in view; print and save refuse them until the list fits.
         pages_match_list = false;
         _set_status(OVERSIZED_STATUS, StatusKind::ArrangementProblem);
@@ -761,7 +819,7 @@ void MultiLayoutWindow::on_auto_arrange()
     const auto sheet = _chosen_sheet();
     if (!sheet)
         return;
-    if (!_oversized_designs(sheet->first, sheet->second).empty()) {
+    if (!_on_roll() && !_oversized_designs(sheet->first, sheet->second).empty()) {
         pages_match_list = false;
         dialogs::critical(this, "خطأ", "أحد التصاميم أكبر من حجم الورقة المحددة");
         return;
@@ -773,7 +831,7 @@ void MultiLayoutWindow::on_auto_arrange()
     _show_arrangement_problems();
 }
 
-QImage MultiLayoutWindow::_compose_preview(const Page& page)
+QImage MultiLayoutWindow::_compose_preview(const Page& page, double page_height_cm)
 {
     Page readable, marked;
     for (const Placement& p : page)
@@ -783,7 +841,7 @@ QImage MultiLayoutWindow::_compose_preview(const Page& page)
     QImage sheet;
     for (;;) {
         try {
-            sheet = compose_sheet(readable, *sheet_w, *sheet_h, PREVIEW_DPI, guides, QColor(0, 0, 0),
+            sheet = compose_sheet(readable, *sheet_w, page_height_cm, PREVIEW_DPI, guides, QColor(0, 0, 0),
                                   2, selected_design_id);
             break;
         } catch (const std::exception&) {
@@ -795,7 +853,7 @@ QImage MultiLayoutWindow::_compose_preview(const Page& page)
                 if (!tried.insert(p.image_path).second)
                     continue;
                 try {
-                    compose_sheet({p}, *sheet_w, *sheet_h, PREVIEW_DPI, false);
+                    compose_sheet({p}, *sheet_w, page_height_cm, PREVIEW_DPI, false);
                 } catch (const std::exception& one) {
                     failed.insert(p.image_path);
                     for (const auto& d : designs)
@@ -844,10 +902,14 @@ void MultiLayoutWindow::_show_current_page()
         return;
     const std::size_t marked_before = unreadable.size();
     try {
-        shown_sheet = _compose_preview(last_pages[std::size_t(current_page_index)]);
+        shown_sheet = _compose_preview(last_pages[std::size_t(current_page_index)],
+                                       _page_height_cm(current_page_index));
         preview_view->set_image(shown_sheet);
-        page_label->setText("صفحة " + QString::number(current_page_index + 1) + " من "
-                            + QString::number(last_pages.size()));
+        const QString page = "صفحة " + QString::number(current_page_index + 1) + " من "
+                             + QString::number(last_pages.size());
+        page_label->setText(roll ? isolate_ltr_runs(page + " · الطول " + length_text(
+                                       roll->page_lengths_cm[std::size_t(current_page_index)]))
+                                 : page);
     } catch (const std::exception& e) {
         _set_status(failure_text("تعذّر عرض الصفحة: ", e), StatusKind::Other, error_text(e));
         return;
@@ -863,8 +925,21 @@ void MultiLayoutWindow::_show_packing_report()
         report_label->setToolTip(QString());
         return;
     }
-    // Numbers and the per-cent sign run left to right by themselves inside the Arabic text.
     const QString used = QString::number(last_report.used_percent, 'f', 1) + "%";
+    if (roll) {
+        // The sheets count is in the page label; the shop pays for the length.
+        // As short as the sheets' line, so it fits the bar between the page buttons.
+        report_label->setText(isolate_ltr_runs("الرول: " + length_text(roll->length_cm)
+                                               + " · الحد الأدنى: " + length_text(roll->lower_bound_cm)
+                                               + " · التغطية: " + ltr(used)));
+        report_label->setToolTip(
+            "الرول: طول الرول المستخدم لكل الصفحات. الحد الأدنى: أقصر طول يمكن أن تحتاجه هذه "
+            "النسخ. التغطية: نسبة المساحة القابلة للطباعة التي تغطيها النسخ.\nRoll length used "
+            "by all pages; the shortest length these copies could need (their area with spacing "
+            "over the usable width); the share of the usable roll covered by the copies.");
+        return;
+    }
+    // Numbers and the per-cent sign run left to right by themselves inside the Arabic text.
     report_label->setText("الأوراق: " + QString::number(last_report.sheets) + " · الحد الأدنى: "
                           + QString::number(last_report.lower_bound) + " · تغطية الورق: " + QChar(LRM)
                           + used + QChar(LRM));
@@ -899,10 +974,15 @@ QString MultiLayoutWindow::_unplaced_list(const QString& separator) const
         if (it == designs.end())
             continue;
         const Design& d = **it;
+        // "N من name": the count leads, so it cannot change sides with a Latin file name.
+        const QString copies = QString::number(u.copies) + " من " + _design_name(d);
+        if (roll) {   // a roll takes any number of pages: only a design too large is left out
+            items << copies + QStringLiteral(" (لا يتسع على الرول)");
+            continue;
+        }
         // Why, in a word: too large once the spacing is added, or past the last sheet.
         const bool fits = sheet_w && sheet_h && design_fits_sheet(d, *sheet_w, *sheet_h);
-        // "N من name": the count leads, so it cannot change sides with a Latin file name.
-        items << QString::number(u.copies) + " من " + _design_name(d)
+        items << copies
                      + (fits ? " (بعد حد " + QString::number(MAX_SHEETS) + " ورقة)"
                              : QStringLiteral(" (لا يتسع مع المسافة بين النسخ)"));
     }
@@ -936,7 +1016,9 @@ void MultiLayoutWindow::_show_arrangement_problems()
     QStringList problems;
     const QString unplaced = _unplaced_list("، ");
     if (pages_match_list && !unplaced.isEmpty())
-        problems << "تنبيه: نسخ لم تجد مكانًا على أي ورقة: " + unplaced;
+        problems << (roll ? "تنبيه: نسخ لم تجد مكانًا على الرول: "
+                          : "تنبيه: نسخ لم تجد مكانًا على أي ورقة: ")
+                        + unplaced;
     QStringList unread, unread_in_full;
     std::set<QString> named;
     for (const auto& d : designs) {
@@ -986,7 +1068,7 @@ void MultiLayoutWindow::on_preview_clicked(double fx, double fy)
     if (last_pages.empty() || current_page_index < 0 || current_page_index >= int(last_pages.size())
         || !sheet_w || !sheet_h)
         return;
-    const double x = fx * *sheet_w, y = fy * *sheet_h;
+    const double x = fx * *sheet_w, y = fy * _page_height_cm(current_page_index);
     std::optional<int> clicked;
     for (const Placement& p : last_pages[std::size_t(current_page_index)]) {
         // Bounds included: a click on a copy's very edge still finds it, also when the edge comes
@@ -1037,6 +1119,14 @@ void MultiLayoutWindow::preview_view_zoom_in_helper() { preview_view->zoom_in();
 
 bool MultiLayoutWindow::_ready_for_output(bool printing)
 {
+    if (last_pages.empty() && pages_match_list && !last_report.unplaced.empty()) {
+        // Designs there are, but not one copy found a place: nothing to print, and saying "add
+        // designs" would hide why.
+        dialogs::warning(this, WARNING_TITLE,
+                         "لا توجد نسخ يمكن إخراجها، فهذه النسخ لم تجد مكانًا:\n"
+                             + _unplaced_list("\n"));
+        return false;
+    }
     if (last_pages.empty() || !sheet_w || !sheet_h) {
         dialogs::warning(this, WARNING_TITLE, "أضف تصاميم أولاً لمعاينتها وترتيبها");
         return false;
@@ -1088,9 +1178,10 @@ bool MultiLayoutWindow::_ready_for_output(bool printing)
         return false;
     }
     if (!last_report.unplaced.empty()) {
+        const QString where = roll ? QStringLiteral("على الرول") : QStringLiteral("على أي ورقة");
         const QString question =
-            (printing ? QStringLiteral("هذه النسخ لن تُطبع لأنها لم تجد مكانًا على أي ورقة:\n")
-                      : QStringLiteral("هذه النسخ لن تُحفظ لأنها لم تجد مكانًا على أي ورقة:\n"))
+            (printing ? "هذه النسخ لن تُطبع لأنها لم تجد مكانًا " + where + ":\n"
+                      : "هذه النسخ لن تُحفظ لأنها لم تجد مكانًا " + where + ":\n")
             + _unplaced_list("\n")
             + (printing ? QStringLiteral("\n\nهل تريد طباعة الباقي؟")
                         : QStringLiteral("\n\nهل تريد حفظ الباقي؟"));
@@ -1146,14 +1237,35 @@ void MultiLayoutWindow::_report_output_failure(const QString& prefix, const Outp
     _set_status(prefix + reason, StatusKind::Other, result.error_detail);
 }
 
+PageJob MultiLayoutWindow::_output_job() const
+{
+    // Composed one at a time at 300 DPI as the writer asks; the selection outline never goes out.
+    const bool guides = guides_checkbox->isChecked();
+    const int total = int(last_pages.size());
+    if (!roll)
+        return {sheet_images(last_pages, *sheet_w, *sheet_h, DPI, guides), total, *sheet_w, *sheet_h};
+    PageJob job;
+    job.pages = [sized = roll_page_images(last_pages, *sheet_w, roll->page_lengths_cm, DPI,
+                                          guides)]() -> std::optional<QImage> {
+        std::optional<SizedPage> page = sized();
+        if (!page)
+            return std::nullopt;
+        return std::move(page->image);
+    };
+    job.total_pages = total;
+    job.width_cm = *sheet_w;
+    job.height_cm = *sheet_h;
+    for (const double length_cm : roll->page_lengths_cm)
+        job.page_sizes.push_back({*sheet_w, length_cm});
+    return job;
+}
+
 void MultiLayoutWindow::on_print_all()
 {
     if (busy || !_ready_for_output(true))
         return;
     const BusyGuard guard(busy, [this] { update_buttons(); });
-    // Composed one at a time at 300 DPI as the writer asks; the selection outline never goes out.
-    const PageJob job{sheet_images(last_pages, *sheet_w, *sheet_h, DPI, guides_checkbox->isChecked()),
-                      int(last_pages.size()), *sheet_w, *sheet_h};
+    const PageJob job = _output_job();
     const OutputResult result = print_page_job(this, job, sumatra_path, std::nullopt, OUTPUT_TEXTS,
                                                [this](const QString& s) { _set_status(s); });
     _report_output_failure(OUTPUT_TEXTS.print_error_prefix, result);
@@ -1167,8 +1279,7 @@ void MultiLayoutWindow::on_save_pdf()
     if (path.isEmpty())
         return;
     const BusyGuard guard(busy, [this] { update_buttons(); });
-    const PageJob job{sheet_images(last_pages, *sheet_w, *sheet_h, DPI, guides_checkbox->isChecked()),
-                      int(last_pages.size()), *sheet_w, *sheet_h};
+    const PageJob job = _output_job();
     const OutputResult result =
         save_page_job(this, job, path, OUTPUT_TEXTS, [this](const QString& s) { _set_status(s); });
     _report_output_failure(OUTPUT_TEXTS.save_error_prefix, result);
@@ -1183,7 +1294,7 @@ void MultiLayoutWindow::_set_status(const QString& text, StatusKind kind, const 
 void MultiLayoutWindow::update_buttons()
 {
     for (QWidget* w : std::initializer_list<QWidget*>{
-             sheet_combo, table, bulk_bar, add_btn, select_all_btn, arrange_btn, guides_checkbox,
+             sheet_combo, roll_checkbox, table, bulk_bar, add_btn, select_all_btn, arrange_btn, guides_checkbox,
              prev_btn, next_btn, save_btn, print_btn})
         w->setEnabled(!busy);
 }

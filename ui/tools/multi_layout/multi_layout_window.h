@@ -9,6 +9,10 @@
 // cannot place are named at once in the status line and again, as a question, before output;
 // a design whose image cannot be read is marked in its row and keeps print and save from running
 // until it is replaced or removed.
+//
+// On a roll the sheet list gives the roll's width and the longest page the printer or cutter
+// takes: the copies are arranged for the least length of roll, every page as long as it needs,
+// and the shop reads the length used where it reads the sheets on sheets.
 #include "core/compose/layout.h"
 #include "core/compose/packing_report.h"
 #include "core/output/printing.h"
@@ -70,6 +74,15 @@ public:
     // False while an edit has left a design larger than the sheet: the pages shown are those of
     // the list as it was before, and print and save refuse them.
     bool pages_match_list = true;
+    // Set while last_pages lie on a roll: sheet_w is then the roll's width and sheet_h the
+    // longest page; every page is sheet_w by its own length.
+    struct RollFigures
+    {
+        std::vector<double> page_lengths_cm;   // one per page of last_pages
+        double length_cm = 0.0;                // their sum: the roll used
+        double lower_bound_cm = 0.0;           // no arrangement of the placed copies is shorter
+    };
+    std::optional<RollFigures> roll;
 
     // Closing waits while print or save runs (a one-sheet job shows no progress dialog to take
     // Escape or the close button).
@@ -112,12 +125,15 @@ private:
     std::vector<const Design*> _oversized_designs(double sheet_width_cm, double sheet_height_cm,
                                                   double margin_cm = LAYOUT_MARGIN_CM) const;
     std::optional<std::pair<double, double>> _chosen_sheet() const;
+    bool _on_roll() const;   // the roll box is ticked
     void _arrange(double sheet_width_cm, double sheet_height_cm);
+    double _page_height_cm(int index) const;   // of last_pages[index], on sheets or the roll
     void _show_current_page();
     // Composes the page at preview resolution; copies of unreadable designs are left out of the
     // composition and marked instead. A design found unreadable here is marked from now on.
-    QImage _compose_preview(const Page& page);
+    QImage _compose_preview(const Page& page, double page_height_cm);
     void _show_packing_report();
+    void on_roll_toggled();
     void _show_arrangement_problems();
     void on_guides_toggled();
     void on_prev_page();
@@ -133,6 +149,7 @@ private:
     void on_save_pdf();
     // The checks both outputs share; true when the operator may go on.
     bool _ready_for_output(bool printing);
+    PageJob _output_job() const;   // the pages at 300 DPI, composed as the writer asks
     // Marks the designs whose image an output failure names; true when there were any.
     bool _mark_failed_image(const std::exception_ptr& error, const QString& error_detail);
     void _report_output_failure(const QString& prefix, const OutputResult& result);
@@ -154,6 +171,7 @@ private:
 
     // --- widgets ---
     QComboBox* sheet_combo = nullptr;
+    QCheckBox* roll_checkbox = nullptr;
     QTableWidget* table = nullptr;
     QFrame* bulk_bar = nullptr;
     QComboBox* bulk_combo = nullptr;
