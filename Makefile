@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build run test bench clean
+.PHONY: setup build run test bench package clean
 
 setup:
 	bash scripts/setup
@@ -16,6 +16,10 @@ run: build
 
 test: build
 	bash scripts/test $(BUILD)
+
+# The Debian package of the build, in $(BUILD)/ (vantorel_VERSION_amd64.deb).
+package: build
+	cmake --build $(BUILD) --target package
 
 bench: build
 	bash bench/run_all $(BUILD)

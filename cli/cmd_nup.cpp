@@ -58,13 +58,13 @@ int run_nup(const QStringList& argv)
 
     const int sheets = count_nup_sheets_for_pages(pages, per_sheet);
     auto progress = std::make_shared<PageProgress>(sheets, out.progress);
-    NupSheetSpec spec;
-    spec.n_per_sheet = per_sheet;
-    spec.sheet_width_cm = sheet.width_cm;
-    spec.sheet_height_cm = sheet.height_cm;
-    spec.dpi = dpi;
-    spec.draw_cut_guides = guides;
-    ImageProducer producer = iter_nup_sheets_for_pages(pdf, pages, spec);
+    NupSheet nup_sheet;
+    nup_sheet.n_per_sheet = per_sheet;
+    nup_sheet.sheet_width_cm = sheet.width_cm;
+    nup_sheet.sheet_height_cm = sheet.height_cm;
+    nup_sheet.dpi = dpi;
+    nup_sheet.draw_cut_guides = guides;
+    ImageProducer producer = iter_nup_sheets_for_pages(pdf, pages, nup_sheet);
     if (out.print) {
         // The print path has no page callback: count the sheets as they are handed over.
         auto handed = std::make_shared<int>(0);
@@ -83,10 +83,32 @@ int run_nup(const QStringList& argv)
     return 0;
 }
 
+CliHelp nup_help()
+{
+    CliHelp help;
+    help.summary = "pages of a PDF, chosen and reordered, placed N to a sheet";
+    help.description =
+        "PDF N-up: the chosen pages of DOC.pdf rendered and placed PER-SHEET to a sheet, in the "
+        "order given, with cut guides; one sheet after another into OUT.pdf or to the printer.";
+    help.options = {
+        {"DOC.pdf", "the document", CliValues::Files},
+        {"--per-sheet N", "pages on each sheet, a whole number from 1"},
+        size_option("--sheet SIZE", "the sheet", CliValues::SheetKeys),
+        {"--pages LIST", "the pages and ranges to place, counted from 1, in the order given, for "
+                         "example \"1, 5-8, 12\" (default: every page in document order)"},
+        {"--no-guides", "leave out the cut guides (default: drawn)"},
+        dpi_option(),
+    };
+    for (CliOption& o : output_options(true))
+        help.options.push_back(std::move(o));
+    help.options.push_back(progress_option());
+    return help;
+}
+
 const CliRegistrar registrar({"nup",
                               "nup DOC.pdf --per-sheet N --sheet SIZE [--pages LIST] [--no-guides] "
                               "[--dpi N] (-o OUT.pdf | --print [--printer NAME]) [--progress]",
-                              run_nup});
+                              run_nup, true, nup_help});
 }  // namespace
 
 }  // namespace vantorel

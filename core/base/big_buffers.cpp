@@ -109,6 +109,21 @@ void return_large_buffers_to_system()
 #endif
 }
 
+void share_worker_arenas()
+{
+#if defined(__GLIBC__)
+    static const bool done = [] { return mallopt(M_ARENA_MAX, 2) == 1; }();
+    (void)done;
+#endif
+}
+
+void return_freed_memory_to_system()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 QImage new_big_image(int w, int h, QImage::Format format)
 {
     return_large_buffers_to_system();

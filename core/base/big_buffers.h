@@ -30,4 +30,16 @@ QImage new_big_image(int w, int h, QImage::Format format);
 // Free big blocks kept for reuse, in bytes (for tests and benchmarks).
 std::size_t kept_big_block_bytes();
 
+// The smaller buffers of a multi-design sheet (a decoded keychain or coaster design, a fitted
+// copy) stay below the mmap threshold, and every fresh worker thread may open another arena (up
+// to eight per core) whose free space serves no other thread: 150 sheets peaked some 50 MB above
+// 11. Two arenas are enough for that work (measured no slower) and keep it within 20 MB.
+void share_worker_arenas();
+
+// Gives the heap's free pages back to the system, in every thread's arena. For after a burst of
+// many small images made on worker threads and then dropped (a document's thumbnails, once they
+// have become the list's icons): glibc would keep that memory in the arenas for the rest of the
+// run, under whatever comes next.
+void return_freed_memory_to_system();
+
 }  // namespace vantorel

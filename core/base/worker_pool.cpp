@@ -55,7 +55,12 @@ public:
         std::unique_lock<std::mutex> lock(mutex_);
         batches_.push_back(&batch);
         lock.unlock();
-        work_ready_.notify_all();
+        // Wake only the workers that can help: waking all of them for a batch of four would have
+        // the rest contend for the lock and go back to sleep. Busy workers look for open batches
+        // before they sleep again.
+        const std::size_t wanted = std::min(std::size_t(batch.helpers_allowed), count - 1);
+        for (std::size_t i = 0; i < wanted; ++i)
+            work_ready_.notify_one();
         lock.lock();
         run_from(batch, lock);
         batch.left.wait(lock, [&] { return batch.running == 0 && batch.helpers == 0; });

@@ -21,6 +21,22 @@ int cm_to_units(double length_cm)
     return int(round_half_even(length_cm * SCALE));
 }
 
+Placement placement_from_grid(const Design& design, int x, int y, int w, int h, double margin_cm,
+                              double spacing_cm)
+{
+    const bool turned = std::abs(w - cm_to_units(design.width_cm + spacing_cm)) > 1;
+    Placement p;
+    p.id = design.id;
+    p.image_path = design.image_path;
+    p.mirror = design.mirror;
+    p.rotation = (((design.rotation + (turned ? 90 : 0)) % 360) + 360) % 360;
+    p.x_cm = double(x) / SCALE + margin_cm;
+    p.y_cm = double(y) / SCALE + margin_cm;
+    p.width_cm = double(w) / SCALE - spacing_cm;
+    p.height_cm = double(h) / SCALE - spacing_cm;
+    return p;
+}
+
 std::vector<Page> auto_arrange(const std::vector<Design>& items, double sheet_width_cm,
                                double sheet_height_cm, double margin_cm, double spacing_cm)
 {
@@ -43,19 +59,8 @@ std::vector<Page> auto_arrange(const std::vector<Design>& items, double sheet_wi
     std::vector<Page> pages;
     std::map<int, std::size_t> page_of_bin;
     for (const PackedRect& r : result.packed) {
-        const Design& design = *design_of[std::size_t(r.id)];
-        // A design whose sides differ by a unit or less looks the same either way round: its
-        // content is never turned, whichever way the packer put it.
-        const bool turned = std::abs(r.w - cm_to_units(design.width_cm + spacing_cm)) > 1;
-        Placement p;
-        p.id = design.id;
-        p.image_path = design.image_path;
-        p.mirror = design.mirror;
-        p.rotation = (((design.rotation + (turned ? 90 : 0)) % 360) + 360) % 360;
-        p.x_cm = double(r.x) / SCALE + margin_cm;
-        p.y_cm = double(r.y) / SCALE + margin_cm;
-        p.width_cm = double(r.w) / SCALE - spacing_cm;
-        p.height_cm = double(r.h) / SCALE - spacing_cm;
+        Placement p = placement_from_grid(*design_of[std::size_t(r.id)], r.x, r.y, r.w, r.h,
+                                          margin_cm, spacing_cm);
         auto [it, fresh] = page_of_bin.try_emplace(r.bin, 0);
         if (fresh) {
             it->second = pages.size();
@@ -191,6 +196,10 @@ Tiles make_tiles_of_images(const std::vector<QString>& paths,
 
 QImage white_sheet(double sheet_width_cm, double sheet_height_cm, int dpi)
 {
+    // Every sheet's buffers are made and dropped on the compose workers: keep them from piling
+    // up in per-thread arenas over a long job or a long session of previews.
+    return_large_buffers_to_system();
+    share_worker_arenas();
     const int sheet_w_px = cm_to_px(sheet_width_cm, dpi);
     const int sheet_h_px = cm_to_px(sheet_height_cm, dpi);
     if (sheet_w_px <= 0 || sheet_h_px <= 0)

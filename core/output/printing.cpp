@@ -165,6 +165,31 @@ void export_multi_page_pdf(const ImageProducer& sheet_images, double width_cm, d
     writer.finish();
 }
 
+void export_sized_pages_pdf(const SizedPageProducer& pages, const QString& output_path,
+                            const ProgressCallback& progress_callback)
+{
+    // The writer opens its temporary file with the first page's size; each page then carries
+    // its own box.
+    std::unique_ptr<PdfWriter> writer;
+    int written = 0;
+    // As export_multi_page_pdf: the next page is composed while this one is encoded and written.
+    run_one_ahead<SizedPage>(pages, [&](SizedPage& page) {
+        check_page_size(page.width_cm, page.height_cm);
+        const double w_pt = cm_to_pt(page.width_cm), h_pt = cm_to_pt(page.height_cm);
+        if (!writer)
+            writer = std::make_unique<PdfWriter>(output_path, w_pt, h_pt);
+        const QByteArray png = print_page_png(page.image);
+        page.image = QImage();
+        writer->add_png_page(png, w_pt, h_pt);
+        ++written;
+        if (progress_callback)
+            progress_callback(written);
+    });
+    if (!writer)
+        throw VantorelError(output_path + ": there are no pages to write");
+    writer->finish();
+}
+
 void print_image(const QImage& image, double width_cm, double height_cm, const QString& sumatra_path,
                  const std::optional<QString>& printer_name, int timeout_s)
 {
@@ -186,6 +211,15 @@ void print_pages(const ImageProducer& sheet_images, double width_cm, double heig
     check_page_size(width_cm, height_cm);
     const RemoveOnExit pdf{new_temp_file(".pdf")};
     export_multi_page_pdf(sheet_images, width_cm, height_cm, pdf.path);
+    run_print_tool(sumatra_path, printer, pdf.path, timeout_s);
+}
+
+void print_sized_pages(const SizedPageProducer& pages, const QString& sumatra_path,
+                       const std::optional<QString>& printer_name, int timeout_s)
+{
+    const QString printer = resolve_printer(printer_name);
+    const RemoveOnExit pdf{new_temp_file(".pdf")};
+    export_sized_pages_pdf(pages, pdf.path);
     run_print_tool(sumatra_path, printer, pdf.path, timeout_s);
 }
 

@@ -83,12 +83,12 @@ namespace {
 constexpr int PAGES_RENDERED_AT_ONCE = 4;
 
 QImage compose_sheet_with(PdfRenderer& renderer, const std::vector<int>& page_indices_chunk,
-                          const NupSheetSpec& spec)
+                          const NupSheet& layout)
 {
     // The grid follows n_per_sheet, not the chunk, so a short last sheet keeps the same cells.
-    const CellGeometry g = _cell_geometry(spec.n_per_sheet, spec.sheet_width_cm,
-                                          spec.sheet_height_cm, spec.dpi, spec.margin_cm,
-                                          spec.spacing_cm);
+    const CellGeometry g = _cell_geometry(layout.n_per_sheet, layout.sheet_width_cm,
+                                          layout.sheet_height_cm, layout.dpi, layout.margin_cm,
+                                          layout.spacing_cm);
     if (g.w_px <= 0 || g.h_px <= 0)
         throw VantorelError("the sheet size comes to zero pixels");
     if (std::int64_t(page_indices_chunk.size()) > std::int64_t(g.rows) * g.cols)
@@ -103,7 +103,7 @@ QImage compose_sheet_with(PdfRenderer& renderer, const std::vector<int>& page_in
 
     // Each page is fitted as soon as it is rendered, so a worker holds one full-resolution page
     // at a time; the cells are disjoint, so workers paste without locking.
-    renderer.render_pages_each(page_indices_chunk, spec.dpi, [&](std::size_t i, QImage page) {
+    renderer.render_pages_each(page_indices_chunk, layout.dpi, [&](std::size_t i, QImage page) {
         const QSize fit = fitted_size(page.size(), g.cell_w, g.cell_h);
         const int r = int(i) / g.cols, c = int(i) % g.cols;
         const int cell_x = g.margin_px + c * (g.cell_w + g.spacing_px);
@@ -115,9 +115,9 @@ QImage compose_sheet_with(PdfRenderer& renderer, const std::vector<int>& page_in
         else
             resample_into(page, CropBox{0.0, 0.0, double(page.width()), double(page.height())},
                           fit.width(), fit.height(), false, pixels, at);
-        if (spec.draw_cut_guides)
-            draw_outline(pixels, QRect(cell_x, cell_y, g.cell_w, g.cell_h), spec.guide_color,
-                         spec.guide_width_px);
+        if (layout.draw_cut_guides)
+            draw_outline(pixels, QRect(cell_x, cell_y, g.cell_w, g.cell_h), layout.guide_color,
+                         layout.guide_width_px);
     }, PAGES_RENDERED_AT_ONCE);
     return sheet;
 }
@@ -126,13 +126,13 @@ QImage compose_sheet_with(PdfRenderer& renderer, const std::vector<int>& page_in
 
 QImage compose_nup_sheet_for_indices(const QString& pdf_path,
                                      const std::vector<int>& page_indices_chunk,
-                                     const NupSheetSpec& spec)
+                                     const NupSheet& layout)
 {
     // The sheet's geometry is checked before the document is opened.
-    (void)_cell_geometry(spec.n_per_sheet, spec.sheet_width_cm, spec.sheet_height_cm, spec.dpi,
-                         spec.margin_cm, spec.spacing_cm);
+    (void)_cell_geometry(layout.n_per_sheet, layout.sheet_width_cm, layout.sheet_height_cm,
+                         layout.dpi, layout.margin_cm, layout.spacing_cm);
     PdfRenderer renderer(pdf_path);
-    return compose_sheet_with(renderer, page_indices_chunk, spec);
+    return compose_sheet_with(renderer, page_indices_chunk, layout);
 }
 
 int count_nup_sheets_for_pages(const std::vector<int>& page_indices, int n_per_sheet)
@@ -158,14 +158,14 @@ std::vector<int> sheet_chunk(const std::vector<int>& page_indices, int sheet_ind
 }  // namespace
 
 QImage compose_nup_sheet_at_for_pages(const QString& pdf_path, const std::vector<int>& page_indices,
-                                      int sheet_index, const NupSheetSpec& spec)
+                                      int sheet_index, const NupSheet& layout)
 {
-    return compose_nup_sheet_for_indices(pdf_path, sheet_chunk(page_indices, sheet_index, spec.n_per_sheet),
-                                         spec);
+    return compose_nup_sheet_for_indices(
+        pdf_path, sheet_chunk(page_indices, sheet_index, layout.n_per_sheet), layout);
 }
 
 ImageProducer iter_nup_sheets_for_pages(const QString& pdf_path, std::vector<int> page_indices,
-                                        const NupSheetSpec& spec)
+                                        const NupSheet& layout)
 {
     struct State
     {
@@ -174,7 +174,7 @@ ImageProducer iter_nup_sheets_for_pages(const QString& pdf_path, std::vector<int
         int next = 0;
     };
     auto state = std::make_shared<State>();
-    state->total = count_nup_sheets_for_pages(page_indices, spec.n_per_sheet);
+    state->total = count_nup_sheets_for_pages(page_indices, layout.n_per_sheet);
     state->pages = std::move(page_indices);
     return [=]() -> std::optional<QImage> {
         if (state->next >= state->total)
@@ -183,7 +183,7 @@ ImageProducer iter_nup_sheets_for_pages(const QString& pdf_path, std::vector<int
         // A failed sheet ends the sequence: the sheets after it are not attempted.
         state->next = state->total;
         // Opened for this sheet alone, so the file is free between sheets.
-        QImage sheet = compose_nup_sheet_at_for_pages(pdf_path, state->pages, index, spec);
+        QImage sheet = compose_nup_sheet_at_for_pages(pdf_path, state->pages, index, layout);
         state->next = index + 1;
         return sheet;
     };

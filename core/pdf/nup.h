@@ -35,7 +35,7 @@ CellGeometry _cell_geometry(int n_per_sheet, double sheet_width_cm, double sheet
 // What an N-up sheet is: how many pages it holds, its size and resolution, the free paper at
 // its edges and between cells, and the cut guide around each used cell. The sheet size and the
 // page count have no usable default: left unset they are refused.
-struct NupSheetSpec
+struct NupSheet
 {
     int n_per_sheet = 0;
     double sheet_width_cm = 0.0;
@@ -53,7 +53,7 @@ struct NupSheetSpec
 // guide_width_px wide growing inward. Unused cells stay blank.
 QImage compose_nup_sheet_for_indices(const QString& pdf_path,
                                      const std::vector<int>& page_indices_chunk,
-                                     const NupSheetSpec& sheet);
+                                     const NupSheet& sheet);
 
 // ceil(pages / n_per_sheet); 0 for an empty list.
 int count_nup_sheets_for_pages(const std::vector<int>& page_indices, int n_per_sheet);
@@ -61,12 +61,12 @@ int count_nup_sheets_for_pages(const std::vector<int>& page_indices, int n_per_s
 // The sheet holding entries [sheet_index * n, sheet_index * n + n) of the list; an index past
 // the last sheet gives a blank sheet.
 QImage compose_nup_sheet_at_for_pages(const QString& pdf_path, const std::vector<int>& page_indices,
-                                      int sheet_index, const NupSheetSpec& sheet);
+                                      int sheet_index, const NupSheet& sheet);
 
 // All sheets, first to last, each composed only when asked for (it opens the document, renders
 // its chunk, composes and closes). Stopping early leaves the rest uncomposed; an error surfaces
 // from the call that asks for the failing sheet. One thread at a time may ask (any thread).
 ImageProducer iter_nup_sheets_for_pages(const QString& pdf_path, std::vector<int> page_indices,
-                                        const NupSheetSpec& sheet);
+                                        const NupSheet& sheet);
 
 }  // namespace vantorel

@@ -16,15 +16,15 @@ using namespace vantorel;
 namespace {
 
 // n pages to an A4 sheet at dpi, with the usual margins, spacing and guides.
-NupSheetSpec a4(int n, int dpi)
+NupSheet a4(int n, int dpi)
 {
     return {.n_per_sheet = n, .sheet_width_cm = 21.0, .sheet_height_cm = 29.7, .dpi = dpi};
 }
 
-NupSheetSpec without_guides(NupSheetSpec spec)
+NupSheet without_guides(NupSheet nup_sheet)
 {
-    spec.draw_cut_guides = false;
-    return spec;
+    nup_sheet.draw_cut_guides = false;
+    return nup_sheet;
 }
 
 constexpr double A4_W_PT = 595.2756, A4_H_PT = 841.8898;

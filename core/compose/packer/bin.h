@@ -1,9 +1,10 @@
 #pragma once
 // One bin's free space as its maximal free rectangles, the rules for where in a bin a rectangle
-// goes, and the work steps that bound the packer's effort. See packer.cpp for how the pieces fit.
-#include <cstdint>
+// goes, and the work steps that bound the packer's effort. See packer.cpp for how the pieces fit;
+// the roll packer keeps its pages' free space the same way.
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <vector>
 
 namespace vantorel::packing {
@@ -11,6 +12,7 @@ namespace vantorel::packing {
 struct Rect
 {
     int x, y, w, h;
+    int bottom() const { return y + h; }
 };
 
 inline bool contains(const Rect& outer, const Rect& inner)
@@ -55,31 +57,18 @@ struct Effort
     std::int64_t spent = 0;
     std::int64_t budget = 0;
     bool exhausted() const { return spent >= budget; }
+    bool past(double share) const { return double(spent) >= share * double(budget); }
 };
 
-class Bin
+// The free space of a bin as the list of its maximal free rectangles (every largest empty
+// rectangle, possibly overlapping one another). Placing a rectangle cuts every free rectangle it
+// touches into up to four pieces and drops the pieces that lie inside another free rectangle.
+class FreeRects
 {
 public:
-    Bin(int w, int h) : w_(w), h_(h), widest_(w), tallest_(h) { free_.push_back({0, 0, w, h}); }
+    FreeRects(int w, int h) { free_.push_back({0, 0, w, h}); }
 
-    Fit find(int w, int h, bool may_turn, Rule rule, Effort& effort) const
-    {
-        Fit best;
-        // No free rectangle is wider than widest_ or taller than tallest_: a cheap refusal for
-        // the nearly full bins that most searches meet.
-        if (!(w <= widest_ && h <= tallest_) && !(may_turn && h <= widest_ && w <= tallest_)) {
-            ++effort.spent;
-            return best;
-        }
-        effort.spent += std::int64_t(free_.size())
-                        * (rule == Rule::Contact ? 1 + std::int64_t(used_.size()) : 1);
-        for (const Rect& f : free_) {
-            consider(f, w, h, rule, best);
-            if (may_turn && w != h)
-                consider(f, h, w, rule, best);
-        }
-        return best;
-    }
+    const std::vector<Rect>& rects() const { return free_; }
 
     void place(const Rect& r, Effort& effort)
     {
@@ -116,10 +105,44 @@ public:
             if (!redundant)
                 free_.push_back(p);
         }
+    }
+
+private:
+    std::vector<Rect> free_;
+    std::vector<Rect> fresh_;   // scratch for place()
+};
+
+class Bin
+{
+public:
+    Bin(int w, int h) : w_(w), h_(h), widest_(w), tallest_(h), free_(w, h) {}
+
+    Fit find(int w, int h, bool may_turn, Rule rule, Effort& effort) const
+    {
+        Fit best;
+        // No free rectangle is wider than widest_ or taller than tallest_: a cheap refusal for
+        // the nearly full bins that most searches meet.
+        if (!(w <= widest_ && h <= tallest_) && !(may_turn && h <= widest_ && w <= tallest_)) {
+            ++effort.spent;
+            return best;
+        }
+        effort.spent += std::int64_t(free_.rects().size())
+                        * (rule == Rule::Contact ? 1 + std::int64_t(used_.size()) : 1);
+        for (const Rect& f : free_.rects()) {
+            consider(f, w, h, rule, best);
+            if (may_turn && w != h)
+                consider(f, h, w, rule, best);
+        }
+        return best;
+    }
+
+    void place(const Rect& r, Effort& effort)
+    {
+        free_.place(r, effort);
         used_.push_back(r);
         area_ += std::int64_t(r.w) * r.h;
         widest_ = tallest_ = 0;
-        for (const Rect& f : free_) {
+        for (const Rect& f : free_.rects()) {
             widest_ = std::max(widest_, f.w);
             tallest_ = std::max(tallest_, f.h);
         }
@@ -178,9 +201,8 @@ private:
 
     int w_, h_;
     int widest_, tallest_;   // of the free rectangles
-    std::vector<Rect> free_;
+    FreeRects free_;
     std::vector<Rect> used_;
-    std::vector<Rect> fresh_;   // scratch for place()
     std::int64_t area_ = 0;
 };
 

@@ -1,0 +1,26 @@
+#pragma once
+// The tools the main window opens from its two rows of buttons. Each tool window registers its
+// factory in registry.cpp; the main window asks here instead of knowing every tool's class.
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+
+namespace vantorel {
+
+enum class Tool {
+    MultiLayout,
+    PdfNup,
+    Poster,
+    PromptGenerator,
+    PresetManager,
+    PrintGuide,
+    PrinterMaintenance,
+};
+
+using ToolFactory = std::function<std::unique_ptr<QDialog>(QWidget* parent)>;
+
+// The factory of a tool, or an empty function for a tool that has not arrived yet.
+ToolFactory tool_factory(Tool tool);
+
+}  // namespace vantorel
