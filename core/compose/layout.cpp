@@ -383,27 +383,42 @@ QImage compose_sheet(const Page& placements, double sheet_width_cm, double sheet
     return sheet;
 }
 
+class JobSheets::Tiles : public JobTiles
+{
+    using JobTiles::JobTiles;
+};
+
+JobSheets::JobSheets(std::vector<Page> pages, int dpi, bool draw_cut_guides)
+    : pages_(std::move(pages)), dpi_(dpi), guides_(draw_cut_guides)
+{
+    // A preview's tiles depend on how far the decoder shrank the image for the sheet's largest
+    // copy, so there every sheet is made on its own, exactly as compose_sheet makes it.
+    if (dpi >= DPI)
+        tiles_ = std::make_unique<Tiles>(pages_, dpi);
+}
+
+JobSheets::~JobSheets() = default;
+
+QImage JobSheets::sheet(std::size_t s, double sheet_width_cm, double sheet_height_cm)
+{
+    const Page& page = pages_.at(s);
+    if (!tiles_)
+        return compose_sheet(page, sheet_width_cm, sheet_height_cm, dpi_, guides_);
+    QImage sheet = white_sheet(sheet_width_cm, sheet_height_cm, dpi_);
+    draw_copies(sheet, page, tiles_->tiles_for(s, page), dpi_, guides_, QColor(0, 0, 0), 2,
+                std::nullopt);
+    return sheet;
+}
+
 ImageProducer sheet_images(std::vector<Page> pages, double sheet_width_cm, double sheet_height_cm,
                            int dpi, bool draw_cut_guides)
 {
-    auto all = std::make_shared<std::vector<Page>>(std::move(pages));
+    auto job = std::make_shared<JobSheets>(std::move(pages), dpi, draw_cut_guides);
     auto next = std::make_shared<std::size_t>(0);
-    // At print resolution the job keeps its tiles between sheets. A preview's tiles depend on
-    // how far the decoder shrank the image for the sheet's largest copy, so there every sheet
-    // is made on its own, exactly as compose_sheet makes it.
-    auto job = dpi >= DPI ? std::make_shared<JobTiles>(*all, dpi) : nullptr;
     return [=]() -> std::optional<QImage> {
-        if (*next >= all->size())
+        if (*next >= job->count())
             return std::nullopt;
-        const Page& page = (*all)[*next];
-        QImage sheet;
-        if (job) {
-            sheet = white_sheet(sheet_width_cm, sheet_height_cm, dpi);
-            draw_copies(sheet, page, job->tiles_for(*next, page), dpi, draw_cut_guides,
-                        QColor(0, 0, 0), 2, std::nullopt);
-        } else {
-            sheet = compose_sheet(page, sheet_width_cm, sheet_height_cm, dpi, draw_cut_guides);
-        }
+        QImage sheet = job->sheet(*next, sheet_width_cm, sheet_height_cm);
         ++*next;
         return sheet;
     };

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -96,9 +97,33 @@ QImage compose_sheet(const Page& placements, double sheet_width_cm, double sheet
                      int guide_width_px = 2, std::optional<int> selected_id = std::nullopt);
 
 // The pages as a lazy sequence for print_pages / export_multi_page_pdf: each sheet is composed
-// only when the writer asks for the next one, so a long job holds one sheet in memory at a time.
-// No selection outline reaches the output.
+// only when the writer asks for the next one, so a long job holds the sheets in flight, not the
+// job. At print resolution each design is read once per job rather than once per sheet: its
+// fitted copies are kept for the sheets after (up to a bound on their memory, beyond which they
+// are made again where needed). The sheets are those compose_sheet makes. No selection outline
+// reaches the output.
 ImageProducer sheet_images(std::vector<Page> pages, double sheet_width_cm, double sheet_height_cm,
                            int dpi = DPI, bool draw_cut_guides = true);
+
+// The sheets of one job composed in order as sheet_images composes them, each in a size of its
+// own (pages cut from a roll): sheet(s, ...) is asked for s = 0, 1, 2, ... in turn.
+class JobSheets
+{
+public:
+    JobSheets(std::vector<Page> pages, int dpi, bool draw_cut_guides);
+    ~JobSheets();
+    JobSheets(const JobSheets&) = delete;
+    JobSheets& operator=(const JobSheets&) = delete;
+
+    std::size_t count() const { return pages_.size(); }
+    QImage sheet(std::size_t s, double sheet_width_cm, double sheet_height_cm);
+
+private:
+    class Tiles;
+    std::vector<Page> pages_;
+    int dpi_;
+    bool guides_;
+    std::unique_ptr<Tiles> tiles_;   // at print resolution only
+};
 
 }  // namespace vantorel

@@ -750,15 +750,15 @@ SizedPageProducer roll_page_images(std::vector<Page> pages, double roll_width_cm
 {
     if (page_lengths_cm.size() != pages.size())
         throw std::logic_error("roll_page_images: one length per page");
-    auto all = std::make_shared<std::vector<Page>>(std::move(pages));
+    // Read once per job at print resolution, as a job of sheets is.
+    auto job = std::make_shared<JobSheets>(std::move(pages), dpi, draw_cut_guides);
     auto lengths = std::make_shared<std::vector<double>>(std::move(page_lengths_cm));
     auto next = std::make_shared<std::size_t>(0);
     return [=]() -> std::optional<SizedPage> {
-        if (*next >= all->size())
+        if (*next >= job->count())
             return std::nullopt;
         const double length_cm = (*lengths)[*next];
-        SizedPage page{compose_sheet((*all)[*next], roll_width_cm, length_cm, dpi, draw_cut_guides),
-                       roll_width_cm, length_cm};
+        SizedPage page{job->sheet(*next, roll_width_cm, length_cm), roll_width_cm, length_cm};
         ++*next;
         return page;
     };
