@@ -16,9 +16,9 @@ namespace {
 constexpr std::size_t BIG_IMAGE_BYTES = std::size_t(4) << 20;
 constexpr std::size_t PAGE_BYTES = 4096;
 // Free blocks kept for the next sheets. A job cycles through a few kinds (sheet, page, the
-// resampler's rows); this holds a sheet's worth of each with room to spare, and is the most a
-// job's memory exceeds what it really holds at once.
-constexpr std::size_t MOST_KEPT_BYTES = std::size_t(96) << 20;
+// resampler's rows); this holds a couple of each, and is the most a job's memory exceeds what
+// it really holds at once. More saved little time and cost its full size in peak memory.
+constexpr std::size_t MOST_KEPT_BYTES = std::size_t(64) << 20;
 // Ahead of the pixels: the block's size, on a cache line of its own.
 constexpr std::size_t HEADER_BYTES = 64;
 

@@ -114,7 +114,8 @@ constexpr int COMPOSE_PREVIEW_WORKERS = 8;
 constexpr int COMPOSE_PRINT_WORKERS = 4;
 // Fitted copies a whole job keeps between its sheets, in bytes. Each design is then read once
 // per job, not once per sheet it appears on; copies beyond this are made again where needed.
-constexpr std::size_t JOB_TILE_BYTES = std::size_t(128) << 20;
+// The benchmark's 30 designs need about this much; twice as much saved no measurable time.
+constexpr std::size_t JOB_TILE_BYTES = std::size_t(64) << 20;
 
 struct Box
 {

@@ -47,5 +47,5 @@ TEST(BigImage, SheetAfterSheetReusesTheMemory)
     }
     alive.clear();
     EXPECT_LT(platform::peak_resident_kb() - peak_after_first, 2 * sheet_kb);
-    EXPECT_LE(kept_big_block_bytes(), std::size_t(96) << 20);
+    EXPECT_LE(kept_big_block_bytes(), std::size_t(64) << 20);
 }
