@@ -56,6 +56,9 @@ struct Taps
     std::vector<int> first;
     std::vector<int> count;
     std::vector<int32_t> weights;
+    // For the three-channel vector loop (see with_pair_weights): per output pixel and group of
+    // four taps, 16 high parts, then 16 low parts.
+    std::vector<int16_t> pair_weights;
 };
 
 // Taps of output pixels [out0, out1) of an axis resampled from [in0, in1) onto out_size pixels;
@@ -104,6 +107,40 @@ Taps compute_taps(int in_size, double in0, double in1, int out_size, int out0, i
 Taps compute_taps(int in_size, double in0, double in1, int out_size)
 {
     return compute_taps(in_size, in0, in1, out_size, 0, out_size);
+}
+
+// The three-channel vector loop multiplies 16-bit samples by 16-bit weights, two taps at once
+// (pmaddwd), so each weight w is split into w >> 15 and w & 0x7fff, both within 16 bits (|w| is
+// below 2^23): sum(p * w) = sum(p * high) * 2^15 + sum(p * low), exactly, in 32-bit arithmetic
+// that wraps alike however it is grouped. A group of four taps is laid out as the loop reads its
+// pixels: taps 0 and 1 in the low 128 bits, 2 and 3 in the high, as (w0, w1) once per channel
+// and a zero pair for the fourth; taps past the pixel's count weigh zero.
+Taps with_pair_weights(Taps t)
+{
+    const int groups = (t.ksize + 3) / 4;
+    const std::size_t n_out = t.first.size();
+    t.pair_weights.assign(n_out * std::size_t(groups) * 32, 0);
+    for (std::size_t xx = 0; xx < n_out; ++xx) {
+        const int32_t* w = &t.weights[xx * std::size_t(t.ksize)];
+        for (int x = 0; x < t.count[xx]; ++x) {
+            int16_t* group = &t.pair_weights[(xx * std::size_t(groups) + std::size_t(x / 4)) * 32];
+            const int half = (x % 4) / 2, in_pair = x % 2;
+            const auto high = int16_t(w[x] >> 15), low = int16_t(w[x] & 0x7fff);
+            for (int c = 0; c < 3; ++c) {
+                group[half * 8 + c * 2 + in_pair] = high;
+                group[16 + half * 8 + c * 2 + in_pair] = low;
+            }
+        }
+    }
+    return t;
+}
+
+// The taps of a horizontal pass over rows of `channels` samples per pixel.
+Taps horizontal_taps(int channels, int in_size, double in0, double in1, int out_size, int out0,
+                     int out1)
+{
+    Taps t = compute_taps(in_size, in0, in1, out_size, out0, out1);
+    return channels == 3 ? with_pair_weights(std::move(t)) : t;
 }
 
 inline uint8_t clip8(int32_t v)
@@ -186,55 +223,49 @@ VANTOREL_AVX2_FUNCTION void horizontal_row4_avx2(const uint8_t* in, uint8_t* out
     }
 }
 
-// Three channels: taps in fours from one 16-byte load (12 bytes used), each pixel shuffled into
-// four 32-bit lanes with a zero fourth channel; pairs and single taps near the end of the row,
-// where a wide load would reach past it. in_bytes is the source row's length.
+// Three channels: taps in fours from one 16-byte load (12 bytes used), shuffled into 16-bit
+// pairs per channel and multiplied two taps at a time by the split weights of with_pair_weights;
+// single taps near the end of the row, where a wide load would reach past it. in_bytes is the
+// source row's length.
 VANTOREL_AVX2_FUNCTION void horizontal_row3_avx2(const uint8_t* in, std::size_t in_bytes, uint8_t* out,
                                                  int out_w, const Taps& taps, bool mirror)
 {
-    // Per 128-bit half: pixel 0 (or 2) in the low half, pixel 1 (or 3) in the high half.
-    const __m256i pick01 = _mm256_setr_epi8(0, -1, -1, -1, 1, -1, -1, -1, 2, -1, -1, -1, -1, -1, -1, -1,
-                                            3, -1, -1, -1, 4, -1, -1, -1, 5, -1, -1, -1, -1, -1, -1, -1);
-    const __m256i pick23 = _mm256_setr_epi8(6, -1, -1, -1, 7, -1, -1, -1, 8, -1, -1, -1, -1, -1, -1, -1,
-                                            9, -1, -1, -1, 10, -1, -1, -1, 11, -1, -1, -1, -1, -1, -1, -1);
-    const __m256i spread = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+    // Low half: (r0, r1, g0, g1, b0, b1, 0, 0) as 16-bit lanes; high half the same of taps 2, 3.
+    const __m256i pick = _mm256_setr_epi8(0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1,
+                                          6, -1, 9, -1, 7, -1, 10, -1, 8, -1, 11, -1, -1, -1, -1, -1);
+    const int groups = (taps.ksize + 3) / 4;
     for (int xx = 0; xx < out_w; ++xx) {
         const int32_t* w = &taps.weights[std::size_t(xx) * std::size_t(taps.ksize)];
+        const int16_t* pw = &taps.pair_weights[std::size_t(xx) * std::size_t(groups) * 32];
         const std::size_t first_byte = std::size_t(taps.first[std::size_t(xx)]) * 3;
         const uint8_t* p = in + first_byte;
         const int n = taps.count[std::size_t(xx)];
-        // Taps whose wide load stays inside the row.
         const std::size_t room = in_bytes - first_byte;
-        const int wide = room >= 16 ? int(std::min<std::size_t>(std::size_t(n), (room - 16) / 3 + 1)) : 0;
-        const int pairs = room >= 8 ? int(std::min<std::size_t>(std::size_t(n), (room - 8) / 3 + 1)) : 0;
-        __m256i acc = _mm256_setzero_si256();
+        __m256i high = _mm256_setzero_si256(), low = _mm256_setzero_si256();
         int x = 0;
-        for (; x + 4 <= wide; x += 4) {
-            const __m256i px = _mm256_broadcastsi128_si256(
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x * 3)));
-            const __m256i w01 = _mm256_permutevar8x32_epi32(
-                _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + x))), spread);
-            const __m256i w23 = _mm256_permutevar8x32_epi32(
-                _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + x + 2))), spread);
-            acc = _mm256_add_epi32(acc, _mm256_mullo_epi32(_mm256_shuffle_epi8(px, pick01), w01));
-            acc = _mm256_add_epi32(acc, _mm256_mullo_epi32(_mm256_shuffle_epi8(px, pick23), w23));
+        for (; x < n && std::size_t(x) * 3 + 16 <= room; x += 4, pw += 32) {
+            const __m256i px = _mm256_shuffle_epi8(
+                _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x * 3))),
+                pick);
+            high = _mm256_add_epi32(high, _mm256_madd_epi16(
+                px, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pw))));
+            low = _mm256_add_epi32(low, _mm256_madd_epi16(
+                px, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pw + 16))));
         }
-        for (; x + 2 <= pairs; x += 2) {
-            const __m256i px = _mm256_broadcastsi128_si256(
-                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + x * 3)));
-            const __m256i w01 = _mm256_permutevar8x32_epi32(
-                _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + x))), spread);
-            acc = _mm256_add_epi32(acc, _mm256_mullo_epi32(_mm256_shuffle_epi8(px, pick01), w01));
-        }
+        const __m256i acc = _mm256_add_epi32(_mm256_slli_epi32(high, 15), low);
         __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
         for (; x < n; ++x) {
-            const __m128i px = _mm_setr_epi32(p[x * 3], p[x * 3 + 1], p[x * 3 + 2], 0);
-            sum = _mm_add_epi32(sum, _mm_mullo_epi32(px, _mm_set1_epi32(w[x])));
+            const __m128i one = _mm_setr_epi32(p[x * 3], p[x * 3 + 1], p[x * 3 + 2], 0);
+            sum = _mm_add_epi32(sum, _mm_mullo_epi32(one, _mm_set1_epi32(w[x])));
         }
         sum = _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(ROUND_HALF)), PRECISION_BITS);
         sum = _mm_packus_epi16(_mm_packs_epi32(sum, sum), sum);
-        const int32_t px = _mm_cvtsi128_si32(sum);
-        std::memcpy(out + std::size_t(mirror ? out_w - 1 - xx : xx) * 3, &px, 3);
+        // Straight from the register, two bytes and one: no round trip through memory.
+        const auto px = uint32_t(_mm_cvtsi128_si32(sum));
+        uint8_t* o = out + std::size_t(mirror ? out_w - 1 - xx : xx) * 3;
+        const auto rg = uint16_t(px);
+        std::memcpy(o, &rg, 2);
+        o[2] = uint8_t(px >> 16);
     }
 }
 
@@ -475,7 +506,8 @@ BandedResample::BandedResample(QImage::Format src_format, QSize src_size, const 
         }
     }
     if (p.need_h) {
-        p.htaps = compute_taps(src_size.width(), box.left, box.left + box.width, dst_w);
+        p.htaps = horizontal_taps(p.channels, src_size.width(), box.left, box.left + box.width, dst_w,
+                                  0, dst_w);
         p.mid = new_big_image(dst_w, p.row1 - p.row0, src_format);
         if (p.mid.isNull()) {
             delete plan_;
@@ -543,7 +575,8 @@ QImage resample(const QImage& src_in, const CropBox& box, int dst_w, int dst_h, 
     const bool need_h = dst_w != src.width() || box.left != 0.0 || box.width != src.width();
     const bool need_v = dst_h != src.height() || box.top != 0.0 || box.height != src.height();
     if (need_h && need_v && dst_w > 0 && dst_h > 0 && !src.isNull()) {
-        const Taps htaps = compute_taps(src.width(), box.left, box.left + box.width, dst_w);
+        const Taps htaps = horizontal_taps(channels, src.width(), box.left, box.left + box.width,
+                                           dst_w, 0, dst_w);
         const Taps vtaps = compute_taps(src.height(), box.top, box.top + box.height, dst_h);
         QImage out = new_big_image(dst_w, dst_h, src.format());
         if (out.isNull())
@@ -614,7 +647,8 @@ QImage resample_window(const QImage& src_in, const CropBox& box, int full_w, int
     }
 
     if (need_h && need_v) {
-        const Taps htaps = compute_taps(src.width(), box.left, box.left + box.width, full_w, col0, col1);
+        const Taps htaps = horizontal_taps(channels, src.width(), box.left, box.left + box.width,
+                                           full_w, col0, col1);
         QImage out = new_big_image(out_window.width(), out_window.height(), format);
         if (out.isNull())
             throw std::bad_alloc();
@@ -626,7 +660,8 @@ QImage resample_window(const QImage& src_in, const CropBox& box, int full_w, int
     if (mid.isNull())
         throw std::bad_alloc();
     if (need_h) {
-        const Taps htaps = compute_taps(src.width(), box.left, box.left + box.width, full_w, col0, col1);
+        const Taps htaps = horizontal_taps(channels, src.width(), box.left, box.left + box.width,
+                                           full_w, col0, col1);
         uint8_t* const mid_bits = mid.bits();
         const qsizetype mid_stride = mid.bytesPerLine();
         parallel_for(mid.height(), [&](std::int64_t b, std::int64_t e) {
@@ -670,11 +705,11 @@ void resample_into(const QImage& src, const CropBox& box, int dst_w, int dst_h, 
     }
     // The window's columns as resample_window takes them: mirrored, from the other side.
     const int col0 = mirror ? dst_w - 1 - window.right() : window.left();
-    const Taps htaps = compute_taps(src.width(), box.left, box.left + box.width, dst_w, col0,
-                                    col0 + window.width());
+    const int channels = channels_of(src.format());
+    const Taps htaps = horizontal_taps(channels, src.width(), box.left, box.left + box.width, dst_w,
+                                       col0, col0 + window.width());
     const Taps vtaps = compute_taps(src.height(), box.top, box.top + box.height, dst_h, window.top(),
                                     window.top() + window.height());
-    const int channels = channels_of(src.format());
     fused_passes(src, htaps, vtaps, target.row(visible.top()) + std::size_t(visible.left()) * channels,
                  target.bytes_per_line, visible.width(), visible.height(), channels, mirror);
 }
