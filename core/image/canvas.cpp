@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -58,36 +57,58 @@ int preview_scale_denom(const CropBox& box, int w_px, int h_px)
 // Runs the horizontal resampling pass on decoded rows while the decoder still works on the rest:
 // entropy decoding is sequential and leaves cores idle, and the filtering fills them. The
 // decoder hands over batches of rows; filter_delivered_rows, run by a few pool tasks beside the
-// decoding one, takes them until close() says no more will come.
+// decoding one, takes them until close() says no more will come. Once filtered a row is not
+// needed again, so the decoder writes into a ring of RING_ROWS rows and, when the ring is full,
+// filters the oldest batches itself rather than wait for help that may never come.
 class ResampleWhileDecoding : public JpegDecodeListener
 {
 public:
     ResampleWhileDecoding(const CropBox& box, int w_px, int h_px, bool mirror)
         : box_(box), w_px_(w_px), h_px_(h_px), mirror_(mirror) {}
 
-    void region_ready(const JpegRegion& region) override
+    int rows_to_keep(const JpegRegion& region) override
     {
         const int d = region.scale_denom;
         // The same fractional box, in the decoded region's own pixel grid.
         const CropBox local{box_.left / d - region.x0, box_.top / d - region.y0, box_.width / d,
                             box_.height / d};
-        resampler_ = std::make_unique<BandedResample>(region.image.format(), region.image.size(),
-                                                      local, w_px_, h_px_, mirror_);
-        image_ = region.image;   // shares the pixels the decoders write into
+        resampler_ = std::make_unique<BandedResample>(region.format, region.size, local, w_px_,
+                                                      h_px_, mirror_);
+        const int rows = region.size.height();
+        batches_.reserve(std::size_t(rows));   // rows_ready must not allocate
+        filtered_.assign(std::size_t(rows), 0);
+        // An axis kept as it is leaves the decoded rows themselves to the vertical pass.
+        return resampler_->finish_reads_source() ? 0 : RING_ROWS;
+    }
+
+    void region_ready(const JpegRegion& region) override
+    {
+        image_ = region.image;   // shares the pixels the decoder writes into
+        ring_rows_ = region.ring_rows;
     }
 
     void rows_ready(int row_begin, int row_end) noexcept override
     {
         {
             const std::lock_guard<std::mutex> lock(mutex_);
-            try {
-                queue_.emplace_back(row_begin, row_end);
-            } catch (...) {
-                failed_ = true;   // filtered afterwards instead
-                return;
-            }
+            batches_.emplace_back(row_begin, row_end);   // within the reserved room
         }
         ready_.notify_one();
+    }
+
+    void wait_for_room(int row_end) noexcept override
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (done_below_ < row_end - ring_rows_) {
+            if (next_ < batches_.size()) {
+                const std::pair<int, int> rows = batches_[next_++];
+                lock.unlock();
+                filter(rows);
+                lock.lock();
+                continue;
+            }
+            room_.wait(lock);   // the batches below are being filtered by the others
+        }
     }
 
     // Filters delivered rows until the decoding has ended and nothing is left.
@@ -97,13 +118,12 @@ public:
             std::pair<int, int> rows;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                ready_.wait(lock, [this] { return done_ || !queue_.empty(); });
-                if (queue_.empty())
+                ready_.wait(lock, [this] { return done_ || next_ < batches_.size(); });
+                if (next_ == batches_.size())
                     return;
-                rows = queue_.front();
-                queue_.pop_front();
+                rows = batches_[next_++];
             }
-            resampler_->filter_rows(image_, rows.first, rows.second);
+            filter(rows);
         }
     }
 
@@ -114,30 +134,43 @@ public:
             const std::lock_guard<std::mutex> lock(mutex_);
             done_ = true;
             if (decoding_failed)
-                queue_.clear();
+                next_ = batches_.size();
         }
         ready_.notify_all();
     }
 
-    // Once every task has ended: the rows the queue could not take, then the vertical pass.
-    QImage finish(const QImage& decoded)
-    {
-        if (failed_)
-            resampler_->filter_all_rows(decoded);
-        return resampler_->finish(decoded);
-    }
+    // Once every task has ended: the vertical pass.
+    QImage finish(const QImage& decoded) { return resampler_->finish(decoded); }
 
 private:
+    static constexpr int RING_ROWS = 128;
+
+    void filter(std::pair<int, int> rows)
+    {
+        for (int r = rows.first; r < rows.second; ++r)
+            resampler_->filter_row(image_.constScanLine(ring_rows_ > 0 ? r % ring_rows_ : r), r);
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            std::fill(filtered_.begin() + rows.first, filtered_.begin() + rows.second, char(1));
+            while (done_below_ < int(filtered_.size()) && filtered_[std::size_t(done_below_)])
+                ++done_below_;
+        }
+        room_.notify_all();
+    }
+
     CropBox box_;
     int w_px_, h_px_;
     bool mirror_;
     std::unique_ptr<BandedResample> resampler_;
     QImage image_;
+    int ring_rows_ = 0;
     std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<std::pair<int, int>> queue_;
+    std::condition_variable ready_, room_;
+    std::vector<std::pair<int, int>> batches_;   // as delivered; [next_, end) not yet taken
+    std::size_t next_ = 0;
+    std::vector<char> filtered_;                  // per region row
+    int done_below_ = 0;                          // every row below is filtered
     bool done_ = false;
-    bool failed_ = false;
 };
 
 // JPEGs take the direct decoder: only the rows and columns the crop box and the filter reach are

@@ -65,6 +65,7 @@ struct BandJob
     int row_end;
     uchar* pixels;            // may be null for a probe run that only reports the crop
     qsizetype stride;
+    int ring_rows;            // > 0: pixels holds this many rows, reused in turn
     JpegDecodeListener* listener;   // told about every batch of finished rows, may be null
     // Filled in by the run.
     unsigned out_x;
@@ -112,17 +113,31 @@ bool run_band(BandJob& job, char* message)
     if (job.pixels) {
         if (job.row_begin > 0)
             jpeg_skip_scanlines(&cinfo, JDIMENSION(job.row_begin));
-        JSAMPROW rows[16];
+        // Batches of up to ROWS_PER_BATCH rows (libjpeg hands out one or two per call) go to the
+        // listener together.
+        constexpr int ROWS_PER_BATCH = 16;
+        JSAMPROW rows[ROWS_PER_BATCH];
         while (int(cinfo.output_scanline) < job.row_end) {
             const int y = int(cinfo.output_scanline);
-            const int n = std::min(16, job.row_end - y);
-            for (int i = 0; i < n; ++i)
-                rows[i] = job.pixels + qsizetype(y + i - job.region_y0) * job.stride;
-            const int got = int(jpeg_read_scanlines(&cinfo, rows, JDIMENSION(n)));
+            const int n = std::min(ROWS_PER_BATCH, job.row_end - y);
+            const int r = y - job.region_y0;
+            if (job.ring_rows > 0)
+                job.listener->wait_for_room(r + n);
+            for (int i = 0; i < n; ++i) {
+                const int slot = job.ring_rows > 0 ? (r + i) % job.ring_rows : r + i;
+                rows[i] = job.pixels + qsizetype(slot) * job.stride;
+            }
+            int got = 0;
+            while (got < n) {
+                const int more = int(jpeg_read_scanlines(&cinfo, rows + got, JDIMENSION(n - got)));
+                if (more == 0)
+                    break;   // cannot happen with a memory source; guards the loop
+                got += more;
+            }
             if (got == 0)
-                break;   // cannot happen with a memory source; guards the loop
+                break;
             if (job.listener)
-                job.listener->rows_ready(y - job.region_y0, y + got - job.region_y0);
+                job.listener->rows_ready(r, r + got);
         }
     }
     // Nothing past the last needed row is decoded: dropping the decoder mid-image is allowed.
@@ -271,10 +286,16 @@ JpegRegion JpegSource::decode(const CropBox& box, double margin_px, int scale_de
     region.y0 = y0;
     region.scale_denom = scale_denom;
     region.full_size = size_;
-    region.image = new_big_image(int(probe.out_w), y1 - y0,
-                          grey_ ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    region.format = grey_ ? QImage::Format_Grayscale8 : QImage::Format_RGB32;
+    region.size = QSize(int(probe.out_w), y1 - y0);
+    // A listener that takes each row as it comes may have them through a ring of rows: a
+    // 24-megapixel photo's region is then never in memory whole, and the decoder never waits on
+    // the system mapping fresh pages for it.
+    region.ring_rows = listener ? std::min(listener->rows_to_keep(region), y1 - y0) : 0;
+    const int held_rows = region.ring_rows > 0 ? region.ring_rows : y1 - y0;
+    region.image = new_big_image(int(probe.out_w), held_rows, region.format);
     if (region.image.isNull())
-        fail(path_, QString("not enough memory for %1 x %2 pixels").arg(probe.out_w).arg(y1 - y0));
+        fail(path_, QString("not enough memory for %1 x %2 pixels").arg(probe.out_w).arg(held_rows));
 
     // One decoder, top to bottom. Entropy-coded data can only be read from its start, so a
     // second decoder on a lower band would first read through every row above it: several
@@ -286,6 +307,7 @@ JpegRegion JpegSource::decode(const CropBox& box, double margin_px, int scale_de
     job.row_end = y1;
     job.pixels = region.image.bits();
     job.stride = region.image.bytesPerLine();
+    job.ring_rows = region.ring_rows;
     job.listener = listener;
     if (listener)
         listener->region_ready(region);

@@ -25,9 +25,12 @@ bool jpeg_bytes_complete(const uchar* data, qint64 size);
 // (x0, y0), both in the decoded (possibly scaled) pixel grid.
 struct JpegRegion
 {
-    QImage image;       // Grayscale8 or RGB32
+    QImage image;       // the pixels; with ring_rows, ring_rows rows of them at a time
+    QImage::Format format = QImage::Format_RGB32;   // or Grayscale8
+    QSize size;         // the region's size in decoded pixels
     int x0 = 0;
     int y0 = 0;
+    int ring_rows = 0;  // > 0: region row r is image row r % ring_rows, while it is current
     int scale_denom = 1;
     QSize full_size;    // the whole image at full scale
 };
@@ -38,12 +41,23 @@ class JpegDecodeListener
 {
 public:
     virtual ~JpegDecodeListener() = default;
-    // The region's size and place are known and its image allocated; no row is decoded yet.
-    // Called on the decoding caller's thread; may throw (the decode is then abandoned).
+    // The region's size and place are known, its image not made yet. Returns how many rows the
+    // decoder need keep at once: 0 keeps the whole region in region.image; a listener that is
+    // done with each row once told about it may ask for a few instead (see wait_for_room), and
+    // the region is then never in memory whole. Called on the decoding caller's thread; may
+    // throw (the decode is then abandoned).
+    virtual int rows_to_keep(const JpegRegion& region) { (void)region; return 0; }
+    // The region's image is made; no row is decoded yet. Called on the decoding caller's thread;
+    // may throw (the decode is then abandoned).
     virtual void region_ready(const JpegRegion& region) = 0;
-    // Rows [row_begin, row_end) of region.image hold their final pixels. Called on the
-    // decoding thread, top to bottom, a few rows at a time; must not throw.
+    // Rows [row_begin, row_end) of the region hold their final pixels. Called on the decoding
+    // thread, top to bottom, a few rows at a time; must not throw.
     virtual void rows_ready(int row_begin, int row_end) noexcept = 0;
+    // With a ring of rows: returns once the rows below row_end - ring_rows are done with, so
+    // that the decoder may write rows up to row_end over them. Called on the decoding thread;
+    // may do the outstanding work itself, and must where nothing else would (a single core);
+    // must not throw.
+    virtual void wait_for_room(int row_end) noexcept { (void)row_end; }
 };
 
 // One JPEG file, opened for region decoding: the file is mapped, checked for completeness and

@@ -56,8 +56,8 @@ struct Taps
     std::vector<int> first;
     std::vector<int> count;
     std::vector<int32_t> weights;
-    // For the three-channel vector loop (see with_pair_weights): per output pixel and group of
-    // four taps, 16 high parts, then 16 low parts.
+    // For the three- and four-channel vector loops (see with_pair_weights): per output pixel
+    // and group of four taps, 16 high parts, then 16 low parts.
     std::vector<int16_t> pair_weights;
 };
 
@@ -109,13 +109,13 @@ Taps compute_taps(int in_size, double in0, double in1, int out_size)
     return compute_taps(in_size, in0, in1, out_size, 0, out_size);
 }
 
-// The three-channel vector loop multiplies 16-bit samples by 16-bit weights, two taps at once
-// (pmaddwd), so each weight w is split into w >> 15 and w & 0x7fff, both within 16 bits (|w| is
-// below 2^23): sum(p * w) = sum(p * high) * 2^15 + sum(p * low), exactly, in 32-bit arithmetic
-// that wraps alike however it is grouped. A group of four taps is laid out as the loop reads its
-// pixels: taps 0 and 1 in the low 128 bits, 2 and 3 in the high, as (w0, w1) once per channel
-// and a zero pair for the fourth; taps past the pixel's count weigh zero.
-Taps with_pair_weights(Taps t)
+// The vector loops of three and four channels multiply 16-bit samples by 16-bit weights, two
+// taps at once (pmaddwd), so each weight w is split into w >> 15 and w & 0x7fff, both within 16
+// bits (|w| is below 2^23): sum(p * w) = sum(p * high) * 2^15 + sum(p * low), exactly, in 32-bit
+// arithmetic that wraps alike however it is grouped. A group of four taps is laid out as the loop
+// reads its pixels: taps 0 and 1 in the low 128 bits, 2 and 3 in the high, as (w0, w1) once per
+// channel (a zero pair for a missing fourth); taps past the pixel's count weigh zero.
+Taps with_pair_weights(Taps t, int channels)
 {
     const int groups = (t.ksize + 3) / 4;
     const std::size_t n_out = t.first.size();
@@ -126,7 +126,7 @@ Taps with_pair_weights(Taps t)
             int16_t* group = &t.pair_weights[(xx * std::size_t(groups) + std::size_t(x / 4)) * 32];
             const int half = (x % 4) / 2, in_pair = x % 2;
             const auto high = int16_t(w[x] >> 15), low = int16_t(w[x] & 0x7fff);
-            for (int c = 0; c < 3; ++c) {
+            for (int c = 0; c < channels; ++c) {
                 group[half * 8 + c * 2 + in_pair] = high;
                 group[16 + half * 8 + c * 2 + in_pair] = low;
             }
@@ -140,7 +140,7 @@ Taps horizontal_taps(int channels, int in_size, double in0, double in1, int out_
                      int out1)
 {
     Taps t = compute_taps(in_size, in0, in1, out_size, out0, out1);
-    return channels == 3 ? with_pair_weights(std::move(t)) : t;
+    return channels >= 3 ? with_pair_weights(std::move(t), channels) : t;
 }
 
 inline uint8_t clip8(int32_t v)
@@ -190,62 +190,35 @@ void vertical_row(const uint8_t* const* rows, const int32_t* w, int n, int row_b
 // The same sums with AVX2: integer arithmetic in the same order of magnitude, so the results are
 // bit for bit those of the plain loops above.
 
-// Four channels: two taps per step, eight 32-bit lanes (two pixels of four channels).
-VANTOREL_AVX2_FUNCTION void horizontal_row4_avx2(const uint8_t* in, uint8_t* out, int out_w,
-                                                 const Taps& taps, bool mirror)
+// Three or four channels: taps in fours from one 16-byte load, shuffled into 16-bit pairs per
+// channel and multiplied two taps at a time by the split weights of with_pair_weights; single
+// taps near the end of the row, where a wide load would reach past it. in_bytes is the source
+// row's length.
+template <int C>
+VANTOREL_AVX2_FUNCTION void horizontal_row_pairs_avx2(const uint8_t* in, std::size_t in_bytes,
+                                                      uint8_t* out, int out_w, const Taps& taps,
+                                                      bool mirror)
 {
-    const __m256i spread = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
-    for (int xx = 0; xx < out_w; ++xx) {
-        const int32_t* w = &taps.weights[std::size_t(xx) * std::size_t(taps.ksize)];
-        const uint8_t* p = in + std::size_t(taps.first[std::size_t(xx)]) * 4;
-        const int n = taps.count[std::size_t(xx)];
-        __m256i acc = _mm256_setzero_si256();
-        int x = 0;
-        for (; x + 2 <= n; x += 2) {
-            const __m256i px = _mm256_cvtepu8_epi32(
-                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + x * 4)));
-            const __m256i wv = _mm256_permutevar8x32_epi32(
-                _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + x))),
-                spread);
-            acc = _mm256_add_epi32(acc, _mm256_mullo_epi32(px, wv));
-        }
-        __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
-        if (x < n) {
-            int32_t last;
-            std::memcpy(&last, p + x * 4, 4);
-            sum = _mm_add_epi32(sum, _mm_mullo_epi32(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(last)),
-                                                     _mm_set1_epi32(w[x])));
-        }
-        sum = _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(ROUND_HALF)), PRECISION_BITS);
-        sum = _mm_packus_epi16(_mm_packs_epi32(sum, sum), sum);
-        const int32_t px = _mm_cvtsi128_si32(sum);
-        std::memcpy(out + std::size_t(mirror ? out_w - 1 - xx : xx) * 4, &px, 4);
-    }
-}
-
-// Three channels: taps in fours from one 16-byte load (12 bytes used), shuffled into 16-bit
-// pairs per channel and multiplied two taps at a time by the split weights of with_pair_weights;
-// single taps near the end of the row, where a wide load would reach past it. in_bytes is the
-// source row's length.
-VANTOREL_AVX2_FUNCTION void horizontal_row3_avx2(const uint8_t* in, std::size_t in_bytes, uint8_t* out,
-                                                 int out_w, const Taps& taps, bool mirror)
-{
-    // Low half: (r0, r1, g0, g1, b0, b1, 0, 0) as 16-bit lanes; high half the same of taps 2, 3.
-    const __m256i pick = _mm256_setr_epi8(0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1,
-                                          6, -1, 9, -1, 7, -1, 10, -1, 8, -1, 11, -1, -1, -1, -1, -1);
+    // Low half: (c0 of tap 0, c0 of tap 1, c1 of tap 0, ...) as 16-bit lanes; high half the same
+    // of taps 2 and 3. Three channels leave the fourth pair zero.
+    const __m256i pick = C == 3
+        ? _mm256_setr_epi8(0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1,
+                           6, -1, 9, -1, 7, -1, 10, -1, 8, -1, 11, -1, -1, -1, -1, -1)
+        : _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1,
+                           8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1);
     const int groups = (taps.ksize + 3) / 4;
     for (int xx = 0; xx < out_w; ++xx) {
         const int32_t* w = &taps.weights[std::size_t(xx) * std::size_t(taps.ksize)];
         const int16_t* pw = &taps.pair_weights[std::size_t(xx) * std::size_t(groups) * 32];
-        const std::size_t first_byte = std::size_t(taps.first[std::size_t(xx)]) * 3;
+        const std::size_t first_byte = std::size_t(taps.first[std::size_t(xx)]) * C;
         const uint8_t* p = in + first_byte;
         const int n = taps.count[std::size_t(xx)];
         const std::size_t room = in_bytes - first_byte;
         __m256i high = _mm256_setzero_si256(), low = _mm256_setzero_si256();
         int x = 0;
-        for (; x < n && std::size_t(x) * 3 + 16 <= room; x += 4, pw += 32) {
+        for (; x < n && std::size_t(x) * C + 16 <= room; x += 4, pw += 32) {
             const __m256i px = _mm256_shuffle_epi8(
-                _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x * 3))),
+                _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x * C))),
                 pick);
             high = _mm256_add_epi32(high, _mm256_madd_epi16(
                 px, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pw))));
@@ -255,17 +228,21 @@ VANTOREL_AVX2_FUNCTION void horizontal_row3_avx2(const uint8_t* in, std::size_t 
         const __m256i acc = _mm256_add_epi32(_mm256_slli_epi32(high, 15), low);
         __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
         for (; x < n; ++x) {
-            const __m128i one = _mm_setr_epi32(p[x * 3], p[x * 3 + 1], p[x * 3 + 2], 0);
+            const __m128i one = _mm_setr_epi32(p[x * C], p[x * C + 1], p[x * C + 2], C == 4 ? p[x * C + 3] : 0);
             sum = _mm_add_epi32(sum, _mm_mullo_epi32(one, _mm_set1_epi32(w[x])));
         }
         sum = _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(ROUND_HALF)), PRECISION_BITS);
         sum = _mm_packus_epi16(_mm_packs_epi32(sum, sum), sum);
-        // Straight from the register, two bytes and one: no round trip through memory.
+        // Straight from the register: no round trip through memory.
         const auto px = uint32_t(_mm_cvtsi128_si32(sum));
-        uint8_t* o = out + std::size_t(mirror ? out_w - 1 - xx : xx) * 3;
-        const auto rg = uint16_t(px);
-        std::memcpy(o, &rg, 2);
-        o[2] = uint8_t(px >> 16);
+        uint8_t* o = out + std::size_t(mirror ? out_w - 1 - xx : xx) * C;
+        if constexpr (C == 4) {
+            std::memcpy(o, &px, 4);
+        } else {
+            const auto rg = uint16_t(px);
+            std::memcpy(o, &rg, 2);
+            o[2] = uint8_t(px >> 16);
+        }
     }
 }
 
@@ -314,7 +291,7 @@ void filter_row(int channels, const uint8_t* in, int in_w, uint8_t* out, int out
     case 3:
 #ifdef VANTOREL_X86_SIMD
         if (use_avx2()) {
-            horizontal_row3_avx2(in, std::size_t(in_w) * 3, out, out_w, taps, mirror);
+            horizontal_row_pairs_avx2<3>(in, std::size_t(in_w) * 3, out, out_w, taps, mirror);
             break;
         }
 #endif
@@ -323,7 +300,7 @@ void filter_row(int channels, const uint8_t* in, int in_w, uint8_t* out, int out
     default:
 #ifdef VANTOREL_X86_SIMD
         if (use_avx2()) {
-            horizontal_row4_avx2(in, out, out_w, taps, mirror);
+            horizontal_row_pairs_avx2<4>(in, std::size_t(in_w) * 4, out, out_w, taps, mirror);
             break;
         }
 #endif
@@ -471,6 +448,7 @@ struct BandedResample::Plan
     bool mirror = false;
     bool need_h = false, need_v = false;
     Taps htaps, vtaps;
+    int src_w = 0;
     int row0 = 0, row1 = 0;   // the source rows the vertical pass reads
     QImage mid;               // horizontally filtered rows [row0, row1)
     uint8_t* mid_bits = nullptr;   // taken once: concurrent writers never touch the QImage
@@ -487,6 +465,7 @@ BandedResample::BandedResample(QImage::Format src_format, QSize src_size, const 
         throw std::invalid_argument("resample: target size must be positive");
     }
     p.format = src_format;
+    p.src_w = src_size.width();
     p.channels = channels_of(src_format);
     p.dst_w = dst_w;
     p.dst_h = dst_h;
@@ -529,12 +508,23 @@ void BandedResample::filter_rows(const QImage& src, int row_begin, int row_end)
     if (!p.need_h)
         return;
     const int begin = std::max(row_begin, p.row0), end = std::min(row_end, p.row1);
-    for (int y = begin; y < end; ++y) {
-        const uint8_t* in = src.constScanLine(y);
-        // Callers pass disjoint rows, so concurrent calls never write the same row.
-        uint8_t* out = p.mid_bits + qsizetype(y - p.row0) * p.mid_stride;
-        filter_row(p.channels, in, src.width(), out, p.dst_w, p.htaps, p.mirror);
-    }
+    for (int y = begin; y < end; ++y)
+        filter_row(src.constScanLine(y), y);
+}
+
+void BandedResample::filter_row(const uchar* row, int y)
+{
+    const Plan& p = *plan_;
+    if (!p.need_h || y < p.row0 || y >= p.row1)
+        return;
+    // Callers pass disjoint rows, so concurrent calls never write the same row.
+    uint8_t* out = p.mid_bits + qsizetype(y - p.row0) * p.mid_stride;
+    vantorel::filter_row(p.channels, row, p.src_w, out, p.dst_w, p.htaps, p.mirror);
+}
+
+bool BandedResample::finish_reads_source() const
+{
+    return !plan_->need_h;
 }
 
 void BandedResample::filter_all_rows(const QImage& src)

@@ -63,6 +63,11 @@ public:
 
     // Horizontal pass over src rows [row_begin, row_end); rows the result never reads are skipped.
     void filter_rows(const QImage& src, int row_begin, int row_end);
+    // The same for source row y alone, its pixels at `row` (a row kept in a ring, say).
+    void filter_row(const uchar* row, int y);
+    // Whether finish() reads the source itself (an axis kept as it is is not filtered): the
+    // caller must then keep every row until then, not only hand each over once.
+    bool finish_reads_source() const;
     // Horizontal pass over all needed rows, split across cores.
     void filter_all_rows(const QImage& src);
     // Vertical pass (split across cores) over the filtered rows; src must be complete by now.

@@ -275,8 +275,8 @@ double mean_abs_difference(const QImage& a, const QImage& b)
 
 TEST(JpegCanvas, PartialDecodeGivesTheWholeDecodeCanvas)
 {
-    // Only the rows and columns the filter reaches are decoded, by several decoders on bands of
-    // rows; the canvas must be exactly the one made from the whole decoded file.
+    // Only the rows and columns the filter reaches are decoded, through a ring of rows resampled
+    // as they come; the canvas must be exactly the one made from the whole decoded file.
     TempDir dir;
     struct Source { const char* name; QString path; };
     const Source sources[] = {
