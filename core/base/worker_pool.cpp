@@ -36,10 +36,14 @@ struct Batch
 class Pool
 {
 public:
+    // Never destroyed: the workers wait until the process ends and go with it. Joining them at
+    // exit would have each unmap its stack while the others still run, every unmapping
+    // interrupting every core the process runs on; in a short command that was several percent
+    // of its time.
     static Pool& instance()
     {
-        static Pool pool;
-        return pool;
+        static Pool* pool = new Pool;
+        return *pool;
     }
 
     int threads() const { return int(workers_.size()) + 1; }
@@ -68,21 +72,6 @@ public:
         lock.unlock();
         if (batch.error)
             std::rethrow_exception(batch.error);
-    }
-
-    ~Pool()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            stopping_ = true;
-        }
-        work_ready_.notify_all();
-        for (std::thread& t : workers_) {
-            if (t.get_id() == std::this_thread::get_id())
-                t.detach();   // the process is ending from inside a task
-            else
-                t.join();
-        }
     }
 
     Pool(const Pool&) = delete;
@@ -138,9 +127,7 @@ private:
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
             Batch* batch = nullptr;
-            work_ready_.wait(lock, [&] { return stopping_ || (batch = joinable_batch()) != nullptr; });
-            if (stopping_)
-                return;
+            work_ready_.wait(lock, [&] { return (batch = joinable_batch()) != nullptr; });
             ++batch->helpers;
             run_from(*batch, lock);
             --batch->helpers;
@@ -152,7 +139,6 @@ private:
     std::mutex mutex_;
     std::condition_variable work_ready_;
     std::vector<Batch*> batches_;   // calls under way, oldest first
-    bool stopping_ = false;
     std::vector<std::thread> workers_;
 };
 
