@@ -1,8 +1,9 @@
 // vantorel-cli gang JOB.json [--roll] [--no-guides] [--dpi N] [--layout-json] (-o OUT.pdf | --print ...)
 //
 // A multi-design sheet job from a JSON file: every design with its size and copies, arranged onto
-// as few sheets as possible, saved as one PDF or printed as one job. Sheets are composed one at a
-// time as the writer asks for them, so a long job never holds more than one sheet in memory.
+// as few sheets as possible, saved as one PDF or printed as one job. Sheets are composed as the
+// writer asks for them, one ahead of the one being written, so a long job never holds more than
+// two sheets in memory.
 // With --roll the job goes onto a roll as wide as the sheet, in pages no longer than the sheet,
 // each cut to the length its copies need.
 #include "cli/cli.h"

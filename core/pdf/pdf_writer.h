@@ -1,5 +1,5 @@
 #pragma once
-// A PDF written page by page as pages arrive, so memory holds one page whatever the page count.
+// A PDF written page by page as pages arrive, so it holds no page once written, whatever the count.
 // Every page has an exact box (the document's size, or one of its own) and holds one image drawn
 // edge to edge: an 8-bit RGB PNG whose compressed data is copied into the file unchanged (Flate
 // with the PNG predictor), so nothing is compressed twice and nothing is lost.

@@ -8,8 +8,8 @@
 // snapshot alone until the button is pressed again, so what was previewed is what comes out.
 // Thumbnails are rendered once per loaded PDF; choosing and ordering only move the list's items.
 // The preview composes the one sheet on screen at 96 DPI; print and save compose the sheets at
-// 300 DPI one at a time as the PDF writer asks for them, so memory holds one sheet however long
-// the selection.
+// 300 DPI as the PDF writer asks for them, one ahead of the one being written, so memory holds two
+// sheets however long the selection.
 #include "core/output/printing.h"
 #include "core/store/presets.h"
 #include "ui/shared/page_output.h"
