@@ -34,28 +34,18 @@ struct DropContext
 };
 using ContextPtr = std::unique_ptr<fz_context, DropContext>;
 
-// Decoded images and fonts kept by a renderer's contexts together. MuPDF's default (256 MB) would
-// let a long job over an image-heavy document grow by that much; a page's worth is what helps.
-constexpr std::size_t RENDER_STORE_BYTES = std::size_t(48) << 20;
+// Decoded images and fonts a renderer's context keeps. MuPDF's default (256 MB) would let a
+// long run over an image-heavy document grow by that much per thread; a page's worth is what
+// helps.
+constexpr std::size_t RENDER_STORE_BYTES = std::size_t(32) << 20;
 
-// A fresh context for one call: MuPDF contexts are not shared across threads without locking,
-// and a private one leaves nothing behind between calls.
-ContextPtr new_context(const QString& pdf_path, std::size_t store_bytes = FZ_STORE_DEFAULT,
-                       const fz_locks_context* locks = nullptr)
+// A fresh context: MuPDF contexts are not shared across threads without locking, and a private
+// one leaves nothing behind between calls. (Clones of one context would share their store, but
+// MuPDF then takes one lock around every allocation of every thread: thumbnails of a 200-page
+// document took ten times as long.)
+ContextPtr new_context(const QString& pdf_path, std::size_t store_bytes = FZ_STORE_DEFAULT)
 {
-    fz_context* ctx = fz_new_context(nullptr, locks, store_bytes);
-    if (!ctx)
-        throw PdfError(pdf_path + ": cannot start the PDF renderer");
-    fz_set_warning_callback(ctx, silent, nullptr);
-    fz_set_error_callback(ctx, silent, nullptr);
-    return ContextPtr(ctx);
-}
-
-// A context for another thread, sharing the base context's store of decoded images and fonts
-// (the base must have been made with locks).
-ContextPtr clone_context(const QString& pdf_path, fz_context* base)
-{
-    fz_context* ctx = fz_clone_context(base);
+    fz_context* ctx = fz_new_context(nullptr, nullptr, store_bytes);
     if (!ctx)
         throw PdfError(pdf_path + ": cannot start the PDF renderer");
     fz_set_warning_callback(ctx, silent, nullptr);
@@ -90,14 +80,13 @@ struct OpenPdf
     int page_count = 0;
 };
 
-// Opens the document with a context of its own, or with a clone of `base` when given.
-OpenPdf open_pdf(const QString& pdf_path, fz_context* base = nullptr)
+// Opens the document with a context of its own, whose store keeps at most store_bytes.
+OpenPdf open_pdf(const QString& pdf_path, std::size_t store_bytes = FZ_STORE_DEFAULT)
 {
     return_large_buffers_to_system();
     if (!QFileInfo(pdf_path).isFile())
         throw PdfError(pdf_path + ": no such file");
-    OpenPdf pdf{base ? clone_context(pdf_path, base) : new_context(pdf_path),
-                DocumentPtr(nullptr, DropDocument{nullptr}), 0};
+    OpenPdf pdf{new_context(pdf_path, store_bytes), DocumentPtr(nullptr, DropDocument{nullptr}), 0};
     fz_context* ctx = pdf.ctx.get();
     const QByteArray path_utf8 = pdf_path.toUtf8();
 
@@ -212,18 +201,13 @@ QImage render_page(const OpenPdf& pdf, const QString& pdf_path, int index, float
 
 }  // namespace
 
-// The locks MuPDF asks for when contexts are cloned: one mutex per lock number.
 struct PdfRenderer::Impl
 {
     QString path;
-    std::mutex locks[FZ_LOCK_MAX];
-    fz_locks_context lock_calls{this, [](void* user, int lock) { static_cast<Impl*>(user)->locks[lock].lock(); },
-                                [](void* user, int lock) { static_cast<Impl*>(user)->locks[lock].unlock(); }};
-    ContextPtr base;
     int page_count = 0;
     std::mutex lanes_mutex;
-    // Each an open document with a clone of the base context, used by one task at a time; made
-    // on demand, kept for the renderer's next pages. Dropped before the base context.
+    // Each an open document with a context of its own, used by one task at a time; made on
+    // demand, kept for the renderer's next pages.
     std::vector<std::unique_ptr<OpenPdf>> free_lanes;
 
     std::unique_ptr<OpenPdf> take_lane()
@@ -236,7 +220,7 @@ struct PdfRenderer::Impl
                 return lane;
             }
         }
-        return std::make_unique<OpenPdf>(open_pdf(path, base.get()));
+        return std::make_unique<OpenPdf>(open_pdf(path, RENDER_STORE_BYTES));
     }
 
     void give_back(std::unique_ptr<OpenPdf> lane)
@@ -265,18 +249,13 @@ struct PdfRenderer::Impl
 PdfRenderer::PdfRenderer(const QString& pdf_path) : impl_(std::make_unique<Impl>())
 {
     impl_->path = pdf_path;
-    impl_->base = new_context(pdf_path, RENDER_STORE_BYTES, &impl_->lock_calls);
     // Opened once here so that a document that cannot be read fails now, and as the first lane.
-    auto first = std::make_unique<OpenPdf>(open_pdf(pdf_path, impl_->base.get()));
+    auto first = std::make_unique<OpenPdf>(open_pdf(pdf_path, RENDER_STORE_BYTES));
     impl_->page_count = first->page_count;
     impl_->give_back(std::move(first));
 }
 
-PdfRenderer::~PdfRenderer()
-{
-    if (impl_)
-        impl_->free_lanes.clear();   // every clone before the base context
-}
+PdfRenderer::~PdfRenderer() = default;
 
 int PdfRenderer::page_count() const
 {

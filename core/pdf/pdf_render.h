@@ -36,9 +36,9 @@ void render_pages_each(const QString& pdf_path, const std::vector<int>& page_ind
 
 // One document opened for several renders (the pages of one sheet): opened and checked once,
 // then rendered by up to as many threads at once as a call asks for, each with its own document
-// handle and a clone of one MuPDF context, so that they share one bounded store of decoded
-// images and fonts. The handles stay open until the renderer goes. Throws PdfError as above.
-// One call at a time.
+// handle and MuPDF context (whose store of decoded images and fonts is bounded), made when first
+// needed and kept for the next pages. The handles stay open until the renderer goes. Throws
+// PdfError as above. One call at a time.
 class PdfRenderer
 {
 public:
