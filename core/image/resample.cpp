@@ -217,9 +217,8 @@ VANTOREL_AVX2_FUNCTION void horizontal_row_pairs_avx2(const uint8_t* in, std::si
         __m256i high = _mm256_setzero_si256(), low = _mm256_setzero_si256();
         int x = 0;
         for (; x < n && std::size_t(x) * C + 16 <= room; x += 4, pw += 32) {
-            const __m256i px = _mm256_shuffle_epi8(
-                _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x * C))),
-                pick);
+            const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x * C));
+            const __m256i px = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(four), pick);
             high = _mm256_add_epi32(high, _mm256_madd_epi16(
                 px, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pw))));
             low = _mm256_add_epi32(low, _mm256_madd_epi16(
@@ -228,7 +227,8 @@ VANTOREL_AVX2_FUNCTION void horizontal_row_pairs_avx2(const uint8_t* in, std::si
         const __m256i acc = _mm256_add_epi32(_mm256_slli_epi32(high, 15), low);
         __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
         for (; x < n; ++x) {
-            const __m128i one = _mm_setr_epi32(p[x * C], p[x * C + 1], p[x * C + 2], C == 4 ? p[x * C + 3] : 0);
+            const __m128i one =
+                _mm_setr_epi32(p[x * C], p[x * C + 1], p[x * C + 2], C == 4 ? p[x * C + 3] : 0);
             sum = _mm_add_epi32(sum, _mm_mullo_epi32(one, _mm_set1_epi32(w[x])));
         }
         sum = _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(ROUND_HALF)), PRECISION_BITS);
@@ -485,8 +485,8 @@ BandedResample::BandedResample(QImage::Format src_format, QSize src_size, const 
         }
     }
     if (p.need_h) {
-        p.htaps = horizontal_taps(p.channels, src_size.width(), box.left, box.left + box.width, dst_w,
-                                  0, dst_w);
+        p.htaps = horizontal_taps(p.channels, src_size.width(), box.left, box.left + box.width,
+                                  dst_w, 0, dst_w);
         p.mid = new_big_image(dst_w, p.row1 - p.row0, src_format);
         if (p.mid.isNull()) {
             delete plan_;

@@ -5,8 +5,9 @@
 //
 // Every edit of the list re-arranges all copies and recomposes the shown sheet at 96 DPI. Print
 // and save compose the 300 DPI sheets as the PDF writer asks for them, one ahead of the one being
-// written, so a job of two hundred A3 sheets holds two sheets in memory, not ten gigabytes. Copies the arrangement
-// cannot place are named at once in the status line and again, as a question, before output;
+// written, so a job of two hundred A3 sheets holds two sheets in memory, not ten gigabytes.
+// Copies the arrangement cannot place are named at once in the status line and again, as a
+// question, before output;
 // a design whose image cannot be read is marked in its row and keeps print and save from running
 // until it is replaced or removed.
 //
