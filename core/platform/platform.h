@@ -25,6 +25,11 @@ std::string executable_dir();
 // The default printer's name, or nothing when there is none or the spooler cannot be asked.
 std::optional<std::string> default_printer_name();
 
+// Why the spooler cannot be asked at all ("cannot reach the print server /run/cups/cups.sock:
+// Connection refused"), or empty when it answers; tells "no default printer" apart from "no
+// print server". Asked only after a look-up found nothing, as it may wait a few seconds.
+std::string print_service_problem();
+
 // The names of the local and connected printers, in the spooler's order; empty on failure.
 // A printer reached through a network connection keeps its name as the spooler gives it
 // (on Windows "\\server\name").
@@ -61,5 +66,21 @@ ProcessResult run_process(const std::vector<std::string>& argv, int timeout_ms);
 // Starts argv as run_process does and returns at once; the child is not waited for. Throws
 // PlatformError when it cannot be started.
 void start_detached(const std::vector<std::string>& argv);
+
+// Ending cleanly when stopped from outside. A command-line run ended by Ctrl+C, a kill or a
+// closed terminal must leave no temporary file behind and no print tool running. Temporary files
+// are listed here while they exist, and run_process lists the child it waits for; once
+// end_cleanly_on_signals() has run, SIGINT, SIGTERM and SIGHUP (on Windows Ctrl+C, Ctrl+Break and
+// closing the console) stop that child with whatever it started, remove the listed files and end
+// the process with 128 + the signal's number: 130, 143, 129.
+
+// Lists a file (UTF-8 path) for removal; returns the token for untrack_temporary_file, or -1
+// when the list is full, when only its owner removes it. Safe from any thread.
+int track_temporary_file(const std::string& path);
+void untrack_temporary_file(int token);
+
+// Installs the handlers, for the command line. A signal already ignored when the program
+// started (nohup) stays ignored.
+void end_cleanly_on_signals();
 
 }  // namespace vantorel::platform

@@ -1,9 +1,12 @@
 #include "core/platform/platform.h"
 
+#include "core/platform/cleanup_list.h"
+
 #include <windows.h>
 #include <winspool.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,7 +109,41 @@ std::wstring system_program(const wchar_t* exe)
     return std::wstring(dir, n) + L"\\" + exe;
 }
 
+// The job holding the tool run_process waits for, null when none: what the console handler ends.
+std::atomic<HANDLE> running_job{nullptr};
+
+void remove_tracked(const char* path)
+{
+    const std::wstring wide = to_wide(path);
+    if (!DeleteFileW(wide.c_str()))
+        RemoveDirectoryW(wide.c_str());
+}
+
+// Runs on a thread of its own. The exit codes follow the POSIX ones: Ctrl+C as SIGINT (130),
+// Ctrl+Break as SIGBREAK (149), a closed console or an ending session as SIGHUP (129).
+BOOL WINAPI on_console_event(DWORD event)
+{
+    DWORD code = 0;
+    switch (event) {
+    case CTRL_C_EVENT: code = 130; break;
+    case CTRL_BREAK_EVENT: code = 149; break;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT: code = 129; break;
+    default: return FALSE;
+    }
+    if (const HANDLE job = running_job.load())
+        TerminateJobObject(job, 1);
+    for_each_tracked_file(remove_tracked);
+    ExitProcess(code);
+}
+
 }  // namespace
+
+void end_cleanly_on_signals()
+{
+    SetConsoleCtrlHandler(on_console_event, TRUE);
+}
 
 std::string executable_dir()
 {
@@ -130,6 +167,12 @@ std::optional<std::string> default_printer_name()
     if (name.empty())
         return std::nullopt;
     return to_utf8(name);
+}
+
+std::string print_service_problem()
+{
+    // The spooler runs with Windows itself; a stopped one shows as having no printers.
+    return {};
 }
 
 std::vector<std::string> list_printers()
@@ -235,6 +278,8 @@ ProcessResult run_process(const std::vector<std::string>& argv, int timeout_ms)
     }
     Handle process(pi.hProcess), thread(pi.hThread);
     const bool in_job = job && AssignProcessToJobObject(job.get(), pi.hProcess);
+    if (in_job)
+        running_job.store(job.get());
     ResumeThread(pi.hThread);
 
     constexpr std::size_t STDERR_LIMIT = 64 * 1024;
@@ -263,6 +308,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, int timeout_ms)
         if (GetTickCount64() >= deadline)
             break;
     }
+    running_job.store(nullptr);
     if (!exited) {
         if (in_job)
             TerminateJobObject(job.get(), 1);
