@@ -179,8 +179,7 @@ QImage compose_sheet(const Page& placements, double sheet_width_cm, double sheet
                             + " DPI has no pixels");
     QImage sheet(sheet_w_px, sheet_h_px, QImage::Format_RGB888);
     if (sheet.isNull())
-        throw VantorelError("not enough memory for a sheet of " + QString::number(sheet_w_px)
-                            + " x " + QString::number(sheet_h_px) + " px");
+        throw out_of_memory_error("a sheet", sheet_w_px, sheet_h_px, sheet_width_cm, sheet_height_cm, dpi);
     sheet.fill(Qt::white);
 
     std::vector<Box> boxes;

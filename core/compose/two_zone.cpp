@@ -224,6 +224,10 @@ QImage compose_split_zones(const QString& path_a, const QString& path_b, double 
                            double height_cm, double split_ratio, const QString& direction, int dpi,
                            double zoom_a, ZonePan pan_a, double zoom_b, ZonePan pan_b)
 {
+    constexpr double MAX_SIDE_PX = 1 << 30;
+    if (!(width_cm / 2.54 * dpi < MAX_SIDE_PX) || !(height_cm / 2.54 * dpi < MAX_SIDE_PX))
+        throw VantorelError(QString("a two-zone canvas of %1 x %2 cm at %3 DPI is too large")
+                                .arg(width_cm).arg(height_cm).arg(dpi));
     const int width_px = cm_to_px(width_cm, dpi), height_px = cm_to_px(height_cm, dpi);
     const bool horizontal = direction == QLatin1String("horizontal");
     if (width_px < (horizontal ? 1 : 2) || height_px < (horizontal ? 2 : 1))
@@ -251,15 +255,19 @@ QImage compose_split_zones(const QString& path_a, const QString& path_b, double 
         failure_a = std::current_exception();
     }
     reader_b.join();
-    if (failure_a)
-        std::rethrow_exception(failure_a);
-    if (failure_b)
-        std::rethrow_exception(failure_b);
+    try {
+        if (failure_a)
+            std::rethrow_exception(failure_a);
+        if (failure_b)
+            std::rethrow_exception(failure_b);
 
-    QImage canvas = white_rgb(width_px, height_px);
-    paste_rgb(canvas, part_a.part, boxes.offset_a + part_a.at, QRect(boxes.offset_a, boxes.size_a));
-    paste_rgb(canvas, part_b.part, boxes.offset_b + part_b.at, QRect(boxes.offset_b, boxes.size_b));
-    return canvas;
+        QImage canvas = white_rgb(width_px, height_px);
+        paste_rgb(canvas, part_a.part, boxes.offset_a + part_a.at, QRect(boxes.offset_a, boxes.size_a));
+        paste_rgb(canvas, part_b.part, boxes.offset_b + part_b.at, QRect(boxes.offset_b, boxes.size_b));
+        return canvas;
+    } catch (const std::bad_alloc&) {
+        throw out_of_memory_error("a two-zone canvas", width_px, height_px, width_cm, height_cm, dpi);
+    }
 }
 
 }  // namespace vantorel

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 
@@ -14,9 +15,9 @@ namespace vantorel {
 
 namespace {
 
-long floor_div(long a, long b)
+std::int64_t floor_div(std::int64_t a, std::int64_t b)
 {
-    long q = a / b;
+    std::int64_t q = a / b;
     if ((a % b != 0) && ((a < 0) != (b < 0)))
         --q;
     return q;
@@ -78,11 +79,12 @@ std::pair<int, int> compute_grid(int n)
 {
     if (n < 1)
         throw std::invalid_argument("compute_grid: at least one page per sheet");
-    int cols = int(std::sqrt(double(n)));
+    // In 64 bits: the square of the column count passes INT_MAX for n near it.
+    std::int64_t cols = std::int64_t(std::sqrt(double(n)));
     while (cols * cols < n)
         ++cols;
-    const int rows = (n + cols - 1) / cols;
-    return {rows, cols};
+    const std::int64_t rows = (n + cols - 1) / cols;
+    return {int(rows), int(cols)};
 }
 
 CellGeometry _cell_geometry(int n_per_sheet, double sheet_width_cm, double sheet_height_cm,
@@ -98,10 +100,11 @@ CellGeometry _cell_geometry(int n_per_sheet, double sheet_width_cm, double sheet
     g.h_px = cm_to_px(sheet_height_cm, dpi);
     g.margin_px = cm_to_px(margin_cm, dpi);
     g.spacing_px = cm_to_px(spacing_cm, dpi);
-    const long usable_w = long(g.w_px) - 2L * g.margin_px;
-    const long usable_h = long(g.h_px) - 2L * g.margin_px;
-    g.cell_w = int(std::max(1L, floor_div(usable_w - long(g.cols - 1) * g.spacing_px, g.cols)));
-    g.cell_h = int(std::max(1L, floor_div(usable_h - long(g.rows - 1) * g.spacing_px, g.rows)));
+    // In 64 bits: with tens of thousands of columns the gaps alone pass INT_MAX.
+    const std::int64_t usable_w = std::int64_t(g.w_px) - 2 * std::int64_t(g.margin_px);
+    const std::int64_t usable_h = std::int64_t(g.h_px) - 2 * std::int64_t(g.margin_px);
+    g.cell_w = int(std::max<std::int64_t>(1, floor_div(usable_w - std::int64_t(g.cols - 1) * g.spacing_px, g.cols)));
+    g.cell_h = int(std::max<std::int64_t>(1, floor_div(usable_h - std::int64_t(g.rows - 1) * g.spacing_px, g.rows)));
     return g;
 }
 
@@ -116,11 +119,11 @@ QImage compose_nup_sheet_for_indices(const QString& pdf_path,
                                           margin_cm, spacing_cm);
     if (g.w_px <= 0 || g.h_px <= 0)
         throw VantorelError("the sheet size comes to zero pixels");
-    if (long(page_indices_chunk.size()) > long(g.rows) * g.cols)
+    if (std::int64_t(page_indices_chunk.size()) > std::int64_t(g.rows) * g.cols)
         throw std::invalid_argument("compose_nup_sheet_for_indices: more pages than cells");
     QImage sheet(g.w_px, g.h_px, QImage::Format_RGB888);
     if (sheet.isNull())
-        throw std::bad_alloc();
+        throw out_of_memory_error("an N-up sheet", g.w_px, g.h_px, sheet_width_cm, sheet_height_cm, dpi);
     sheet.fill(Qt::white);
     const SheetPixels pixels{sheet.bits(), sheet.bytesPerLine(), sheet.width(), sheet.height()};
 
@@ -141,7 +144,7 @@ QImage compose_nup_sheet_for_indices(const QString& pdf_path,
             fill_rgb888(pixels, cell_x, cell_y, cell_x + t, y1, guide_color);
             fill_rgb888(pixels, x1 - t, cell_y, x1, y1, guide_color);
         }
-    }, 4);
+    }, 4, QSize(g.cell_w, g.cell_h));
     return sheet;
 }
 
@@ -149,7 +152,7 @@ int count_nup_sheets_for_pages(const std::vector<int>& page_indices, int n_per_s
 {
     if (n_per_sheet < 1)
         throw std::invalid_argument("count_nup_sheets_for_pages: at least one page per sheet");
-    return int((long(page_indices.size()) + n_per_sheet - 1) / n_per_sheet);
+    return int((std::int64_t(page_indices.size()) + n_per_sheet - 1) / n_per_sheet);
 }
 
 QImage compose_nup_sheet_at_for_pages(const QString& pdf_path, const std::vector<int>& page_indices,
@@ -160,9 +163,9 @@ QImage compose_nup_sheet_at_for_pages(const QString& pdf_path, const std::vector
 {
     if (n_per_sheet < 1)
         throw std::invalid_argument("compose_nup_sheet_at_for_pages: at least one page per sheet");
-    const long size = long(page_indices.size());
-    const long begin = std::clamp(long(sheet_index) * n_per_sheet, 0L, size);
-    const long end = std::min(size, begin + n_per_sheet);
+    const std::int64_t size = std::int64_t(page_indices.size());
+    const std::int64_t begin = std::clamp<std::int64_t>(std::int64_t(sheet_index) * n_per_sheet, 0, size);
+    const std::int64_t end = std::min(size, begin + n_per_sheet);
     const std::vector<int> chunk(page_indices.begin() + begin, page_indices.begin() + end);
     return compose_nup_sheet_for_indices(pdf_path, chunk, n_per_sheet, sheet_width_cm,
                                          sheet_height_cm, dpi, margin_cm, spacing_cm,
