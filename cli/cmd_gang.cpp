@@ -10,6 +10,7 @@
 #include "core/image/canvas.h"
 #include "core/compose/layout.h"
 #include "core/output/printing.h"
+#include "core/store/json_read.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,7 +47,7 @@ SizeArg job_size(const json& value, const QString& where)
     if (!value.is_string())
         throw VantorelError(where + ": needs a preset key or WxH text, got " + describe(value));
     try {
-        return parse_size(QString::fromStdString(value.get<std::string>()));
+        return parse_size(QString::fromStdString(value.get<std::string>()), "size");
     } catch (const UsageError& e) {
         throw VantorelError(where + ": " + QString::fromUtf8(e.what()));
     }
@@ -60,9 +61,10 @@ GangJob read_job(const QString& job_path)
     const QByteArray bytes = file.readAll();
     json root;
     try {
-        root = json::parse(bytes.constData(), bytes.constData() + bytes.size());
-    } catch (const json::parse_error& e) {
-        throw VantorelError(job_path + ": not valid JSON: " + QString::fromUtf8(e.what()));
+        root = parse_json_text(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    } catch (const JsonTextError& e) {
+        const QString where = e.where.empty() ? QString() : " in " + QString::fromStdString(e.where);
+        throw VantorelError(job_path + ": not valid JSON" + where + ": " + QString::fromUtf8(e.what()));
     }
     if (!root.is_object() || !root.contains("sheet") || !root.contains("designs")
         || !root["designs"].is_array())
@@ -164,15 +166,14 @@ int run_gang(const QStringList& argv)
     ArgReader args(argv);
     const bool guides = !args.flag("--no-guides");
     const bool want_layout = args.flag("--layout-json");
-    const int dpi = parse_int(args.value("--dpi").value_or("300"), "--dpi");
+    const int dpi = parse_int_in(args.value("--dpi").value_or("300"), "--dpi", 1, MAX_DPI);
     const OutputArgs out = read_output_args(args, want_layout);
     const QStringList pos = args.positionals();
     if (pos.size() != 1)
         throw UsageError("give exactly one JOB.json");
-    if (dpi <= 0)
-        throw UsageError("--dpi must be positive");
     if (!out.out_path.isEmpty() && QFileInfo(out.out_path).suffix().toLower() != "pdf")
         throw UsageError(("OUT must end in .pdf: " + out.out_path).toStdString());
+    check_output_target(out.out_path);
 
     const GangJob job = read_job(pos.first());
     for (std::size_t i = 0; i < job.designs.size(); ++i) {
@@ -207,16 +208,16 @@ int run_gang(const QStringList& argv)
         const ImageProducer sheets =
             sheet_images(pages, job.sheet_width_cm, job.sheet_height_cm, dpi, guides);
         const int total = int(pages.size());
-        const bool bar = isatty(fileno(stderr)) != 0;
+        const bool bar = isatty(fileno(cli_stderr())) != 0;
         const ProgressCallback progress = [&](int written) {
             if (out.progress)
                 err_line("page " + QString::number(written) + "/" + QString::number(total));
             else if (bar) {
                 const int filled = written * 30 / total;
-                std::fprintf(stderr, "\r[%s%s] %d/%d", QByteArray(filled, '#').constData(),
+                std::fprintf(cli_stderr(), "\r[%s%s] %d/%d", QByteArray(filled, '#').constData(),
                              QByteArray(30 - filled, ' ').constData(), written, total);
                 if (written == total)
-                    std::fputc('\n', stderr);
+                    std::fputc('\n', cli_stderr());
             }
         };
         if (out.print)

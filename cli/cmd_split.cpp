@@ -13,10 +13,7 @@ double parse_zoom(const std::optional<QString>& text, const QString& what)
 {
     if (!text)
         return 1.0;   // crop to fill
-    const double zoom = parse_double(*text, what);
-    if (!(zoom > 0))
-        throw UsageError((what + " must be positive: " + *text).toStdString());
-    return zoom;
+    return parse_double_in(*text, what, MIN_ZOOM, MAX_ZOOM);
 }
 
 ZonePan parse_pan(const std::optional<QString>& text, const QString& what)
@@ -43,7 +40,7 @@ int run_split(const QStringList& argv)
     const double zoom_b = parse_zoom(args.value("--zoom-b"), "--zoom-b");
     const ZonePan pan_b = parse_pan(args.value("--pan-b"), "--pan-b");
     const bool mirror = !args.flag("--no-mirror");
-    const int dpi = parse_int(args.value("--dpi").value_or("300"), "--dpi");
+    const int dpi = parse_int_in(args.value("--dpi").value_or("300"), "--dpi", 1, MAX_DPI);
     const OutputArgs out = read_output_args(args);
     const QStringList pos = args.positionals();
     if (pos.size() != 2)
@@ -54,10 +51,9 @@ int run_split(const QStringList& argv)
         throw UsageError(("--direction is vertical or horizontal: " + direction).toStdString());
     if (!(ratio > 0 && ratio < 1))
         throw UsageError("--ratio must lie between 0 and 1");
-    if (dpi <= 0)
-        throw UsageError("--dpi must be positive");
     // A two-zone design is never turned to match its images: the product's size as stored.
-    const SizeArg size = parse_size(*size_text);
+    const SizeArg size = parse_size(*size_text, "--size");
+    check_output_target(out.out_path);
 
     QImage canvas = compose_split_zones(pos[0], pos[1], size.width_cm, size.height_cm, ratio,
                                         direction, dpi, zoom_a, pan_a, zoom_b, pan_b);

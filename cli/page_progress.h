@@ -24,13 +24,13 @@ class PageProgress
 public:
     PageProgress(int total_pages, bool lines)
         : total_(total_pages), lines_(lines),
-          bar_(!lines && VANTOREL_ISATTY(VANTOREL_FILENO(stderr)) != 0)
+          bar_(!lines && VANTOREL_ISATTY(VANTOREL_FILENO(cli_stderr())) != 0)
     {
     }
     ~PageProgress()
     {
         if (bar_ && shown_)
-            std::fputc('\n', stderr);
+            std::fputc('\n', cli_stderr());
     }
     PageProgress(const PageProgress&) = delete;
     PageProgress& operator=(const PageProgress&) = delete;
@@ -43,8 +43,7 @@ public:
             constexpr int WIDTH = 30;
             const int filled = total_ > 0 ? pages_done * WIDTH / total_ : WIDTH;
             const QByteArray bar = QByteArray(filled, '#') + QByteArray(WIDTH - filled, ' ');
-            std::fprintf(stderr, "\r[%s] %d/%d", bar.constData(), pages_done, total_);
-            std::fflush(stderr);
+            std::fprintf(cli_stderr(), "\r[%s] %d/%d", bar.constData(), pages_done, total_);
             shown_ = true;
         }
     }
