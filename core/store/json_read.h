@@ -2,15 +2,17 @@
 // Reading the program's JSON files (the preset store, gang job files), which may come damaged
 // or made to harm. The reader keeps key order and the integer or floating-point form of every
 // number (nlohmann::ordered_json), works in time linear in the text (ordered_json's own parser
-// searches every object it fills from the start, quadratic in the number of keys), and refuses
-// nesting deeper than MAX_JSON_DEPTH before it builds anything that deep: the library's copying,
-// printing and destroying of values recurse, so a file nested 100 000 levels deep would overflow
-// the stack.
+// searches every object it fills from the start, quadratic in the number of keys, and copies
+// characters one by one), and refuses nesting deeper than MAX_JSON_DEPTH before it builds
+// anything that deep: the library's copying, printing and destroying of values recurse, so a file
+// nested 100 000 levels deep would overflow the stack.
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantorel {
 
@@ -30,6 +32,14 @@ public:
 // Parses a whole JSON text. For an object key that comes twice the last value counts, in the
 // place of the first, as nlohmann::ordered_json::parse has it.
 nlohmann::ordered_json parse_json_text(std::string_view text);
+
+// Reads a JSON text member by member when it is an object: each member of the top object goes to
+// `use` as soon as it is read, with the text of its value as it stands in `text`, so a large
+// store is never held whole. A key that comes twice comes twice. Returns false, having called
+// nothing, for a text that is JSON but not an object; throws JsonTextError as parse_json_text.
+using JsonMemberSink =
+    std::function<void(std::string&& key, nlohmann::ordered_json&& value, std::string_view value_text)>;
+bool read_json_object_members(std::string_view text, const JsonMemberSink& use);
 
 // Appends key: value to a JSON object in constant time; the caller guarantees the key is new
 // (ordered_json's operator[] would search the whole object first).

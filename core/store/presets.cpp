@@ -175,7 +175,6 @@ Preset preset_from_json(const std::string& key, const Json& record, const QStrin
         p.is_sheet = v->get<bool>();
     if (const auto v = record.find("shape"); v != record.end() && v->is_string())
         p.shape = QString::fromStdString(v->get<std::string>());
-    p.original_json = record.dump();
     return p;
 }
 
@@ -216,19 +215,24 @@ PresetMap presets_from_json_text(const std::string& text_in, const QString& path
     std::string_view text(text_in);
     if (text.substr(0, 3) == "\xEF\xBB\xBF")   // a byte-order mark is accepted and ignored
         text.remove_prefix(3);
-    Json doc;
+    PresetMap out;
+    bool is_object = false;
     try {
-        doc = parse_json_text(text);
+        // Records are made as they are read; a repeated key keeps its first place and the last
+        // record, as the JSON reader has it.
+        is_object = read_json_object_members(text, [&](std::string&& key, Json&& record,
+                                                       std::string_view record_text) {
+            Preset p = preset_from_json(key, record, path);
+            p.original_json = std::string(record_text);
+            out.insert_or_assign(QString::fromStdString(key), std::move(p));
+        });
     } catch (const JsonTextError& e) {
         const QString where = e.where.empty() ? QString()
                                               : " in \"" + QString::fromStdString(e.where) + "\"";
         throw PresetsError(path, QString("not valid JSON") + where + " (" + e.what() + ")");
     }
-    if (!doc.is_object())
+    if (!is_object)
         throw PresetsError(path, "not a JSON object of presets");
-    PresetMap out;
-    for (const auto& [key, record] : doc.items())
-        out.insert_or_assign(QString::fromStdString(key), preset_from_json(key, record, path));
     return out;
 }
 

@@ -49,7 +49,7 @@ struct Preset
     bool is_sheet = false;
     QString shape = "rectangular";   // "rectangular" or "cylindrical"
 
-    // The record as read (compact JSON), empty for a record the program made. Saving writes it
+    // The record's text as read, empty for a record the program made. Saving writes the record
     // back unchanged when the known fields still hold the values read from it.
     std::string original_json;
 };
