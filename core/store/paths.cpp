@@ -186,9 +186,23 @@ bool ReplacingFile::write(const char* data, qint64 size)
 {
     if (!file_.isOpen())
         return fail(error_.isEmpty() ? QString("the file is not open") : error_);
+#ifndef _WIN32
+    // Straight to the descriptor: QFile reports a full disk as "Unknown error", errno says it.
+    while (size > 0) {
+        const ssize_t n = ::write(file_.handle(), data, std::size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return fail(qt_error_string(n < 0 ? errno : ENOSPC));
+        data += n;
+        size -= n;
+    }
+    return true;
+#else
     if (file_.write(data, size) != size)
         return fail(file_.errorString());
     return true;
+#endif
 }
 
 bool ReplacingFile::commit()
