@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QImageWriter>
+#include <QProcess>
 
 #include <stdexcept>
 
@@ -49,6 +50,19 @@ ScopedAppData::~ScopedAppData()
         qputenv("APPDATA", old_);
     else
         qunsetenv("APPDATA");
+}
+
+SmallFilesystem::SmallFilesystem(int kilobytes)
+{
+    mounted_ = dir_.ok()
+               && QProcess::execute("mount", {"-t", "tmpfs", "-o", QString("size=%1k").arg(kilobytes),
+                                              "tmpfs", dir_.path()}) == 0;
+}
+
+SmallFilesystem::~SmallFilesystem()
+{
+    if (mounted_)
+        QProcess::execute("umount", {dir_.path()});
 }
 
 QString source_dir() { return QStringLiteral(VANTOREL_SOURCE_DIR); }
