@@ -32,6 +32,11 @@ std::pair<int, int> canvas_px(double width_cm, double height_cm, int dpi)
     if (w_px <= 0 || h_px <= 0)
         throw ImageError(QString("a canvas of %1 x %2 cm at %3 DPI has no pixels")
                              .arg(width_cm).arg(height_cm).arg(dpi));
+    // The canvas is the largest allocation: asked for first, at one byte a pixel, so a size no
+    // memory can hold fails before any decoding or filtering. Nothing is written to it, so the
+    // system hands out no pages for it.
+    if (const QImage probe(w_px, h_px, QImage::Format_Grayscale8); probe.isNull())
+        throw out_of_memory_error("a canvas", w_px, h_px, width_cm, height_cm, dpi);
     return {w_px, h_px};
 }
 

@@ -46,6 +46,9 @@ fs::path native(const QString& path) { return fs::path(path.toStdString()); }
 TEST(ReplacingFile, RefusesEverythingButARegularFileOrANewName)
 {
     TempDir dir;
+    TempDir devices;
+    const QString device = test_device_node(devices.file("null"));
+    ASSERT_FALSE(device.isEmpty());
     struct Case { const char* name; std::function<QString()> make; const char* says; };
     const Case cases[] = {
         {"named pipe", [&] { mkfifo(dir.file("pipe.pdf").toUtf8(), 0644); return dir.file("pipe.pdf"); },
@@ -53,8 +56,10 @@ TEST(ReplacingFile, RefusesEverythingButARegularFileOrANewName)
         {"folder", [&] { QDir(dir.path()).mkdir("folder.pdf"); return dir.file("folder.pdf"); },
          "is a folder"},
         // As root, renaming over the link's target would have replaced the device node.
-        {"link to a device", [&] { fs::create_symlink("/dev/null", native(dir.file("null.pdf"))); return dir.file("null.pdf"); },
-         "is a symbolic link to a device (/dev/null), not to a regular file"},
+        {"link to a device", [&] {
+             fs::create_symlink(native(device), native(dir.file("null.pdf")));
+             return dir.file("null.pdf"); },
+         "is a symbolic link to a device"},
         {"link to nothing", [&] { fs::create_symlink("gone.pdf", native(dir.file("dangling.pdf"))); return dir.file("dangling.pdf"); },
          "is a symbolic link to nothing"},
         {"link to a link to a pipe", [&] {
@@ -79,7 +84,7 @@ TEST(ReplacingFile, RefusesEverythingButARegularFileOrANewName)
         EXPECT_EQ(entries(dir.path()), before);   // nothing replaced, no temporary file left
     }
     EXPECT_TRUE(fs::is_fifo(native(dir.file("pipe.pdf"))));
-    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_TRUE(fs::is_character_file(native(device)));
 }
 
 TEST(ReplacingFile, WritesThroughALinkToARegularFileInTheTargetsFolder)

@@ -5,6 +5,11 @@
 #include <QProcess>
 
 #include <stdexcept>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#endif
 
 namespace vantorel {
 
@@ -63,6 +68,18 @@ SmallFilesystem::~SmallFilesystem()
 {
     if (mounted_)
         QProcess::execute("umount", {dir_.path()});
+}
+
+QString test_device_node(const QString& path)
+{
+#ifndef _WIN32
+    if (geteuid() == 0)
+        return mknod(path.toUtf8().constData(), S_IFCHR | 0666, makedev(1, 3)) == 0 ? path : QString();
+    return "/dev/null";   // replacing it takes root
+#else
+    (void)path;
+    return {};
+#endif
 }
 
 QString source_dir() { return QStringLiteral(VANTOREL_SOURCE_DIR); }

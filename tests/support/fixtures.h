@@ -61,6 +61,11 @@ private:
     bool mounted_ = false;
 };
 
+// A character device for output-target cases: a node of the null device made at `path` when the
+// test runs as root, else /dev/null itself. Never a system node as root, where a regression
+// that replaces the target would replace the device.
+QString test_device_node(const QString& path);
+
 QString source_dir();   // the source tree
 QString build_dir();    // the build tree
 
