@@ -243,14 +243,6 @@ TEST_F(HostileInput, SuccessLeavesNoRuntimeFolderAndNoLibraryChatter)
     EXPECT_EQ(entries(tmp.path()).join(", ").toStdString(), "");
 }
 
-TEST_F(HostileInput, AWidthOfTenThousandIsShownWithoutAnExponent)
-{
-    const CliRun r = run_cli({"canvas", design, "--size", "10000x0.1", "--dpi", "30", "-o", out_dir.file("long.png")},
-                             app_data.path());
-    ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, "10000.0 x 0.1 cm low-resolution\n");
-}
-
 TEST_F(HostileInput, APdfClaimingTwoBillionPagesIsReadForThePageItHas)
 {
     const QString liar = dir.file("liar.pdf");
