@@ -38,11 +38,10 @@ void quiet_qt_messages(QtMsgType type, const QMessageLogContext&, const QString&
 class RuntimeFolderCleanup
 {
 public:
-    RuntimeFolderCleanup()
+    RuntimeFolderCleanup() : watching_(qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
     {
-        if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        if (watching_)
             before_ = runtime_folders();
-        watching_ = qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR");
     }
     // After the application object exists: lists what it made.
     void note_made()
