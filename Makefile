@@ -5,7 +5,7 @@ SANITIZE_BUILD ?= build-sanitize
 FUZZ_SECONDS ?= 25
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build run test sanitize-build sanitize fuzz ci bench clean
+.PHONY: setup build run test sanitize-build sanitize fuzz ci bench package clean
 
 setup:
 	bash scripts/setup
@@ -35,6 +35,10 @@ fuzz: sanitize-build
 	bash scripts/fuzz $(SANITIZE_BUILD) $(FUZZ_SECONDS)
 
 ci: test sanitize fuzz
+
+# The Debian package of the build, in $(BUILD)/ (vantorel_VERSION_amd64.deb).
+package: build
+	cmake --build $(BUILD) --target package
 
 bench: build
 	bash bench/run_all $(BUILD)

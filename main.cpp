@@ -10,11 +10,49 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
 
 using namespace vantorel;
 
+namespace {
+
+constexpr char HELP_TEXT[] =
+    "usage: vantorel [--quit-after-start]\n"
+    "       vantorel --version\n"
+    "\n"
+    "The Vantorel workstation for dye-sublimation print shops; its windows are in Arabic, right\n"
+    "to left. vantorel-cli reaches the same work from the command line.\n"
+    "\n"
+    "Options:\n"
+    "  --version             print the version and exit\n"
+    "  --quit-after-start    start as usual (font, product list, main window) and quit as soon as\n"
+    "                        the main window is shown, with exit status 0: checks an installed copy\n"
+    "  --help                print this text and exit\n"
+    "\n"
+    "Qt's own options (-platform NAME, ...) are accepted as well.\n";
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    // Answered before anything is created: neither needs a display or the user data folder.
+    bool quit_after_start = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::fputs("vantorel " VANTOREL_VERSION "\n", stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(HELP_TEXT, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--quit-after-start") == 0)
+            quit_after_start = true;
+    }
+
     QString init_error;
     try {
         _init_user_data();
@@ -23,7 +61,9 @@ int main(int argc, char** argv)
     }
 
     QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName("org.vantorel.Vantorel");   // the menu entry's icon and name
     app.setLayoutDirection(Qt::RightToLeft);
+    install_arabic_translations(app);
     const QString logo = _bundle_root() + "/assets/logo.png";
     if (QFileInfo::exists(logo))
         app.setWindowIcon(QIcon(logo));
@@ -39,5 +79,7 @@ int main(int argc, char** argv)
 
     MainWindow window;
     window.show();
+    if (quit_after_start)
+        QTimer::singleShot(0, &app, &QCoreApplication::quit);   // after the first shown frame's events
     return app.exec();
 }

@@ -13,6 +13,7 @@
 #include "core/image/image_io.h"
 #include "core/image/canvas.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/main_window_widgets.h"
 #include "ui/shared/dialogs.h"
 #include "ui/main/main_window.h"
 #include "ui/shared/upload_box.h"
@@ -58,6 +59,7 @@ int main(int argc, char** argv)
     ScopedAppData appdata;
     _init_user_data();
     MainWindow window;
+    const MainWindowWidgets ui(&window);
     window.resize(1280, 900);
     window.show();
     QApplication::processEvents();
@@ -69,20 +71,20 @@ int main(int argc, char** argv)
     });
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(window.upload_box, &press);
+    QApplication::sendEvent(ui.upload_box, &press);
     dialogs::set_responder({});
-    if (!window.preview_view->has_image()) {
+    if (!ui.preview_view->has_image()) {
         std::fprintf(stderr, "the window did not take %s: %s\n", qPrintable(image),
-                     qPrintable(window.status_label->text()));
+                     qPrintable(ui.status_label->text()));
         return 1;
     }
 
-    const int a4 = window.preset_combo->findData("a4");
-    const int mug = window.preset_combo->findData("mug_11oz");
+    const int a4 = ui.preset_combo->findData("a4");
+    const int mug = ui.preset_combo->findData("mug_11oz");
     for (int c = 0; c < cycles; ++c) {
         for (const auto& [name, index] : {std::pair{"a4", a4}, std::pair{"mug", mug}}) {
             const auto t0 = Clock::now();
-            window.preset_combo->setCurrentIndex(index);
+            ui.preset_combo->setCurrentIndex(index);
             const double ms = ms_since(t0);
             QApplication::processEvents();   // paint, outside the timing
             std::printf("%s %.3f\n", name, ms);

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 namespace vantorel {
 
@@ -21,6 +22,28 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What completes a word on the command line (bash completion asks `vantorel-cli --complete`):
+// nothing (a number, a free text), a file name, a preset key (any, sheets only, products only)
+// or one of a fixed list of words.
+enum class CliValues { None, Files, PresetKeys, SheetKeys, ProductKeys, Words };
+
+// One entry of a command's help: an option ("--dpi N", "--flexible"), a sub-command word
+// ("remove KEY") or a positional argument ("IMAGE"). The text names units, range and default.
+struct CliOption
+{
+    QString spec;
+    QString text;
+    CliValues values = CliValues::None;   // for the value, or for the positional itself
+    QStringList words = {};               // the choices when values is Words
+};
+
+struct CliHelp
+{
+    QString summary;                 // one line in the command list of `vantorel-cli --help`
+    QString description;             // what the command does and prints; paragraphs by "\n\n"
+    std::vector<CliOption> options;  // in the order of the usage line
+};
+
 struct CliCommand
 {
     const char* name;
@@ -29,6 +52,9 @@ struct CliCommand
     // False for commands that draw no text: they run under a plain QCoreApplication, which
     // starts and ends several milliseconds faster (no platform plugin, no font database).
     bool needs_gui = true;
+    // `COMMAND --help`, the man page and the completion all come from this; built on demand, so
+    // lists such as the prompt's keys are read when asked for.
+    std::function<CliHelp()> help = {};
 };
 
 void register_command(CliCommand command);

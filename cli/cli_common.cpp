@@ -213,6 +213,43 @@ OutputArgs read_output_args(ArgReader& args, bool output_optional)
     return out;
 }
 
+CliOption size_option(const QString& spec, const QString& what, CliValues keys)
+{
+    return {spec, what + ": WxH in centimetres (each above 0, at most " + QString::number(MAX_LENGTH_CM)
+                      + ") or a preset key", keys};
+}
+
+CliOption dpi_option()
+{
+    return {"--dpi N", QString("resolution of the composed image in dots per inch, a whole number "
+                               "from 1 to %1 (default 300)").arg(MAX_DPI)};
+}
+
+CliOption no_mirror_option()
+{
+    return {"--no-mirror", "do not mirror (default: mirrored left to right for transfer)"};
+}
+
+CliOption progress_option()
+{
+    return {"--progress", "one line \"page K/N\" on stderr per finished page (default: a bar when "
+                          "stderr is a terminal, otherwise nothing)"};
+}
+
+std::vector<CliOption> output_options(bool pdf_only)
+{
+    return {
+        {"-o OUT",
+         pdf_only ? QString("write the pages to OUT, a .pdf file: every page exactly the sheet's "
+                            "size, images lossless")
+                  : QString("write the result to OUT: .pdf (one page of exactly the physical size, "
+                            "image lossless) or .png (8-bit RGB with the resolution tag)"),
+         CliValues::Files},
+        {"--print", "print instead of writing a file, silently at 100 % scale"},
+        {"--printer NAME", "with --print: the printer (default: the system's default printer)"},
+    };
+}
+
 void write_png_result(const QImage& image, const QString& out_path, int dpi)
 {
     PngEncodeOptions options;

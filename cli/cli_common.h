@@ -1,5 +1,6 @@
 #pragma once
 // Rules shared by every subcommand.
+#include "cli/cli.h"
 #include "core/store/presets.h"
 
 #include <QImage>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace vantorel {
 
@@ -68,6 +70,14 @@ struct OutputArgs
     bool progress = false;   // --progress: "page K/N" lines on stderr
 };
 OutputArgs read_output_args(ArgReader& args, bool output_optional = false);
+
+// Help entries that several commands share, worded once.
+CliOption size_option(const QString& spec, const QString& what, CliValues keys = CliValues::PresetKeys);
+CliOption dpi_option();
+CliOption no_mirror_option();
+CliOption progress_option();
+// -o OUT, --print and --printer NAME; pdf_only for commands whose result has several pages.
+std::vector<CliOption> output_options(bool pdf_only);
 
 // Writes a PNG converted to 8-bit RGB with a dpi tag, replacing OUT only when complete.
 void write_png_result(const QImage& image, const QString& out_path, int dpi);

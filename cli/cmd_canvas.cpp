@@ -39,10 +39,32 @@ int run_canvas(const QStringList& argv)
     return 0;
 }
 
+CliHelp canvas_help()
+{
+    CliHelp help;
+    help.summary = "one design on one product, cropped to fill and mirrored";
+    help.description =
+        "One design on one product: the image is scaled to cover the product's physical size, "
+        "centred, cut to it (crop to fill, never padded) and mirrored for transfer.\n\n"
+        "Prints the effective size on stdout as \"W x H cm\", followed by \" low-resolution\" when "
+        "the image has fewer pixels than 300 DPI needs.";
+    help.options = {
+        {"IMAGE", "the design: a PNG, JPEG or TIFF file", CliValues::Files},
+        size_option("--size SIZE", "the product"),
+        {"--flexible", "turn the size to match the image's orientation (default: only a preset "
+                       "that is not orientation-locked turns)"},
+        no_mirror_option(),
+        dpi_option(),
+    };
+    for (CliOption& o : output_options(false))
+        help.options.push_back(std::move(o));
+    return help;
+}
+
 const CliRegistrar registrar({"canvas",
                               "canvas IMAGE --size SIZE [--flexible] [--no-mirror] [--dpi N] "
                               "(-o OUT | --print [--printer NAME])",
-                              run_canvas, false});
+                              run_canvas, false, canvas_help});
 }  // namespace
 
 }  // namespace vantorel

@@ -1,8 +1,10 @@
-// vantorel-cli gang JOB.json [--no-guides] [--dpi N] [--layout-json] (-o OUT.pdf | --print ...)
+// vantorel-cli gang JOB.json [--roll] [--no-guides] [--dpi N] [--layout-json] (-o OUT.pdf | --print ...)
 //
 // A multi-design sheet job from a JSON file: every design with its size and copies, arranged onto
 // as few sheets as possible, saved as one PDF or printed as one job. Sheets are composed one at a
 // time as the writer asks for them, so a long job never holds more than one sheet in memory.
+// With --roll the job goes onto a roll as wide as the sheet, in pages no longer than the sheet,
+// each cut to the length its copies need.
 #include "cli/cli.h"
 #include "cli/cli_common.h"
 #include "cli/gang_job.h"
@@ -10,7 +12,9 @@
 #include "core/base/errors.h"
 #include "core/image/canvas.h"
 #include "core/compose/layout.h"
+#include "core/compose/roll_packer.h"
 #include "core/output/printing.h"
+#include "cli/page_progress.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -60,9 +64,74 @@ json layout_json(const GangJob& job, const std::vector<Page>& pages)
     return root;
 }
 
+// The roll path: the sheet's width is the roll's and its height the longest page.
+int run_gang_roll(const GangJob& job, const QString& job_path, const OutputArgs& out, bool guides,
+                  int dpi, bool want_layout)
+{
+    const double roll_w = job.sheet_width_cm, longest = job.sheet_height_cm;
+    for (std::size_t i = 0; i < job.designs.size(); ++i) {
+        const Design& d = job.designs[i];
+        if (d.copies > 0 && !design_fits_roll(d, roll_w, longest))
+            throw VantorelError(
+                "design " + QString::number(i) + " (" + job.written_paths[i] + ", "
+                + dimension_text(d.width_cm) + " x " + dimension_text(d.height_cm)
+                + " cm) does not fit the roll of " + dimension_text(roll_w) + " cm with pages of at most "
+                + dimension_text(longest) + " cm either way round, with its "
+                + dimension_text(LAYOUT_MARGIN_CM) + " cm margins and "
+                + dimension_text(LAYOUT_SPACING_CM) + " cm spacing");
+    }
+    const RollLayout layout = arrange_on_roll(job.designs, roll_w, longest);
+    if (!layout.unplaced.empty())   // every design fits a page, so this would be a packer fault
+        throw VantorelError("the roll arrangement left out copies of design "
+                            + QString::number(layout.unplaced.front().id));
+
+    if (out.print || !out.out_path.isEmpty()) {
+        if (layout.pages.empty())
+            throw VantorelError(job_path + ": the job has no copies to place");
+        const SizedPageProducer pages =
+            roll_page_images(layout.pages, roll_w, layout.page_lengths_cm, dpi, guides);
+        PageProgress progress(int(layout.pages.size()), out.progress);
+        if (out.print)
+            print_sized_pages(pages, SUMATRA_PATH(),
+                              out.printer.isEmpty() ? std::nullopt : std::optional<QString>(out.printer));
+        else
+            export_sized_pages_pdf(pages, out.out_path, [&](int n) { progress.page_done(n); });
+    }
+    if (want_layout) {
+        json root = layout_json(job, layout.pages);
+        json lengths = json::array();
+        double copy_area = 0.0, usable_area = 0.0;
+        for (std::size_t k = 0; k < layout.pages.size(); ++k) {
+            lengths.push_back(tidy(layout.page_lengths_cm[k]));
+            usable_area += (roll_w - 2 * LAYOUT_MARGIN_CM) * (layout.page_lengths_cm[k] - 2 * LAYOUT_MARGIN_CM);
+            for (const Placement& p : layout.pages[k])
+                copy_area += p.width_cm * p.height_cm;
+        }
+        // page_heights_cm right after the sheet's size, as the listing is read.
+        json ordered;
+        for (auto& [key, value] : root.items()) {
+            ordered[key] = value;
+            if (key == "sheet_height_cm")
+                ordered["page_heights_cm"] = lengths;
+        }
+        json report;
+        report["sheets"] = layout.pages.size();
+        report["length_cm"] = tidy(layout.length_cm);
+        // Rounded down to the 0.1 mm grid, so it stays a bound.
+        report["lower_bound_cm"] = std::floor(layout.lower_bound_cm * 100 + 1e-9) / 100;
+        report["used_percent"] =
+            usable_area > 0 ? std::round(1000.0 * copy_area / usable_area) / 10 : 0.0;
+        report["unplaced"] = json::array();
+        ordered["report"] = report;
+        out_line(QString::fromStdString(ordered.dump()));
+    }
+    return 0;
+}
+
 int run_gang(const QStringList& argv)
 {
     ArgReader args(argv);
+    const bool roll = args.flag("--roll");
     const bool guides = !args.flag("--no-guides");
     const bool want_layout = args.flag("--layout-json");
     const int dpi = parse_int_in(args.value("--dpi").value_or("300"), "--dpi", 1, MAX_DPI);
@@ -75,6 +144,8 @@ int run_gang(const QStringList& argv)
     check_output_target(out.out_path);
 
     const GangJob job = read_job(pos.first());
+    if (roll)
+        return run_gang_roll(job, pos.first(), out, guides, dpi, want_layout);
     for (std::size_t i = 0; i < job.designs.size(); ++i) {
         const Design& d = job.designs[i];
         if (d.copies > 0 && !design_fits_sheet(d, job.sheet_width_cm, job.sheet_height_cm))
@@ -131,10 +202,36 @@ int run_gang(const QStringList& argv)
     return 0;
 }
 
+CliHelp gang_help()
+{
+    CliHelp help;
+    help.summary = "many designs with copy counts arranged onto as few sheets as possible";
+    help.description =
+        "A multi-design sheet job: every copy of every design placed onto as few sheets as "
+        "possible, with cut guides. JOB.json holds {\"sheet\": SIZE, \"designs\": [{\"image_path\": "
+        "FILE, \"size\": SIZE, \"copies\": 1, \"mirror\": true, \"rotation\": 0}, ...]}; copies, "
+        "mirror and rotation (0, 90, 180 or 270) may be left out with those defaults, and a "
+        "relative image_path is read from the job file's folder. A design too large for the sheet "
+        "is an error naming it.";
+    help.options = {
+        {"JOB.json", "the job, as above", CliValues::Files},
+        {"--roll", "print on a roll as wide as the sheet: pages no longer than the sheet, each "
+                   "cut to the length its copies need (default: whole sheets)"},
+        {"--no-guides", "leave out the cut guides (default: drawn around every copy)"},
+        dpi_option(),
+        {"--layout-json", "print the arrangement and its packing report on stdout as one JSON "
+                          "line; -o may then be left out"},
+    };
+    for (CliOption& o : output_options(true))
+        help.options.push_back(std::move(o));
+    help.options.push_back(progress_option());
+    return help;
+}
+
 const CliRegistrar registrar({"gang",
-                              "gang JOB.json [--no-guides] [--dpi N] [--layout-json] "
-                              "(-o OUT.pdf | --print [--printer NAME])",
-                              run_gang});
+                              "gang JOB.json [--roll] [--no-guides] [--dpi N] [--layout-json] "
+                              "(-o OUT.pdf | --print [--printer NAME]) [--progress]",
+                              run_gang, true, gang_help});
 }  // namespace
 
 }  // namespace vantorel

@@ -75,10 +75,32 @@ int run_nup(const QStringList& argv)
     return 0;
 }
 
+CliHelp nup_help()
+{
+    CliHelp help;
+    help.summary = "pages of a PDF, chosen and reordered, placed N to a sheet";
+    help.description =
+        "PDF N-up: the chosen pages of DOC.pdf rendered and placed PER-SHEET to a sheet, in the "
+        "order given, with cut guides; one sheet after another into OUT.pdf or to the printer.";
+    help.options = {
+        {"DOC.pdf", "the document", CliValues::Files},
+        {"--per-sheet N", QString("pages on each sheet, a whole number from 1 to %1").arg(MAX_PER_SHEET)},
+        size_option("--sheet SIZE", "the sheet", CliValues::SheetKeys),
+        {"--pages LIST", "the pages and ranges to place, counted from 1, in the order given, for "
+                         "example \"1, 5-8, 12\" (default: every page in document order)"},
+        {"--no-guides", "leave out the cut guides (default: drawn)"},
+        dpi_option(),
+    };
+    for (CliOption& o : output_options(true))
+        help.options.push_back(std::move(o));
+    help.options.push_back(progress_option());
+    return help;
+}
+
 const CliRegistrar registrar({"nup",
                               "nup DOC.pdf --per-sheet N --sheet SIZE [--pages LIST] [--no-guides] "
                               "[--dpi N] (-o OUT.pdf | --print [--printer NAME]) [--progress]",
-                              run_nup});
+                              run_nup, true, nup_help});
 }  // namespace
 
 }  // namespace vantorel

@@ -86,11 +86,39 @@ int run_poster(const QStringList& argv)
     return 0;
 }
 
+CliHelp poster_help()
+{
+    CliHelp help;
+    help.summary = "one image spread over a grid of sheets with overlap and alignment marks";
+    help.description =
+        "Poster tiles: the image cropped to fill the whole poster, mirrored for transfer, and cut "
+        "into one page per sheet, row by row; neighbouring sheets share the overlap.\n\n"
+        "Prints the assembled size and the sheet count on stdout as \"W x H cm, N sheets (C x R)\".";
+    help.options = {
+        {"IMAGE", "the picture: a PNG, JPEG or TIFF file", CliValues::Files},
+        size_option("--sheet SIZE", "each sheet", CliValues::SheetKeys),
+        {"--grid COLSxROWS", QString("columns x rows of sheets, each a whole number from 1 to %1, "
+                                     "for example 2x2").arg(MAX_POSTER_SIDE_SHEETS)},
+        {"--overlap-mm MM", QString("how far neighbouring sheets overlap, in millimetres, from 0 to "
+                                    "%1 and below a sheet's side (default 0)").arg(MAX_OVERLAP_MM)},
+        {"--marks", "draw alignment marks on the overlaps (default: none)"},
+        no_mirror_option(),
+        {"--preview PREVIEW.png", "also write the preview: how the image is cropped and divided, "
+                                  "each sheet outlined and numbered (a PNG at most 1200 px a side); "
+                                  "with it, -o and --print may be left out",
+         CliValues::Files},
+    };
+    for (CliOption& o : output_options(true))
+        help.options.push_back(std::move(o));
+    help.options.push_back(progress_option());
+    return help;
+}
+
 const CliRegistrar registrar({"poster",
                               "poster IMAGE --sheet SIZE --grid COLSxROWS [--overlap-mm MM] [--marks] "
                               "[--no-mirror] [--preview PREVIEW.png] (-o OUT.pdf | --print "
                               "[--printer NAME]) [--progress]",
-                              run_poster});
+                              run_poster, true, poster_help});
 }  // namespace
 
 }  // namespace vantorel

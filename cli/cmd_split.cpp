@@ -63,12 +63,44 @@ int run_split(const QStringList& argv)
     return 0;
 }
 
+CliHelp split_help()
+{
+    CliHelp help;
+    help.summary = "a two-zone design: two images on one canvas, divided by a straight line";
+    help.description =
+        "A two-zone design: zone A and zone B, each filled by its image with its own zoom and pan, "
+        "divided at the ratio; the whole canvas mirrored for transfer. The product's size is used "
+        "as stored, never turned.";
+    help.options = {
+        {"IMAGE_A", "zone A's image (left, or top with --direction horizontal): PNG, JPEG or TIFF",
+         CliValues::Files},
+        {"IMAGE_B", "zone B's image", CliValues::Files},
+        size_option("--size SIZE", "the product"),
+        {"--ratio R", "where the line sits, as zone A's share of the width (or height), strictly "
+                      "between 0 and 1 (default 0.5)"},
+        {"--direction D", "vertical (zones side by side) or horizontal (one above the other) "
+                          "(default vertical)",
+         CliValues::Words, {"vertical", "horizontal"}},
+        {"--zoom-a Z", QString("zone A's zoom relative to filling the zone, from %1 to %2: 1.0 fills "
+                               "it, below 1.0 leaves white bands (default 1.0)").arg(MIN_ZOOM).arg(MAX_ZOOM)},
+        {"--pan-a X,Y", "zone A's pan, each 0..1: 0 left/top edge, 0.5 centre, 1 right/bottom edge "
+                        "(default 0.5,0.5)"},
+        {"--zoom-b Z", "zone B's zoom, as --zoom-a (default 1.0)"},
+        {"--pan-b X,Y", "zone B's pan, as --pan-a (default 0.5,0.5)"},
+        no_mirror_option(),
+        dpi_option(),
+    };
+    for (CliOption& o : output_options(false))
+        help.options.push_back(std::move(o));
+    return help;
+}
+
 const CliRegistrar registrar({"split",
                               "split IMAGE_A IMAGE_B --size SIZE [--ratio R] "
                               "[--direction vertical|horizontal] [--zoom-a Z] [--pan-a X,Y] "
                               "[--zoom-b Z] [--pan-b X,Y] [--no-mirror] [--dpi N] "
                               "(-o OUT | --print [--printer NAME])",
-                              run_split});
+                              run_split, true, split_help});
 }  // namespace
 
 }  // namespace vantorel

@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 #include "cli/cli_common.h"
+#include "cli/help.h"
 #include "core/base/errors.h"
 #include "core/platform/platform.h"
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace vantorel {
@@ -77,6 +79,49 @@ void print_usage()
     err_line("usage:");
     for (const auto& [name, command] : registry())
         err_line(QString("  vantorel-cli ") + command.usage);
+    err_line("vantorel-cli --help, or vantorel-cli COMMAND --help, says more.");
+}
+
+void print_text(const QString& text)
+{
+    const QByteArray b = text.toUtf8();
+    std::fwrite(b.constData(), 1, std::size_t(b.size()), stdout);
+    std::fflush(stdout);
+}
+
+bool is_help(const QString& arg) { return arg == "--help" || arg == "-h"; }
+
+// Answers the requests that run no command: the help, the version, the manual page and the
+// completion. Returns the exit code, or nothing when args name a command to run.
+std::optional<int> answer_without_command(const QStringList& args)
+{
+    const QString first = args.value(0);
+    if (is_help(first)) {
+        print_text(program_help_text(registry()));
+        return 0;
+    }
+    if (first == "--version") {
+        out_line(QStringLiteral("vantorel-cli " VANTOREL_VERSION));
+        return 0;
+    }
+    // Build aids, not listed in the help: the manual page is written from the registered help
+    // at build time, and bash completion asks for the words that may follow.
+    if (first == "--manual-page") {
+        print_text(manual_page_roff(registry(), QStringLiteral(VANTOREL_VERSION)));
+        return 0;
+    }
+    if (first == "--complete") {
+        const QStringList words = args.mid(1).isEmpty() ? QStringList{QString()} : args.mid(1);
+        for (const QString& word : completion_words(registry(), words))
+            out_line(word);
+        return 0;
+    }
+    const auto it = registry().find(first.toStdString());
+    if (it != registry().end() && is_help(args.value(1))) {
+        print_text(command_help_text(it->second));
+        return 0;
+    }
+    return std::nullopt;
 }
 }  // namespace
 
@@ -99,18 +144,22 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(quiet_qt_messages);
+    // Help, version and completion draw nothing: the plain application starts fastest.
     const auto wanted = argc > 1 ? registry().find(argv[1]) : registry().end();
-    const bool gui = wanted == registry().end() || wanted->second.needs_gui;
+    const bool gui = wanted != registry().end() && wanted->second.needs_gui
+                     && !(argc > 2 && is_help(QString::fromLocal8Bit(argv[2])));
     RuntimeFolderCleanup runtime_folder;
     const std::unique_ptr<QCoreApplication> app = gui ? std::make_unique<QGuiApplication>(argc, argv)
                                                       : std::make_unique<QCoreApplication>(argc, argv);
     runtime_folder.note_made();
     QStringList args = app->arguments();
     args.removeFirst();
-    if (args.isEmpty() || args.first() == "--help" || args.first() == "-h") {
+    if (args.isEmpty()) {
         print_usage();
-        return args.isEmpty() ? EXIT_USAGE : 0;
+        return EXIT_USAGE;
     }
+    if (const std::optional<int> answered = answer_without_command(args))
+        return *answered;
     const auto it = registry().find(args.first().toStdString());
     if (it == registry().end()) {
         err_line("vantorel-cli: unknown command: " + args.first());
@@ -123,6 +172,7 @@ int main(int argc, char** argv)
     } catch (const UsageError& e) {
         err_line(QString("vantorel-cli ") + it->second.name + ": " + QString::fromUtf8(e.what()));
         err_line(QString("usage: vantorel-cli ") + it->second.usage);
+        err_line(QString("vantorel-cli ") + it->second.name + " --help lists the options.");
         return EXIT_USAGE;
     } catch (const std::exception& e) {
         err_line(QString("vantorel-cli ") + it->second.name + ": " + QString::fromUtf8(e.what()));

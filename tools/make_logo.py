@@ -21,7 +21,8 @@ def s(*values):
     return [v * K for v in values]
 
 
-def main(out_path):
+def draw():
+    """The logo at SIZE * K pixels a side, to be scaled down."""
     img = Image.new("RGBA", (SIZE * K, SIZE * K), (0, 0, 0, 0))
     d = ImageDraw.Draw(img)
     d.rounded_rectangle(s(8, 8, 248, 248), radius=48 * K, fill=ACCENT)
@@ -41,7 +42,11 @@ def main(out_path):
     d.ellipse(s(136, 138, 176, 190), outline=WHITE, width=11 * K)
     d.rounded_rectangle(s(44, 210, 214, 222), radius=6 * K, fill=DARK)
 
-    img.resize((SIZE, SIZE), Image.LANCZOS).save(out_path)
+    return img
+
+
+def main(out_path):
+    draw().resize((SIZE, SIZE), Image.LANCZOS).save(out_path)
 
 
 if __name__ == "__main__":

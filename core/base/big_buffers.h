@@ -18,4 +18,15 @@ inline void return_large_buffers_to_system()
 #endif
 }
 
+// Gives the heap's free pages back to the system, in every thread's arena. For after a burst of
+// many small images made on worker threads and then dropped (a document's thumbnails, once they
+// have become the list's icons): glibc would keep that memory in the arenas for the rest of the
+// run, under whatever comes next.
+inline void return_freed_memory_to_system()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 }  // namespace vantorel

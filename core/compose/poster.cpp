@@ -315,21 +315,43 @@ QFont poster_label_font()
     return font;
 }
 
-QImage generate_poster_preview(const QString& image_path, double sheet_w_cm, double sheet_h_cm,
-                               int cols, int rows, double overlap_mm, bool mirror)
+QImage poster_preview_source(const QString& image_path)
 {
-    const PosterLayout p = poster_layout(sheet_w_cm, sheet_h_cm, cols, rows, overlap_mm);
-
-    // The design shrunk to fit the preview; the decoder may shrink a JPEG first (to no less than
-    // twice the target), the Lanczos filter does the rest.
+    // The decoder may shrink a JPEG first (to no less than twice the target), the Lanczos
+    // filter does the rest.
     const QSize base = fit_within(read_image_size(image_path), PREVIEW_MAX_SIDE);
     QImage design = load_image_for_preview(image_path, 2 * base.width(), 2 * base.height());
     if (design.size() != base)
         design = resample(design, CropBox{0.0, 0.0, double(design.width()), double(design.height())},
                           base.width(), base.height());
+    return design;
+}
+
+QImage generate_poster_preview(const QString& image_path, double sheet_w_cm, double sheet_h_cm,
+                               int cols, int rows, double overlap_mm, bool mirror)
+{
+    // Sizes first: a zero sheet fails before the file is read.
+    poster_layout(sheet_w_cm, sheet_h_cm, cols, rows, overlap_mm);
+    return generate_poster_preview_from_image(poster_preview_source(image_path), sheet_w_cm,
+                                              sheet_h_cm, cols, rows, overlap_mm, mirror);
+}
+
+QImage generate_poster_preview_from_image(const QImage& design, double sheet_w_cm,
+                                          double sheet_h_cm, int cols, int rows,
+                                          double overlap_mm, bool mirror)
+{
+    const PosterLayout p = poster_layout(sheet_w_cm, sheet_h_cm, cols, rows, overlap_mm);
+    if (design.isNull())
+        throw ImageError("the poster preview has no design");
+
+    const QSize base = fit_within(design.size(), PREVIEW_MAX_SIDE);
+    const QImage fitted = design.size() == base
+        ? design
+        : resample(design, CropBox{0.0, 0.0, double(design.width()), double(design.height())},
+                   base.width(), base.height());
     // Drawing blends over the colour channels only and the result drops alpha, so the picture
     // is made opaque first without blending (the colour under transparent pixels shows).
-    QImage img = to_rgb888(design).convertToFormat(QImage::Format_RGB32);
+    QImage img = to_rgb888(fitted).convertToFormat(QImage::Format_RGB32);
     const int w_base = img.width(), h_base = img.height();
 
     // The region of the design the crop to fill keeps.

@@ -69,6 +69,19 @@ QImage generate_poster_tile(const QString& image_path, double sheet_w_cm, double
 QImage generate_poster_preview(const QString& image_path, double sheet_w_cm, double sheet_h_cm,
                                int cols, int rows, double overlap_mm, bool mirror);
 
+// The design as the preview draws on it: decoded at a reduced scale where the format allows and
+// shrunk to fit 1200 x 1200 (Lanczos); a smaller design keeps its size. It depends on the file
+// alone, so a window that keeps it redraws the preview on a change of sheet, grid, overlap or
+// mirror without reading the file again. Throws ImageError for an unreadable file.
+QImage poster_preview_source(const QString& image_path);
+
+// The preview drawn over a design already in memory; one larger than 1200 px a side is shrunk
+// first. Over poster_preview_source(path) it is exactly generate_poster_preview(path, ...).
+// Throws VantorelError for unusable sizes, as poster_layout.
+QImage generate_poster_preview_from_image(const QImage& design, double sheet_w_cm,
+                                          double sheet_h_cm, int cols, int rows,
+                                          double overlap_mm, bool mirror);
+
 // The label font: "arial.ttf" where the platform has it, else the bundled Cairo, else Qt's
 // default; 16 px.
 QFont poster_label_font();

@@ -81,7 +81,7 @@ void draw_zone(QImage& canvas, const QImage& img_in, const QRect& zone, double z
     const QImage img = is_direct_format(img_in.format()) ? img_in : normalize_format(img_in);
     const ZoneFraming f = compute_zone_framing(img.width(), img.height(), zone.width(),
                                                zone.height(), zoom, pan.x, pan.y);
-    const QImage part = resample(img, f.cut, f.part_size.width(), f.part_size.height());
+    const QImage part = resize_zone_cut(img, f.cut, f.part_size);
     paste_rgb(canvas, part, zone.topLeft() + f.offset, zone);
 }
 
@@ -109,14 +109,13 @@ FilePart zone_part_from_file(const QString& path, QSize zone, double zoom, ZoneP
             const JpegRegion region = jpeg.decode(f.cut, 3.0 * shrink + 2.0, 1);
             const CropBox local{f.cut.left - region.x0, f.cut.top - region.y0, f.cut.width,
                                 f.cut.height};
-            return {resample(region.image, local, f.part_size.width(), f.part_size.height()),
-                    f.offset};
+            return {resize_zone_cut(region.image, local, f.part_size), f.offset};
         }
     }
     const QImage img = load_image(path);
     const ZoneFraming f = compute_zone_framing(img.width(), img.height(), zone.width(),
                                                zone.height(), zoom, pan.x, pan.y);
-    return {resample(img, f.cut, f.part_size.width(), f.part_size.height()), f.offset};
+    return {resize_zone_cut(img, f.cut, f.part_size), f.offset};
 }
 
 QImage white_rgb(int width_px, int height_px)
@@ -171,6 +170,16 @@ CropBox compute_zoom_pan_crop_box(int img_w, int img_h, int zone_w_px, int zone_
     box.left = std::max(0.0, std::min(left_crop / scale, img_w - box.width));
     box.top = std::max(0.0, std::min(top_crop / scale, img_h - box.height));
     return box;
+}
+
+QImage resize_zone_cut(const QImage& img, const CropBox& cut, QSize part_size)
+{
+    const QRect r(int(cut.left), int(cut.top), int(cut.width), int(cut.height));
+    const QImage cropped = r == img.rect() ? img : img.copy(r);
+    if (cropped.isNull())
+        throw std::bad_alloc();
+    return resample(cropped, CropBox{0.0, 0.0, double(r.width()), double(r.height())},
+                    part_size.width(), part_size.height());
 }
 
 ZoneFraming compute_zone_framing(int img_w, int img_h, int zone_w_px, int zone_h_px,

@@ -57,6 +57,11 @@ struct ZoneFraming
 ZoneFraming compute_zone_framing(int img_w, int img_h, int zone_w_px, int zone_h_px,
                                  double zoom = 1.0, double pan_x = 0.5, double pan_y = 0.5);
 
+// The cut (whole source pixels) cropped out of img first, then Lanczos-resized to part_size:
+// the filter never reads beyond the cut, so a zone's edge takes no colour from the part of the
+// photo that was cut away. Preview and print both frame through it.
+QImage resize_zone_cut(const QImage& img, const CropBox& cut, QSize part_size);
+
 // The image framed into exactly zone_w_px x zone_h_px pixels of 8-bit RGB on white: the visible
 // window, cut on whole pixels, Lanczos-resized and placed by the pan.
 QImage crop_zoomed(const QImage& img, int zone_w_px, int zone_h_px, double zoom = 1.0,

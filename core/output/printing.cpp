@@ -141,6 +141,29 @@ void export_multi_page_pdf(const ImageProducer& sheet_images, double width_cm, d
     writer.finish();
 }
 
+void export_sized_pages_pdf(const SizedPageProducer& pages, const QString& output_path,
+                            const ProgressCallback& progress_callback)
+{
+    // The writer opens its temporary file with the first page's size; each page then carries
+    // its own box.
+    std::unique_ptr<PdfWriter> writer;
+    int written = 0;
+    while (std::optional<SizedPage> page = pages()) {
+        check_page_size(page->width_cm, page->height_cm);
+        const double w_pt = cm_to_pt(page->width_cm), h_pt = cm_to_pt(page->height_cm);
+        if (!writer)
+            writer = std::make_unique<PdfWriter>(output_path, w_pt, h_pt);
+        writer->add_png_page(print_page_png(page->image), w_pt, h_pt);
+        page.reset();
+        ++written;
+        if (progress_callback)
+            progress_callback(written);
+    }
+    if (!writer)
+        throw VantorelError(output_path + ": there are no pages to write");
+    writer->finish();
+}
+
 void print_image(const QImage& image, double width_cm, double height_cm, const QString& sumatra_path,
                  const std::optional<QString>& printer_name, int timeout_s)
 {
@@ -164,6 +187,15 @@ void print_pages(const ImageProducer& sheet_images, double width_cm, double heig
     check_page_size(width_cm, height_cm);
     const TemporaryFile pdf(".pdf");
     export_multi_page_pdf(sheet_images, width_cm, height_cm, pdf.path());
+    run_print_tool(sumatra_path, printer, pdf.path(), timeout_s);
+}
+
+void print_sized_pages(const SizedPageProducer& pages, const QString& sumatra_path,
+                       const std::optional<QString>& printer_name, int timeout_s)
+{
+    const QString printer = resolve_printer(printer_name);
+    const TemporaryFile pdf(".pdf");
+    export_sized_pages_pdf(pages, pdf.path());
     run_print_tool(sumatra_path, printer, pdf.path(), timeout_s);
 }
 

@@ -20,6 +20,16 @@ constexpr int PRINT_PAGES_TIMEOUT_S = 60;   // several pages
 // nothing when the sequence has ended (it may end early).
 using ImageProducer = std::function<std::optional<QImage>()>;
 
+// One page's image with the physical size it stands for, for documents whose pages differ in
+// size (pages cut from a roll, each as long as its content).
+struct SizedPage
+{
+    QImage image;
+    double width_cm = 0.0;
+    double height_cm = 0.0;
+};
+using SizedPageProducer = std::function<std::optional<SizedPage>()>;
+
 // Called after each written page with the number of pages written so far (1 after the first).
 using ProgressCallback = std::function<void(int pages_written)>;
 
@@ -50,6 +60,16 @@ void export_as_pdf(const QImage& image, double width_cm, double height_cm, const
 // or the callback's included) leaves it as it was. An empty sequence is refused the same way.
 void export_multi_page_pdf(const ImageProducer& sheet_images, double width_cm, double height_cm,
                            const QString& output_path, const ProgressCallback& progress_callback = {});
+
+// The same for pages of their own sizes: every page exactly its width_cm x height_cm. A page
+// whose size is not positive fails the whole document, which is then not written.
+void export_sized_pages_pdf(const SizedPageProducer& pages, const QString& output_path,
+                            const ProgressCallback& progress_callback = {});
+
+// Prints pages of their own sizes as one job, as print_pages does.
+void print_sized_pages(const SizedPageProducer& pages, const QString& sumatra_path,
+                       const std::optional<QString>& printer_name = std::nullopt,
+                       int timeout_s = PRINT_PAGES_TIMEOUT_S);
 
 // A temporary one-page PDF of the image (the caller deletes it). Used by print_image.
 QString _export_temp_pdf(const QImage& image, double width_cm, double height_cm);

@@ -78,6 +78,18 @@ int PdfWriter::begin_object()
 
 void PdfWriter::add_png_page(const QByteArray& png)
 {
+    add_page(png, width_text_, height_text_);
+}
+
+void PdfWriter::add_png_page(const QByteArray& png, double width_pt, double height_pt)
+{
+    if (!(width_pt > 0) || !(height_pt > 0) || !std::isfinite(width_pt) || !std::isfinite(height_pt))
+        throw PdfError(output_path_ + ": the page size must be positive");
+    add_page(png, pdf_number(width_pt), pdf_number(height_pt));
+}
+
+void PdfWriter::add_page(const QByteArray& png, const std::string& width_text, const std::string& height_text)
+{
     if (finished_)
         throw std::logic_error("PdfWriter: page added after finish()");
     const PngView view = parse_png(png, "page image");
@@ -89,12 +101,12 @@ void PdfWriter::add_png_page(const QByteArray& png)
     page_ids_.push_back(page_id);
 
     begin_object();
-    write("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + width_text_ + " " + height_text_ + "]"
+    write("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + width_text + " " + height_text + "]"
           " /Resources << /XObject << /Im0 " + std::to_string(image_id) + " 0 R >> >>"
           " /Contents " + std::to_string(content_id) + " 0 R >>\nendobj\n");
 
     // The image's unit square scaled to the page: lower-left corner at the origin, edge to edge.
-    const std::string content = "q " + width_text_ + " 0 0 " + height_text_ + " 0 0 cm /Im0 Do Q\n";
+    const std::string content = "q " + width_text + " 0 0 " + height_text + " 0 0 cm /Im0 Do Q\n";
     begin_object();
     write("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream\nendobj\n");
 

@@ -1,8 +1,8 @@
 #pragma once
 // A PDF written page by page as pages arrive, so memory holds one page whatever the page count.
-// Every page has the same exact box and holds one image drawn edge to edge: an 8-bit RGB PNG
-// whose compressed data is copied into the file unchanged (Flate with the PNG predictor), so
-// nothing is compressed twice and nothing is lost.
+// Every page has an exact box (the document's size, or one of its own) and holds one image drawn
+// edge to edge: an 8-bit RGB PNG whose compressed data is copied into the file unchanged (Flate
+// with the PNG predictor), so nothing is compressed twice and nothing is lost.
 //
 // The document grows in a temporary file beside the output; finish() renames it over the output
 // path. Until then, and whenever anything fails, the output path keeps what it held, and a
@@ -39,6 +39,9 @@ public:
     // Writes one page holding the PNG (8-bit RGB, not interlaced) scaled to the full page.
     // Throws ImageError for a PNG of another kind, PdfError when writing fails.
     void add_png_page(const QByteArray& png);
+    // The same on a page of its own size (pages cut from a roll each have their own length);
+    // throws PdfError for a size that is not a positive finite number.
+    void add_png_page(const QByteArray& png, double width_pt, double height_pt);
 
     // Ends the document and replaces output_path. A document without pages is refused with
     // PdfError (no reader accepts one), leaving output_path as it was.
@@ -47,6 +50,7 @@ public:
     int page_count() const { return int(page_ids_.size()); }
 
 private:
+    void add_page(const QByteArray& png, const std::string& width_text, const std::string& height_text);
     void write(const std::string& text);
     void write(const char* data, std::size_t size);
     int begin_object();   // records the offset of the next object; returns its number

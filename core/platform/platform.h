@@ -5,6 +5,8 @@
 //
 // Printers come from the Windows print spooler there and from CUPS elsewhere. None of the
 // printer look-ups throws: a spooler that cannot be asked counts as having no printers.
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -35,14 +37,27 @@ std::string print_service_problem();
 // (on Windows "\\server\name").
 std::vector<std::string> list_printers();
 
-// The command that opens the printing preferences of a printer: rundll32's PrintUIEntry on
-// Windows; elsewhere system-config-printer when installed, otherwise the printer's page of the
-// local CUPS web interface in the desktop's browser.
-std::vector<std::string> printer_preferences_command(const std::string& printer_name);
+// The printers an operator chooses from, and which of them is the default.
+struct PrinterList
+{
+    std::vector<std::string> names;              // in the spooler's order
+    std::optional<std::size_t> default_index;    // the default printer's place in names, if there
+};
 
-// Starts printer_preferences_command and returns without waiting for it. Throws PlatformError
-// when it cannot be started.
-void open_printer_preferences(const std::string& printer_name);
+// The enumerated names as they are; when the enumeration gave none, the default printer alone
+// (a spooler that lists nothing may still name a default). default_index is set only when the
+// default's name is among the names, exactly as written.
+PrinterList printer_list(std::vector<std::string> enumerated, const std::optional<std::string>& default_name);
+
+// printer_list over list_printers() and default_printer_name().
+PrinterList installed_printers();
+
+// The command that opens a printer's own settings, where the maker's head cleaning lives: on
+// Windows rundll32's PrintUIEntry with /e (printing preferences) and /n and the name as one
+// argument, unchanged; elsewhere the queue's page of the CUPS web interface (its maintenance
+// menu cleans the heads), the queue name percent-encoded into the address and opened with the
+// desktop's opener. Never a shell.
+std::vector<std::string> printer_preferences_command(const std::string& printer_name);
 
 // How a child process run with a time limit ended.
 struct ProcessResult
@@ -66,6 +81,19 @@ ProcessResult run_process(const std::vector<std::string>& argv, int timeout_ms);
 // Starts argv as run_process does and returns at once; the child is not waited for. Throws
 // PlatformError when it cannot be started.
 void start_detached(const std::vector<std::string>& argv);
+
+// What starts a child without waiting: start_detached, or a stand-in that records the command.
+using Launcher = std::function<void(const std::vector<std::string>& argv)>;
+
+// Starts printer_preferences_command through `launch` and returns without waiting. Success means
+// only that the process started; the launcher's PlatformError passes through.
+void open_printer_preferences(const std::string& printer_name, const Launcher& launch = start_detached);
+
+// The Windows command line that hands each element to the child as one argument, read back the
+// way CommandLineToArgvW and the C runtime split it: an element is quoted when it is empty or
+// holds a space, tab or quote; quotes are escaped and backslashes doubled only where they come
+// before a quote. UTF-8 in and out (the characters that matter are ASCII).
+std::string windows_command_line(const std::vector<std::string>& argv);
 
 // Ending cleanly when stopped from outside. A command-line run ended by Ctrl+C, a kill or a
 // closed terminal must leave no temporary file behind and no print tool running. Temporary files

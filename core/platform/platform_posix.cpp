@@ -61,9 +61,12 @@ std::string cups_printer_url(const std::string& name)
             port = ippPort();
         }
     }
-    // Queue names are ASCII without spaces or slashes, but percent-encode anything unusual.
+    // The page belongs to the queue, not to an instance of it ("queue/instance").
+    const std::string queue = name.substr(0, name.find('/'));
+    // Queue names are ASCII without spaces or slashes, but percent-encode anything unusual so
+    // that nothing in a name can change the address (a "?", "#" or "/" stays in the path).
     std::string path;
-    for (const unsigned char ch : name) {
+    for (const unsigned char ch : queue) {
         if (std::isalnum(ch) || ch == '-' || ch == '_' || ch == '.' || ch == '~') {
             path += char(ch);
         } else {
@@ -73,23 +76,6 @@ std::string cups_printer_url(const std::string& name)
         }
     }
     return "http://" + host + ":" + std::to_string(port) + "/printers/" + path;
-}
-
-bool on_path(const std::string& program)
-{
-    const char* path = std::getenv("PATH");
-    if (!path)
-        return false;
-    std::string dirs = path;
-    std::size_t start = 0;
-    while (start <= dirs.size()) {
-        const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-        const std::string dir = dirs.substr(start, end - start);
-        if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
 }
 
 std::vector<char*> c_argv(const std::vector<std::string>& argv)
@@ -222,18 +208,11 @@ std::vector<std::string> list_printers()
 
 std::vector<std::string> printer_preferences_command(const std::string& printer_name)
 {
-    if (on_path("system-config-printer"))
-        return {"system-config-printer", "--configure-printer", printer_name};
 #ifdef __APPLE__
     return {"open", cups_printer_url(printer_name)};
 #else
     return {"xdg-open", cups_printer_url(printer_name)};
 #endif
-}
-
-void open_printer_preferences(const std::string& printer_name)
-{
-    start_detached(printer_preferences_command(printer_name));
 }
 
 void end_cleanly_on_signals()

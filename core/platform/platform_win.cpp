@@ -49,45 +49,9 @@ std::string last_error_text(DWORD code)
     return to_utf8(text);
 }
 
-// One argument as CommandLineToArgvW and the C runtime read it back: quoted when it holds
-// spaces, tabs or quotes (or is empty); quotes escaped, and backslashes doubled where they come
-// before a quote.
-std::wstring quote_argument(const std::wstring& arg)
-{
-    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos)
-        return arg;
-    std::wstring out = L"\"";
-    for (std::size_t i = 0;; ++i) {
-        std::size_t backslashes = 0;
-        while (i < arg.size() && arg[i] == L'\\') {
-            ++backslashes;
-            ++i;
-        }
-        if (i == arg.size()) {
-            out.append(backslashes * 2, L'\\');
-            break;
-        }
-        if (arg[i] == L'"') {
-            out.append(backslashes * 2 + 1, L'\\');
-            out += L'"';
-        } else {
-            out.append(backslashes, L'\\');
-            out += arg[i];
-        }
-    }
-    out += L'"';
-    return out;
-}
-
 std::wstring command_line(const std::vector<std::string>& argv)
 {
-    std::wstring line;
-    for (const std::string& a : argv) {
-        if (!line.empty())
-            line += L' ';
-        line += quote_argument(to_wide(a));
-    }
-    return line;
+    return to_wide(windows_command_line(argv));
 }
 
 struct HandleCloser
@@ -198,11 +162,6 @@ std::vector<std::string> printer_preferences_command(const std::string& printer_
 {
     // The system's own rundll32, never one found beside the program or in the working folder.
     return {to_utf8(system_program(L"rundll32.exe")), "printui.dll,PrintUIEntry", "/e", "/n", printer_name};
-}
-
-void open_printer_preferences(const std::string& printer_name)
-{
-    start_detached(printer_preferences_command(printer_name));
 }
 
 void start_detached(const std::vector<std::string>& argv)

@@ -107,6 +107,11 @@ TEST_F(GangCli, RefusesBadJobsAndCommandLines)
         {"no output", R"({"sheet":"a4","designs":[]})", {}, 2, "-o OUT"},
         {"not a pdf", R"({"sheet":"a4","designs":[]})", {"-o", "out.png"}, 2, ".pdf"},
         {"unknown option", R"({"sheet":"a4","designs":[]})", {"--layout-json", "--bogus"}, 2, "--bogus"},
+        {"wider than the roll", R"({"sheet":"61x250","designs":[{"image_path":"صور/tall.jpg","size":"5x5"},
+            {"image_path":"صور/wide logo.png","size":"62x70"}]})", {"--roll", "--layout-json"}, 1,
+         "design 1 (صور/wide logo.png, 62.0 x 70.0 cm) does not fit the roll of 61.0 cm"},
+        {"longer than a page", R"({"sheet":"61x50","designs":[{"image_path":"صور/tall.jpg","size":"70x40"}]})",
+         {"--roll", "-o", "out.pdf"}, 1, "pages of at most 50.0 cm"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,4 +160,42 @@ TEST_F(GangCli, PrintsAllSheetsAsOneJob)
     // The PDF queue writes whole points.
     EXPECT_NEAR(pages[0].width(), 21.0 * 72 / 2.54, 1.0);
     EXPECT_NEAR(pages[0].height(), 29.7 * 72 / 2.54, 1.0);
+}
+
+TEST_F(GangCli, RollCutsEveryPageToItsCopies)
+{
+    // Pages of at most 30 cm on a 61 cm roll: three rows of three mug wraps, then the tenth.
+    const QString job = write_job(R"({"sheet": "61x30", "designs": [
+        {"image_path": "صور/wide logo.png", "size": "20x9.5", "copies": 10}]})");
+    const QString out = dir.file("رول roll.pdf");
+    const CliRun r = run({job, "--roll", "--layout-json", "--dpi", "20", "-o", out});
+    ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
+    const json layout = json::parse(r.out.toStdString());
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : layout.items())
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"sheet_width_cm", "sheet_height_cm", "page_heights_cm",
+                                              "pages", "report"}));
+    EXPECT_EQ(layout["page_heights_cm"], json::parse("[29.5, 10.1]"));
+    EXPECT_EQ(layout["pages"][0].size(), 9u);
+    EXPECT_EQ(layout["pages"][1].size(), 1u);
+    const json& report = layout["report"];
+    EXPECT_EQ(report["sheets"], 2);
+    EXPECT_EQ(report["length_cm"], 39.6);
+    // Ten copies of 20.2 x 9.7 cm over 60.6 cm, plus two pages' 0.4 cm.
+    EXPECT_EQ(report["lower_bound_cm"], 33.13);
+    EXPECT_EQ(report["unplaced"], json::array());
+    for (const json& page : layout["pages"])
+        for (const json& p : page) {
+            EXPECT_GE(double(p["x_cm"]), 0.3);
+            EXPECT_LE(double(p["x_cm"]) + double(p["width_cm"]), 61.0 - 0.3 + 1e-9);
+        }
+
+    // The PDF's pages are the roll's width by each page's own length.
+    const auto sizes = pdf_page_sizes_pt(out);
+    ASSERT_EQ(sizes.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_NEAR(sizes[i].width(), 61.0 * 72 / 2.54, 0.001);
+        EXPECT_NEAR(sizes[i].height(), double(layout["page_heights_cm"][i]) * 72 / 2.54, 0.001);
+    }
 }

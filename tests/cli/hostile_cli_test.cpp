@@ -1,5 +1,5 @@
 // vantorel-cli against bad, odd and hostile input, run as a real process: every failure is the
-// right exit code with one line on stderr saying why (a usage hint after it for exit 2), the
+// right exit code with one line on stderr saying why (the usage hint after it for exit 2), the
 // existing output untouched and nothing left behind in the output's folder or the temporary
 // folder. Then the behaviours that are more than a failure: signals during a print, a huge page,
 // a PDF that lies about its page count, library warnings on a good image.
@@ -212,8 +212,11 @@ TEST_F(HostileInput, FailsWithOneLineAndTouchesNothing)
         EXPECT_EQ(r.exit_code, c.exit_code) << r.err.toStdString();
         EXPECT_EQ(r.out, QString());
         EXPECT_TRUE(r.err.section('\n', 0, 0).contains(c.says)) << r.err.toStdString();
-        // One line saying why; a wrong command line adds the usage hint.
-        EXPECT_EQ(r.err.count('\n'), c.exit_code == 2 ? 2 : 1) << r.err.toStdString();
+        // One line saying why; a wrong command line adds the usage hint after it.
+        if (c.exit_code == 1)
+            EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+        else
+            EXPECT_TRUE(r.err.section('\n', 1, 1).startsWith("usage: vantorel-cli ")) << r.err.toStdString();
         EXPECT_EQ(read_all(out), previous);
         EXPECT_EQ(read_all(out_png), previous);
         // No temporary file beside them, nor in the temporary folder.

@@ -129,22 +129,89 @@ TEST(StartDetached, ReturnsAtOnce)
     EXPECT_THROW(platform::start_detached({dir.file("missing").toStdString()}), platform::PlatformError);
 }
 
-TEST(PrinterPreferences, OpensThePrintersPageWithoutWaiting)
+TEST(PrinterPreferences, OpensTheQueuesWebPageAsOneArgument)
 {
-    // Only the stand-in browser on PATH: system-config-printer is not found.
+    // A socket server has no web page of its own: the local web interface serves the queue.
+    TempDir dir;
+    ScopedEnv cups("CUPS_SERVER", dir.path().toUtf8() + "/cupsd.sock");
+    struct Case { const char* name; std::string printer; std::string url; };
+    const Case cases[] = {
+        {"plain queue", "Vantorel_Aux", "http://localhost:631/printers/Vantorel_Aux"},
+        {"spaces and quotes", "Shop \"Front\" 2", "http://localhost:631/printers/Shop%20%22Front%22%202"},
+        {"address characters", "a?b#c&d", "http://localhost:631/printers/a%3Fb%23c%26d"},
+        {"an instance opens its queue", "Vantorel_PDF/draft", "http://localhost:631/printers/Vantorel_PDF"},
+        {"Arabic, as UTF-8", "طابعة", "http://localhost:631/printers/%D8%B7%D8%A7%D8%A8%D8%B9%D8%A9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<std::string>> launched;
+        platform::open_printer_preferences(c.printer, [&](const std::vector<std::string>& argv) { launched.push_back(argv); });
+        EXPECT_EQ(launched, (std::vector<std::vector<std::string>>{{"xdg-open", c.url}}));
+    }
+}
+
+TEST(PrinterPreferences, StartsTheOpenerWithoutWaitingAndReportsOneThatCannotStart)
+{
     TempDir dir;
     const QString out = dir.file("opened");
-    write_tool_script(dir.path(), "xdg-open", "printf '%s\\n' \"$@\" > " + quoted(out));
+    write_tool_script(dir.path(), "xdg-open", "/bin/sleep 1\nprintf '%s\\n' \"$@\" > " + quoted(out));
     ScopedEnv path("PATH", dir.path().toUtf8());
-    const auto command = platform::printer_preferences_command("Shop Printer");
-    ASSERT_EQ(command.size(), 2u);
-    EXPECT_EQ(command[0], "xdg-open");
-    EXPECT_TRUE(command[1].starts_with("http://")) << command[1];
-    EXPECT_TRUE(command[1].ends_with("/printers/Shop%20Printer")) << command[1];
-    platform::open_printer_preferences("Shop Printer");
+    QElapsedTimer t;
+    t.start();
+    platform::open_printer_preferences("Shop_Printer");
+    EXPECT_LT(t.elapsed(), 500);
     ASSERT_TRUE(wait_for_file(out, 10000));
     QThread::msleep(100);
-    EXPECT_EQ(read_all(out).toStdString(), command[1] + "\n");
+    EXPECT_TRUE(read_all(out).endsWith("/printers/Shop_Printer\n")) << read_all(out).toStdString();
+
+    TempDir empty;
+    ScopedEnv no_opener("PATH", empty.path().toUtf8());
+    EXPECT_THROW(platform::open_printer_preferences("Shop_Printer"), platform::PlatformError);
+}
+
+TEST(PrinterList, EnumeratedNamesWithTheDefaultsPlace)
+{
+    using Names = std::vector<std::string>;
+    struct Case { const char* name; Names enumerated; std::optional<std::string> default_name;
+                  Names names; std::optional<std::size_t> default_index; };
+    const Case cases[] = {
+        {"default among them", {"Epson L805", "Vantorel_PDF"}, "Vantorel_PDF", {"Epson L805", "Vantorel_PDF"}, 1},
+        {"connected printer kept as named", {"\\\\FRONT-DESK\\Epson L1800", "Epson L805"}, "\\\\FRONT-DESK\\Epson L1800",
+         {"\\\\FRONT-DESK\\Epson L1800", "Epson L805"}, 0},
+        {"no default", {"A", "B"}, std::nullopt, {"A", "B"}, std::nullopt},
+        {"default not listed", {"A", "B"}, "C", {"A", "B"}, std::nullopt},
+        {"names are not matched loosely", {"epson l805"}, "Epson L805", {"epson l805"}, std::nullopt},
+        {"enumeration empty, default known", {}, "Epson L805", {"Epson L805"}, 0},
+        {"nothing at all", {}, std::nullopt, {}, std::nullopt},
+        {"empty default name", {}, "", {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const platform::PrinterList list = platform::printer_list(c.enumerated, c.default_name);
+        EXPECT_EQ(list.names, c.names);
+        EXPECT_EQ(list.default_index, c.default_index);
+    }
+}
+
+TEST(WindowsCommandLine, EachElementReadsBackAsOneArgument)
+{
+    // What CommandLineToArgvW gives back for each line is the list on the left.
+    struct Case { const char* name; std::vector<std::string> argv; std::string line; };
+    const Case cases[] = {
+        {"printer preferences", {"C:\\Windows\\system32\\rundll32.exe", "printui.dll,PrintUIEntry", "/e", "/n", "Epson L805 Series"},
+         "C:\\Windows\\system32\\rundll32.exe printui.dll,PrintUIEntry /e /n \"Epson L805 Series\""},
+        {"connected printer", {"/n", "\\\\FRONT-DESK\\Epson L1800"}, "/n \"\\\\FRONT-DESK\\Epson L1800\""},
+        {"connected, no spaces", {"\\\\srv\\Q"}, "\\\\srv\\Q"},
+        {"quotes", {"Shop \"Front\""}, "\"Shop \\\"Front\\\"\""},
+        {"backslash before a quote", {"a\\\"b"}, "\"a\\\\\\\"b\""},
+        {"trailing backslash in quotes", {"C:\\My Files\\"}, "\"C:\\My Files\\\\\""},
+        {"empty", {"x", ""}, "x \"\""},
+        {"Arabic", {"طابعة المكتب"}, "\"طابعة المكتب\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(platform::windows_command_line(c.argv), c.line);
+    }
 }
 
 TEST(Printers, ListsTheServersQueuesWithItsDefault)
@@ -155,6 +222,11 @@ TEST(Printers, ListsTheServersQueuesWithItsDefault)
     const auto names = platform::list_printers();
     EXPECT_NE(std::find(names.begin(), names.end(), server->printer.toStdString()), names.end());
     EXPECT_EQ(platform::default_printer_name(), server->printer.toStdString());
+    const platform::PrinterList list = platform::installed_printers();
+    ASSERT_TRUE(list.default_index);
+    EXPECT_EQ(list.names.at(*list.default_index), server->printer.toStdString());
+    if (const auto second = test_print_server_second_queue())
+        EXPECT_NE(std::find(list.names.begin(), list.names.end(), second->printer.toStdString()), list.names.end());
 }
 
 TEST(Printers, NoServerMeansNoPrinters)

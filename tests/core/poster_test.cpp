@@ -227,3 +227,25 @@ TEST(PosterPreview, DesignOfThePostersShapeHasNoDarkBand)
     EXPECT_EQ(preview.pixelColor(20, 40), c);
     EXPECT_EQ(preview.pixelColor(360, 520), c);
 }
+
+// A window draws from a copy it keeps; whether that copy is the file's preview source or the
+// whole decoded design, the picture must be the one drawn from the file.
+TEST(PosterPreview, FromAnImageInMemoryMatchesTheFile)
+{
+    TempDir dir;
+    const QString png = save_image(coordinate_image(1600, 1200), dir.file("wide.png"));
+    const QString jpeg = save_image(coordinate_image(3000, 2000), dir.file("photo.jpg"), 90);
+    for (const QString& path : {png, jpeg}) {
+        SCOPED_TRACE(path.toStdString());
+        const QImage from_file = generate_poster_preview(path, 21.0, 29.7, 3, 2, 5.0, true);
+        EXPECT_EQ(generate_poster_preview_from_image(poster_preview_source(path), 21.0, 29.7, 3, 2, 5.0, true),
+                  from_file);
+        if (path == png)   // decoded whole, shrunk inside: the same Lanczos onto the same size
+            EXPECT_EQ(generate_poster_preview_from_image(load_image(path), 21.0, 29.7, 3, 2, 5.0, true),
+                      from_file);
+    }
+    EXPECT_EQ(poster_preview_source(jpeg).size(), QSize(1200, 800));
+    EXPECT_THROW(generate_poster_preview_from_image(QImage(), 21.0, 29.7, 2, 2, 0.0, false), ImageError);
+    EXPECT_THROW(generate_poster_preview_from_image(coordinate_image(40, 30), 0.001, 29.7, 2, 2, 0.0, false),
+                 VantorelError);
+}

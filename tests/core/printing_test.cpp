@@ -221,6 +221,42 @@ TEST(ExportMultiPagePdf, AFailureLeavesTheOutputAsItWas)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.pdf"});
 }
 
+TEST(ExportSizedPages, EveryPageKeepsItsOwnSizeAndAFaultKeepsTheOldFile)
+{
+    // Pages cut from a roll: one width, each its own length.
+    TempDir dir;
+    const QString path = dir.file("رول roll.pdf");
+    const QImage long_page = coordinate_image(61, 250, QImage::Format_RGB888);
+    const QImage short_page = coordinate_image(61, 37, QImage::Format_RGB888);
+    std::vector<SizedPage> pages{{long_page, 61.0, 250.0}, {short_page, 61.0, 37.3}};
+    std::size_t next = 0;
+    std::vector<int> calls;
+    export_sized_pages_pdf([&]() -> std::optional<SizedPage> {
+        return next < pages.size() ? std::optional<SizedPage>(pages[next++]) : std::nullopt;
+    }, path, [&](int n) { calls.push_back(n); });
+    EXPECT_EQ(calls, (std::vector<int>{1, 2}));
+    EXPECT_EQ(qpdf_check_problems(path), std::nullopt);
+    const auto sizes = pdf_page_sizes_pt(path);
+    ASSERT_EQ(sizes.size(), 2u);
+    EXPECT_NEAR(sizes[0].width(), cm_to_pt(61.0), 0.001);
+    EXPECT_NEAR(sizes[0].height(), cm_to_pt(250.0), 0.001);
+    EXPECT_NEAR(sizes[1].width(), cm_to_pt(61.0), 0.001);
+    EXPECT_NEAR(sizes[1].height(), cm_to_pt(37.3), 0.001);
+    EXPECT_EQ(render_pdf_page(path, 1, 61 / sizes[1].width(), 37 / sizes[1].height()), short_page);
+
+    // A page without a size, after good ones, fails the document: nothing replaces the file.
+    pages.push_back({short_page, 61.0, 0.0});
+    next = 0;
+    const QByteArray before = read_all(path);
+    EXPECT_THROW(export_sized_pages_pdf([&]() -> std::optional<SizedPage> {
+        return next < pages.size() ? std::optional<SizedPage>(pages[next++]) : std::nullopt;
+    }, path), VantorelError);
+    EXPECT_EQ(read_all(path), before);
+    EXPECT_THROW(export_sized_pages_pdf([] { return std::optional<SizedPage>(); }, dir.file("none.pdf")),
+                 VantorelError);
+    EXPECT_FALSE(QFile::exists(dir.file("none.pdf")));
+}
+
 // The stand-in tools are shell scripts and the spooler is CUPS.
 #ifndef _WIN32
 
@@ -347,6 +383,37 @@ TEST(PrintQueue, PagesKeepTheirPhysicalSize)
         for (const QSizeF& s : sizes) {
             EXPECT_NEAR(s.width(), cm_to_pt(jobs[j].width_cm), 1.0);
             EXPECT_NEAR(s.height(), cm_to_pt(jobs[j].height_cm), 1.0);
+        }
+    }
+}
+
+// A roll job: pages of the longest length and a shorter last page. A queue's media is one size
+// per job, so the print tool hands each run of same-size pages over as a job of its own, in page
+// order, and every page comes out at its own length rather than the first page's.
+TEST(PrintQueue, RollPagesKeepTheirOwnLengths)
+{
+    const auto server = test_print_server();
+    if (!server)
+        GTEST_SKIP() << NO_PRINT_SERVER;
+    ScopedTempFolder tmp;
+    PrintCapture capture(*server);
+    const std::vector<SizedPage> pages{{solid_image(60, 250, qRgb(200, 40, 90)), 61.0, 250.0},
+                                       {solid_image(60, 250, qRgb(0, 0, 0)), 61.0, 250.0},
+                                       {solid_image(60, 40, qRgb(0, 128, 255)), 61.0, 41.5}};
+    std::size_t next = 0;
+    print_sized_pages([&]() -> std::optional<SizedPage> {
+        return next < pages.size() ? std::optional<SizedPage>(pages[next++]) : std::nullopt;
+    }, SUMATRA_PATH());
+    EXPECT_EQ(tmp.entries(), QStringList());
+    const QStringList pdfs = capture.wait_for_pdfs(2);
+    const std::vector<std::vector<double>> lengths_cm{{250.0, 250.0}, {41.5}};
+    for (std::size_t j = 0; j < lengths_cm.size(); ++j) {
+        SCOPED_TRACE(pdfs.at(int(j)).toStdString());
+        const auto sizes = pdf_page_sizes_pt(pdfs.at(int(j)));
+        ASSERT_EQ(sizes.size(), lengths_cm[j].size());
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            EXPECT_NEAR(sizes[i].width(), cm_to_pt(61.0), 1.0);
+            EXPECT_NEAR(sizes[i].height(), cm_to_pt(lengths_cm[j][i]), 1.0);
         }
     }
 }

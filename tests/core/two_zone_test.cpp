@@ -1,6 +1,7 @@
 #include "core/base/errors.h"
 #include "core/image/image_io.h"
 #include "core/compose/two_zone.h"
+#include "core/image/resample.h"
 #include "tests/support/cli_run.h"
 #include "tests/support/fixtures.h"
 
@@ -135,6 +136,38 @@ TEST(CropZoomed, TinySourceZoomedFarInStillFillsTheZone)
     ASSERT_EQ(zone.size(), QSize(400, 300));
     EXPECT_EQ(zone.pixel(399, 299), qRgb(20, 40, 60));
     EXPECT_EQ(zone.pixel(0, 0), qRgb(20, 40, 60));
+}
+
+TEST(CropZoomed, CropsToTheCutBeforeResizing)
+{
+    // A sharp-edged photo: the rows and columns just outside the cut differ strongly from those
+    // inside, so a filter that read beyond the cut would colour the zone's edge.
+    QImage photo(400, 300, QImage::Format_RGB888);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixelColor(x, y, ((x / 7 + y / 5) % 2) ? QColor(250, 20, 10) : QColor(10, 200, 240));
+    struct Case { int zone_w, zone_h; double zoom, pan_x, pan_y; };
+    const Case cases[] = {{120, 100, 1.7, 0.3, 0.6}, {90, 160, 2.4, 1.0, 0.0}, {200, 80, 1.0, 0.5, 0.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.zone_w << "x" << c.zone_h << " zoom " << c.zoom);
+        const ZoneFraming f = compute_zone_framing(photo.width(), photo.height(), c.zone_w, c.zone_h,
+                                                   c.zoom, c.pan_x, c.pan_y);
+        const QRect cut(int(f.cut.left), int(f.cut.top), int(f.cut.width), int(f.cut.height));
+        const QImage cropped = photo.copy(cut);
+        const QImage expected_part =
+            resample(cropped, CropBox{0, 0, double(cut.width()), double(cut.height())},
+                     f.part_size.width(), f.part_size.height());
+        const QImage zone = crop_zoomed(photo, c.zone_w, c.zone_h, c.zoom, c.pan_x, c.pan_y);
+        // Every pixel of the zone that the part covers, edge rows and columns included.
+        for (int y = 0; y < zone.height(); ++y)
+            for (int x = 0; x < zone.width(); ++x) {
+                const QPoint in_part = QPoint(x, y) - f.offset;
+                if (!expected_part.rect().contains(in_part))
+                    continue;
+                ASSERT_EQ(zone.pixel(x, y), expected_part.convertToFormat(QImage::Format_RGB888).pixel(in_part))
+                    << "at " << x << "," << y;
+            }
+    }
 }
 
 TEST(ComposeSplitImages, PutsZoneAFirstInEitherDirection)

@@ -85,4 +85,11 @@ QString test_device_node(const QString& path)
 QString source_dir() { return QStringLiteral(VANTOREL_SOURCE_DIR); }
 QString build_dir() { return QStringLiteral(VANTOREL_BUILD_DIR); }
 
+QString shown(QString text)
+{
+    for (char16_t c : {u'\u2066', u'\u2067', u'\u2068', u'\u2069'})
+        text.remove(QChar(c));
+    return text;
+}
+
 }  // namespace vantorel

@@ -20,6 +20,10 @@ private:
     QTemporaryDir dir_;
 };
 
+// A text as the operator reads it: without the directional isolates (U+2066..U+2069) the
+// windows wrap around numbers and Latin words, which change the order shown but not the text.
+QString shown(QString text);
+
 // A w x h image filled with one colour in the given format.
 QImage solid_image(int w, int h, QColor color, QImage::Format format = QImage::Format_RGB32);
 

@@ -60,6 +60,15 @@ std::optional<TestPrintServer> test_print_server()
     return TestPrintServer{printer, out};
 }
 
+std::optional<TestPrintServer> test_print_server_second_queue()
+{
+    const QString out = qEnvironmentVariable("VANTOREL_TEST_PRINT_OUT_2");
+    const QString printer = qEnvironmentVariable("VANTOREL_TEST_PRINTER_2");
+    if (!test_print_server() || out.isEmpty() || printer.isEmpty() || !QFileInfo(out).isDir())
+        return std::nullopt;
+    return TestPrintServer{printer, out};
+}
+
 PrintCapture::PrintCapture(const TestPrintServer& server, int lock_timeout_ms) : server_(server)
 {
 #ifndef _WIN32

@@ -1,7 +1,7 @@
 #pragma once
 // Printing through the real test print server (scripts/print-server, started by scripts/test):
-// a private cupsd with one cups-pdf queue as the default printer, which writes one PDF per job
-// into a folder. Tests that print for real check the server first and skip without it:
+// a private cupsd with a cups-pdf queue as the default printer, which writes one PDF per job
+// into a folder, and a second such queue that is not the default. Tests that print for real check the server first and skip without it:
 //
 //     const auto server = test_print_server();
 //     if (!server) GTEST_SKIP() << NO_PRINT_SERVER;         // QSKIP(NO_PRINT_SERVER) in Qt Test
@@ -27,7 +27,7 @@ namespace vantorel {
 
 struct TestPrintServer
 {
-    QString printer;      // the queue's name (also the default printer)
+    QString printer;      // the queue's name
     QString output_dir;   // where the queue writes its PDFs
 };
 
@@ -36,6 +36,10 @@ inline constexpr const char* NO_PRINT_SERVER =
 
 // The server described by the environment scripts/print-server exports, or nothing.
 std::optional<TestPrintServer> test_print_server();
+
+// The same server's second queue, which is not the default and writes into a folder of its
+// own: a print that names it is seen there and nowhere else. Nothing without the server.
+std::optional<TestPrintServer> test_print_server_second_queue();
 
 class PrintCapture
 {

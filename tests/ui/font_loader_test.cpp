@@ -4,6 +4,7 @@
 #include "ui/startup/font_loader.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -187,6 +188,46 @@ private slots:
         QCOMPARE(QDir(font_dir).entryList(QDir::Files | QDir::Hidden), QStringList{"Cairo-Regular.ttf"});
         QCOMPARE(qApp->font().family(), QString("Cairo"));
         QCOMPARE(qApp->font().pointSize(), 10);
+    }
+
+    void silentNetworkIsBoundedAndNotRetriedForADay()
+    {
+        // Connections accepted, requests read, never an answer: the shop's flaky proxy.
+        TempDir tmp;
+        LocalHttpServer server;
+        QStringList sources;
+        for (const QString path : {"/a.ttf", "/b.ttf", "/c.ttf", "/d.ttf"}) {
+            server.routes[path] = {200, {}, LocalHttpServer::Mode::Stall};
+            sources << server.url(path);
+        }
+        FontLoaderOptions options;
+        options.font_dir = tmp.file("fonts");
+        options.create_font_dir = true;
+        options.sources = sources;
+        options.failure_memo_path = tmp.file("font-download-failed");
+
+        QElapsedTimer clock;
+        clock.start();
+        QStringList lines = capture_stdout([&] { load_cairo_font(*qApp, options); });
+        QVERIFY2(clock.elapsed() < 4500, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(lines.contains(GIVE_UP));
+        QVERIFY(QFile::exists(options.failure_memo_path));
+        QCOMPARE(qApp->font().family(), QString("Cairo"));   // the fallback is still set
+
+        // The next start within a day does not wait on the network at all.
+        const int hits = server.hits.value("/a.ttf");
+        clock.restart();
+        lines = capture_stdout([&] { load_cairo_font(*qApp, options); });
+        QVERIFY(clock.elapsed() < 1000);
+        QCOMPARE(server.hits.value("/a.ttf"), hits);
+        QVERIFY(!lines.isEmpty() && lines.first().startsWith("⏭️"));
+
+        // A day later it tries again.
+        write_file(options.failure_memo_path,
+                   QDateTime::currentDateTimeUtc().addDays(-2).toString(Qt::ISODate).toUtf8());
+        options.total_timeout_ms = 300;
+        capture_stdout([&] { load_cairo_font(*qApp, options); });
+        QVERIFY(server.hits.value("/a.ttf") > hits);
     }
 
     void everySourceFailing()

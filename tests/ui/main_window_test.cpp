@@ -6,10 +6,12 @@
 #include "core/base/units.h"
 #include "core/output/printing.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/main_window_widgets.h"
 #include "tests/support/print_output.h"
 #include "ui/shared/dialogs.h"
 #include "core/reference/heat_press.h"
 #include "ui/main/main_window.h"
+#include "ui/tools/registry.h"
 #include "ui/shared/theme.h"
 #include "ui/shared/upload_box.h"
 #include "ui/shared/widgets.h"
@@ -28,6 +30,8 @@
 #include <QSignalSpy>
 #include <QStackedLayout>
 #include <QTest>
+#include <QDialog>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -40,6 +44,15 @@ const QString NO_IMAGE = "الرجاء رفع صورة أولاً";
 const QString UNREADABLE = "تعذّرت قراءة الصورة: ";
 
 double cm_to_pt(double cm) { return cm * 72 / 2.54; }
+
+// The tool buttons go by their text: all but the first share the theme's object name.
+const QString MULTI_LAYOUT = "🧩 طباعة تصاميم متعددة (Multi-Layout)";
+const QString PDF_NUP = "📄 دمج ملفات PDF (PDF Merge)";
+const QString POSTER = "🖼️ تقسيم الصور (Poster)";
+const QString PROMPT_GENERATOR = "🤖 مولد البرومبت (AI Prompt)";
+const QString PRESET_MANAGER = "🗂️ إدارة مقاسات المنتجات";
+const QString PRINT_GUIDE = "💡 دليل الطباعة والصيانة";
+const QString PRINTER_MAINTENANCE = "🧼 صيانة الطابعة";
 
 }  // namespace
 
@@ -87,11 +100,13 @@ private:
     void pick(const QString& path);
     void drop(const QList<QUrl>& urls);
     void select(const QString& key);
-    QString status() const { return window->status_label->text(); }
+    QString status() const { return shown(ui->status_label->text()); }
+    QPushButton* tool_button(const QString& text) const { return button_with_text(window.get(), text); }
 
     std::unique_ptr<ScopedAppData> appdata;
     std::unique_ptr<TempDir> dir;
     std::unique_ptr<MainWindow> window;
+    std::unique_ptr<MainWindowWidgets> ui;
 };
 
 void MainWindowTest::initTestCase()
@@ -106,6 +121,7 @@ void MainWindowTest::init()
     dir = std::make_unique<TempDir>();
     dialogs::set_responder([](const dialogs::Request&) { return dialogs::Answer{}; });
     window = std::make_unique<MainWindow>();
+    ui = std::make_unique<MainWindowWidgets>(window.get());
     window->resize(1280, 900);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -113,6 +129,7 @@ void MainWindowTest::init()
 
 void MainWindowTest::cleanup()
 {
+    ui.reset();
     window.reset();
     dialogs::set_responder({});
     dir.reset();
@@ -137,7 +154,7 @@ void MainWindowTest::pick(const QString& path)
         a.files = {path};
         return a;
     });
-    QTest::mouseClick(window->upload_box, Qt::LeftButton);
+    QTest::mouseClick(ui->upload_box, Qt::LeftButton);
     dialogs::set_responder([](const dialogs::Request&) { return dialogs::Answer{}; });
 }
 
@@ -145,19 +162,19 @@ void MainWindowTest::drop(const QList<QUrl>& urls)
 {
     QMimeData mime;
     mime.setUrls(urls);
-    const QPoint at = window->upload_box->rect().center();
+    const QPoint at = ui->upload_box->rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(window->upload_box, &enter);
+    QApplication::sendEvent(ui->upload_box, &enter);
     QVERIFY(enter.isAccepted());
     QDropEvent dropped(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(window->upload_box, &dropped);
+    QApplication::sendEvent(ui->upload_box, &dropped);
 }
 
 void MainWindowTest::select(const QString& key)
 {
-    const int index = window->preset_combo->findData(key);
+    const int index = ui->preset_combo->findData(key);
     QVERIFY2(index >= 0, qPrintable(key));
-    window->preset_combo->setCurrentIndex(index);
+    ui->preset_combo->setCurrentIndex(index);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -166,44 +183,50 @@ void MainWindowTest::starts_in_its_initial_state()
 {
     MainWindow& w = *window;
     QCOMPARE(w.windowTitle(), QString("Vantorel"));
-    QVERIFY(w.minimumWidth() >= 1120 && w.minimumHeight() >= 780);
+    // At least 1120 px wide, and small enough for a 1280 x 720 screen (title bar and frame
+    // included) or 1920 x 1080 at 150 % display scaling.
+    QVERIFY(w.minimumWidth() >= 1120);
+    QApplication::processEvents();
+    QVERIFY2(w.minimumSizeHint().width() <= 1260 && w.minimumSizeHint().height() <= 660,
+             qPrintable(QString("%1 x %2").arg(w.minimumSizeHint().width()).arg(w.minimumSizeHint().height())));
     // Never smaller than its widgets need: nothing is cut off at the minimum size.
     QApplication::processEvents();   // the layout's pending update
     QVERIFY(w.minimumHeight() >= w.centralWidget()->layout()->minimumSize().height());
-    QCOMPARE(w.styleSheet(), APP_STYLESHEET);
+    QVERIFY(w.styleSheet().startsWith(APP_STYLESHEET));   // the theme, then the focus marks
     QCOMPARE(w.centralWidget()->objectName(), QString("centralWidget"));
 
-    QCOMPARE(w.preset_combo->currentIndex(), 0);
-    QVERIFY(w.mirror_checkbox->isChecked());
-    QCOMPARE(w.mirror_checkbox->text(), QString("قلب أفقي"));
-    QVERIFY(w.warning_label->isHidden());
-    QCOMPARE(w.warning_label->text(), QString("⚠️ دقة الصورة منخفضة لهذا المقاس"));
-    QVERIFY(!w.preview_view->has_image());
-    QCOMPARE(w.preview_view->image_label->text(), QString("لم يتم تحميل صورة"));
-    QVERIFY(w.preview_view->minimumWidth() >= 720 && w.preview_view->minimumHeight() >= 500);
-    QCOMPARE(w.zoom_reset_btn->text(), QString("100%"));
-    QCOMPARE(w.dimensions_label->text(), QString());
-    QCOMPARE(w.status_label->text(), QString());
-    QCOMPARE(w.upload_box->label->text(), QString("📁 اسحب الصورة هنا أو اضغط للاختيار"));
-    QCOMPARE(w.upload_box->objectName(), QString("uploadBox"));
-    QVERIFY(w.upload_box->minimumHeight() >= 110);
-    QCOMPARE(w.upload_stack->currentIndex(), 0);
-    QCOMPARE(w.preview_stack->currentIndex(), 0);
+    QCOMPARE(ui->preset_combo->currentIndex(), 0);
+    QVERIFY(ui->mirror_checkbox->isChecked());
+    QCOMPARE(shown(ui->mirror_checkbox->text()), QString("قلب أفقي"));
+    QVERIFY(ui->warning_label->isHidden());
+    QCOMPARE(shown(ui->warning_label->text()), QString("⚠️ دقة الصورة منخفضة لهذا المقاس"));
+    QVERIFY(!ui->preview_view->has_image());
+    QCOMPARE(shown(ui->preview_view->image_label->text()), QString("لم يتم تحميل صورة"));
+    QVERIFY(ui->preview_view->minimumWidth() <= 400 && ui->preview_view->minimumHeight() <= 240);   // gives way first
+    QCOMPARE(shown(ui->zoom_reset_btn->text()), QString("100%"));
+    QCOMPARE(shown(ui->dimensions_label->text()), QString());
+    QCOMPARE(shown(ui->status_label->text()), QString());
+    QCOMPARE(shown(ui->upload_box->label->text()), QString("📁 اسحب الصورة هنا أو اضغط للاختيار"));
+    QCOMPARE(ui->upload_box->objectName(), QString("uploadBox"));
+    QVERIFY(ui->upload_box->minimumHeight() >= 110);
+    QCOMPARE(ui->upload_stack->currentIndex(), 0);
+    QCOMPARE(ui->preview_stack->currentIndex(), 0);
 
-    QCOMPARE(w.print_btn->text(), QString("🖨️ اطبع الآن"));
-    QCOMPARE(w.print_btn->objectName(), QString("printAllBtn"));
-    QCOMPARE(w.save_pdf_btn->text(), QString("💾 حفظ كملف PDF"));
-    QVERIFY(w.print_btn->width() >= 140 && w.print_btn->height() >= 42);
-    QVERIFY(w.save_pdf_btn->width() >= 140 && w.save_pdf_btn->height() >= 42);
-    QCOMPARE(w.heat_press_row->objectName(), QString("cardFrame"));
+    QCOMPARE(shown(ui->print_btn->text()), QString("🖨️ اطبع الآن"));
+    QCOMPARE(ui->print_btn->objectName(), QString("printAllBtn"));
+    QCOMPARE(shown(ui->save_pdf_btn->text()), QString("💾 حفظ كملف PDF"));
+    QVERIFY(ui->print_btn->width() >= 140 && ui->print_btn->height() >= 42);
+    QVERIFY(ui->save_pdf_btn->width() >= 140 && ui->save_pdf_btn->height() >= 42);
+    QCOMPARE(ui->heat_press_row->objectName(), QString("cardFrame"));
 
-    // The detected-product labels wait for the first change; the reference shows the mug.
-    QCOMPARE(w.selected_heat_label->text(), QString("المنتج المكتشف: -"));
-    QCOMPARE(w.selected_heat_details->text(), QString("يرجى اختيار منتج لعرض الحرارة والزمن"));
-    QCOMPARE(w.ref_material_combo->count(), 13);
-    QCOMPARE(w.ref_material_combo->itemData(12).toString(), QString("mousepad"));
-    QCOMPARE(w.ref_material_combo->itemText(0), QString("كوب سيراميك (Ceramic Mug)"));
-    QCOMPARE(w.ref_material_details->text(), QString("🌡️ الحرارة: 180°C (360°F)  |  ⏱️ الزمن: 80 ثانية"));
+    // The detected-product labels show the product selected at start (the template's first,
+    // a mug); the reference shows the mug too.
+    QCOMPARE(shown(ui->selected_heat_label->text()), QString("المنتج المكتشف: كوب سيراميك (Ceramic Mug)"));
+    QCOMPARE(shown(ui->selected_heat_details->text()), QString("🌡️ الحرارة: 180°C (360°F)  |  ⏱️ الزمن: 80 ثانية"));
+    QCOMPARE(ui->ref_material_combo->count(), 13);
+    QCOMPARE(ui->ref_material_combo->itemData(12).toString(), QString("mousepad"));
+    QCOMPARE(shown(ui->ref_material_combo->itemText(0)), QString("كوب سيراميك (Ceramic Mug)"));
+    QCOMPARE(shown(ui->ref_material_details->text()), QString("🌡️ الحرارة: 180°C (360°F)  |  ⏱️ الزمن: 80 ثانية"));
 }
 
 void MainWindowTest::rows_run_right_to_left()
@@ -211,33 +234,33 @@ void MainWindowTest::rows_run_right_to_left()
     MainWindow& w = *window;
     auto x_of = [&](QWidget* widget) { return widget->mapTo(&w, QPoint(0, 0)).x(); };
     // Row 1 starts at the right with the multi-design button.
-    QVERIFY(x_of(w.multi_layout_btn) > x_of(w.pdf_nup_btn));
-    QVERIFY(x_of(w.pdf_nup_btn) > x_of(w.poster_btn));
-    QVERIFY(x_of(w.poster_btn) > x_of(w.prompt_generator_btn));
-    QVERIFY(x_of(w.manage_presets_btn) > x_of(w.print_guide_btn));
+    QVERIFY(x_of(tool_button(MULTI_LAYOUT)) > x_of(tool_button(PDF_NUP)));
+    QVERIFY(x_of(tool_button(PDF_NUP)) > x_of(tool_button(POSTER)));
+    QVERIFY(x_of(tool_button(POSTER)) > x_of(tool_button(PROMPT_GENERATOR)));
+    QVERIFY(x_of(tool_button(PRESET_MANAGER)) > x_of(tool_button(PRINT_GUIDE)));
     // The sidebar is right of the preview; the heat-press row right of the output buttons, and
     // print is the last, leftmost, button.
-    QVERIFY(x_of(w.upload_box) > x_of(w.preview_view));
-    QVERIFY(x_of(w.heat_press_row) > x_of(w.save_pdf_btn));
-    QVERIFY(x_of(w.save_pdf_btn) > x_of(w.print_btn));
+    QVERIFY(x_of(ui->upload_box) > x_of(ui->preview_view));
+    QVERIFY(x_of(ui->heat_press_row) > x_of(ui->save_pdf_btn));
+    QVERIFY(x_of(ui->save_pdf_btn) > x_of(ui->print_btn));
     // Column 0 of the heat-press row is its right-hand side.
-    QVERIFY(x_of(w.selected_heat_label) > x_of(w.ref_material_combo));
+    QVERIFY(x_of(ui->selected_heat_label) > x_of(ui->ref_material_combo));
 }
 
 void MainWindowTest::product_list_lists_every_preset_in_file_order()
 {
     const PresetMap presets = load_presets();
-    QCOMPARE(window->preset_combo->count(), int(presets.size()));
+    QCOMPARE(ui->preset_combo->count(), int(presets.size()));
     int i = 0;
     for (const auto& [key, preset] : presets) {
-        QCOMPARE(window->preset_combo->itemData(i).toString(), key);
+        QCOMPARE(ui->preset_combo->itemData(i).toString(), key);
         ++i;
     }
     const QString lrm(QChar(0x200E));
-    const int a4 = window->preset_combo->findData("a4");
-    QCOMPARE(window->preset_combo->itemText(a4),
+    const int a4 = ui->preset_combo->findData("a4");
+    QCOMPARE(shown(ui->preset_combo->itemText(a4)),
              "ورقة كاملة A4" + QString(" — ") + lrm + "21.0×29.7" + lrm + " سم");
-    QCOMPARE(window->preset_combo->itemText(0),
+    QCOMPARE(shown(ui->preset_combo->itemText(0)),
              "كوب سيراميك 11 أونصة" + QString(" — ") + lrm + "20×9.5" + lrm + " سم");
 }
 
@@ -246,21 +269,21 @@ void MainWindowTest::picking_an_image_shows_its_preview()
     const QString path = image(600, 400, "صورة تصميم 1.png");
     dialogs::clear_requests();
     dialogs::set_responder([](const dialogs::Request&) { return dialogs::Answer{}; });
-    QTest::mouseClick(window->upload_box, Qt::LeftButton);   // cancelled: nothing changes
+    QTest::mouseClick(ui->upload_box, Qt::LeftButton);   // cancelled: nothing changes
     QCOMPARE(int(dialogs::requests().size()), 1);
     const dialogs::Request req = dialogs::requests().front();
     QCOMPARE(req.kind, dialogs::Kind::OpenFile);
     QCOMPARE(req.title, QString("اختر صورة التصميم"));
-    QCOMPARE(req.text, QString("Images (*.png *.jpg *.jpeg *.tif *.tiff)"));
+    QCOMPARE(req.text, QString("Images (*.png *.jpg *.jpeg *.tif *.tiff);;كل الملفات (*)"));
     QVERIFY(!window->current_image_path);
-    QVERIFY(!window->preview_view->has_image());
+    QVERIFY(!ui->preview_view->has_image());
 
     pick(path);
     QCOMPARE(window->current_image_path.value_or(""), path);
-    QCOMPARE(window->upload_box->label->text(), QString("📁 صورة تصميم 1.png"));
+    QCOMPARE(shown(ui->upload_box->label->text()), QString("📁 صورة تصميم 1.png"));
     // The mug at 96 DPI: 755 x 359.
-    QCOMPARE(window->preview_view->image_size(), QSize(755, 359));
-    QCOMPARE(window->dimensions_label->text(), QString("20 × 9.5 سم · 300 DPI"));
+    QCOMPARE(ui->preview_view->image_size(), QSize(755, 359));
+    QCOMPARE(shown(ui->dimensions_label->text()), QString("20 × 9.5 سم · 300 DPI"));
 }
 
 void MainWindowTest::drops_data()
@@ -283,9 +306,9 @@ void MainWindowTest::drops()
 
     // A picture is showing already: a drop that brings no file must leave it.
     pick(image(500, 700, "سابق.png"));
-    QCOMPARE(window->preview_view->image_size(), QSize(755, 359));
+    QCOMPARE(ui->preview_view->image_size(), QSize(755, 359));
     select("a4");   // the portrait picture keeps the flexible A4 portrait: 793 x 1122
-    QCOMPARE(window->preview_view->image_size(), QSize(793, 1122));
+    QCOMPARE(ui->preview_view->image_size(), QSize(793, 1122));
 
     QList<QUrl> urls;
     for (int i = 0; i < names.size(); ++i) {
@@ -298,16 +321,16 @@ void MainWindowTest::drops()
         urls << QUrl::fromLocalFile(image(i == 0 ? 900 : 300, i == 0 ? 600 : 900, names[i], bmp ? "BMP" : nullptr));
     }
     drop(urls);
-    QCOMPARE(window->upload_box->label->text(), expected_label);
+    QCOMPARE(shown(ui->upload_box->label->text()), expected_label);
     if (expect_preview_of_drop) {
-        QCOMPARE(window->preview_view->image_size(), QSize(1122, 793));
-        QCOMPARE(window->dimensions_label->text(), QString("29.7 × 21.0 سم · 300 DPI (تم ضبط الاتجاه تلقائيًا)"));
+        QCOMPARE(ui->preview_view->image_size(), QSize(1122, 793));
+        QCOMPARE(shown(ui->dimensions_label->text()), QString("29.7 × 21.0 سم · 300 DPI (تم ضبط الاتجاه تلقائيًا)"));
     } else {
-        QCOMPARE(window->preview_view->image_size(), QSize(793, 1122));   // the last picture stays
-        QTest::mouseClick(window->print_btn, Qt::LeftButton);
+        QCOMPARE(ui->preview_view->image_size(), QSize(793, 1122));   // the last picture stays
+        QTest::mouseClick(ui->print_btn, Qt::LeftButton);
         QCOMPARE(status(), NO_IMAGE);
-        window->status_label->clear();
-        QTest::mouseClick(window->save_pdf_btn, Qt::LeftButton);
+        ui->status_label->clear();
+        QTest::mouseClick(ui->save_pdf_btn, Qt::LeftButton);
         QCOMPARE(status(), NO_IMAGE);
     }
 }
@@ -317,13 +340,13 @@ void MainWindowTest::drag_is_accepted_only_with_urls()
     QMimeData with_url;
     with_url.setUrls({QUrl("https://example.com/not-even-an-image.txt")});
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &with_url, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(window->upload_box, &enter);
+    QApplication::sendEvent(ui->upload_box, &enter);
     QVERIFY(enter.isAccepted());
 
     QMimeData text_only;
     text_only.setText("/tmp/design.png");
     QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &text_only, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(window->upload_box, &refused);
+    QApplication::sendEvent(ui->upload_box, &refused);
     QVERIFY(!refused.isAccepted());
 }
 
@@ -355,9 +378,9 @@ void MainWindowTest::orientation_and_dimensions_line()
 
     select(preset_key);
     pick(image(image_px.width(), image_px.height(), "تصميم.png"));
-    QCOMPARE(window->dimensions_label->text(), expected_line);
-    QCOMPARE(window->preview_view->image_size(), expected_preview_px);
-    QCOMPARE(window->zoom_reset_btn->text(), QString("100%"));
+    QCOMPARE(shown(ui->dimensions_label->text()), expected_line);
+    QCOMPARE(ui->preview_view->image_size(), expected_preview_px);
+    QCOMPARE(shown(ui->zoom_reset_btn->text()), QString("100%"));
 }
 
 void MainWindowTest::warning_thresholds_data()
@@ -383,11 +406,11 @@ void MainWindowTest::warning_thresholds()
     const QString path = dir->file("كبيرة.png");
     save_image(solid_image(image_px.width(), image_px.height(), Qt::darkCyan), path);
     pick(path);
-    QCOMPARE(window->warning_label->isHidden(), !warns);
+    QCOMPARE(ui->warning_label->isHidden(), !warns);
 
     // Another product settles it afresh: the small mug needs 2362 x 1122.
     select("keychain");
-    QVERIFY(window->warning_label->isHidden());
+    QVERIFY(ui->warning_label->isHidden());
 }
 
 void MainWindowTest::heat_press_row_follows_the_product_data()
@@ -411,48 +434,51 @@ void MainWindowTest::heat_press_row_follows_the_product()
     QFETCH(QString, details);
 
     select(preset_key);   // no image yet: the row follows the product all the same
-    QCOMPARE(window->selected_heat_label->text(), caption);
-    QCOMPARE(window->selected_heat_details->text(), details);
+    QCOMPARE(shown(ui->selected_heat_label->text()), caption);
+    QCOMPARE(shown(ui->selected_heat_details->text()), details);
 
     // The mirror setting refreshes it too (here after the labels were scribbled over).
-    window->selected_heat_label->setText("x");
-    window->mirror_checkbox->setChecked(false);
-    QCOMPARE(window->selected_heat_label->text(), caption);
+    ui->selected_heat_label->setText("x");
+    ui->mirror_checkbox->setChecked(false);
+    QCOMPARE(shown(ui->selected_heat_label->text()), caption);
 }
 
 void MainWindowTest::reference_list_shows_the_chosen_material()
 {
-    window->ref_material_combo->setCurrentIndex(window->ref_material_combo->findData("glass"));
-    QCOMPARE(window->ref_material_details->text(), QString("🌡️ الحرارة: 180°C (360°F)  |  ⏱️ الزمن: 180 ثانية"));
+    // The row shows the product selected at start before anything is changed.
+    const QString caption = shown(ui->selected_heat_label->text());
+    QVERIFY2(caption != "المنتج المكتشف: -", qPrintable(caption));
+    ui->ref_material_combo->setCurrentIndex(ui->ref_material_combo->findData("glass"));
+    QCOMPARE(shown(ui->ref_material_details->text()), QString("🌡️ الحرارة: 180°C (360°F)  |  ⏱️ الزمن: 180 ثانية"));
     // The reference list does not touch the detected-product labels.
-    QCOMPARE(window->selected_heat_label->text(), QString("المنتج المكتشف: -"));
+    QCOMPARE(shown(ui->selected_heat_label->text()), caption);
 }
 
 void MainWindowTest::zoom_button_shows_the_truncated_percentage()
 {
-    emit window->preview_view->zoomChanged(1.57);
-    QCOMPARE(window->zoom_reset_btn->text(), QString("157%"));
-    emit window->preview_view->zoomChanged(0.999);
-    QCOMPARE(window->zoom_reset_btn->text(), QString("99%"));
+    emit ui->preview_view->zoomChanged(1.57);
+    QCOMPARE(shown(ui->zoom_reset_btn->text()), QString("157%"));
+    emit ui->preview_view->zoomChanged(0.999);
+    QCOMPARE(shown(ui->zoom_reset_btn->text()), QString("99%"));
 
     pick(image(400, 300, "زوم.png"));
-    QCOMPARE(window->zoom_reset_btn->text(), QString("100%"));
-    for (QPushButton* b : {window->zoom_in_btn, window->zoom_in_btn, window->zoom_in_btn})
+    QCOMPARE(shown(ui->zoom_reset_btn->text()), QString("100%"));
+    for (QPushButton* b : {ui->zoom_in_btn, ui->zoom_in_btn, ui->zoom_in_btn})
         QTest::mouseClick(b, Qt::LeftButton);
-    QCOMPARE(window->zoom_reset_btn->text(), QString("103%"));
-    QTest::mouseClick(window->zoom_out_btn, Qt::LeftButton);
-    QCOMPARE(window->zoom_reset_btn->text(), QString("102%"));
-    QTest::mouseClick(window->zoom_reset_btn, Qt::LeftButton);
-    QCOMPARE(window->zoom_reset_btn->text(), QString("100%"));
+    QCOMPARE(shown(ui->zoom_reset_btn->text()), QString("103%"));
+    QTest::mouseClick(ui->zoom_out_btn, Qt::LeftButton);
+    QCOMPARE(shown(ui->zoom_reset_btn->text()), QString("102%"));
+    QTest::mouseClick(ui->zoom_reset_btn, Qt::LeftButton);
+    QCOMPARE(shown(ui->zoom_reset_btn->text()), QString("100%"));
 }
 
 void MainWindowTest::print_and_save_without_an_image_ask_for_one()
 {
     dialogs::clear_requests();
-    QTest::mouseClick(window->print_btn, Qt::LeftButton);
+    QTest::mouseClick(ui->print_btn, Qt::LeftButton);
     QCOMPARE(status(), NO_IMAGE);
-    window->status_label->clear();
-    QTest::mouseClick(window->save_pdf_btn, Qt::LeftButton);
+    ui->status_label->clear();
+    QTest::mouseClick(ui->save_pdf_btn, Qt::LeftButton);
     QCOMPARE(status(), NO_IMAGE);
     QVERIFY(dialogs::requests().empty());   // no save dialog either
 }
@@ -467,7 +493,7 @@ void MainWindowTest::save_writes_a_pdf_of_the_effective_size()
         a.files = {out};
         return a;
     });
-    QTest::mouseClick(window->save_pdf_btn, Qt::LeftButton);
+    QTest::mouseClick(ui->save_pdf_btn, Qt::LeftButton);
     QCOMPARE(status(), QString("تم الحفظ"));
     QCOMPARE(int(dialogs::requests().size()), 1);
     QCOMPARE(dialogs::requests().front().kind, dialogs::Kind::SaveFile);
@@ -486,7 +512,7 @@ void MainWindowTest::save_cancelled_or_failing()
 {
     pick(image(400, 300, "حفظ.png"));
     // Cancelled: nothing is said and nothing written.
-    QTest::mouseClick(window->save_pdf_btn, Qt::LeftButton);
+    QTest::mouseClick(ui->save_pdf_btn, Qt::LeftButton);
     QCOMPARE(status(), QString());
 
     const QString out = dir->file("لا يوجد/مجلد/ملف.pdf");
@@ -495,11 +521,11 @@ void MainWindowTest::save_cancelled_or_failing()
         a.files = {out};
         return a;
     });
-    QTest::mouseClick(window->save_pdf_btn, Qt::LeftButton);
+    QTest::mouseClick(ui->save_pdf_btn, Qt::LeftButton);
     QVERIFY2(status().startsWith("خطأ أثناء حفظ ملف PDF: "), qPrintable(status()));
     QVERIFY(status().size() > QString("خطأ أثناء حفظ ملف PDF: ").size());
     QVERIFY(!QFile::exists(out));
-    QVERIFY(window->save_pdf_btn->isEnabled() && window->print_btn->isEnabled());
+    QVERIFY(ui->save_pdf_btn->isEnabled() && ui->print_btn->isEnabled());
 }
 
 void MainWindowTest::unreadable_image_data()
@@ -525,29 +551,29 @@ void MainWindowTest::unreadable_image()
     QFETCH(QString, name);
 
     pick(image(400, 300, "جيد.png"));
-    QVERIFY(window->preview_view->has_image());
+    QVERIFY(ui->preview_view->has_image());
 
     QFile file(dir->file(name));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
     file.close();
+    const QString good_label = shown(ui->upload_box->label->text());
+    const QString good_dims = shown(ui->dimensions_label->text());
     pick(file.fileName());
     QVERIFY2(status().startsWith(UNREADABLE), qPrintable(status()));
-    QVERIFY(status().size() > UNREADABLE.size());   // with the reason
-    QVERIFY(!window->preview_view->has_image());    // the other picture is not passed off as it
-    QVERIFY(window->dimensions_label->text().isEmpty());
+    QVERIFY(status().size() > UNREADABLE.size());   // with the reason, in Arabic
+    QVERIFY(ui->status_label->toolTip().contains(name));   // the file named in the detail
+    // The good design is not lost to a bad file: preview, name and size stay, and it prints.
+    QVERIFY(ui->preview_view->has_image());
+    QCOMPARE(shown(ui->upload_box->label->text()), good_label);
+    QCOMPARE(shown(ui->dimensions_label->text()), good_dims);
+    QVERIFY(window->get_processed_image_high_res().has_value());
 
-    // The window goes on working, and asks for an image until a readable one comes.
+    // And a readable one replaces it as usual.
     select("a4");
-    QTest::mouseClick(window->print_btn, Qt::LeftButton);
-    QCOMPARE(status(), NO_IMAGE);
-    window->status_label->clear();
-    QTest::mouseClick(window->save_pdf_btn, Qt::LeftButton);
-    QCOMPARE(status(), NO_IMAGE);
-
     pick(image(400, 600, "جيد ثان.png"));
-    QCOMPARE(window->preview_view->image_size(), QSize(793, 1122));
-    QCOMPARE(window->dimensions_label->text(), QString("21.0 × 29.7 سم · 300 DPI"));
+    QCOMPARE(ui->preview_view->image_size(), QSize(793, 1122));
+    QCOMPARE(shown(ui->dimensions_label->text()), QString("21.0 × 29.7 سم · 300 DPI"));
 }
 
 void MainWindowTest::image_removed_after_it_was_chosen()
@@ -555,9 +581,9 @@ void MainWindowTest::image_removed_after_it_was_chosen()
     const QString path = image(400, 300, "سيحذف.png");
     pick(path);
     QVERIFY(QFile::remove(path));
-    QTest::mouseClick(window->print_btn, Qt::LeftButton);
+    QTest::mouseClick(ui->print_btn, Qt::LeftButton);
     QVERIFY2(status().startsWith(UNREADABLE), qPrintable(status()));
-    QTest::mouseClick(window->print_btn, Qt::LeftButton);
+    QTest::mouseClick(ui->print_btn, Qt::LeftButton);
     QCOMPARE(status(), NO_IMAGE);
 
     // Removed before a change of product: the rebuild says so.
@@ -566,7 +592,7 @@ void MainWindowTest::image_removed_after_it_was_chosen()
     QVERIFY(QFile::remove(other));
     select("a4");
     QVERIFY2(status().startsWith(UNREADABLE), qPrintable(status()));
-    QTest::mouseClick(window->save_pdf_btn, Qt::LeftButton);
+    QTest::mouseClick(ui->save_pdf_btn, Qt::LeftButton);
     QCOMPARE(status(), NO_IMAGE);
 }
 
@@ -578,7 +604,7 @@ void MainWindowTest::preview_follows_the_file_when_it_changes_on_disk()
     save_image(solid_image(600, 400, Qt::red), path);
     pick(path);
     const auto centre_colour = [this] {
-        const QImage shown = window->preview_view->image_label->pixmap().toImage();
+        const QImage shown = ui->preview_view->image_label->pixmap().toImage();
         return QColor(shown.pixel(shown.width() / 2, shown.height() / 2));
     };
     QCOMPARE(centre_colour(), QColor(Qt::red));
@@ -600,7 +626,7 @@ void MainWindowTest::print_through_the_real_queue()
     pick(image(900, 600, "طباعة.png"));
 
     PrintCapture capture(*server);
-    QTest::mouseClick(window->print_btn, Qt::LeftButton);
+    QTest::mouseClick(ui->print_btn, Qt::LeftButton);
     QCOMPARE(status(), QString("تم الإرسال للطابعة"));
     const QStringList pdfs = capture.wait_for_pdfs(1);
     // The landscape image turned the A4: one page of 29.7 x 21.0 cm, at 100 %.
@@ -617,9 +643,12 @@ void MainWindowTest::print_through_a_failing_tool()
     window->sumatra_path = write_tool_script(dir->path(), "أداة فاشلة.sh", "echo 'printer on fire' >&2\nexit 1\n");
 
     pick(image(400, 300, "فشل.png"));
-    QTest::mouseClick(window->print_btn, Qt::LeftButton);
-    QVERIFY2(status().startsWith("خطأ في الطباعة: Print failed: "), qPrintable(status()));
-    QVERIFY(window->print_btn->isEnabled());
+    QTest::mouseClick(ui->print_btn, Qt::LeftButton);
+    // The operator reads why in Arabic; the tool's own words stay in the tooltip.
+    QCOMPARE(status(), QString("خطأ في الطباعة: فشلت أداة الطباعة في إرسال الملف إلى الطابعة"));
+    QVERIFY2(ui->status_label->toolTip().contains("Print failed: "), qPrintable(ui->status_label->toolTip()));
+    QVERIFY(ui->status_label->toolTip().contains("printer on fire"));
+    QVERIFY(ui->print_btn->isEnabled());
 }
 
 void MainWindowTest::clicks_queued_during_a_print_start_nothing()
@@ -633,9 +662,9 @@ void MainWindowTest::clicks_queued_during_a_print_start_nothing()
 
     pick(image(400, 300, "مرة واحدة.png"));
     // Handled by the one pass of pending events after the progress text.
-    QMetaObject::invokeMethod(window->print_btn, &QPushButton::click, Qt::QueuedConnection);
-    QMetaObject::invokeMethod(window->save_pdf_btn, &QPushButton::click, Qt::QueuedConnection);
-    QTest::mouseClick(window->print_btn, Qt::LeftButton);
+    QMetaObject::invokeMethod(ui->print_btn, &QPushButton::click, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(ui->save_pdf_btn, &QPushButton::click, Qt::QueuedConnection);
+    QTest::mouseClick(ui->print_btn, Qt::LeftButton);
     QCOMPARE(status(), QString("تم الإرسال للطابعة"));
     QApplication::processEvents();
     QFile jobs(log);
@@ -643,14 +672,14 @@ void MainWindowTest::clicks_queued_during_a_print_start_nothing()
     QCOMPARE(jobs.readAll(), QByteArray("job\n"));
     for (const dialogs::Request& r : dialogs::requests())
         QVERIFY(r.kind != dialogs::Kind::SaveFile);   // the queued save did not run either
-    QVERIFY(window->print_btn->isEnabled() && window->save_pdf_btn->isEnabled());
+    QVERIFY(ui->print_btn->isEnabled() && ui->save_pdf_btn->isEnabled());
 }
 
 void MainWindowTest::presets_reload_after_the_manager_closes()
 {
     pick(image(400, 300, "منتج.png"));
     select("puzzle_a4");
-    QVERIFY(window->preset_combo->currentIndex() > 0);
+    QVERIFY(ui->preset_combo->currentIndex() > 0);
 
     // Stands in for the preset manager: it saves its changes while it is open.
     QList<MainWindow::Tool> opened;
@@ -667,85 +696,90 @@ void MainWindowTest::presets_reload_after_the_manager_closes()
         presets.insert_or_assign("new_coaster", coaster);
         save_presets(presets);
     };
-    QTest::mouseClick(window->manage_presets_btn, Qt::LeftButton);
+    QTest::mouseClick(tool_button(PRESET_MANAGER), Qt::LeftButton);
 
     QCOMPARE(opened, QList<MainWindow::Tool>{MainWindow::Tool::PresetManager});
     QVERIFY(window->presets.contains("new_coaster"));
-    QCOMPARE(window->preset_combo->count(), int(window->presets.size()));
-    QCOMPARE(window->preset_combo->itemData(window->preset_combo->count() - 1).toString(), QString("new_coaster"));
+    QCOMPARE(ui->preset_combo->count(), int(window->presets.size()));
+    QCOMPARE(ui->preset_combo->itemData(ui->preset_combo->count() - 1).toString(), QString("new_coaster"));
     // Back to the first product, with everything rebuilt for it.
-    QCOMPARE(window->preset_combo->currentIndex(), 0);
-    QVERIFY(window->preset_combo->currentText().startsWith("كاسة قهوة — "));
-    QCOMPARE(window->dimensions_label->text(), QString("19 × 9.5 سم · 300 DPI"));
-    QCOMPARE(window->preview_view->image_size(), QSize(cm_to_px(19, 96), cm_to_px(9.5, 96)));
-    QCOMPARE(window->selected_heat_label->text(), QString("المنتج المكتشف: كوب سيراميك (Ceramic Mug)"));
+    QCOMPARE(ui->preset_combo->currentIndex(), 0);
+    QVERIFY(shown(ui->preset_combo->currentText()).startsWith("كاسة قهوة — "));
+    QCOMPARE(shown(ui->dimensions_label->text()), QString("19 × 9.5 سم · 300 DPI"));
+    QCOMPARE(ui->preview_view->image_size(), QSize(cm_to_px(19, 96), cm_to_px(9.5, 96)));
+    QCOMPARE(shown(ui->selected_heat_label->text()), QString("المنتج المكتشف: كوب سيراميك (Ceramic Mug)"));
 }
 
 void MainWindowTest::presets_reload_keeps_the_list_when_the_file_is_damaged()
 {
-    const int count = window->preset_combo->count();
+    const int count = ui->preset_combo->count();
     window->run_tool = [](MainWindow::Tool) {
         QFile file(PRESETS_PATH());
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("{ not json");
     };
-    QTest::mouseClick(window->manage_presets_btn, Qt::LeftButton);
+    QTest::mouseClick(tool_button(PRESET_MANAGER), Qt::LeftButton);
     QVERIFY2(status().startsWith("تعذّرت قراءة ملف المنتجات: "), qPrintable(status()));
-    QCOMPARE(window->preset_combo->count(), count);
+    QCOMPARE(ui->preset_combo->count(), count);
     QCOMPARE(int(window->presets.size()), count);
 }
 
 void MainWindowTest::tool_buttons_open_their_tools_data()
 {
-    QTest::addColumn<QString>("button");
     QTest::addColumn<int>("tool");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("object_name");
 
     using T = MainWindow::Tool;
-    QTest::newRow("multi-layout") << "multi_layout_btn" << int(T::MultiLayout)
-                                  << "🧩 طباعة تصاميم متعددة (Multi-Layout)" << "accentBtn";
-    QTest::newRow("pdf n-up") << "pdf_nup_btn" << int(T::PdfNup) << "📄 دمج ملفات PDF (PDF Merge)"
-                              << "secondaryAccentBtn";
-    QTest::newRow("poster") << "poster_btn" << int(T::Poster) << "🖼️ تقسيم الصور (Poster)"
-                            << "secondaryAccentBtn";
-    QTest::newRow("prompt generator") << "prompt_generator_btn" << int(T::PromptGenerator)
-                                      << "🤖 مولد البرومبت (AI Prompt)" << "secondaryAccentBtn";
-    QTest::newRow("preset manager") << "manage_presets_btn" << int(T::PresetManager)
-                                    << "🗂️ إدارة مقاسات المنتجات" << "secondaryAccentBtn";
-    QTest::newRow("print guide") << "print_guide_btn" << int(T::PrintGuide)
-                                 << "💡 دليل الطباعة والصيانة" << "secondaryAccentBtn";
-    QTest::newRow("printer maintenance") << "printer_maintenance_btn" << int(T::PrinterMaintenance)
-                                         << "🧼 صيانة الطابعة" << "secondaryAccentBtn";
+    QTest::newRow("multi-layout") << int(T::MultiLayout) << MULTI_LAYOUT << "accentBtn";
+    QTest::newRow("pdf n-up") << int(T::PdfNup) << PDF_NUP << "secondaryAccentBtn";
+    QTest::newRow("poster") << int(T::Poster) << POSTER << "secondaryAccentBtn";
+    QTest::newRow("prompt generator") << int(T::PromptGenerator) << PROMPT_GENERATOR
+                                      << "secondaryAccentBtn";
+    QTest::newRow("preset manager") << int(T::PresetManager) << PRESET_MANAGER
+                                    << "secondaryAccentBtn";
+    QTest::newRow("print guide") << int(T::PrintGuide) << PRINT_GUIDE << "secondaryAccentBtn";
+    QTest::newRow("printer maintenance") << int(T::PrinterMaintenance) << PRINTER_MAINTENANCE
+                                         << "secondaryAccentBtn";
 }
 
 void MainWindowTest::tool_buttons_open_their_tools()
 {
-    QFETCH(QString, button);
     QFETCH(int, tool);
     QFETCH(QString, text);
     QFETCH(QString, object_name);
 
     MainWindow& w = *window;
-    const std::pair<const char*, QPushButton*> buttons[] = {
-        {"multi_layout_btn", w.multi_layout_btn}, {"pdf_nup_btn", w.pdf_nup_btn},
-        {"poster_btn", w.poster_btn}, {"prompt_generator_btn", w.prompt_generator_btn},
-        {"manage_presets_btn", w.manage_presets_btn}, {"print_guide_btn", w.print_guide_btn},
-        {"printer_maintenance_btn", w.printer_maintenance_btn}};
-    QPushButton* b = nullptr;
-    for (const auto& [name, ptr] : buttons)
-        if (button == name)
-            b = ptr;
-    QVERIFY(b);
-    QCOMPARE(b->text(), text);
+    QPushButton* b = tool_button(text);   // exactly one button shows the text, or the run stops
     QCOMPARE(b->objectName(), object_name);
     QCOMPARE(b->styleSheet(), QString("font-size: 12px; padding: 7px 12px; font-weight: bold;"));
 
-    // Until a tool's window exists, its button says so in a box.
     dialogs::clear_requests();
-    QTest::mouseClick(b, Qt::LeftButton);
-    QCOMPARE(int(dialogs::requests().size()), 1);
-    QCOMPARE(dialogs::requests().front().kind, dialogs::Kind::Information);
+    if (tool_factory(MainWindow::Tool(tool))) {
+        // The real window, modal over the main window: seen, then closed from inside its loop.
+        QWidget* opened_parent = nullptr;
+        QString opened_title;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                opened_parent = d->parentWidget();
+                opened_title = d->windowTitle();
+                d->reject();
+            }
+        });
+        closer.start(10);
+        QTest::mouseClick(b, Qt::LeftButton);
+        closer.stop();
+        QCOMPARE(opened_parent, static_cast<QWidget*>(window.get()));
+        QVERIFY(!opened_title.isEmpty());
+        if (tool == int(MainWindow::Tool::PromptGenerator))
+            QCOMPARE(opened_title, QString("🤖 مولد برومبت الذكاء الاصطناعي لتصميم الأسماء"));
+    } else {
+        // Until a tool's window exists, its button says so in a box.
+        QTest::mouseClick(b, Qt::LeftButton);
+        QCOMPARE(int(dialogs::requests().size()), 1);
+        QCOMPARE(dialogs::requests().front().kind, dialogs::Kind::Information);
+    }
 
     QList<int> opened;
     w.run_tool = [&](MainWindow::Tool t) { opened << int(t); };
@@ -757,7 +791,7 @@ void MainWindowTest::prompt_generator_failure_is_shown_and_survived()
 {
     window->run_tool = [](MainWindow::Tool) { throw std::runtime_error("vocabulary missing"); };
     dialogs::clear_requests();
-    QTest::mouseClick(window->prompt_generator_btn, Qt::LeftButton);
+    QTest::mouseClick(tool_button(PROMPT_GENERATOR), Qt::LeftButton);
     QCOMPARE(int(dialogs::requests().size()), 1);
     const dialogs::Request req = dialogs::requests().front();
     QCOMPARE(req.kind, dialogs::Kind::Critical);

@@ -6,6 +6,7 @@
 #include "core/base/errors.h"
 #include "core/base/units.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/main_window_widgets.h"
 #include "ui/shared/dialogs.h"
 #include "ui/main/main_window.h"
 #include "ui/main/split_zone_widget.h"
@@ -26,7 +27,6 @@
 #include <QStackedLayout>
 #include <QTest>
 
-#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -50,20 +50,6 @@ void drag(QWidget* target, QPointF from, QPointF to)
     send_mouse(target, QEvent::MouseButtonPress, from);
     send_mouse(target, QEvent::MouseMove, to);
     send_mouse(target, QEvent::MouseButtonRelease, to);
-}
-
-// The zoom buttons of a zone, in their row's order: "-", the percentage, "+".
-QList<QPushButton*> zone_buttons(MainWindow& w, const QString& zone)
-{
-    QPushButton* reset = w.zone_zoom_btns.at(zone);
-    auto* row = reset->parentWidget();
-    QList<QPushButton*> buttons;
-    // The two signs beside the percentage button; the other zone's are across the row's stretch.
-    for (QPushButton* b : row->findChildren<QPushButton*>())
-        if (b == reset || ((b->text() == "-" || b->text() == "+")
-                           && std::abs(b->geometry().center().x() - reset->geometry().center().x()) < 80))
-            buttons << b;
-    return buttons;
 }
 
 // Page size in points of the first page, read back with poppler's pdfinfo.
@@ -106,14 +92,15 @@ private:
     QString image(const QImage& img, const QString& name) { return save_image(img, dir->file(name)); }
     void pick(UploadBox* box, const QString& path);
     void select(const QString& key);
-    void two_zone_on() { window->two_zone_checkbox->setChecked(true); }
+    void two_zone_on() { ui->two_zone_checkbox->setChecked(true); }
     // Drags the divider handle to `ratio` of the canvas and releases it there.
     void release_divider_at(double ratio);
-    QString status() const { return window->status_label->text(); }
+    QString status() const { return shown(ui->status_label->text()); }
 
     std::unique_ptr<ScopedAppData> appdata;
     std::unique_ptr<TempDir> dir;
     std::unique_ptr<MainWindow> window;
+    std::unique_ptr<MainWindowWidgets> ui;
 };
 
 void MainWindowTwoZoneTest::init()
@@ -132,6 +119,7 @@ void MainWindowTwoZoneTest::init()
     dir = std::make_unique<TempDir>();
     dialogs::set_responder([](const dialogs::Request&) { return dialogs::Answer{}; });
     window = std::make_unique<MainWindow>();
+    ui = std::make_unique<MainWindowWidgets>(window.get());
     window->resize(1280, 900);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -140,6 +128,7 @@ void MainWindowTwoZoneTest::init()
 
 void MainWindowTwoZoneTest::cleanup()
 {
+    ui.reset();
     window.reset();
     dialogs::set_responder({});
     dir.reset();
@@ -159,14 +148,14 @@ void MainWindowTwoZoneTest::pick(UploadBox* box, const QString& path)
 
 void MainWindowTwoZoneTest::select(const QString& key)
 {
-    const int index = window->preset_combo->findData(key);
+    const int index = ui->preset_combo->findData(key);
     QVERIFY2(index >= 0, qPrintable(key));
-    window->preset_combo->setCurrentIndex(index);
+    ui->preset_combo->setCurrentIndex(index);
 }
 
 void MainWindowTwoZoneTest::release_divider_at(double ratio)
 {
-    SplitZonePreview* p = window->split_preview;
+    SplitZonePreview* p = ui->split_preview;
     QVERIFY(p->_last_render_size);
     const QSize r = *p->_last_render_size;
     const bool vertical = p->direction != "horizontal";
@@ -183,39 +172,39 @@ void MainWindowTwoZoneTest::release_divider_at(double ratio)
 void MainWindowTwoZoneTest::switch_shows_the_two_zone_pages()
 {
     MainWindow& w = *window;
-    QCOMPARE(w.two_zone_checkbox->text(), QString("🔀 تصميم بمنطقتين (صورتين)"));
-    QVERIFY(!w.two_zone_checkbox->isChecked());
+    QCOMPARE(shown(ui->two_zone_checkbox->text()), QString("🔀 تصميم بمنطقتين (صورتين)"));
+    QVERIFY(!ui->two_zone_checkbox->isChecked());
     // First in the sidebar card, above the picker.
-    QVERIFY(w.two_zone_checkbox->mapTo(&w, QPoint()).y() < w.upload_box->mapTo(&w, QPoint()).y());
+    QVERIFY(ui->two_zone_checkbox->mapTo(&w, QPoint()).y() < ui->upload_box->mapTo(&w, QPoint()).y());
     two_zone_on();
-    QCOMPARE(w.upload_stack->currentIndex(), 1);
-    QCOMPARE(w.preview_stack->currentIndex(), 1);
-    QVERIFY(w.zone_a_box->isVisible() && w.zone_b_box->isVisible() && w.split_preview->isVisible());
-    QCOMPARE(w.zone_a_box->label->text(), QString("📁 المنطقة الأولى — اضغط أو اسحب صورة"));
-    QCOMPARE(w.zone_b_box->label->text(), QString("📁 المنطقة الثانية — اضغط أو اسحب صورة"));
-    QCOMPARE(w.direction_btn->text(), QString("↕️ اتجاه الفاصل: عمودي"));
-    QVERIFY(w.zone_a_box->minimumHeight() >= 85);
-    QVERIFY(w.split_preview->width() >= 720 && w.split_preview->height() >= 500);
-    QCOMPARE(w.zone_zoom_btns.at("a")->text(), QString("100%"));
+    QCOMPARE(ui->upload_stack->currentIndex(), 1);
+    QCOMPARE(ui->preview_stack->currentIndex(), 1);
+    QVERIFY(ui->zone_a_box->isVisible() && ui->zone_b_box->isVisible() && ui->split_preview->isVisible());
+    QCOMPARE(shown(ui->zone_a_box->label->text()), QString("📁 المنطقة الأولى — اضغط أو اسحب صورة"));
+    QCOMPARE(shown(ui->zone_b_box->label->text()), QString("📁 المنطقة الثانية — اضغط أو اسحب صورة"));
+    QCOMPARE(shown(ui->direction_btn->text()), QString("↕️ اتجاه الفاصل: عمودي"));
+    QVERIFY(ui->zone_a_box->minimumHeight() >= 85);
+    QVERIFY(ui->split_preview->width() >= 720 && ui->split_preview->height() >= 500);
+    QCOMPARE(shown(ui->zone_a_zoom_btn->text()), QString("100%"));
     // Right to left: zone A's zoom controls come first, on the right.
-    QVERIFY(w.zone_zoom_btns.at("a")->mapTo(&w, QPoint()).x() > w.zone_zoom_btns.at("b")->mapTo(&w, QPoint()).x());
-    w.two_zone_checkbox->setChecked(false);
-    QCOMPARE(w.upload_stack->currentIndex(), 0);
-    QCOMPARE(w.preview_stack->currentIndex(), 0);
+    QVERIFY(ui->zone_a_zoom_btn->mapTo(&w, QPoint()).x() > ui->zone_b_zoom_btn->mapTo(&w, QPoint()).x());
+    ui->two_zone_checkbox->setChecked(false);
+    QCOMPARE(ui->upload_stack->currentIndex(), 0);
+    QCOMPARE(ui->preview_stack->currentIndex(), 0);
 }
 
 void MainWindowTwoZoneTest::one_zone_only_asks_for_both_images()
 {
     MainWindow& w = *window;
     two_zone_on();
-    pick(w.zone_a_box, image(solid_image(300, 200, Qt::red), "أ.png"));
-    QCOMPARE(w.zone_a_box->label->text(), QString("📁 المنطقة الأولى: أ.png"));
-    QCOMPARE(w.split_preview->label->text(), QString("ارفع صورتين لرؤية المعاينة"));
-    QCOMPARE(w.dimensions_label->text(), QString());
+    pick(ui->zone_a_box, image(solid_image(300, 200, Qt::red), "أ.png"));
+    QCOMPARE(shown(ui->zone_a_box->label->text()), QString("📁 المنطقة الأولى: أ.png"));
+    QCOMPARE(shown(ui->split_preview->label->text()), QString("ارفع صورتين لرؤية المعاينة"));
+    QCOMPARE(shown(ui->dimensions_label->text()), QString());
     QVERIFY(!w.get_processed_image_high_res());
-    QTest::mouseClick(w.print_btn, Qt::LeftButton);
+    QTest::mouseClick(ui->print_btn, Qt::LeftButton);
     QCOMPARE(status(), NO_IMAGE);
-    QTest::mouseClick(w.save_pdf_btn, Qt::LeftButton);
+    QTest::mouseClick(ui->save_pdf_btn, Qt::LeftButton);
     QCOMPARE(status(), NO_IMAGE);
     QVERIFY(dialogs::requests().empty() || dialogs::requests().back().kind != dialogs::Kind::SaveFile);
 }
@@ -240,14 +229,14 @@ void MainWindowTwoZoneTest::released_ratio_sizes_each_zone_warning()
     QFETCH(bool, warning);
     MainWindow& w = *window;
     two_zone_on();
-    pick(w.zone_a_box, image(solid_image(a_px.width(), a_px.height(), Qt::red), "a.png"));
-    pick(w.zone_b_box, image(solid_image(b_px.width(), b_px.height(), Qt::blue), "b.png"));
+    pick(ui->zone_a_box, image(solid_image(a_px.width(), a_px.height(), Qt::red), "a.png"));
+    pick(ui->zone_b_box, image(solid_image(b_px.width(), b_px.height(), Qt::blue), "b.png"));
     // At the start (0.5) zone A needs 1181 px of width: always too small here.
-    QVERIFY(w.warning_label->isVisibleTo(&w));
+    QVERIFY(ui->warning_label->isVisibleTo(&w));
     release_divider_at(0.3);
     QCOMPARE(w.split_ratio, 0.3);
-    QCOMPARE(w.warning_label->isVisibleTo(&w), warning);
-    QCOMPARE(w.dimensions_label->text(), QString("20 × 10 سم · 300 DPI"));
+    QCOMPARE(ui->warning_label->isVisibleTo(&w), warning);
+    QCOMPARE(shown(ui->dimensions_label->text()), QString("20 × 10 سم · 300 DPI"));
 }
 
 void MainWindowTwoZoneTest::flexible_a4_is_never_turned()
@@ -256,14 +245,14 @@ void MainWindowTwoZoneTest::flexible_a4_is_never_turned()
     select("a4");
     QVERIFY(!load_presets().at("a4").orientation_locked);
     two_zone_on();
-    pick(w.zone_a_box, image(solid_image(600, 300, Qt::red), "landscape a.png"));
-    pick(w.zone_b_box, image(solid_image(900, 400, Qt::blue), "landscape b.png"));
-    QCOMPARE(w.dimensions_label->text(), QString("21.0 × 29.7 سم · 300 DPI"));
+    pick(ui->zone_a_box, image(solid_image(600, 300, Qt::red), "landscape a.png"));
+    pick(ui->zone_b_box, image(solid_image(900, 400, Qt::blue), "landscape b.png"));
+    QCOMPARE(shown(ui->dimensions_label->text()), QString("21.0 × 29.7 سم · 300 DPI"));
     QCOMPARE(double(*w.effective_width_cm), 21.0);
     QCOMPARE(double(*w.effective_height_cm), 29.7);
-    QCOMPARE(w.split_preview->canvas_w_cm, 21.0);
-    QCOMPARE(w.split_preview->canvas_h_cm, 29.7);
-    const QSize r = *w.split_preview->_last_render_size;
+    QCOMPARE(ui->split_preview->canvas_w_cm, 21.0);
+    QCOMPARE(ui->split_preview->canvas_h_cm, 29.7);
+    const QSize r = *ui->split_preview->_last_render_size;
     QVERIFY(r.height() > r.width());
 }
 
@@ -275,9 +264,9 @@ void MainWindowTwoZoneTest::mirrored_print_puts_zone_a_on_the_right()
     // is visible; zone B is blue.
     QImage a = solid_image(200, 200, Qt::red);
     QPainter(&a).fillRect(100, 0, 100, 200, Qt::green);
-    pick(w.zone_a_box, image(a, "a.png"));
-    pick(w.zone_b_box, image(solid_image(200, 100, Qt::blue), "b.png"));
-    QVERIFY(w.mirror_checkbox->isChecked());
+    pick(ui->zone_a_box, image(a, "a.png"));
+    pick(ui->zone_b_box, image(solid_image(200, 100, Qt::blue), "b.png"));
+    QVERIFY(ui->mirror_checkbox->isChecked());
 
     const std::optional<QImage> design = w.get_processed_image_high_res();
     QVERIFY(design);
@@ -287,10 +276,10 @@ void MainWindowTwoZoneTest::mirrored_print_puts_zone_a_on_the_right()
     QCOMPARE(QColor(design->pixel(1181 + 250, y)), QColor(Qt::green));   // zone A, mirrored
     QCOMPARE(QColor(design->pixel(2361 - 250, y)), QColor(Qt::red));
     // The preview shows the same: zone A's red at the right edge.
-    const QImage shown = w.split_preview->label->pixmap().toImage();
+    const QImage shown = ui->split_preview->label->pixmap().toImage();
     QCOMPARE(QColor(shown.pixel(shown.width() - 3, shown.height() / 2)), QColor(Qt::red));
 
-    w.mirror_checkbox->setChecked(false);
+    ui->mirror_checkbox->setChecked(false);
     const std::optional<QImage> plain = w.get_processed_image_high_res();
     QCOMPARE(QColor(plain->pixel(250, y)), QColor(Qt::red));
     QCOMPARE(QColor(plain->pixel(2361 - 300, y)), QColor(Qt::blue));
@@ -300,13 +289,13 @@ void MainWindowTwoZoneTest::print_follows_the_preview_framing()
 {
     // Zoom and pan as the preview holds them reach the 300 DPI design.
     MainWindow& w = *window;
-    w.mirror_checkbox->setChecked(false);
+    ui->mirror_checkbox->setChecked(false);
     two_zone_on();
     QImage a = solid_image(400, 100, Qt::red);   // wide: overflows its zone sideways when zoomed
     QPainter(&a).fillRect(0, 0, 100, 100, Qt::green);
-    pick(w.zone_a_box, image(a, "a.png"));
-    pick(w.zone_b_box, image(solid_image(100, 100, Qt::blue), "b.png"));
-    SplitZonePreview* p = w.split_preview;
+    pick(ui->zone_a_box, image(a, "a.png"));
+    pick(ui->zone_b_box, image(solid_image(100, 100, Qt::blue), "b.png"));
+    SplitZonePreview* p = ui->split_preview;
     p->zone_zoom["a"] = 1.0;   // cropped to fill: the green quarter is off to the left
     p->refresh();
     const std::optional<QImage> centred = w.get_processed_image_high_res();
@@ -324,18 +313,18 @@ void MainWindowTwoZoneTest::direction_button_toggles()
 {
     MainWindow& w = *window;
     two_zone_on();
-    QTest::mouseClick(w.direction_btn, Qt::LeftButton);
-    QCOMPARE(w.direction_btn->text(), QString("↕️ اتجاه الفاصل: أفقي"));
+    QTest::mouseClick(ui->direction_btn, Qt::LeftButton);
+    QCOMPARE(shown(ui->direction_btn->text()), QString("↕️ اتجاه الفاصل: أفقي"));
     QCOMPARE(w.split_direction, QString("horizontal"));
-    QCOMPARE(w.split_preview->direction, QString("horizontal"));
-    QTest::mouseClick(w.direction_btn, Qt::LeftButton);
-    QCOMPARE(w.direction_btn->text(), QString("↕️ اتجاه الفاصل: عمودي"));
-    QCOMPARE(w.split_preview->direction, QString("vertical"));
+    QCOMPARE(ui->split_preview->direction, QString("horizontal"));
+    QTest::mouseClick(ui->direction_btn, Qt::LeftButton);
+    QCOMPARE(shown(ui->direction_btn->text()), QString("↕️ اتجاه الفاصل: عمودي"));
+    QCOMPARE(ui->split_preview->direction, QString("vertical"));
 
     // Horizontal: zone A on top, also in the 300 DPI design.
-    QTest::mouseClick(w.direction_btn, Qt::LeftButton);
-    pick(w.zone_a_box, image(solid_image(300, 100, Qt::red), "a.png"));
-    pick(w.zone_b_box, image(solid_image(300, 100, Qt::blue), "b.png"));
+    QTest::mouseClick(ui->direction_btn, Qt::LeftButton);
+    pick(ui->zone_a_box, image(solid_image(300, 100, Qt::red), "a.png"));
+    pick(ui->zone_b_box, image(solid_image(300, 100, Qt::blue), "b.png"));
     const std::optional<QImage> design = w.get_processed_image_high_res();
     QCOMPARE(QColor(design->pixel(1000, 100)), QColor(Qt::red));
     QCOMPARE(QColor(design->pixel(1000, 1100)), QColor(Qt::blue));
@@ -346,28 +335,29 @@ void MainWindowTwoZoneTest::zoom_buttons_show_the_zone_zoom()
     MainWindow& w = *window;
     two_zone_on();
     // Before both images: the zone's zoom is still unset, the button says 100 %.
-    QList<QPushButton*> a_buttons = zone_buttons(w, "a");
-    QCOMPARE(a_buttons.size(), 3);
-    QPushButton* plus = *std::find_if(a_buttons.begin(), a_buttons.end(), [](QPushButton* b) { return b->text() == "+"; });
-    QPushButton* minus = *std::find_if(a_buttons.begin(), a_buttons.end(), [](QPushButton* b) { return b->text() == "-"; });
-    QPushButton* percent = w.zone_zoom_btns.at("a");
+    // Zone A's row: "-", the percentage, "+".
+    QPushButton* plus = child_by_accessible_name<QPushButton>(&w, "تكبير المنطقة الأولى");
+    QPushButton* minus = child_by_accessible_name<QPushButton>(&w, "تصغير المنطقة الأولى");
+    QCOMPARE(shown(plus->text()), QString("+"));
+    QCOMPARE(shown(minus->text()), QString("-"));
+    QPushButton* percent = ui->zone_a_zoom_btn;
     QTest::mouseClick(plus, Qt::LeftButton);
-    QCOMPARE(percent->text(), QString("100%"));
+    QCOMPARE(shown(percent->text()), QString("100%"));
     QTest::mouseClick(percent, Qt::LeftButton);
-    QCOMPARE(percent->text(), QString("100%"));
+    QCOMPARE(shown(percent->text()), QString("100%"));
 
     // Zone A is 10 x 10 cm; a 4:1 image fits whole at a quarter of its fill zoom.
-    pick(w.zone_a_box, image(solid_image(800, 200, Qt::red), "a.png"));
-    pick(w.zone_b_box, image(solid_image(200, 200, Qt::blue), "b.png"));
-    QCOMPARE(percent->text(), QString("100%"));   // a new image does not touch the button
+    pick(ui->zone_a_box, image(solid_image(800, 200, Qt::red), "a.png"));
+    pick(ui->zone_b_box, image(solid_image(200, 200, Qt::blue), "b.png"));
+    QCOMPARE(shown(percent->text()), QString("25%"));   // the fit zoom, shown once both images are in
     QTest::mouseClick(minus, Qt::LeftButton);
-    QCOMPARE(percent->text(), QString("25%"));
+    QCOMPARE(shown(percent->text()), QString("25%"));
     QTest::mouseClick(plus, Qt::LeftButton);
     QTest::mouseClick(plus, Qt::LeftButton);
-    QCOMPARE(percent->text(), QString("27%"));
-    QCOMPARE(w.zone_zoom_btns.at("b")->text(), QString("100%"));
+    QCOMPARE(shown(percent->text()), QString("27%"));
+    QCOMPARE(shown(ui->zone_b_zoom_btn->text()), QString("100%"));
     QTest::mouseClick(percent, Qt::LeftButton);   // reset: back to the fit zoom
-    QCOMPARE(percent->text(), QString("25%"));
+    QCOMPARE(shown(percent->text()), QString("25%"));
 }
 
 void MainWindowTwoZoneTest::switching_modes_keeps_both_designs()
@@ -375,37 +365,37 @@ void MainWindowTwoZoneTest::switching_modes_keeps_both_designs()
     MainWindow& w = *window;
     // The single design: a landscape image on the flexible A4, turned to 29.7 x 21.0.
     select("a4");
-    pick(w.upload_box, image(coordinate_image(600, 400), "single.png"));
-    QCOMPARE(w.dimensions_label->text(), QString("29.7 × 21.0 سم · 300 DPI (تم ضبط الاتجاه تلقائيًا)"));
-    QVERIFY(w.preview_view->has_image());
+    pick(ui->upload_box, image(coordinate_image(600, 400), "single.png"));
+    QCOMPARE(shown(ui->dimensions_label->text()), QString("29.7 × 21.0 سم · 300 DPI (تم ضبط الاتجاه تلقائيًا)"));
+    QVERIFY(ui->preview_view->has_image());
 
     two_zone_on();
     // Before both zone images, the single mode's values stay.
-    QCOMPARE(w.dimensions_label->text(), QString("29.7 × 21.0 سم · 300 DPI (تم ضبط الاتجاه تلقائيًا)"));
-    pick(w.zone_a_box, image(solid_image(300, 200, Qt::red), "a.png"));
-    pick(w.zone_b_box, image(solid_image(200, 300, Qt::blue), "b.png"));
-    QTest::mouseClick(w.direction_btn, Qt::LeftButton);
+    QCOMPARE(shown(ui->dimensions_label->text()), QString("29.7 × 21.0 سم · 300 DPI (تم ضبط الاتجاه تلقائيًا)"));
+    pick(ui->zone_a_box, image(solid_image(300, 200, Qt::red), "a.png"));
+    pick(ui->zone_b_box, image(solid_image(200, 300, Qt::blue), "b.png"));
+    QTest::mouseClick(ui->direction_btn, Qt::LeftButton);
     release_divider_at(0.4);
-    w.split_preview->zoom_in("a");
-    w.split_preview->zone_pan["b"] = {0.2, 0.7};
-    const double zoom_a = w.split_preview->zone_zoom["a"];
-    QCOMPARE(w.dimensions_label->text(), QString("21.0 × 29.7 سم · 300 DPI"));
+    ui->split_preview->zoom_in("a");
+    ui->split_preview->zone_pan["b"] = {0.2, 0.7};
+    const double zoom_a = ui->split_preview->zone_zoom["a"];
+    QCOMPARE(shown(ui->dimensions_label->text()), QString("21.0 × 29.7 سم · 300 DPI"));
     QCOMPARE(w.get_processed_image_high_res()->size(), QSize(2480, 3507));
 
     for (int round = 0; round < 2; ++round) {
-        w.two_zone_checkbox->setChecked(false);
-        QCOMPARE(w.dimensions_label->text(), QString("29.7 × 21.0 سم · 300 DPI (تم ضبط الاتجاه تلقائيًا)"));
-        QVERIFY(w.preview_view->has_image());
+        ui->two_zone_checkbox->setChecked(false);
+        QCOMPARE(shown(ui->dimensions_label->text()), QString("29.7 × 21.0 سم · 300 DPI (تم ضبط الاتجاه تلقائيًا)"));
+        QVERIFY(ui->preview_view->has_image());
         QCOMPARE(w.get_processed_image_high_res()->size(), QSize(3507, 2480));
 
         two_zone_on();
         QCOMPARE(w.split_direction, QString("horizontal"));
         QCOMPARE(w.split_ratio, 0.4);
-        QCOMPARE(w.split_preview->split_ratio, 0.4);
-        QCOMPARE(w.split_preview->zone_zoom["a"], zoom_a);
-        QCOMPARE(w.split_preview->zone_pan["b"].x, 0.2);
-        QCOMPARE(w.zone_a_box->label->text(), QString("📁 المنطقة الأولى: a.png"));
-        QVERIFY(!w.split_preview->label->pixmap().isNull());
+        QCOMPARE(ui->split_preview->split_ratio, 0.4);
+        QCOMPARE(ui->split_preview->zone_zoom["a"], zoom_a);
+        QCOMPARE(ui->split_preview->zone_pan["b"].x, 0.2);
+        QCOMPARE(shown(ui->zone_a_box->label->text()), QString("📁 المنطقة الأولى: a.png"));
+        QVERIFY(!ui->split_preview->label->pixmap().isNull());
         QCOMPARE(w.get_processed_image_high_res()->size(), QSize(2480, 3507));
     }
 }
@@ -415,43 +405,43 @@ void MainWindowTwoZoneTest::unreadable_zone_image_leaves_the_zone()
     MainWindow& w = *window;
     two_zone_on();
     const QString a = image(solid_image(300, 200, Qt::red), "a.png");
-    pick(w.zone_a_box, a);
+    pick(ui->zone_a_box, a);
     QFile junk(dir->file("not an image.png"));
     QVERIFY(junk.open(QIODevice::WriteOnly));
     junk.write("text, not pixels");
     junk.close();
 
     for (const QString& bad : {junk.fileName(), dir->file("missing.jpg")}) {
-        pick(w.zone_a_box, bad);
+        pick(ui->zone_a_box, bad);
         QCOMPARE(*w.zone_a_path, a);
-        QCOMPARE(w.zone_a_box->label->text(), QString("📁 المنطقة الأولى: a.png"));
+        QCOMPARE(shown(ui->zone_a_box->label->text()), QString("📁 المنطقة الأولى: a.png"));
         QVERIFY(status().startsWith(UNREADABLE));
-        QVERIFY(status().contains(bad));
-        QCOMPARE(w.split_preview->zone_images["a"].size(), QSize(300, 200));
+        QVERIFY(ui->status_label->toolTip().contains(bad));   // the file named in the detail
+        QCOMPARE(ui->split_preview->zone_images["a"].size(), QSize(300, 200));
     }
-    pick(w.zone_b_box, junk.fileName());
+    pick(ui->zone_b_box, junk.fileName());
     QVERIFY(!w.zone_b_path);
 
     // Still usable: a readable image completes the design and clears the message.
-    pick(w.zone_b_box, image(solid_image(200, 300, Qt::blue), "b.png"));
+    pick(ui->zone_b_box, image(solid_image(200, 300, Qt::blue), "b.png"));
     QCOMPARE(status(), QString());
-    QVERIFY(!w.split_preview->label->pixmap().isNull());
+    QVERIFY(!ui->split_preview->label->pixmap().isNull());
     QVERIFY(w.get_processed_image_high_res());
 
     // A zone file removed after it was chosen: print says so and keeps the design.
     QVERIFY(QFile::remove(a));
-    QTest::mouseClick(w.print_btn, Qt::LeftButton);
+    QTest::mouseClick(ui->print_btn, Qt::LeftButton);
     QVERIFY(status().startsWith(UNREADABLE));
     QCOMPARE(*w.zone_a_path, a);
-    QVERIFY(w.preview_stack->currentIndex() == 1 && !w.split_preview->label->pixmap().isNull());
+    QVERIFY(ui->preview_stack->currentIndex() == 1 && !ui->split_preview->label->pixmap().isNull());
 }
 
 void MainWindowTwoZoneTest::save_writes_the_product_sized_pdf()
 {
     MainWindow& w = *window;
     two_zone_on();
-    pick(w.zone_a_box, image(solid_image(300, 200, Qt::red), "a.png"));
-    pick(w.zone_b_box, image(solid_image(200, 300, Qt::blue), "b.png"));
+    pick(ui->zone_a_box, image(solid_image(300, 200, Qt::red), "a.png"));
+    pick(ui->zone_b_box, image(solid_image(200, 300, Qt::blue), "b.png"));
     const QString out = dir->file("تصميم مزدوج.pdf");
     dialogs::set_responder([out](const dialogs::Request& r) {
         dialogs::Answer a;
@@ -459,7 +449,7 @@ void MainWindowTwoZoneTest::save_writes_the_product_sized_pdf()
             a.files = {out};
         return a;
     });
-    QTest::mouseClick(w.save_pdf_btn, Qt::LeftButton);
+    QTest::mouseClick(ui->save_pdf_btn, Qt::LeftButton);
     QCOMPARE(status(), QString("تم الحفظ"));
     QCOMPARE(dialogs::requests().back().title, QString("حفظ كملف PDF"));
     const QSizeF page = pdf_page_size_pt(out);
@@ -478,6 +468,7 @@ void MainWindowTwoZoneTest::screenshot()
     QVERIFY(font >= 0);
     QApplication::setFont(QFont(QFontDatabase::applicationFontFamilies(font).first(), 10));
     window = std::make_unique<MainWindow>();
+    ui = std::make_unique<MainWindowWidgets>(window.get());
     window->resize(1280, 900);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -525,11 +516,11 @@ void MainWindowTwoZoneTest::screenshot()
         }
     }
     select("mug_11oz");
-    w.two_zone_checkbox->setChecked(true);
-    pick(w.zone_a_box, image(dusk, "غروب.png"));
-    pick(w.zone_b_box, image(bouquet, "باقة.jpg"));
+    ui->two_zone_checkbox->setChecked(true);
+    pick(ui->zone_a_box, image(dusk, "غروب.png"));
+    pick(ui->zone_b_box, image(bouquet, "باقة.jpg"));
     release_divider_at(0.42);
-    QTest::mouseClick(w.zone_zoom_btns.at("b"), Qt::LeftButton);
+    QTest::mouseClick(ui->zone_b_zoom_btn, Qt::LeftButton);
     QApplication::processEvents();
     QVERIFY(w.grab().save(out));
 }

@@ -3,10 +3,12 @@
 // The silent print tool off Windows, with the Windows tool's command line: hands the PDF FILE to
 // the CUPS queue NAME at 100 % scale. A queue given a PDF alone puts its default media (often A4)
 // in place of the page size and may scale the page onto it, so the job carries its own size as
-// the media (every page of our jobs has the same size; when pages differ, the first page's
-// size is used) together with "no scaling". Exits 0 once CUPS has accepted the job, 1 with a
-// message on stderr when the printer or the file is unusable or CUPS refuses the job, 2 for a
-// wrong command line. Writes nothing on stdout.
+// the media together with "no scaling". A job's media is one size for all its pages, so a
+// document whose pages differ (pages cut from a roll, the last one shorter) goes as one job per
+// run of pages of the same size, in page order, each with its page range and its own media: a
+// roll printer then cuts every page at its own length. Exits 0 once CUPS has accepted every job,
+// 1 with a message on stderr when the printer or the file is unusable or CUPS refuses a job, 2
+// for a wrong command line. Writes nothing on stdout.
 #include <cups/cups.h>
 #include <mupdf/fitz.h>
 
@@ -176,38 +178,65 @@ int main(int argc, char** argv)
     }
 
     // The page size in millimetres to 0.01 mm (0.03 pt), which CUPS matches to a named size of
-    // the printer when one is that size.
-    const auto [w_pt, h_pt] = sizes.pages_pt.front();
-    char media[96];
-    std::snprintf(media, sizeof media, "Custom.%.2fx%.2fmm", double(w_pt) * 25.4 / 72.0, double(h_pt) * 25.4 / 72.0);
-
-    cups_option_t* options = nullptr;
-    int num_options = 0;
-    num_options = cupsAddOption("media", media, num_options, &options);
-    num_options = cupsAddOption("print-scaling", "none", num_options, &options);
-    num_options = cupsAddOption("fit-to-page", "false", num_options, &options);
-    // The queue's saved defaults (lpoptions) as lp applies them, except those that would change
-    // the page size or the scale again.
-    static const char* const SIZE_OR_SCALE[] = {"PageSize", "PageRegion", "media", "media-col", "scaling",
-                                                "natural-scaling", "fitplot", "number-up", "ppi"};
-    for (int i = 0; i < dest->num_options; ++i) {
-        const char* name = dest->options[i].name;
-        bool excluded = cupsGetOption(name, num_options, options) != nullptr;
-        for (const char* s : SIZE_OR_SCALE)
-            excluded = excluded || std::strcmp(name, s) == 0;
-        if (!excluded)
-            num_options = cupsAddOption(name, dest->options[i].value, num_options, &options);
+    // the printer when one is that size. Consecutive pages of the same media form one job.
+    struct Run
+    {
+        std::string media;
+        int first = 0, last = 0;   // 1-based page numbers
+    };
+    std::vector<Run> runs;
+    for (std::size_t i = 0; i < sizes.pages_pt.size(); ++i) {
+        const auto [w_pt, h_pt] = sizes.pages_pt[i];
+        char media[96];
+        std::snprintf(media, sizeof media, "Custom.%.2fx%.2fmm", double(w_pt) * 25.4 / 72.0,
+                      double(h_pt) * 25.4 / 72.0);
+        if (!runs.empty() && runs.back().media == media)
+            runs.back().last = int(i) + 1;
+        else
+            runs.push_back({media, int(i) + 1, int(i) + 1});
     }
 
     const std::string title = base_name(args.file);
-    const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, dest->name, args.file.c_str(), title.c_str(), num_options, options);
-    const std::string error = job ? std::string() : cupsLastErrorString();
-    cupsFreeOptions(num_options, options);
-    cupsFreeDests(1, dest);
-    if (job == 0) {
-        std::fprintf(stderr, "vantorel-print: CUPS did not accept the job for \"%s\": %s\n", args.printer.c_str(),
-                     error.c_str());
-        return EXIT_FAILED;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const Run& run = runs[r];
+        cups_option_t* options = nullptr;
+        int num_options = 0;
+        num_options = cupsAddOption("media", run.media.c_str(), num_options, &options);
+        num_options = cupsAddOption("print-scaling", "none", num_options, &options);
+        num_options = cupsAddOption("fit-to-page", "false", num_options, &options);
+        if (runs.size() > 1) {
+            const std::string range = std::to_string(run.first) + "-" + std::to_string(run.last);
+            num_options = cupsAddOption("page-ranges", range.c_str(), num_options, &options);
+        }
+        // The queue's saved defaults (lpoptions) as lp applies them, except those that would
+        // change the page size, the scale or the pages again.
+        static const char* const SIZE_OR_SCALE[] = {"PageSize", "PageRegion", "media", "media-col",
+                                                    "scaling", "natural-scaling", "fitplot",
+                                                    "number-up", "ppi", "page-ranges"};
+        for (int i = 0; i < dest->num_options; ++i) {
+            const char* name = dest->options[i].name;
+            bool excluded = cupsGetOption(name, num_options, options) != nullptr;
+            for (const char* s : SIZE_OR_SCALE)
+                excluded = excluded || std::strcmp(name, s) == 0;
+            if (!excluded)
+                num_options = cupsAddOption(name, dest->options[i].value, num_options, &options);
+        }
+        const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, dest->name, args.file.c_str(), title.c_str(),
+                                       num_options, options);
+        const std::string error = job ? std::string() : cupsLastErrorString();
+        cupsFreeOptions(num_options, options);
+        if (job == 0) {
+            // Pages already handed over stay queued: say which ones did not go.
+            std::string pages;
+            if (runs.size() > 1)
+                pages = " (pages " + std::to_string(run.first) + " to " + std::to_string(sizes.pages_pt.size())
+                        + (r > 0 ? " not sent; pages before them were" : " not sent") + ")";
+            std::fprintf(stderr, "vantorel-print: CUPS did not accept the job for \"%s\"%s: %s\n",
+                         args.printer.c_str(), pages.c_str(), error.c_str());
+            cupsFreeDests(1, dest);
+            return EXIT_FAILED;
+        }
     }
+    cupsFreeDests(1, dest);
     return 0;
 }

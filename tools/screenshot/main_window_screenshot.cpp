@@ -1,9 +1,11 @@
 // Renders the main window offscreen with a design loaded, for the README:
-//   build/tools/main_window_screenshot [OUT.png] [FONT.ttf]
-// OUT defaults to docs/main_window.png in the source tree; FONT to the shipped Cairo file. The
+//   build/tools/main_window_screenshot [OUT.png] [FONT.ttf] [WxH]
+// OUT defaults to docs/main_window.png in the source tree; FONT to the shipped Cairo file; the
+// window's size to 1280 x 720 (run with QT_SCALE_FACTOR=1.5 for a scaled screen). The
 // user's own presets are never touched: the window runs on a throw-away user data folder.
 #include "core/store/presets.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/main_window_widgets.h"
 #include "ui/shared/dialogs.h"
 #include "ui/main/main_window.h"
 #include "ui/shared/upload_box.h"
@@ -90,12 +92,19 @@ int main(int argc, char** argv)
     const QString design = save_image(demo_design(family), dir.file("تصميم كوب.jpg"), 92);
 
     MainWindow window;
-    window.resize(1280, 860);
+    const MainWindowWidgets ui(&window);
+    QSize size(1280, 720);
+    if (argc > 3) {
+        const QStringList wh = QString::fromLocal8Bit(argv[3]).split('x');
+        if (wh.size() == 2)
+            size = QSize(wh[0].toInt(), wh[1].toInt());
+    }
+    window.resize(size);
     window.show();
     QApplication::processEvents();
 
     // Choose the mug and pick the design through the picker, as an operator would.
-    window.preset_combo->setCurrentIndex(window.preset_combo->findData("magic_mug"));
+    ui.preset_combo->setCurrentIndex(ui.preset_combo->findData("magic_mug"));
     dialogs::set_responder([&](const dialogs::Request&) {
         dialogs::Answer a;
         a.files = {design};
@@ -103,7 +112,7 @@ int main(int argc, char** argv)
     });
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10),
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(window.upload_box, &press);
+    QApplication::sendEvent(ui.upload_box, &press);
     dialogs::set_responder({});
     QApplication::processEvents();
 

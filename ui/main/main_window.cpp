@@ -13,8 +13,14 @@
 #include "ui/shared/theme.h"
 #include "ui/shared/upload_box.h"
 #include "ui/shared/widgets.h"
+#include "ui/shared/background_work.h"
+#include "ui/shared/bidi.h"
+#include "ui/shared/keyboard.h"
+#include "ui/shared/operator_messages.h"
+#include "ui/shared/page_output.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -23,6 +29,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
 #include <QSignalBlocker>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -43,6 +54,89 @@ const char* const TOOL_BUTTON_STYLE = "font-size: 12px; padding: 7px 12px; font-
 const char* const NO_IMAGE_TEXT = "الرجاء رفع صورة أولاً";
 const char* const PREVIEW_PLACEHOLDER = "لم يتم تحميل صورة";
 const char* const UNREADABLE_IMAGE_PREFIX = "تعذّرت قراءة الصورة: ";
+const char* const LOADING_IMAGE_TEXT = "جاري تحميل الصورة...";
+
+// Decoding a source this large takes long enough (a 60-megapixel PNG about 3 s) that the window
+// shows it is busy and decodes on a worker; JPEGs decode at a reduced scale and pass far later.
+constexpr qint64 SLOW_DECODE_PIXELS = 12'000'000;
+constexpr qint64 SLOW_JPEG_DECODE_PIXELS = 40'000'000;
+
+// The operator's habits kept between runs, beside presets.json in the user data folder.
+QSettings window_settings()
+{
+    return QSettings(_user_data_dir() + "/settings.ini", QSettings::IniFormat);
+}
+
+// A stack whose size is its current page's: the two zone pickers need more height than the
+// single picker, and a plain stack would reserve it in single mode too.
+class CurrentPageStack : public QStackedLayout
+{
+public:
+    CurrentPageStack()
+    {
+        connect(this, &QStackedLayout::currentChanged, this, [this] { invalidate(); });
+    }
+    QSize sizeHint() const override { return current() ? current()->sizeHint() : QSize(); }
+    QSize minimumSize() const override { return current() ? current()->minimumSize() : QSize(); }
+
+private:
+    QLayoutItem* current() const { return currentIndex() >= 0 ? itemAt(currentIndex()) : nullptr; }
+};
+
+// The sidebar's card inside a frameless area that scrolls vertically when the window is too
+// short for it: as wide as the card, never scrolled sideways, transparent over the theme.
+class SidebarScroll : public QScrollArea
+{
+public:
+    explicit SidebarScroll(QWidget* parent) : QScrollArea(parent)
+    {
+        setObjectName("sidebarScroll");
+        setFocusPolicy(Qt::NoFocus);   // the controls inside take the focus, not the frame
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setStyleSheet("QScrollArea#sidebarScroll, QScrollArea#sidebarScroll > QWidget > QWidget"
+                      " { background: transparent; }");
+        viewport()->setAutoFillBackground(false);
+    }
+    QSize sizeHint() const override { return with_bar(widget() ? widget()->sizeHint() : QSize()); }
+    QSize minimumSizeHint() const override
+    {
+        const QSize inner = widget() ? widget()->minimumSizeHint() : QSize();
+        return with_bar(QSize(inner.width(), std::min(inner.height(), 160)));
+    }
+
+private:
+    QSize with_bar(QSize inner) const
+    {
+        return inner + QSize(verticalScrollBar()->sizeHint().width(), 0);
+    }
+};
+
+// A list as wide as `chars` characters whatever its items, so choosing a long one never widens
+// the window; the chosen item's whole text is its tooltip.
+void keep_combo_narrow(QComboBox* combo, int chars)
+{
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(chars);
+    QObject::connect(combo, &QComboBox::currentIndexChanged, combo,
+                     [combo] { combo->setToolTip(combo->currentText()); });
+}
+
+// A label whose text may be longer than its place: it takes the width it is given instead of
+// asking for more, and shows its whole text as a tooltip.
+void let_label_give_way(QLabel* label)
+{
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setMinimumWidth(80);
+}
+
+void set_label_text(QLabel* label, const QString& text)
+{
+    const QString shown = isolate_ltr_runs(text);
+    label->setText(shown);
+    label->setToolTip(shown);
+}
 
 QLabel* styled_label(const QString& text, const QString& style, QWidget* parent)
 {
@@ -51,17 +145,17 @@ QLabel* styled_label(const QString& text, const QString& style, QWidget* parent)
     return label;
 }
 
-// The window is at least 1120 x 780 and never smaller than its widgets need. A fixed minimum
-// on the window would replace the one its layout keeps up to date (and below what the 500 px
-// preview needs it would cut the preview's bottom off), so the floor goes into the central
-// widget's own minimum instead.
+// The window is at least 1120 px wide and never smaller than its widgets need; its height follows
+// the widgets alone, so it fits a 1280 x 720 screen (and 1920 x 1080 at 150 %), the preview
+// giving way first. A fixed minimum on the window would replace the one its layout keeps up to
+// date, so the floor goes into the central widget's own minimum instead.
 class CentralWidget : public QWidget
 {
 public:
     using QWidget::QWidget;
     QSize minimumSizeHint() const override
     {
-        return QWidget::minimumSizeHint().expandedTo(QSize(1120, 780));
+        return QWidget::minimumSizeHint().expandedTo(QSize(1120, 0));
     }
 };
 
@@ -83,7 +177,7 @@ QString type_name(const std::type_info& type)
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 {
-    setStyleSheet(APP_STYLESHEET);
+    setStyleSheet(window_stylesheet());
     setWindowTitle("Vantorel");
     run_tool = [this](Tool tool) { _run_tool_dialog(tool); };
 
@@ -96,7 +190,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
         load_error = QStringLiteral("تعذّرت قراءة ملف المنتجات: ") + error_text(e);
     }
     _build_ui();
+    _name_widgets();
+    _install_shortcuts();
+    _set_tab_order();
+    _restore_settings();
     _set_status(load_error);
+    update_selected_heat_press_details();   // the product selected at start, before any change
     update_buttons();
 }
 
@@ -182,13 +281,14 @@ QLayout* MainWindow::_build_sidebar()
     settings_card_layout->setSpacing(10);
 
     // The two-zone mode adds its switch above the picker and its pickers as page 1.
-    upload_stack = new QStackedLayout;
+    upload_stack = new CurrentPageStack;
     upload_box = new UploadBox([this](const QString& path) { on_image_selected(path); },
                                QString::fromUtf8(UploadBox::DEFAULT_PLACEHOLDER), card);
     upload_stack->addWidget(upload_box);
     settings_card_layout->addLayout(upload_stack);
 
     preset_combo = new QComboBox(card);
+    keep_combo_narrow(preset_combo, 34);
     _populate_preset_combo();
     connect(preset_combo, &QComboBox::currentIndexChanged, this, &MainWindow::on_settings_changed);
     settings_card_layout->addWidget(preset_combo);
@@ -205,8 +305,17 @@ QLayout* MainWindow::_build_sidebar()
     warning_label->hide();
     settings_card_layout->addWidget(warning_label);
 
-    sidebar->addWidget(card);
-    sidebar->addStretch();
+    // On a short screen the card scrolls rather than pushing the output buttons off the bottom;
+    // where there is room it stands at the top with the space below it, as before.
+    auto* holder = new QWidget;
+    auto* holder_layout = new QVBoxLayout(holder);
+    holder_layout->setContentsMargins(0, 0, 0, 0);
+    holder_layout->addWidget(card);
+    holder_layout->addStretch();
+    card->setParent(holder);
+    auto* scroll = new SidebarScroll(centralWidget());
+    scroll->setWidget(holder);
+    sidebar->addWidget(scroll, 1);
     return sidebar;
 }
 
@@ -234,6 +343,7 @@ QLayout* MainWindow::_build_preview_column()
     // arrives, and a view that shrank afterwards to make room for this text would cut it off.
     dimensions_label->ensurePolished();
     dimensions_label->setMinimumHeight(dimensions_label->fontMetrics().height());
+    let_label_give_way(dimensions_label);
     card_layout->addWidget(dimensions_label);
 
     column->addWidget(card, 1);
@@ -265,7 +375,7 @@ QWidget* MainWindow::_build_single_preview_page()
 
     preview_view = new ZoomableImageView;
     preview_view->setParent(single_preview_page);
-    preview_view->setMinimumSize(720, 500);
+    preview_view->setMinimumSize(360, 220);   // the first to give way on a small screen
     preview_view->setStyleSheet("border: none; background: #15151a; border-radius: 6px;");
     preview_view->clear_image(PREVIEW_PLACEHOLDER);
     page->addWidget(preview_view, 1);
@@ -303,11 +413,14 @@ QFrame* MainWindow::_build_heat_press_row()
     grid->addWidget(styled_label("🔍 دليل الخامات المرجعي:", "font-size: 11px;", heat_press_row), 0, 3);
     ref_material_combo = new QComboBox(heat_press_row);
     ref_material_combo->setMinimumWidth(180);
+    keep_combo_narrow(ref_material_combo, 24);
     for (const Material& m : SUBLIMATION_DATA)
-        ref_material_combo->addItem(QString::fromUtf8(m.label), QString::fromLatin1(m.key));
+        ref_material_combo->addItem(isolate_ltr_runs(QString::fromUtf8(m.label)), QString::fromLatin1(m.key));
     grid->addWidget(ref_material_combo, 0, 4);
     ref_material_details = styled_label("", "color: #10b981; font-weight: bold; font-size: 12px;", heat_press_row);
     grid->addWidget(ref_material_details, 1, 3, 1, 2);
+    for (QLabel* l : {selected_heat_label, selected_heat_details, ref_material_details})
+        let_label_give_way(l);
 
     connect(ref_material_combo, &QComboBox::currentIndexChanged, this, &MainWindow::on_ref_material_changed);
     on_ref_material_changed();
@@ -323,12 +436,11 @@ QLayout* MainWindow::_build_bottom_row()
     auto* actions = new QHBoxLayout;
     status_label = new QLabel(centralWidget());
     status_label->setStyleSheet("color: #a0a0b0; font-style: italic;");
-    // An error naming a long path wraps inside the height the heat-press row gives the bottom
-    // row, rather than widening the window or squeezing the preview above; the tooltip keeps
-    // the whole text should it not fit.
-    status_label->setWordWrap(true);
+    // One short line that takes the width it is given: a long error never widens the window or
+    // pushes the buttons; the tooltip keeps the whole text and the English detail.
+    status_label->setWordWrap(false);
     status_label->setMinimumWidth(160);
-    status_label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    status_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     actions->addWidget(status_label);
     actions->addStretch();
     save_pdf_btn = new QPushButton("💾 حفظ كملف PDF", centralWidget());
@@ -355,8 +467,9 @@ void MainWindow::_populate_preset_combo()
         const QSignalBlocker block(preset_combo);
         preset_combo->clear();
         for (const auto& [key, preset] : presets)
-            preset_combo->addItem(preset_list_text(preset), key);
+            preset_combo->addItem(isolate_ltr_runs(preset_list_text(preset)), key);
     }
+    preset_combo->setToolTip(preset_combo->currentText());
     // The selection falls back to the first product, and everything follows it.
     if (selected_heat_label)
         on_settings_changed();
@@ -376,13 +489,51 @@ void MainWindow::on_settings_changed()
 {
     regenerate_preview();
     update_selected_heat_press_details();
+    QSettings settings = window_settings();
+    if (const auto current = current_preset())
+        settings.setValue("last_product", current->first);
+    settings.setValue("mirror", mirror_checkbox->isChecked());
 }
 
 void MainWindow::on_image_selected(const QString& path)
 {
+    if (path.isEmpty()) {
+        // A dropped link that names no local file: nothing to show, nothing to print.
+        current_image_path = path;
+        upload_box->label->setText(QStringLiteral("📁 "));
+        return;
+    }
+    // The new file is tried before it replaces the design: one that cannot be read leaves the
+    // good design, its preview and its name as they were, and the status line says why.
+    const std::optional<QString> previous = current_image_path;
     current_image_path = path;
+    if (current_preset()) {
+        try {
+            _show_single_preview(path);
+        } catch (const std::exception& e) {
+            current_image_path = previous;
+            _report_refused_image(e);
+            return;
+        }
+    }
     upload_box->label->setText(QStringLiteral("📁 ") + QFileInfo(path).fileName());
-    regenerate_preview();
+    _remember_image_folder(path);
+    _set_status(QString());   // whatever it said was about the design before this one
+    status_shows_image_error = false;
+}
+
+void MainWindow::_remember_image_folder(const QString& path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    for (UploadBox* box : {upload_box, zone_a_box, zone_b_box})
+        box->start_dir = folder;
+    window_settings().setValue("last_image_dir", folder);
+}
+
+void MainWindow::_report_refused_image(const std::exception& error)
+{
+    _set_status(QString::fromUtf8(UNREADABLE_IMAGE_PREFIX) + operator_reason(error), error_text(error));
+    status_shows_image_error = true;
 }
 
 void MainWindow::regenerate_preview()
@@ -398,13 +549,22 @@ void MainWindow::_regenerate_single_preview()
 {
     if (!current_image_path || current_image_path->isEmpty())
         return;
+    if (!current_preset())
+        return;
+    try {
+        _show_single_preview(*current_image_path);
+    } catch (const std::exception& e) {
+        _forget_unreadable_image(e);
+    }
+}
+
+void MainWindow::_show_single_preview(const QString& path)
+{
     const auto current = current_preset();
     if (!current)
         return;
     const Preset& preset = current->second;
-    const QString& path = *current_image_path;
-
-    try {
+    {
         // A flexible product turns to match the image; the single design is never rotated.
         const auto [w_cm, h_cm] = determine_orientation(path, preset.width_cm, preset.height_cm,
                                                         preset.orientation_locked, 0);
@@ -422,14 +582,12 @@ void MainWindow::_regenerate_single_preview()
         QString dims = dimension_text(width) + " × " + dimension_text(height) + " سم · 300 DPI";
         if (turned)
             dims += " (تم ضبط الاتجاه تلقائيًا)";
-        dimensions_label->setText(dims);
+        set_label_text(dimensions_label, dims);
         warning_label->setVisible(low_resolution);
         if (status_shows_image_error) {
             _set_status(QString());
             status_shows_image_error = false;
         }
-    } catch (const std::exception& e) {
-        _forget_unreadable_image(e);
     }
 }
 
@@ -441,8 +599,20 @@ const QImage& MainWindow::_preview_source(const QString& path, int w_px, int h_p
     PreviewSource& cached = preview_source;
     if (cached.image.isNull() || cached.path != path || cached.size_bytes != info.size()
         || cached.modified != info.lastModified() || cached.scale_denominator != denom) {
-        cached = {};   // the old copy goes before the new one is decoded
-        QImage image = load_image_for_preview(path, w_px, h_px);
+        const qint64 pixels = qint64(full.width()) * full.height();
+        const bool slow = pixels > (is_jpeg_file(path) ? SLOW_JPEG_DECODE_PIXELS : SLOW_DECODE_PIXELS);
+        QImage image;
+        if (slow) {
+            // Seconds of decoding: the window says so, stays painted and takes no input meanwhile.
+            const BusyGuard guard(busy, [this] { update_buttons(); });
+            _set_status(QString::fromUtf8(LOADING_IMAGE_TEXT));
+            image = run_keeping_painted<QImage>([path, w_px, h_px] {
+                return load_image_for_preview(path, w_px, h_px);
+            });
+            _set_status(QString());
+        } else {
+            image = load_image_for_preview(path, w_px, h_px);
+        }
         cached = {path, info.size(), info.lastModified(), denom, std::move(image)};
     }
     return cached.image;
@@ -459,14 +629,12 @@ void MainWindow::_forget_unreadable_image(const std::exception& error)
     preview_view->clear_image(PREVIEW_PLACEHOLDER);
     dimensions_label->clear();
     warning_label->hide();
-    _set_status(QString::fromUtf8(UNREADABLE_IMAGE_PREFIX) + error_text(error));
-    status_shows_image_error = true;
+    _report_refused_image(error);
 }
 
-void MainWindow::_set_status(const QString& text)
+void MainWindow::_set_status(const QString& text, const QString& detail)
 {
-    status_label->setText(text);
-    status_label->setToolTip(text);
+    set_status_line(status_label, isolate_ltr_runs(text), detail);
 }
 
 void MainWindow::on_main_zoom_changed(double factor)
@@ -476,84 +644,94 @@ void MainWindow::on_main_zoom_changed(double factor)
 
 std::optional<QImage> MainWindow::get_processed_image_high_res() const
 {
+    const std::optional<DesignMaker> maker = _design_maker();
+    if (!maker)
+        return std::nullopt;
+    return (*maker)();
+}
+
+std::optional<MainWindow::DesignMaker> MainWindow::_design_maker() const
+{
     if (!current_preset())
         return std::nullopt;
     if (!effective_width_cm || !effective_height_cm)
         return std::nullopt;
     if (two_zone_checkbox->isChecked())
-        return _two_zone_design_high_res();
+        return _two_zone_design_maker();
     if (!current_image_path || current_image_path->isEmpty())
         return std::nullopt;
-    return prepare_canvas(*current_image_path, *effective_width_cm, *effective_height_cm,
-                          mirror_checkbox->isChecked(), DPI);
+    // Everything read from the window now: the canvas may be made on a worker thread.
+    return [path = *current_image_path, w = double(*effective_width_cm),
+            h = double(*effective_height_cm), mirror = mirror_checkbox->isChecked()] {
+        return prepare_canvas(path, w, h, mirror, DPI);
+    };
 }
 
 // ---------------------------------------------------------------------------------------------
 // Output
 
-// The 300 DPI design for print or save, or nothing once the reason is in the status line.
-std::optional<QImage> MainWindow::_design_for_output(const QString& error_prefix)
-{
-    try {
-        std::optional<QImage> design = get_processed_image_high_res();
-        if (!design)
-            _set_status(NO_IMAGE_TEXT);
-        return design;
-    } catch (const ImageError& e) {
-        _forget_unreadable_image(e);
-    } catch (const std::exception& e) {
-        _set_status(error_prefix + error_text(e));
-    }
-    return std::nullopt;
-}
-
-// Runs one print or save with the window's inputs held still: the pass of pending events that
-// paints the progress text must not start a second job or change the design under the first.
+// Runs one print or save with the window's inputs held still and painted: the progress text
+// first, then the job (making the 300 DPI canvas included) on a worker thread, then its outcome.
 void MainWindow::_run_output_job(const QString& progress_text, const QString& done_text,
                                  const QString& error_prefix, const std::function<void()>& job)
 {
-    busy = true;
-    update_buttons();
+    const BusyGuard guard(busy, [this] { update_buttons(); });
     status_shows_image_error = false;
     _set_status(progress_text);
     QCoreApplication::processEvents();
     try {
-        job();
+        run_keeping_painted<bool>([&job] {
+            job();
+            return true;
+        });
         _set_status(done_text);
+    } catch (const ImageError& e) {
+        if (two_zone_checkbox->isChecked())
+            _report_unreadable_zone_image(e);
+        else
+            _forget_unreadable_image(e);   // the design's file went bad since it was chosen
     } catch (const std::exception& e) {
-        _set_status(error_prefix + error_text(e));
+        _set_status(failure_text(error_prefix, e), error_text(e));
     }
-    busy = false;
-    update_buttons();
 }
 
 void MainWindow::on_print()
 {
-    const QString error_prefix = QStringLiteral("خطأ في الطباعة: ");
-    const std::optional<QImage> design = _design_for_output(error_prefix);
-    if (!design)
+    if (busy)
         return;
-    // Taken now: the pass of pending events must not change what is printed.
+    const std::optional<DesignMaker> maker = _design_maker();
+    if (!maker) {
+        _set_status(NO_IMAGE_TEXT);
+        return;
+    }
+    // Taken now: the events that keep the window painted must not change what is printed.
     const double width_cm = *effective_width_cm;
     const double height_cm = *effective_height_cm;
-    _run_output_job("جاري معالجة الصورة وإرسالها للطابعة...", "تم الإرسال للطابعة", error_prefix,
-                    [&] { print_image(*design, width_cm, height_cm, sumatra_path); });
+    _run_output_job("جاري معالجة الصورة وإرسالها للطابعة...", "تم الإرسال للطابعة",
+                    QStringLiteral("خطأ في الطباعة: "),
+                    [&, make = *maker, tool = sumatra_path] {
+                        print_image(make(), width_cm, height_cm, tool);
+                    });
 }
 
 void MainWindow::on_save_pdf()
 {
-    // The 300 DPI design is prepared before the file dialog opens.
-    const QString error_prefix = QStringLiteral("خطأ أثناء حفظ ملف PDF: ");
-    const std::optional<QImage> design = _design_for_output(error_prefix);
-    if (!design)
+    if (busy)
         return;
+    // The file is asked for first, so the operator does not wait for the 300 DPI canvas before
+    // the dialog; the canvas is made once a path is chosen.
+    const std::optional<DesignMaker> maker = _design_maker();
+    if (!maker) {
+        _set_status(NO_IMAGE_TEXT);
+        return;
+    }
     const double width_cm = *effective_width_cm;
     const double height_cm = *effective_height_cm;
-    const QString path = dialogs::save_file(this, "حفظ كملف PDF", QString(), "PDF Files (*.pdf)");
+    const QString path = ask_pdf_save_path(this);
     if (path.isEmpty())
         return;
-    _run_output_job("جاري معالجة وحفظ ملف PDF...", "تم الحفظ", error_prefix,
-                    [&] { export_as_pdf(*design, width_cm, height_cm, path); });
+    _run_output_job("جاري معالجة وحفظ ملف PDF...", "تم الحفظ", QStringLiteral("خطأ أثناء حفظ ملف PDF: "),
+                    [&, make = *maker] { export_as_pdf(make(), width_cm, height_cm, path); });
 }
 
 void MainWindow::update_buttons()
@@ -577,7 +755,7 @@ void MainWindow::update_buttons()
 void MainWindow::on_ref_material_changed()
 {
     if (const Material* m = find_material(ref_material_combo->currentData().toString()))
-        ref_material_details->setText(material_details_text(*m));
+        set_label_text(ref_material_details, material_details_text(*m));
 }
 
 void MainWindow::update_selected_heat_press_details()
@@ -586,8 +764,8 @@ void MainWindow::update_selected_heat_press_details()
     if (!current)
         return;
     const auto [caption, details] = selected_heat_press_texts(current->second.label_ar);
-    selected_heat_label->setText(caption);
-    selected_heat_details->setText(details);
+    set_label_text(selected_heat_label, caption);
+    set_label_text(selected_heat_details, details);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -723,7 +901,7 @@ QWidget* MainWindow::_build_split_preview_page()
     page->addLayout(zoom_row);
 
     split_preview = new SplitZonePreview(split_preview_page);
-    split_preview->setMinimumSize(720, 500);
+    split_preview->setMinimumSize(360, 220);
     connect(split_preview, &SplitZonePreview::dividerReleased, this, &MainWindow::on_divider_released);
     connect(split_preview, &SplitZonePreview::zonePanReleased, this, &MainWindow::on_zone_pan_released);
     page->addWidget(split_preview, 1);
@@ -749,6 +927,10 @@ QLayout* MainWindow::_build_zone_zoom_controls(const QString& zone)
         row->addWidget(b);
     }
     zone_zoom_btns[zone] = reset_btn;
+    // A sign or a percentage alone does not say which zone it zooms.
+    out_btn->setAccessibleName("تصغير " + zone_caption(zone));
+    reset_btn->setAccessibleName("نسبة تكبير " + zone_caption(zone));
+    in_btn->setAccessibleName("تكبير " + zone_caption(zone));
     connect(out_btn, &QPushButton::clicked, this, [this, zone] { on_zone_zoom_out(zone); });
     connect(reset_btn, &QPushButton::clicked, this, [this, zone] { on_zone_zoom_reset(zone); });
     connect(in_btn, &QPushButton::clicked, this, [this, zone] { on_zone_zoom_in(zone); });
@@ -761,6 +943,8 @@ void MainWindow::on_two_zone_toggled()
     const int page = two_zone_checkbox->isChecked() ? 1 : 0;
     upload_stack->setCurrentIndex(page);
     preview_stack->setCurrentIndex(page);
+    _set_status(QString());   // a message about the other mode's design no longer applies
+    status_shows_image_error = false;
     regenerate_preview();
 }
 
@@ -779,7 +963,15 @@ void MainWindow::_on_zone_selected(const QString& zone, const QString& path)
     const bool is_a = zone == QLatin1String("a");
     (is_a ? zone_a_path : zone_b_path) = path;
     (is_a ? zone_a_box : zone_b_box)->label->setText("📁 " + zone_caption(zone) + ": " + QFileInfo(path).fileName());
+    _remember_image_folder(path);
+    if (status_shows_image_error) {
+        _set_status(QString());
+        status_shows_image_error = false;
+    }
     regenerate_preview();
+    // A new image settles both zones' fit zoom: the buttons show it from now on.
+    _show_zone_zoom("a");
+    _show_zone_zoom("b");
 }
 
 void MainWindow::on_toggle_direction()
@@ -790,12 +982,16 @@ void MainWindow::on_toggle_direction()
                            + (split_direction == QLatin1String("horizontal") ? "أفقي" : "عمودي"));
     split_preview->set_direction(split_direction);
     regenerate_preview();
+    _show_zone_zoom("a");
+    _show_zone_zoom("b");
 }
 
 void MainWindow::on_divider_released(double ratio)
 {
     split_ratio = ratio;
     regenerate_preview();
+    _show_zone_zoom("a");   // a zoom raised to the zone's new minimum shows at once
+    _show_zone_zoom("b");
 }
 
 void MainWindow::on_zone_pan_released(const QString&)
@@ -827,10 +1023,11 @@ void MainWindow::on_zone_zoom_reset(const QString& zone)
 void MainWindow::_show_zone_zoom(const QString& zone)
 {
     // Before both images are shown the zone's zoom may still be unset (negative): it will be the
-    // fit zoom, which this button shows as 100 % until then.
-    const double zoom = split_preview->zone_zoom[zone];
-    zone_zoom_btns[zone]->setText(zoom < 0 ? QStringLiteral("100%")
-                                           : QString::number(int(zoom * 100)) + "%");
+    // zone's fit zoom, shown as that.
+    double zoom = split_preview->zone_zoom[zone];
+    if (zoom < 0)
+        zoom = split_preview->get_zoom_min(zone);
+    zone_zoom_btns[zone]->setText(QString::number(int(zoom * 100)) + "%");
 }
 
 std::pair<double, double> MainWindow::_zone_physical_size_cm(double canvas_w_cm, double canvas_h_cm,
@@ -859,7 +1056,7 @@ void MainWindow::_regenerate_split_preview()
     effective_height_cm = height;
     split_preview->set_canvas_size(width, height);
     split_preview->set_mirror(mirror_checkbox->isChecked());
-    dimensions_label->setText(dimension_text(width) + " × " + dimension_text(height) + " سم · 300 DPI");
+    set_label_text(dimensions_label, dimension_text(width) + " × " + dimension_text(height) + " سم · 300 DPI");
 
     try {
         const auto [a_w, a_h] = _zone_physical_size_cm(width, height, "a");
@@ -877,24 +1074,144 @@ void MainWindow::_regenerate_split_preview()
     }
 }
 
-std::optional<QImage> MainWindow::_two_zone_design_high_res() const
+std::optional<MainWindow::DesignMaker> MainWindow::_two_zone_design_maker() const
 {
     if (!zone_a_path || !zone_b_path)
         return std::nullopt;
-    QImage design = compose_split_zones(
-        *zone_a_path, *zone_b_path, *effective_width_cm, *effective_height_cm, split_ratio,
-        split_direction, DPI, split_preview->zone_zoom.at("a"), split_preview->zone_pan.at("a"),
-        split_preview->zone_zoom.at("b"), split_preview->zone_pan.at("b"));
-    // The whole transfer is mirrored: with a vertical divider zone A prints on the right.
-    if (mirror_checkbox->isChecked())
-        design = design.mirrored(true, false);
-    return design;
+    return [a = *zone_a_path, b = *zone_b_path, w = double(*effective_width_cm),
+            h = double(*effective_height_cm), ratio = split_ratio, direction = split_direction,
+            zoom_a = split_preview->zone_zoom.at("a"), pan_a = split_preview->zone_pan.at("a"),
+            zoom_b = split_preview->zone_zoom.at("b"), pan_b = split_preview->zone_pan.at("b"),
+            mirror = mirror_checkbox->isChecked()] {
+        QImage design = compose_split_zones(a, b, w, h, ratio, direction, DPI, zoom_a, pan_a,
+                                            zoom_b, pan_b);
+        // The whole transfer is mirrored: with a vertical divider zone A prints on the right.
+        if (mirror)
+            design = design.mirrored(true, false);
+        return design;
+    };
 }
 
 void MainWindow::_report_unreadable_zone_image(const std::exception& error)
 {
-    _set_status(QString::fromUtf8(UNREADABLE_IMAGE_PREFIX) + error_text(error));
-    status_shows_image_error = true;
+    _report_refused_image(error);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keyboard, habits and closing
+
+void MainWindow::_install_shortcuts()
+{
+    enable_enter_on_buttons();
+    const auto when_free = [this](void (MainWindow::*handler)()) {
+        return [this, handler] {
+            if (!busy)
+                (this->*handler)();
+        };
+    };
+    add_window_shortcut(this, QKeySequence::Open, [this] {
+        if (busy)
+            return;
+        UploadBox* box = upload_box;
+        if (two_zone_checkbox->isChecked())
+            box = zone_a_path && !zone_b_path ? zone_b_box : zone_a_box;
+        box->open_dialog();
+    });
+    add_window_shortcut(this, QKeySequence::Print, when_free(&MainWindow::on_print));
+    add_window_shortcut(this, QKeySequence::Save, when_free(&MainWindow::on_save_pdf));
+    add_window_shortcut(this, Qt::Key_F1, when_free(&MainWindow::on_open_print_guide));
+    const auto zoom = [this](void (ZoomableImageView::*single)(), void (MainWindow::*zone)(const QString&)) {
+        return [this, single, zone] {
+            if (busy)
+                return;
+            if (!two_zone_checkbox->isChecked()) {
+                (preview_view->*single)();
+                return;
+            }
+            for (const QString z : {QStringLiteral("a"), QStringLiteral("b")})
+                (this->*zone)(z);
+        };
+    };
+    // Ctrl++ arrives as Ctrl+= on most keyboards, and on the keypad as Ctrl++.
+    for (const QKeySequence& keys : {QKeySequence(QKeySequence::ZoomIn), QKeySequence(Qt::CTRL | Qt::Key_Equal)})
+        add_window_shortcut(this, keys, zoom(&ZoomableImageView::zoom_in, &MainWindow::on_zone_zoom_in));
+    add_window_shortcut(this, QKeySequence::ZoomOut,
+                        zoom(&ZoomableImageView::zoom_out, &MainWindow::on_zone_zoom_out));
+    add_window_shortcut(this, QKeySequence(Qt::CTRL | Qt::Key_0),
+                        zoom(&ZoomableImageView::zoom_reset, &MainWindow::on_zone_zoom_reset));
+}
+
+void MainWindow::_name_widgets()
+{
+    // Names for the widgets the theme gives none, so tests and tools find them by name.
+    const std::pair<QObject*, const char*> names[] = {
+        {preset_combo, "presetCombo"}, {mirror_checkbox, "mirrorCheckbox"},
+        {warning_label, "warningLabel"}, {preview_view, "previewView"},
+        {zoom_out_btn, "zoomOutBtn"}, {zoom_reset_btn, "zoomResetBtn"}, {zoom_in_btn, "zoomInBtn"},
+        {dimensions_label, "dimensionsLabel"}, {status_label, "statusLabel"},
+        {save_pdf_btn, "savePdfBtn"}, {selected_heat_label, "selectedHeatLabel"},
+        {selected_heat_details, "selectedHeatDetails"}, {ref_material_combo, "refMaterialCombo"},
+        {ref_material_details, "refMaterialDetails"}, {two_zone_checkbox, "twoZoneCheckbox"},
+        {direction_btn, "directionBtn"}, {split_preview, "splitPreview"},
+        {upload_stack, "uploadStack"}, {preview_stack, "previewStack"}};
+    for (const auto& [widget, name] : names)
+        widget->setObjectName(name);
+    // The three pickers share the theme's name, and a frame shows no text a screen reader could
+    // read out: each says which image it takes.
+    upload_box->setAccessibleName("صورة التصميم");
+    zone_a_box->setAccessibleName("صورة " + QString::fromUtf8(ZONE_A_CAPTION));
+    zone_b_box->setAccessibleName("صورة " + QString::fromUtf8(ZONE_B_CAPTION));
+}
+
+void MainWindow::_set_tab_order()
+{
+    // Reading order of the screen, right to left and top to bottom: the tool rows, the design
+    // card, the preview's zoom row and view, the reference list, then save and print.
+    std::vector<QWidget*> order = {multi_layout_btn, pdf_nup_btn, poster_btn, prompt_generator_btn,
+                                   manage_presets_btn, print_guide_btn, printer_maintenance_btn,
+                                   two_zone_checkbox, upload_box, zone_a_box, zone_b_box,
+                                   direction_btn, preset_combo, mirror_checkbox, zoom_out_btn,
+                                   zoom_reset_btn, zoom_in_btn, preview_view};
+    for (QPushButton* b : split_preview_page->findChildren<QPushButton*>())
+        order.push_back(b);
+    order.insert(order.end(), {ref_material_combo, save_pdf_btn, print_btn});
+    for (std::size_t i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+void MainWindow::_restore_settings()
+{
+    const QSettings settings = window_settings();
+    {
+        const QSignalBlocker block_combo(preset_combo);
+        const QSignalBlocker block_mirror(mirror_checkbox);
+        const int index = preset_combo->findData(settings.value("last_product").toString());
+        if (index >= 0)
+            preset_combo->setCurrentIndex(index);
+        mirror_checkbox->setChecked(settings.value("mirror", true).toBool());
+    }
+    preset_combo->setToolTip(preset_combo->currentText());
+    const QString folder = settings.value("last_image_dir").toString();
+    if (QFileInfo(folder).isDir())
+        for (UploadBox* box : {upload_box, zone_a_box, zone_b_box})
+            box->start_dir = folder;
+    if (!restoreGeometry(settings.value("geometry").toByteArray())) {
+        // The first start: a comfortable size where the screen has room for it.
+        QSize size(1280, 860);
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            size = size.boundedTo(screen->availableGeometry().size() * 0.95);
+        resize(size.expandedTo(minimumSizeHint()));
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (busy) {   // a print or save is under way: closing now would lose it
+        event->ignore();
+        return;
+    }
+    window_settings().setValue("geometry", saveGeometry());
+    QMainWindow::closeEvent(event);
 }
 
 }  // namespace vantorel

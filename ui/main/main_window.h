@@ -67,7 +67,19 @@ public:
     std::optional<Number> effective_width_cm;
     std::optional<Number> effective_height_cm;
 
-    // --- widgets, in layout order ---
+    // --- two-zone mode: two images on one canvas, divided by a line the operator drags ---
+    // The zones' zoom and pan live in split_preview (zone_zoom, zone_pan); print and save read
+    // them there. split_ratio follows the preview whenever a divider drag ends.
+    std::optional<QString> zone_a_path;
+    std::optional<QString> zone_b_path;
+    double split_ratio = 0.5;
+    QString split_direction = QStringLiteral("vertical");
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // --- widgets, in layout order; tests and tools find them by object or accessible name ---
     QPushButton* multi_layout_btn = nullptr;
     QPushButton* pdf_nup_btn = nullptr;
     QPushButton* poster_btn = nullptr;
@@ -101,13 +113,7 @@ public:
     QPushButton* save_pdf_btn = nullptr;
     QPushButton* print_btn = nullptr;
 
-    // --- two-zone mode: two images on one canvas, divided by a line the operator drags ---
-    // The zones' zoom and pan live in split_preview (zone_zoom, zone_pan); print and save read
-    // them there. split_ratio follows the preview whenever a divider drag ends.
-    std::optional<QString> zone_a_path;
-    std::optional<QString> zone_b_path;
-    double split_ratio = 0.5;
-    QString split_direction = QStringLiteral("vertical");
+    // --- two-zone mode ---
     std::map<QString, QPushButton*> zone_zoom_btns;   // "a", "b" -> the zone's percentage button
 
     QCheckBox* two_zone_checkbox = nullptr;
@@ -118,7 +124,6 @@ public:
     QWidget* split_preview_page = nullptr;   // page 1 of preview_stack
     SplitZonePreview* split_preview = nullptr;
 
-private:
     void _build_ui();
     QLayout* _build_tool_rows();
     QLayout* _build_sidebar();
@@ -131,13 +136,25 @@ private:
 
     void _populate_preset_combo();
     void _regenerate_single_preview();
-    std::optional<QImage> _design_for_output(const QString& error_prefix);
+    // What print and save output, read from the window now and made later (on a worker thread);
+    // nothing when there is nothing to output yet.
+    using DesignMaker = std::function<QImage()>;
+    std::optional<DesignMaker> _design_maker() const;
+    std::optional<DesignMaker> _two_zone_design_maker() const;
     void _run_output_job(const QString& progress_text, const QString& done_text,
                          const QString& error_prefix, const std::function<void()>& job);
     // The single design cannot be read (not an image, damaged, gone): say so and forget it, so
     // print and save ask for an image until a readable one is chosen.
     void _forget_unreadable_image(const std::exception& error);
-    void _set_status(const QString& text);
+    // The status line: one short line, the whole text and the English detail in its tooltip.
+    void _set_status(const QString& text, const QString& detail = QString());
+    void _show_single_preview(const QString& path);   // throws when the image cannot be read
+    void _report_refused_image(const std::exception& error);
+    void _remember_image_folder(const QString& path);
+    void _name_widgets();
+    void _install_shortcuts();
+    void _set_tab_order();
+    void _restore_settings();
     void _run_tool_dialog(Tool tool);
     void _reload_presets();
 
@@ -177,7 +194,6 @@ private:
     std::pair<double, double> _zone_physical_size_cm(double canvas_w_cm, double canvas_h_cm,
                                                      const QString& zone) const;
     void _regenerate_split_preview();
-    std::optional<QImage> _two_zone_design_high_res() const;
     // A zone image that cannot be read: the zone stays as it was, the status line says why.
     void _report_unreadable_zone_image(const std::exception& error);
 

@@ -260,7 +260,7 @@ const QImage& SplitZonePreview::resized_part(const QString& zone, const QImage& 
         || cached.cut.left != c.left || cached.cut.top != c.top || cached.cut.width != c.width
         || cached.cut.height != c.height) {
         cached = ResizedPart{source.cacheKey(), c, framing.part_size,
-                             resample(source, c, framing.part_size.width(), framing.part_size.height())};
+                             resize_zone_cut(source, c, framing.part_size)};
     }
     return cached.part;
 }

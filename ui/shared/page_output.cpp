@@ -130,9 +130,10 @@ void write_pages(QWidget* parent, const PageJob& job, const QString& path,
     }
 }
 
+// Called inside the handler that caught e.
 OutputResult failed(const QString& prefix, const std::exception& e)
 {
-    return {OutputOutcome::Failed, prefix + error_text(e), error_text(e)};
+    return {OutputOutcome::Failed, prefix + error_text(e), error_text(e), std::current_exception()};
 }
 
 }  // namespace

@@ -11,12 +11,14 @@
 #include "core/output/printing.h"
 
 #include <QPointer>
+#include <QProgressDialog>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
-class QProgressDialog;
+
 class QWidget;
 
 namespace vantorel {
@@ -78,6 +80,8 @@ struct OutputResult
     OutputOutcome outcome = OutputOutcome::Done;
     QString status_text;    // what the status line shows now
     QString error_detail;   // the failure's own text, empty unless Failed
+    // The failure itself, for a window that tells the operator its reason by the error's kind.
+    std::exception_ptr error;
 };
 
 // What every window hands over: its lazy pages, how many there are and their physical size.

@@ -5,6 +5,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -20,6 +21,7 @@ UploadBox::UploadBox(FileSelected on_file_selected_, const QString& placeholder,
     setAcceptDrops(true);
     setFrameShape(QFrame::StyledPanel);
     setMinimumHeight(110);
+    setFocusPolicy(Qt::StrongFocus);   // reached by Tab like a button
     auto* layout = new QVBoxLayout(this);
     label = new QLabel(placeholder, this);
     label->setAlignment(Qt::AlignCenter);
@@ -27,13 +29,32 @@ UploadBox::UploadBox(FileSelected on_file_selected_, const QString& placeholder,
     layout->addWidget(label);
 }
 
+void UploadBox::open_dialog()
+{
+    const QString path = dialogs::open_file(this, QString::fromUtf8(DIALOG_TITLE), start_dir,
+                                            QString::fromUtf8(DIALOG_FILTERS));
+    if (!path.isEmpty() && on_file_selected)
+        on_file_selected(path);
+}
+
 void UploadBox::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
-    const QString path = dialogs::open_file(this, QString::fromUtf8(DIALOG_TITLE), QString(),
-                                            QString::fromUtf8(IMAGE_FILTER));
-    if (!path.isEmpty() && on_file_selected)
-        on_file_selected(path);
+    open_dialog();
+}
+
+void UploadBox::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        event->accept();
+        open_dialog();
+        return;
+    default:
+        QFrame::keyPressEvent(event);
+    }
 }
 
 // Any URL is welcome while dragging: the filter of the file dialog is a convenience, not a rule,

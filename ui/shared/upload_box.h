@@ -18,6 +18,8 @@ public:
     static constexpr char DEFAULT_PLACEHOLDER[] = "📁 اسحب الصورة هنا أو اضغط للاختيار";
     static constexpr char DIALOG_TITLE[] = "اختر صورة التصميم";
     static constexpr char IMAGE_FILTER[] = "Images (*.png *.jpg *.jpeg *.tif *.tiff)";
+    // The image filter first, then every file: a readable image of another format prints too.
+    static constexpr char DIALOG_FILTERS[] = "Images (*.png *.jpg *.jpeg *.tif *.tiff);;كل الملفات (*)";
 
     explicit UploadBox(FileSelected on_file_selected,
                        const QString& placeholder = QString::fromUtf8(DEFAULT_PLACEHOLDER),
@@ -25,9 +27,15 @@ public:
 
     // Shows the placeholder; the owner rewrites it (the chosen file's name), the box never does.
     QLabel* label = nullptr;
+    // Where the file dialog starts; the owner keeps it at the folder of the last image.
+    QString start_dir;
+
+    // The file dialog, as a click, Enter or Space on the focused box opens it.
+    void open_dialog();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;

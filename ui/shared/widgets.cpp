@@ -7,6 +7,7 @@
 #include <QIntValidator>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QWheelEvent>
 
@@ -187,11 +188,35 @@ void ZoomableImageView::wheelEvent(QWheelEvent* event)
 
 bool ZoomableImageView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == image_label && event->type() == QEvent::MouseButtonPress && source_pixmap) {
-        const QPointF pos = static_cast<QMouseEvent*>(event)->position();
+    if (watched != image_label || !source_pixmap)
+        return QScrollArea::eventFilter(watched, event);
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const QPointF pos = mouse->position();
         const QSize target = target_size();
         if (pos.x() >= 0 && pos.x() <= target.width() && pos.y() >= 0 && pos.y() <= target.height())
             emit imageClicked(pos.x() / target.width(), pos.y() / target.height());
+        if (mouse->button() == Qt::LeftButton)
+            drag_from = mouse->globalPosition().toPoint();
+        break;
+    }
+    case QEvent::MouseMove:
+        // Zoomed past the view, the picture follows a drag like a sheet of paper.
+        if (drag_from && (mouse->buttons() & Qt::LeftButton)) {
+            const QPoint now = mouse->globalPosition().toPoint();
+            const QPoint moved = now - *drag_from;
+            horizontalScrollBar()->setValue(horizontalScrollBar()->value()
+                                            + (isRightToLeft() ? moved.x() : -moved.x()));
+            verticalScrollBar()->setValue(verticalScrollBar()->value() - moved.y());
+            drag_from = now;
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        drag_from.reset();
+        break;
+    default:
+        break;
     }
     return QScrollArea::eventFilter(watched, event);
 }

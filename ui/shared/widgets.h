@@ -94,6 +94,7 @@ private:
     // Kept at full size: every render scales from it afresh, so zoom steps never degrade.
     std::optional<QPixmap> source_pixmap;
     double zoom_factor = 1.0;
+    std::optional<QPoint> drag_from;   // where the last drag step ended, in screen pixels
 };
 
 // The left-to-right mark, placed before and after a width × height pair inside Arabic text so the

@@ -3,7 +3,9 @@
 #include "core/store/presets.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -14,9 +16,11 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 
 #ifdef _WIN32
@@ -136,6 +140,52 @@ QString download_font(QNetworkAccessManager& network, const QString& url,
     return error;
 }
 
+// An undersized file is a Latin-only subset: removed so that a whole font can take its place.
+void remove_subset(const QString& font_file)
+{
+    const QFileInfo existing(font_file);
+    if (existing.exists() && existing.size() < MIN_FONT_FILE_BYTES) {
+        console_line("🔄 Detected Latin-only subset. Redownloading correct Arabic subset...");
+        QFile old(font_file);
+        if (!old.remove())
+            console_line("⚠️ Failed to remove old font cache: " + old.errorString());
+    }
+}
+
+// Tried, not read from the permission bits: an administrator passes those, and a folder may be
+// on a read-only medium.
+bool can_write_into(const QString& dir)
+{
+    QTemporaryFile probe(QDir(dir).filePath(".write-check-XXXXXX"));
+    return probe.open();
+}
+
+// True when a failed repair is remembered and younger than the retry interval.
+bool recently_failed(const FontLoaderOptions& options)
+{
+    if (options.failure_memo_path.isEmpty())
+        return false;
+    QFile memo(options.failure_memo_path);
+    if (!memo.open(QIODevice::ReadOnly))
+        return false;
+    const QDateTime when = QDateTime::fromString(QString::fromUtf8(memo.readAll()).trimmed(), Qt::ISODate);
+    if (!when.isValid())
+        return false;
+    const qint64 age_s = when.secsTo(QDateTime::currentDateTimeUtc());
+    return age_s >= 0 && age_s < options.retry_after_s;
+}
+
+void remember_failure(const FontLoaderOptions& options)
+{
+    if (options.failure_memo_path.isEmpty())
+        return;
+    QSaveFile memo(options.failure_memo_path);
+    if (memo.open(QIODevice::WriteOnly)) {
+        memo.write(QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toUtf8());
+        memo.commit();   // not remembered is only a slower next start
+    }
+}
+
 }  // namespace
 
 QStringList cairo_font_sources()
@@ -157,7 +207,9 @@ FontLoaderOptions default_font_loader_options()
     // Run from the source tree (the folder with core/ in it) the folder may not exist yet; a
     // packaged build ships it and never creates it.
     options.create_font_dir = QFileInfo(root + "/core").isDir();
+    options.user_font_dir = _user_data_dir() + "/fonts";
     options.sources = cairo_font_sources();
+    options.failure_memo_path = _user_data_dir() + "/font-download-failed";
     return options;
 }
 
@@ -171,29 +223,47 @@ void load_cairo_font(QApplication& app, const QString& font_dir)
     FontLoaderOptions options = default_font_loader_options();
     options.font_dir = font_dir;
     options.create_font_dir = true;
+    options.user_font_dir.clear();
+    options.failure_memo_path.clear();   // another folder: the normal start's memo is not its own
     load_cairo_font(app, options);
 }
 
 void load_cairo_font(QApplication& app, const FontLoaderOptions& options)
 {
-    const QString font_file = QDir(options.font_dir).filePath(CAIRO_FONT_FILE_NAME);
+    QString font_file = QDir(options.font_dir).filePath(CAIRO_FONT_FILE_NAME);
     if (options.create_font_dir)
         QDir().mkpath(options.font_dir);   // a failure shows up as failed downloads below
+    remove_subset(font_file);
 
-    const QFileInfo existing(font_file);
-    if (existing.exists() && existing.size() < MIN_FONT_FILE_BYTES) {
-        console_line("🔄 Detected Latin-only subset. Redownloading correct Arabic subset...");
-        QFile old(font_file);
-        if (!old.remove())
-            console_line("⚠️ Failed to remove old font cache: " + old.errorString());
+    // The program folder's copy is missing or a subset that could not be removed: use, or repair
+    // into, the user data folder's copy when there is one or the program folder is read-only.
+    const QFileInfo shipped(font_file);
+    if ((!shipped.exists() || shipped.size() < MIN_FONT_FILE_BYTES) && !options.user_font_dir.isEmpty()) {
+        const QString user_file = QDir(options.user_font_dir).filePath(CAIRO_FONT_FILE_NAME);
+        if (QFileInfo::exists(user_file) || !can_write_into(options.font_dir)) {
+            font_file = user_file;
+            QDir().mkpath(options.user_font_dir);
+            remove_subset(font_file);
+        }
     }
 
-    if (!QFileInfo::exists(font_file)) {
+    if (!QFileInfo::exists(font_file) && recently_failed(options)) {
+        console_line("⏭️ Skipping the Cairo font download: the last attempt failed less than a day ago.");
+    } else if (!QFileInfo::exists(font_file)) {
         QNetworkAccessManager network;
         bool downloaded = false;
+        QElapsedTimer clock;
+        clock.start();
         for (const QString& url : options.sources) {
+            const qint64 left_ms = options.total_timeout_ms - clock.elapsed();
+            if (left_ms <= 0)
+                break;
+            // Each attempt gets what is left of the whole budget at most.
+            FontLoaderOptions attempt = options;
+            attempt.attempt_timeout_ms = int(std::min<qint64>(options.attempt_timeout_ms, left_ms));
+            attempt.stall_timeout_ms = int(std::min<qint64>(options.stall_timeout_ms, left_ms));
             console_line("⏳ Attempting to download Cairo font from: " + url);
-            const QString error = download_font(network, url, font_file, options);
+            const QString error = download_font(network, url, font_file, attempt);
             if (error.isEmpty()) {
                 console_line("✅ Cairo font downloaded successfully!");
                 downloaded = true;
@@ -201,8 +271,12 @@ void load_cairo_font(QApplication& app, const FontLoaderOptions& options)
             }
             console_line("⚠️ Failed to download from this source: " + error);
         }
-        if (!downloaded)
+        if (!downloaded) {
             console_line("❌ Could not download Cairo font from any source.");
+            remember_failure(options);
+        } else if (!options.failure_memo_path.isEmpty()) {
+            QFile::remove(options.failure_memo_path);
+        }
     }
 
     if (QFileInfo::exists(font_file)) {

@@ -4,6 +4,10 @@
 #include "core/base/errors.h"
 #include "ui/shared/dialogs.h"
 
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
 namespace vantorel {
 
 bool ensure_presets_usable(QWidget* parent)
@@ -32,6 +36,20 @@ bool ensure_presets_usable(QWidget* parent)
             return false;
         }
     }
+}
+
+bool install_arabic_translations(QApplication& app)
+{
+    auto* translator = new QTranslator(&app);
+    for (const QString& dir : {_bundle_root() + "/translations",
+                               QLibraryInfo::path(QLibraryInfo::TranslationsPath)}) {
+        if (translator->load(QLocale(QLocale::Arabic), "qtbase", "_", dir)) {
+            app.installTranslator(translator);
+            return true;
+        }
+    }
+    delete translator;
+    return false;
 }
 
 }  // namespace vantorel

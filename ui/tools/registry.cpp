@@ -1,5 +1,12 @@
 #include "ui/tools/registry.h"
 
+#include "ui/tools/guide/print_guide_dialog.h"
+#include "ui/tools/maintenance/printer_maintenance_dialog.h"
+#include "ui/tools/pdf_nup/pdf_nup_window.h"
+#include "ui/tools/poster/poster_window.h"
+#include "ui/tools/presets/preset_manager_dialog.h"
+#include "ui/tools/prompt/prompt_generator_dialog.h"
+
 #include <vector>
 
 namespace vantorel {
@@ -22,6 +29,12 @@ struct Entry
 const std::vector<Entry>& entries()
 {
     static const std::vector<Entry> table = {
+        {Tool::PdfNup, make<PdfNupWindow>()},
+        {Tool::Poster, make<PosterWindow>()},
+        {Tool::PromptGenerator, make<PromptGeneratorDialog>()},
+        {Tool::PresetManager, make<PresetManagerDialog>()},
+        {Tool::PrintGuide, make<PrintGuideDialog>()},
+        {Tool::PrinterMaintenance, make<PrinterMaintenanceDialog>()},
     };
     return table;
 }

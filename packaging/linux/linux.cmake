@@ -1,0 +1,74 @@
+# Linux: the menu entry, icons, AppStream metainfo, the manual page, bash completion, and the
+# Debian package (make package, or cpack -G DEB in the build tree).
+set(linux_dir ${CMAKE_CURRENT_LIST_DIR})
+set(VANTOREL_APP_ID org.vantorel.Vantorel)   # also the GUI's desktop file name (Wayland app id)
+
+install(FILES ${linux_dir}/${VANTOREL_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+foreach(size 16 24 32 48 64 128 256)
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/icons/${size}x${size}/vantorel.png
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+configure_file(${linux_dir}/${VANTOREL_APP_ID}.metainfo.xml.in
+  ${CMAKE_BINARY_DIR}/packaging/${VANTOREL_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/${VANTOREL_APP_ID}.metainfo.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${linux_dir}/vantorel-cli.bash
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME vantorel-cli)
+
+# The manual page is written by vantorel-cli itself from the help every command registers, so
+# it cannot fall behind the program.
+set(manual ${CMAKE_BINARY_DIR}/vantorel-cli.1)
+add_custom_command(OUTPUT ${manual} ${manual}.gz
+  COMMAND ${CMAKE_COMMAND} -DCLI=$<TARGET_FILE:vantorel-cli> -DOUT=${manual}
+    -P ${linux_dir}/write_manual.cmake
+  COMMAND gzip -9nkf ${manual}
+  DEPENDS vantorel-cli ${linux_dir}/write_manual.cmake
+  COMMENT "Writing vantorel-cli.1 from the command line's help" VERBATIM)
+
+# Debian wants the package's copyright and changelog in its doc folder, compressed as gzip -9n
+# does it (no time stamp, so the same sources give the same package).
+execute_process(COMMAND date -u -R -d "${VANTOREL_RELEASE_DATE}"
+  OUTPUT_VARIABLE VANTOREL_RELEASE_DATE_RFC2822 OUTPUT_STRIP_TRAILING_WHITESPACE)
+configure_file(${linux_dir}/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+  COMMAND gzip -9nkf ${CMAKE_BINARY_DIR}/packaging/changelog
+  DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog VERBATIM)
+# The other two programs' pages are short and written by hand.
+foreach(page vantorel vantorel-print)
+  configure_file(${linux_dir}/${page}.1.in ${CMAKE_BINARY_DIR}/${page}.1 @ONLY)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${page}.1.gz
+    COMMAND gzip -9nkf ${CMAKE_BINARY_DIR}/${page}.1 DEPENDS ${CMAKE_BINARY_DIR}/${page}.1 VERBATIM)
+  list(APPEND manuals ${CMAKE_BINARY_DIR}/${page}.1.gz)
+endforeach()
+install(FILES ${manual}.gz ${manuals} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+add_custom_target(vantorel_docs ALL
+  DEPENDS ${manual}.gz ${manuals} ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+install(FILES ${linux_dir}/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vantorel)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The shared libraries the binaries link (Qt, CUPS, libjpeg, libspng, ...) come from
+# dpkg-shlibdeps; what is loaded at run time and so invisible to it is named here: the TIFF
+# image plugin and Qt's own Arabic texts (dialog buttons). A local print spooler and Wayland
+# support are what a shop machine usually wants.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins, qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups, qt6-wayland")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+# The installed program started from a temporary prefix (tests/ui/installed_start_test.cpp).
+if(TARGET installed_start_test)
+  target_compile_definitions(installed_start_test PRIVATE VANTOREL_CMAKE_COMMAND="${CMAKE_COMMAND}")
+endif()
+
+# Built from this very tree, installed into a temporary root, started, checked with lintian.
+find_program(DPKG_DEB dpkg-deb)
+if(DPKG_DEB)
+  add_test(NAME package.deb COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/check-package ${CMAKE_BINARY_DIR})
+  # The longest test (CPack and lintian, about 30 s): started first, it runs beside all others.
+  set_tests_properties(package.deb PROPERTIES COST 10000)
+endif()

@@ -1,0 +1,54 @@
+# Windows (MSVC + vcpkg): resources, the Qt runtime beside the executables, the print tool with
+# its licence, and an NSIS installer (cpack -G NSIS, or the "windows-msvc" package preset).
+# docs/WINDOWS.md has the steps.
+target_sources(vantorel PRIVATE ${CMAKE_BINARY_DIR}/windows/vantorel.rc)
+target_sources(vantorel-cli PRIVATE ${CMAKE_BINARY_DIR}/windows/vantorel-cli.rc)
+
+# The Qt DLLs and plugins windeployqt finds for the GUI (platforms, styles, image formats, TLS).
+if(Qt6_VERSION VERSION_LESS 6.5)   # the keyword was renamed in Qt 6.5
+  qt_generate_deploy_app_script(TARGET vantorel FILENAME_VARIABLE vantorel_deploy_script
+    NO_UNSUPPORTED_PLATFORM_ERROR)
+else()
+  qt_generate_deploy_app_script(TARGET vantorel OUTPUT_SCRIPT vantorel_deploy_script
+    NO_UNSUPPORTED_PLATFORM_ERROR)
+endif()
+install(SCRIPT ${vantorel_deploy_script})
+# TIFF designs need qtimageformats' plugin, which windeployqt deploys only when it is installed:
+# a missing one stops the configuration instead of the shop's first TIFF.
+if(NOT TARGET Qt6::QTiffPlugin)   # a Qt whose Gui package does not import its plugins itself
+  find_package(Qt6QTiffPlugin CONFIG QUIET PATHS ${Qt6Gui_DIR} NO_DEFAULT_PATH)
+endif()
+if(NOT TARGET Qt6::QTiffPlugin)
+  message(FATAL_ERROR "Qt's TIFF image plugin is missing: install vcpkg's qtimageformats with "
+                      "its tiff feature (vcpkg.json lists it)")
+endif()
+install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QTiffPlugin LIBRARY DESTINATION plugins/imageformats)
+
+# SumatraPDF prints every job; it is not committed (vendor/SumatraPDF/README.md says where it
+# comes from) and ships unchanged under its GPL v3 beside the licence text and that README.
+set(sumatra_exe ${CMAKE_SOURCE_DIR}/vendor/SumatraPDF/SumatraPDF-3.6.1-64.exe)
+if(NOT EXISTS ${sumatra_exe})
+  message(WARNING "${sumatra_exe} is missing: place it there before installing or packaging "
+                  "(docs/WINDOWS.md); without it nothing can be printed")
+endif()
+install(CODE "
+  if(NOT EXISTS \"${sumatra_exe}\")
+    message(FATAL_ERROR \"${sumatra_exe} is missing; an installed Vantorel could not print\")
+  endif()")
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/vendor DESTINATION ${VANTOREL_INSTALL_DATADIR})
+
+set(CPACK_GENERATOR NSIS)
+set(CPACK_PACKAGE_INSTALL_DIRECTORY Vantorel)
+set(CPACK_NSIS_PACKAGE_NAME "Vantorel ${PROJECT_VERSION}")
+set(CPACK_NSIS_DISPLAY_NAME Vantorel)
+set(CPACK_NSIS_MUI_ICON ${CMAKE_CURRENT_LIST_DIR}/vantorel.ico)
+set(CPACK_NSIS_MUI_UNIICON ${CMAKE_CURRENT_LIST_DIR}/vantorel.ico)
+set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\\\vantorel.exe")
+set(CPACK_NSIS_EXECUTABLES_DIRECTORY bin)
+set(CPACK_PACKAGE_EXECUTABLES vantorel Vantorel)   # the Start menu entry
+set(CPACK_CREATE_DESKTOP_LINKS vantorel)
+set(CPACK_NSIS_MUI_FINISHPAGE_RUN vantorel.exe)
+set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+configure_file(${CMAKE_SOURCE_DIR}/packaging/linux/copyright ${CMAKE_BINARY_DIR}/windows/LICENSE.txt COPYONLY)
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_BINARY_DIR}/windows/LICENSE.txt)

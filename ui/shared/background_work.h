@@ -1,0 +1,52 @@
+#pragma once
+// Work that may take seconds (decoding a 60-megapixel PNG, preparing a 300 DPI canvas) runs on
+// a worker thread while the window keeps painting: the caller's event loop runs until the work
+// is done, then its result or its exception comes back on the GUI thread. The caller holds its
+// inputs still meanwhile (a BusyGuard), since the events that keep the window painted also
+// deliver clicks. The work must only touch what it was given: core functions, their own images.
+#include <QEventLoop>
+#include <QTimer>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <thread>
+#include <atomic>
+#include <memory>
+
+namespace vantorel {
+
+template <typename T>
+T run_keeping_painted(std::function<T()> work)
+{
+    struct Shared
+    {
+        std::optional<T> result;
+        std::exception_ptr error;
+        std::atomic<bool> done{false};
+    };
+    auto shared = std::make_shared<Shared>();
+    std::thread worker([shared, work = std::move(work)] {
+        try {
+            shared->result.emplace(work());
+        } catch (...) {
+            shared->error = std::current_exception();
+        }
+        shared->done = true;
+    });
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (shared->done)
+            loop.quit();
+    });
+    poll.start(15);
+    if (!shared->done)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    if (shared->error)
+        std::rethrow_exception(shared->error);
+    return std::move(*shared->result);
+}
+
+}  // namespace vantorel

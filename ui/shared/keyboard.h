@@ -1,0 +1,42 @@
+#pragma once
+// The keyboard habits every window shares: Enter presses the focused button (Qt's buttons take
+// only Space outside dialogs), a window's shortcuts, and a focus mark that shows in the dark
+// theme.
+#include <QKeySequence>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace vantorel {
+
+// Rules added after the theme's own so the focused control is clearly marked.
+extern const QString FOCUS_STYLESHEET;
+
+// The theme plus the focus rules: what every window sets on itself.
+QString window_stylesheet();
+
+// From now on, Enter and Return on a focused push button or check box click it, in every window
+// of the application. Idempotent.
+void enable_enter_on_buttons();
+
+// A shortcut active anywhere in `window` (its children included); `action` runs on activation.
+void add_window_shortcut(QWidget* window, const QKeySequence& keys, std::function<void()> action);
+
+class ZoomableImageView;
+
+// The shortcuts every window that opens, prints and saves shares with the main window: Ctrl+O,
+// Ctrl+P, Ctrl+S and the preview's zoom (Ctrl++ or Ctrl+=, Ctrl+-, Ctrl+0). Empty actions are left
+// out; nothing runs while `busy` says a job is under way.
+struct WindowShortcuts
+{
+    std::function<void()> open;
+    std::function<void()> print;
+    std::function<void()> save;
+    ZoomableImageView* zoom_view = nullptr;
+    std::function<bool()> busy;
+};
+void install_window_shortcuts(QWidget* window, const WindowShortcuts& shortcuts);
+
+}  // namespace vantorel

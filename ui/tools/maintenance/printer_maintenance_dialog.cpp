@@ -1,0 +1,264 @@
+#include "ui/tools/maintenance/printer_maintenance_dialog.h"
+
+#include "core/base/errors.h"
+#include "core/output/maintenance_pages.h"
+#include "core/output/printing.h"
+#include "ui/shared/dialogs.h"
+#include "ui/shared/keyboard.h"
+#include "ui/shared/theme.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDate>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <optional>
+
+namespace vantorel {
+
+namespace {
+
+constexpr QChar LRM(0x200E);
+
+// Right means right here: a plain Qt::AlignRight is mirrored to the left in a right-to-left
+// label, which would push the Arabic texts away from where they are read from.
+constexpr Qt::Alignment RIGHT = Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter;
+
+const char* const LIGHT_BLUE = "#38bdf8";
+const char* const GREEN = "#10b981";
+const char* const AMBER = "#fbbf24";
+const char* const BORDER = "#222f4c";
+
+const char* const PRINT_FAILED_LINE = "فشلت عملية الطباعة:";
+
+#ifdef _WIN32
+const char* const SETTINGS_TOOLTIP = "Opens the printing preferences of the chosen printer (printui.dll)";
+#else
+const char* const SETTINGS_TOOLTIP =
+    "Opens the chosen printer's page of the CUPS web interface; its Maintenance menu cleans the print heads";
+#endif
+
+}  // namespace
+
+PrinterMaintenanceDialog::PrinterMaintenanceDialog(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle("🧼 صيانة وتنظيف الطابعة");
+    setMinimumSize(560, 480);
+    setLayoutDirection(Qt::RightToLeft);
+    setStyleSheet(window_stylesheet());
+    _build_ui();
+    _load_printers();
+    update_buttons();
+    // Tall enough at the narrowest width for every wrapped description: a shorter window would
+    // squeeze the rows' texts into each other. Wider windows need less height.
+    ensurePolished();
+    setMinimumHeight(std::max(minimumHeight(), layout()->totalHeightForWidth(minimumWidth())));
+}
+
+void PrinterMaintenanceDialog::_build_ui()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(15);
+
+    auto* title = new QLabel("🧼 أدوات صيانة وتنظيف الطابعة", this);
+    title->setStyleSheet(QString("font-size: 18px; font-weight: bold; color: %1;").arg(ACCENT));
+    title->setAlignment(RIGHT);
+    layout->addWidget(title);
+
+    auto* subtitle = new QLabel("حل مشاكل انسداد فوهات الألوان وجفاف الحبر في طابعات السبليميشن:", this);
+    subtitle->setStyleSheet("color: #94a3b8; font-size: 12.5px;");
+    subtitle->setAlignment(RIGHT);
+    subtitle->setWordWrap(true);
+    layout->addWidget(subtitle);
+
+    // The printer card.
+    auto* printer_card = new QFrame(this);
+    printer_card->setObjectName(object_names::CARD_FRAME);
+    auto* printer_layout = new QVBoxLayout(printer_card);
+    printer_layout->setContentsMargins(15, 12, 15, 12);
+    printer_layout->setSpacing(8);
+    auto* caption = new QLabel("🔌 اختر الطابعة المطلوب صيانتها:", printer_card);
+    caption->setStyleSheet("font-weight: bold; color: #e2e8f0;");
+    caption->setAlignment(RIGHT);
+    printer_layout->addWidget(caption);
+    printer_combo = new QComboBox(printer_card);
+    printer_combo->setMinimumHeight(38);
+    printer_layout->addWidget(printer_combo);
+    layout->addWidget(printer_card);
+
+    // The tools card: one row per remedy, a thin rule between rows.
+    auto* tools_card = new QFrame(this);
+    tools_card->setObjectName(object_names::CARD_FRAME);
+    auto* tools = new QVBoxLayout(tools_card);
+    tools->setContentsMargins(15, 15, 15, 15);
+    tools->setSpacing(12);
+
+    btn_nozzle = new QPushButton("طباعة الفحص", tools_card);
+    btn_nozzle->setToolTip("Prints the nozzle-check page (A4, 300 DPI) to the chosen printer");
+    connect(btn_nozzle, &QPushButton::clicked, this, &PrinterMaintenanceDialog::on_print_nozzle_test);
+    _add_tool_row(tools, "🧪 1. طباعة ورقة فحص الفوهات (Nozzle Check)", LIGHT_BLUE,
+                  "اطبع شبكة ألوان اختبارية للتأكد من سلامة تدفق كل لون وعدم وجود خطوط مقطوعة.", btn_nozzle);
+
+    btn_purge = new QPushButton("طباعة صفحة التطهير", tools_card);
+    btn_purge->setObjectName(object_names::ACCENT_BTN);
+    btn_purge->setToolTip("Prints four solid C, M, Y, K bars (A4, 300 DPI) to the chosen printer");
+    connect(btn_purge, &QPushButton::clicked, this, &PrinterMaintenanceDialog::on_print_purge_sheet);
+    _add_tool_row(tools, "🌈 2. طباعة صفحة تطهير الألوان (Color Purge)", ACCENT,
+                  "ضخ مستمر للألوان الأساسية (CMYK) بمساحات كاملة لفتح المسام المسدودة بفاعلية وسرعة.", btn_purge);
+
+    btn_settings = new QPushButton("فتح التفضيلات", tools_card);
+    btn_settings->setToolTip(SETTINGS_TOOLTIP);
+    connect(btn_settings, &QPushButton::clicked, this, &PrinterMaintenanceDialog::on_open_printer_preferences);
+    _add_tool_row(tools, "⚙️ 3. فتح صيانة وتفضيلات الطابعة (ويندوز)", GREEN,
+                  "افتح واجهة صيانة الطابعة الرسمية لتنظيف الرأس (Head Cleaning) أو التنظيف القوي من الشركة المصنعة.",
+                  btn_settings);
+
+    btn_calibration = new QPushButton("طباعة المعايرة", tools_card);
+    btn_calibration->setToolTip("Prints millimetre rulers and a 10 x 10 cm square at 100 % to check the printer's scale");
+    connect(btn_calibration, &QPushButton::clicked, this, &PrinterMaintenanceDialog::on_print_calibration_page);
+    _add_tool_row(tools, "📏 4. طباعة صفحة معايرة المقاس (Calibration)", AMBER,
+                  QString("مسطرة بالمليمتر ومربع ") + LRM + "10 × 10" + LRM
+                      + " سم بالحجم الحقيقي: قِسه بمسطرة للتأكد من أن الطابعة لا تصغّر الطباعة ولا تكبّرها.",
+                  btn_calibration);
+    layout->addWidget(tools_card);
+
+    // The bottom row: the status line at the right, the close button at the left.
+    auto* bottom = new QHBoxLayout();
+    status_label = new QLabel("", this);
+    status_label->setStyleSheet(QString("color: %1; font-weight: bold; font-size: 12px;").arg(GREEN));
+    bottom->addWidget(status_label);
+    bottom->addStretch();
+    close_btn = new QPushButton("إغلاق", this);
+    close_btn->setMinimumHeight(38);
+    close_btn->setFixedWidth(80);
+    connect(close_btn, &QPushButton::clicked, this, &QDialog::accept);
+    bottom->addWidget(close_btn);
+    layout->addLayout(bottom);
+}
+
+void PrinterMaintenanceDialog::_add_tool_row(QVBoxLayout* tools, const QString& title, const QString& colour,
+                                             const QString& description, QPushButton* button)
+{
+    QWidget* card = tools->parentWidget();
+    if (tools->count() > 0) {
+        auto* rule = new QFrame(card);
+        rule->setFixedHeight(1);
+        rule->setStyleSheet(QString("background-color: %1; border: none;").arg(BORDER));
+        tools->addWidget(rule);
+    }
+    // Right to left: the texts come first (at the right), the button last (at the left).
+    auto* row = new QHBoxLayout();
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(4);
+    auto* title_label = new QLabel(title, card);
+    title_label->setStyleSheet(QString("font-weight: bold; font-size: 13.5px; color: %1;").arg(colour));
+    title_label->setAlignment(RIGHT);
+    auto* description_label = new QLabel(description, card);
+    description_label->setStyleSheet("color: #94a3b8; font-size: 11px;");
+    description_label->setAlignment(RIGHT);
+    description_label->setWordWrap(true);
+    texts->addWidget(title_label);
+    texts->addWidget(description_label);
+    row->addLayout(texts, 1);
+    button->setMinimumSize(110, 38);
+    row->addWidget(button, 0, Qt::AlignVCenter);
+    tools->addLayout(row);
+}
+
+void PrinterMaintenanceDialog::_load_printers()
+{
+    // A spooler that cannot be asked leaves the list empty; the operator is told only when an
+    // action finds no printer chosen.
+    const platform::PrinterList printers = platform::installed_printers();
+    for (const std::string& name : printers.names)
+        printer_combo->addItem(QString::fromStdString(name));
+    if (printers.default_index)
+        printer_combo->setCurrentIndex(int(*printers.default_index));
+}
+
+QString PrinterMaintenanceDialog::get_selected_printer() const
+{
+    return printer_combo->currentText();
+}
+
+void PrinterMaintenanceDialog::update_buttons()
+{
+    // With no printer the buttons stay enabled: a click says what is missing.
+    for (QWidget* w : {static_cast<QWidget*>(btn_nozzle), static_cast<QWidget*>(btn_purge),
+                       static_cast<QWidget*>(btn_settings), static_cast<QWidget*>(btn_calibration),
+                       static_cast<QWidget*>(printer_combo), static_cast<QWidget*>(close_btn)})
+        w->setEnabled(!busy);
+}
+
+void PrinterMaintenanceDialog::_run_action(const QString& progress_text, const QString& success_text,
+                                           const QString& failure_line,
+                                           const std::function<void(const QString& printer)>& work)
+{
+    // Taken before the pass of pending events, which must not change the printer under the job.
+    const QString printer = get_selected_printer();
+    if (printer.isEmpty()) {
+        dialogs::warning(this, "تنبيه", "برجاء اختيار طابعة أولاً");
+        return;
+    }
+    busy = true;
+    update_buttons();
+    status_label->setText(progress_text);
+    QCoreApplication::processEvents();
+    std::optional<QString> failure;
+    try {
+        work(printer);
+    } catch (const std::exception& e) {
+        failure = error_text(e);
+    }
+    busy = false;
+    update_buttons();
+    if (!failure) {
+        status_label->setText(success_text);
+        return;
+    }
+    status_label->clear();
+    dialogs::critical(this, "خطأ", failure_line + "\n" + *failure);
+}
+
+void PrinterMaintenanceDialog::_print_page(const QImage& page, const QString& printer)
+{
+    print_image(page, MAINTENANCE_PAGE_WIDTH_CM, MAINTENANCE_PAGE_HEIGHT_CM, sumatra_path,
+                printer);
+}
+
+void PrinterMaintenanceDialog::on_print_nozzle_test()
+{
+    _run_action("جاري إرسال أمر فحص الفوهات للطابعة...", "✅ تم إرسال فحص الفوهات بنجاح!", PRINT_FAILED_LINE,
+                [this](const QString& printer) { _print_page(nozzle_check_page(), printer); });
+}
+
+void PrinterMaintenanceDialog::on_print_purge_sheet()
+{
+    _run_action("جاري إرسال صفحة تطهير الألوان للطابعة...", "✅ تم إرسال صفحة تطهير الألوان بنجاح!",
+                PRINT_FAILED_LINE,
+                [this](const QString& printer) { _print_page(colour_purge_page(), printer); });
+}
+
+void PrinterMaintenanceDialog::on_print_calibration_page()
+{
+    _run_action("جاري إرسال صفحة المعايرة للطابعة...", "✅ تم إرسال صفحة المعايرة بنجاح!", PRINT_FAILED_LINE,
+                [this](const QString& printer) {
+                    _print_page(calibration_page(printer, QDate::currentDate()), printer);
+                });
+}
+
+void PrinterMaintenanceDialog::on_open_printer_preferences()
+{
+    _run_action("جاري فتح تفضيلات الطابعة...", "✅ تم فتح تفضيلات الطابعة بنجاح!", "فشل فتح تفضيلات الطابعة:",
+                [this](const QString& printer) {
+                    platform::open_printer_preferences(printer.toStdString(), launcher);
+                });
+}
+
+}  // namespace vantorel

@@ -1,0 +1,66 @@
+#pragma once
+// Printer care in one window: the nozzle-check page, the colour-purge page, the exact-size
+// calibration page and the printer's own settings (where the maker's head cleaning lives).
+// Unlike every other window, which prints to the default printer, this one prints to the
+// printer chosen in its list: maintenance is for one particular printer.
+#include "core/store/paths.h"
+#include "core/platform/platform.h"
+
+#include <QDialog>
+#include <QImage>
+#include <QString>
+
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace vantorel {
+
+class PrinterMaintenanceDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit PrinterMaintenanceDialog(QWidget* parent = nullptr);
+
+    // The chosen printer's name; empty when the list is empty.
+    QString get_selected_printer() const;
+
+    // The silent print tool handed to print_image; tests point it at a tool that fails.
+    QString sumatra_path = SUMATRA_PATH();
+    // Starts the printer settings without waiting; tests put a recorder in its place.
+    platform::Launcher launcher = platform::start_detached;
+
+    QComboBox* printer_combo = nullptr;
+    QPushButton* btn_nozzle = nullptr;
+    QPushButton* btn_purge = nullptr;
+    QPushButton* btn_settings = nullptr;
+    QPushButton* btn_calibration = nullptr;
+    QPushButton* close_btn = nullptr;
+    QLabel* status_label = nullptr;
+
+private:
+    void _build_ui();
+    void _add_tool_row(QVBoxLayout* tools, const QString& title, const QString& colour,
+                       const QString& description, QPushButton* button);
+    void _load_printers();
+
+    void on_print_nozzle_test();
+    void on_print_purge_sheet();
+    void on_print_calibration_page();
+    void on_open_printer_preferences();
+
+    // The steps every action shares: a printer must be chosen; the progress text is painted
+    // before the work blocks the window; then the success text, or an emptied status line and a
+    // critical box with the failure line and the error's text.
+    void _run_action(const QString& progress_text, const QString& success_text, const QString& failure_line,
+                     const std::function<void(const QString& printer)>& work);
+    void _print_page(const QImage& page, const QString& printer);
+    void update_buttons();
+
+    bool busy = false;   // an action is running: its one pass of pending events starts nothing else
+};
+
+}  // namespace vantorel

@@ -1,0 +1,131 @@
+#pragma once
+// Several pages of a PDF to one printed sheet. The operator opens a PDF, sees a thumbnail of every
+// page, chooses and orders the pages to output (check boxes, dragging, a page range or typed page
+// numbers), picks how many pages go on a sheet and the sheet size, looks at the sheets one at a
+// time and prints them all as one job or saves them as one PDF.
+//
+// The generate button takes a snapshot of the choices; preview, print and save work on that
+// snapshot alone until the button is pressed again, so what was previewed is what comes out.
+// Thumbnails are rendered once per loaded PDF; choosing and ordering only move the list's items.
+// The preview composes the one sheet on screen at 96 DPI; print and save compose the sheets at
+// 300 DPI one at a time as the PDF writer asks for them, so memory holds one sheet however long
+// the selection.
+#include "core/output/printing.h"
+#include "core/store/presets.h"
+#include "ui/shared/page_output.h"
+
+#include <QDialog>
+#include <QImage>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLayout;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QSpinBox;
+
+namespace vantorel {
+class ZoomableImageView;
+
+class PdfNupWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    // Each item of the pages list keeps its page's 0-based index here, wherever it is moved.
+    static constexpr int PAGE_INDEX_ROLE = Qt::UserRole;
+    static constexpr int PREVIEW_DPI = 96;
+    static constexpr int THUMBNAIL_MAX_DIM = 140;
+
+    explicit PdfNupWindow(QWidget* parent = nullptr);
+
+    // Closes the window, except while print or save runs.
+    void reject() override;
+
+    // The silent print tool; tests point it elsewhere.
+    QString sumatra_path = SUMATRA_PATH();
+
+    // The page index of every checked item of the pages list, in the items' current order.
+    std::vector<int> _curated_page_indices() const;
+    // The sheet of the snapshot at current_page_index, at 96 DPI, guides as the check box says.
+    // Throws PdfError when the document cannot be read any more.
+    QImage _current_sheet_image() const;
+
+    // --- state ---
+    PresetMap presets;                 // this window's copy, read once when it opens
+    std::optional<QString> pdf_path;   // the loaded PDF
+
+    // The snapshot the generate button takes; total_sheets 0 means there is none.
+    std::vector<int> curated_indices;
+    int n_per_sheet = 0;
+    double sheet_w = 0.0;   // cm, as the preset stores them (never swapped)
+    double sheet_h = 0.0;
+    int total_sheets = 0;
+    int current_page_index = 0;   // 0-based sheet on screen
+
+private:
+    void _build_ui();
+    QLayout* _build_pages_column();
+    QLayout* _build_preview_column();
+    void _populate_sheet_combo();
+
+    void on_pick_pdf();
+    void on_apply_range();
+    void on_apply_direct_entry();
+    void on_generate();
+    void on_guides_toggled();
+    void on_prev_page();
+    void on_next_page();
+    void on_save_pdf();
+    void on_print_all();
+
+    // Puts the listed pages first, in that order and checked, then every other page in page
+    // order, unchecked. The existing items are moved, never made again.
+    void _reorder_pages_list(const std::vector<int>& first_page_indices);
+    void _show_current_page();
+    void _show_entry_error(const QString& text);
+    // The snapshot's sheets at dpi with the guides as the check box says now: the sheet at
+    // sheet_index alone, or without one the lazy sequence of all of them.
+    ImageProducer _snapshot_sheets(int dpi, std::optional<int> sheet_index) const;
+    bool _has_snapshot() const { return pdf_path.has_value() && total_sheets > 0; }
+    // One line of text; the whole of it and the detail in the tooltip.
+    void _set_status(const QString& text, const QString& detail = QString());
+    void _report_failure(const QString& prefix, const OutputResult& result);
+    void update_buttons();   // the one place enabled states are set
+
+    // True while print or save runs: the passes of pending events in between must not start
+    // another job or change the snapshot under it.
+    bool busy = false;
+
+    QPushButton* pick_pdf_btn = nullptr;
+    QLabel* file_label = nullptr;
+    QSpinBox* range_from_spin = nullptr;
+    QSpinBox* range_to_spin = nullptr;
+    QPushButton* range_apply_btn = nullptr;
+    QLineEdit* page_numbers_edit = nullptr;
+    QPushButton* page_numbers_apply_btn = nullptr;
+    QLabel* page_numbers_error = nullptr;
+    QListWidget* pages_list = nullptr;
+    QSpinBox* per_sheet_spin = nullptr;
+    QComboBox* sheet_combo = nullptr;
+    QPushButton* generate_btn = nullptr;
+
+    QPushButton* zoom_out_btn = nullptr;
+    QPushButton* zoom_reset_btn = nullptr;
+    QPushButton* zoom_in_btn = nullptr;
+    QCheckBox* guides_checkbox = nullptr;
+    ZoomableImageView* preview_view = nullptr;
+    QPushButton* prev_page_btn = nullptr;
+    QLabel* page_label = nullptr;
+    QPushButton* next_page_btn = nullptr;
+    QLabel* status_label = nullptr;
+    QPushButton* save_pdf_btn = nullptr;
+    QPushButton* print_all_btn = nullptr;
+};
+
+}  // namespace vantorel
