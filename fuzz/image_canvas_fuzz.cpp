@@ -22,11 +22,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         header = read_image_size(path);
     } catch (const ImageError&) {
+        return 0;   // every command reads the header first and stops here
     }
-    // Headers claiming huge images are fuzzed above; decoding them here would only measure
-    // memory (the reader's own limit is a gigabyte).
+    // Huge images would only measure memory and time here (the reader's own limit is a
+    // gigabyte), and a header can understate the picture: a 47-byte GIF whose frame lies off its
+    // screen decodes to 114 megapixels. So the decoded size decides.
     if (qint64(header.width()) * header.height() > 4'000'000)
         return 0;
+    try {
+        const QImage decoded = load_image(path);
+        if (qint64(decoded.width()) * decoded.height() > 4'000'000)
+            return 0;
+    } catch (const ImageError&) {
+    }
     for (const int dpi : {300, 40}) {   // print, and preview (decoded at reduced scale)
         try {
             const QImage canvas = prepare_canvas(path, 1.5, 1.0, true, dpi);
