@@ -50,6 +50,12 @@ run_jobs() {   # CLI OUT_DIR
         --preview "$out/poster_preview.png" -o "$out/poster.pdf" > "$out/poster.txt"
     "$cli" nup "$WORK/in/doc.pdf" --per-sheet 4 --sheet a4 --pages "1, 3-4, 2" -o "$out/nup.pdf"
     "$cli" nup "$WORK/in/doc.pdf" --per-sheet 3 --sheet a5 --no-guides -o "$out/nup3.pdf"
+    # Commands a build may not have yet are skipped for both builds alike.
+    if "$cli" gang "$WORK/in/job.json" --roll --layout-json -o "$out/gang_roll.pdf" > "$out/gang_roll.json" 2>/dev/null; then :; else rm -f "$out"/gang_roll.*; fi
+    for page in nozzle purge calibration; do
+        "$cli" maintenance "$page" -o "$out/maintenance_$page.pdf" > /dev/null 2>&1 || rm -f "$out/maintenance_$page.pdf"
+    done
+    "$cli" prompt --name "Ahmad" > "$out/prompt.txt" 2>/dev/null || rm -f "$out/prompt.txt"
 }
 # A four-page document for the N-up jobs, made once by the new build.
 "$NEW" poster "$WORK/in/portrait.png" --sheet a5 --grid 2x2 -o "$WORK/in/doc.pdf" > /dev/null
@@ -60,5 +66,8 @@ status=0
 for f in "$WORK"/old/*; do
     name=$(basename "$f")
     if cmp -s "$f" "$WORK/new/$name"; then echo "same      $name"; else echo "DIFFERENT $name"; status=1; fi
+done
+for f in "$WORK"/new/*; do
+    [ -e "$WORK/old/$(basename "$f")" ] || echo "new only  $(basename "$f")"
 done
 exit $status

@@ -61,7 +61,11 @@ int main(int argc, char** argv)
         std::iota(pages.begin(), pages.end(), 0);
         int sheets = 0;
         const double s = median_seconds(runs, [&] {
-            ImageProducer p = iter_nup_sheets_for_pages(a[2], pages, per_sheet, 21.0, 29.7);
+            NupSheet nup_sheet;
+            nup_sheet.n_per_sheet = per_sheet;
+            nup_sheet.sheet_width_cm = 21.0;
+            nup_sheet.sheet_height_cm = 29.7;
+            ImageProducer p = iter_nup_sheets_for_pages(a[2], pages, nup_sheet);
             sheets = 0;
             while (p())
                 ++sheets;

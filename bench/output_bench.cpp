@@ -11,6 +11,7 @@
 #include "core/pdf/pdf_writer.h"
 #include "core/image/png_encode.h"
 #include "core/output/printing.h"
+#include "core/platform/platform.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -18,7 +19,6 @@
 #include <QImageWriter>
 
 #include <spng.h>
-#include <sys/resource.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -38,11 +38,9 @@ double median(std::vector<double> v)
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-long peak_rss_kb()
+long long peak_rss_kb()
 {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
+    return platform::peak_resident_kb();
 }
 
 // Median milliseconds of `runs` calls; the size of what the last call returned.
@@ -201,7 +199,7 @@ int run_multipage(int count, const QString& out)
     QElapsedTimer t;
     t.start();
     export_multi_page_pdf(producer, 21.0, 29.7, out);
-    std::printf("pages=%d seconds=%.2f peak_rss_kb=%ld\n", count, t.nsecsElapsed() / 1e9, peak_rss_kb());
+    std::printf("pages=%d seconds=%.2f peak_rss_kb=%lld\n", count, t.nsecsElapsed() / 1e9, peak_rss_kb());
     return 0;
 }
 

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -31,38 +32,38 @@ int main(int argc, char** argv)
     nlohmann::ordered_json results = nlohmann::ordered_json::array();
     std::printf("%-40s %-3s %6s %6s %6s %7s %8s\n", "job", "sh", "copies", "sheets", "bound",
                 "util%", "ms");
-    long total_sheets = 0, total_bound = 0;
+    std::int64_t total_sheets = 0, total_bound = 0;
     for (const PackingJob& job : packing_jobs()) {
         const auto [sw, sh] = sheet_size_cm(job.sheet);
         const std::vector<Design> designs = job_designs(job);
         const int bin_w = cm_to_units(sw - 2 * LAYOUT_MARGIN_CM);
         const int bin_h = cm_to_units(sh - 2 * LAYOUT_MARGIN_CM);
         nlohmann::ordered_json rects = nlohmann::ordered_json::array();
-        long rect_area = 0;
+        std::int64_t rect_area = 0;
         int copies = 0;
         for (const Design& d : designs) {
             const int w = cm_to_units(d.width_cm + LAYOUT_SPACING_CM);
             const int h = cm_to_units(d.height_cm + LAYOUT_SPACING_CM);
             rects.push_back({w, h, d.copies});
-            rect_area += long(w) * h * d.copies;
+            rect_area += std::int64_t(w) * h * d.copies;
             copies += d.copies;
         }
-        const long bin_area = long(bin_w) * bin_h;
-        const long bound = (rect_area + bin_area - 1) / bin_area;
+        const std::int64_t bin_area = std::int64_t(bin_w) * bin_h;
+        const std::int64_t bound = (rect_area + bin_area - 1) / bin_area;
 
         const auto t0 = std::chrono::steady_clock::now();
         const std::vector<Page> pages = auto_arrange(designs, sw, sh);
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        long placed = 0;
+        std::int64_t placed = 0;
         for (const Page& p : pages)
-            placed += long(p.size());
+            placed += std::int64_t(p.size());
         if (placed != copies)
             std::fprintf(stderr, "%s: only %ld of %d copies placed\n", job.name, placed, copies);
-        const double util = 100.0 * double(rect_area) / double(bin_area * long(pages.size()));
+        const double util = 100.0 * double(rect_area) / double(bin_area * std::int64_t(pages.size()));
         std::printf("%-40s %-3s %6d %6zu %6ld %7.1f %8.1f\n", job.name, job.sheet, copies,
                     pages.size(), bound, util, ms);
-        total_sheets += long(pages.size());
+        total_sheets += std::int64_t(pages.size());
         total_bound += bound;
         jobs.push_back({{"name", job.name}, {"sheet", job.sheet}, {"bin_w", bin_w},
                         {"bin_h", bin_h}, {"rects", rects}});

@@ -12,6 +12,7 @@
 //       sets the sheet and grid, then presses save with the dialog answered OUT.pdf. Prints
 //       "save S", the status line and "peak_rss_mb MB" (the whole process, window included).
 // The drivers (bench/poster_window.sh) take medians over runs.
+#include "core/platform/platform.h"
 #include "core/compose/poster.h"
 #include "core/store/presets.h"
 #include "tests/support/fixtures.h"
@@ -27,8 +28,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
-
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -151,10 +150,9 @@ int run_save(PosterWindow& window, const QString& image, const QString& out, con
     child<QPushButton>(window, "savePdfBtn")->click();
     const double s = ms_since(t0) / 1000.0;
     dialogs::set_responder({});
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
     std::printf("save %.2f\nstatus %s\npeak_rss_mb %.0f\n", s,
-                qPrintable(child<QLabel>(window, "statusLabel")->text()), usage.ru_maxrss / 1024.0);
+                qPrintable(child<QLabel>(window, "statusLabel")->text()),
+                double(platform::peak_resident_kb()) / 1024.0);
     return child<QLabel>(window, "statusLabel")->text() == "تم حفظ ملف PDF" ? 0 : 1;
 }
 

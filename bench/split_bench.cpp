@@ -88,14 +88,14 @@ int run_drag(QStringList args)
     // Choosing a file: header, reduced decode, the kept copy and its reductions.
     for (int i = 0; i < 3; ++i) {
         const auto t0 = Clock::now();
-        preview.set_zone_image("a", args[0]);
+        preview.set_zone_image(Zone::A, args[0]);
         std::printf("set_zone_image %.3f\n", ms_since(t0));
     }
-    preview.set_zone_image("b", args[1]);
+    preview.set_zone_image(Zone::B, args[1]);
     std::fprintf(stderr, "render %dx%d, copies %dx%d and %dx%d\n", preview._last_render_size->width(),
-                 preview._last_render_size->height(), preview.zone_images["a"].width(),
-                 preview.zone_images["a"].height(), preview.zone_images["b"].width(),
-                 preview.zone_images["b"].height());
+                 preview._last_render_size->height(), preview.zone_images[Zone::A].width(),
+                 preview.zone_images[Zone::A].height(), preview.zone_images[Zone::B].width(),
+                 preview.zone_images[Zone::B].height());
     _DividerLabel* label = preview.label;
 
     // The divider swept from the middle towards the left and back, 3 px per move, both zones at
@@ -112,7 +112,7 @@ int run_drag(QStringList args)
     send_mouse(label, QEvent::MouseButtonRelease, QPointF(360, 250));
 
     // A pan of zone A at 150 % of its fill zoom.
-    preview.zone_zoom["a"] = 1.5;
+    preview.zone_zoom[Zone::A] = 1.5;
     preview.refresh();
     send_mouse(label, QEvent::MouseButtonPress, QPointF(150, 250));
     for (int i = 0; i < moves; ++i) {
@@ -126,13 +126,13 @@ int run_drag(QStringList args)
     send_mouse(label, QEvent::MouseButtonRelease, QPointF(150, 250));
 
     // Reference: the same canvas composed straight from the 1600 px copies.
-    preview.zoom_reset("a");
+    preview.zoom_reset(Zone::A);
     const QSize r = *preview._last_render_size;
     for (int i = 0; i < moves / 4; ++i) {
         const auto t0 = Clock::now();
-        compose_split_images(preview.zone_images["a"], preview.zone_images["b"], r.width(), r.height(),
-                             preview.split_ratio, preview.direction, preview.zone_zoom["a"],
-                             preview.zone_pan["a"], preview.zone_zoom["b"], preview.zone_pan["b"]);
+        compose_split_images(preview.zone_images[Zone::A], preview.zone_images[Zone::B], r.width(), r.height(),
+                             preview.split_ratio, preview.direction, preview.zone_zoom[Zone::A],
+                             preview.zone_pan[Zone::A], preview.zone_zoom[Zone::B], preview.zone_pan[Zone::B]);
         std::printf("full-copies %.3f\n", ms_since(t0));
     }
     std::fflush(stdout);

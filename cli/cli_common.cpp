@@ -5,6 +5,7 @@
 #include "core/image/image_io.h"
 #include "core/image/png_encode.h"
 #include "core/output/printing.h"
+#include "core/platform/platform.h"
 #include "core/store/paths.h"
 
 #include <QFileInfo>
@@ -16,12 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 #ifdef VANTOREL_SANITIZE
 #include <sanitizer/common_interface_defs.h>
 #endif
@@ -37,6 +32,12 @@ void out_line(const QString& text)
 
 namespace {
 FILE* own_stderr = nullptr;   // the original stderr once keep_stderr_for_own_lines has run
+bool own_stderr_is_terminal = false;
+}
+
+bool cli_stderr_is_terminal()
+{
+    return own_stderr ? own_stderr_is_terminal : platform::stderr_is_terminal();
 }
 
 FILE* cli_stderr()
@@ -46,42 +47,15 @@ FILE* cli_stderr()
 
 void keep_stderr_for_own_lines()
 {
-#ifdef _WIN32
-    const int own = _dup(2);
-    const int null_fd = _open("NUL", _O_WRONLY);
-    FILE* stream = own >= 0 && null_fd >= 0 ? _fdopen(own, "w") : nullptr;
-    if (stream) {
-        std::fflush(stderr);
-        _dup2(null_fd, 2);
-    } else if (own >= 0) {
-        _close(own);
-    }
-    if (null_fd >= 0)
-        _close(null_fd);
-#else
-    const int own = fcntl(2, F_DUPFD_CLOEXEC, 3);   // not inherited by the print tool
-    const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    FILE* stream = own >= 0 && null_fd >= 0 ? fdopen(own, "w") : nullptr;
-    if (stream) {
-        std::fflush(stderr);
-        dup2(null_fd, 2);
-    } else if (own >= 0) {
-        close(own);
-    }
-    if (null_fd >= 0)
-        close(null_fd);
-#endif
-    if (!stream)
-        return;   // everything stays on the one stderr
-    std::setvbuf(stream, nullptr, _IONBF, 0);
-    own_stderr = stream;
+    own_stderr_is_terminal = platform::stderr_is_terminal();   // before fd 2 leads elsewhere
+    own_stderr = platform::divert_stderr_to_null();              // nullptr: one stderr for all
 #ifdef VANTOREL_SANITIZE
     // A sanitizer's report is not chatter. Unless it is told to write to files, it goes where
     // this program's lines go.
     const char* asan = std::getenv("ASAN_OPTIONS");
     const char* ubsan = std::getenv("UBSAN_OPTIONS");
-    if (!(asan && std::strstr(asan, "log_path")) && !(ubsan && std::strstr(ubsan, "log_path")))
-        __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(own)));
+    if (own_stderr && !(asan && std::strstr(asan, "log_path")) && !(ubsan && std::strstr(ubsan, "log_path")))
+        __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(fileno(own_stderr))));
 #endif
 }
 

@@ -96,5 +96,6 @@ void err_line(const QString& text);
 // this program's own lines, which go through cli_stderr(). Call once, first thing.
 void keep_stderr_for_own_lines();
 FILE* cli_stderr();
+bool cli_stderr_is_terminal();   // this program's stderr, for a progress bar
 
 }  // namespace vantorel

@@ -8,13 +8,14 @@
 #include "cli/cli.h"
 #include "cli/cli_common.h"
 #include "cli/gang_job.h"
+#include "cli/page_progress.h"
 #include "core/store/presets.h"
 #include "core/base/errors.h"
 #include "core/image/canvas.h"
 #include "core/compose/layout.h"
+#include "core/compose/packing_report.h"
 #include "core/compose/roll_packer.h"
 #include "core/output/printing.h"
-#include "cli/page_progress.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,8 +23,6 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <cstdio>
-#include <unistd.h>
 
 namespace vantorel {
 
@@ -61,6 +60,29 @@ json layout_json(const GangJob& job, const std::vector<Page>& pages)
         out_pages.push_back(out_page);
     }
     root["pages"] = out_pages;
+    return root;
+}
+
+// The layout of a job on sheets, with how well the sheets are used.
+json sheet_layout_json(const GangJob& job, const std::vector<Page>& pages)
+{
+    json root = layout_json(job, pages);
+    const PackingReport figures =
+        packing_report(job.designs, pages, job.sheet_width_cm, job.sheet_height_cm);
+    json report;
+    report["sheets"] = figures.sheets;
+    report["lower_bound"] = figures.lower_bound;
+    report["used_percent"] = figures.used_percent;
+    json unplaced = json::array();
+    for (const UnplacedCopies& u : figures.unplaced) {
+        json item;
+        item["id"] = u.id;
+        item["image_path"] = job.written_paths[std::size_t(u.id)].toStdString();
+        item["copies"] = u.copies;
+        unplaced.push_back(item);
+    }
+    report["unplaced"] = unplaced;
+    root["report"] = report;
     return root;
 }
 
@@ -160,9 +182,12 @@ int run_gang(const QStringList& argv)
 
     const std::vector<Page> pages = auto_arrange(job.designs, job.sheet_width_cm, job.sheet_height_cm);
     // Every copy fits one sheet, so the only copies left out are those beyond the sheet limit:
-    // refuse rather than deliver a job with copies silently missing.
+    // refuse rather than deliver a job with copies silently missing. The layout is still listed
+    // when asked for, so its report says which copies those are.
     const std::vector<UnplacedCopies> missing = unplaced_copies(job.designs, pages);
     if (!missing.empty()) {
+        if (want_layout)
+            out_line(QString::fromStdString(sheet_layout_json(job, pages).dump()));
         int total = 0;
         for (const UnplacedCopies& m : missing)
             total += m.copies;
@@ -177,19 +202,8 @@ int run_gang(const QStringList& argv)
             throw VantorelError(pos.first() + ": the job has no copies to place");
         const ImageProducer sheets =
             sheet_images(pages, job.sheet_width_cm, job.sheet_height_cm, dpi, guides);
-        const int total = int(pages.size());
-        const bool bar = isatty(fileno(cli_stderr())) != 0;
-        const ProgressCallback progress = [&](int written) {
-            if (out.progress)
-                err_line("page " + QString::number(written) + "/" + QString::number(total));
-            else if (bar) {
-                const int filled = written * 30 / total;
-                std::fprintf(cli_stderr(), "\r[%s%s] %d/%d", QByteArray(filled, '#').constData(),
-                             QByteArray(30 - filled, ' ').constData(), written, total);
-                if (written == total)
-                    std::fputc('\n', cli_stderr());
-            }
-        };
+        PageProgress page_progress(int(pages.size()), out.progress);
+        const ProgressCallback progress = [&](int written) { page_progress.page_done(written); };
         if (out.print)
             print_pages(sheets, job.sheet_width_cm, job.sheet_height_cm, SUMATRA_PATH(),
                         out.printer.isEmpty() ? std::nullopt : std::optional<QString>(out.printer));
@@ -198,7 +212,7 @@ int run_gang(const QStringList& argv)
                                   progress);
     }
     if (want_layout)
-        out_line(QString::fromStdString(layout_json(job, pages).dump()));
+        out_line(QString::fromStdString(sheet_layout_json(job, pages).dump()));
     return 0;
 }
 

@@ -42,7 +42,7 @@ int run_nup(const QStringList& argv)
     const int page_count = get_pdf_page_count(pdf);
     std::vector<int> pages;
     if (pages_text) {
-        const PageSpecResult parsed = _parse_page_spec(*pages_text, page_count);
+        const PageList parsed = _parse_page_spec(*pages_text, page_count);
         if (!parsed.ok())
             throw UsageError(parsed.error.toStdString());
         pages = parsed.page_indices;
@@ -55,8 +55,13 @@ int run_nup(const QStringList& argv)
 
     const int sheets = count_nup_sheets_for_pages(pages, per_sheet);
     auto progress = std::make_shared<PageProgress>(sheets, out.progress);
-    ImageProducer producer = iter_nup_sheets_for_pages(pdf, pages, per_sheet, sheet.width_cm,
-                                                       sheet.height_cm, dpi, 0.3, 0.2, guides);
+    NupSheet nup_sheet;
+    nup_sheet.n_per_sheet = per_sheet;
+    nup_sheet.sheet_width_cm = sheet.width_cm;
+    nup_sheet.sheet_height_cm = sheet.height_cm;
+    nup_sheet.dpi = dpi;
+    nup_sheet.draw_cut_guides = guides;
+    ImageProducer producer = iter_nup_sheets_for_pages(pdf, pages, nup_sheet);
     if (out.print) {
         // The print path has no page callback: count the sheets as they are handed over.
         auto handed = std::make_shared<int>(0);

@@ -34,7 +34,7 @@ int run_split(const QStringList& argv)
     ArgReader args(argv);
     const std::optional<QString> size_text = args.value("--size");
     const double ratio = parse_double(args.value("--ratio").value_or("0.5"), "--ratio");
-    const QString direction = args.value("--direction").value_or("vertical");
+    const QString direction_word = args.value("--direction").value_or("vertical");
     const double zoom_a = parse_zoom(args.value("--zoom-a"), "--zoom-a");
     const ZonePan pan_a = parse_pan(args.value("--pan-a"), "--pan-a");
     const double zoom_b = parse_zoom(args.value("--zoom-b"), "--zoom-b");
@@ -47,18 +47,25 @@ int run_split(const QStringList& argv)
         throw UsageError("give exactly two images, IMAGE_A and IMAGE_B");
     if (!size_text)
         throw UsageError("--size is required");
-    if (direction != "vertical" && direction != "horizontal")
-        throw UsageError(("--direction is vertical or horizontal: " + direction).toStdString());
+    if (direction_word != "vertical" && direction_word != "horizontal")
+        throw UsageError(("--direction is vertical or horizontal: " + direction_word).toStdString());
     if (!(ratio > 0 && ratio < 1))
         throw UsageError("--ratio must lie between 0 and 1");
     // A two-zone design is never turned to match its images: the product's size as stored.
     const SizeArg size = parse_size(*size_text, "--size");
     check_output_target(out.out_path);
 
-    QImage canvas = compose_split_zones(pos[0], pos[1], size.width_cm, size.height_cm, ratio,
-                                        direction, dpi, zoom_a, pan_a, zoom_b, pan_b);
-    if (mirror)   // the whole transfer, so zone A lands on the right of a vertical split
-        canvas = canvas.mirrored(true, false);
+    TwoZoneDesign design;
+    design.path_a = pos[0];
+    design.path_b = pos[1];
+    design.split_ratio = ratio;
+    design.direction = direction_word == "horizontal" ? SplitDirection::Horizontal
+                                                      : SplitDirection::Vertical;
+    design.zoom_a = zoom_a;
+    design.pan_a = pan_a;
+    design.zoom_b = zoom_b;
+    design.pan_b = pan_b;
+    const QImage canvas = two_zone_print_canvas(design, size.width_cm, size.height_cm, mirror, dpi);
     write_single_image_result(canvas, size.width_cm, size.height_cm, out, dpi);
     return 0;
 }

@@ -6,16 +6,6 @@
 #include <QString>
 
 #include <cstdio>
-#ifdef _WIN32
-#include <io.h>
-#define VANTOREL_ISATTY _isatty
-#define VANTOREL_FILENO _fileno
-#else
-#include <unistd.h>
-
-#define VANTOREL_ISATTY isatty
-#define VANTOREL_FILENO fileno
-#endif
 
 namespace vantorel {
 
@@ -24,7 +14,7 @@ class PageProgress
 public:
     PageProgress(int total_pages, bool lines)
         : total_(total_pages), lines_(lines),
-          bar_(!lines && VANTOREL_ISATTY(VANTOREL_FILENO(cli_stderr())) != 0)
+          bar_(!lines && cli_stderr_is_terminal())
     {
     }
     ~PageProgress()

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The first two bytes are the document's page count, the rest the typed text.
     const int page_count = data[0] | (data[1] << 8);
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data + 2), qsizetype(size - 2));
-    const PageSpecResult r = _parse_page_spec(text, page_count);
+    const PageList r = _parse_page_spec(text, page_count);
     if (r.ok()) {
         if (r.page_indices.empty())
             __builtin_trap();

@@ -32,7 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (first.empty())
         return 0;
     try {
-        const QImage sheet = compose_nup_sheet_for_indices(path, first, 4, 8.0, 8.0, 30);
+        NupSheet layout;
+        layout.n_per_sheet = 4;
+        layout.sheet_width_cm = 8.0;
+        layout.sheet_height_cm = 8.0;
+        layout.dpi = 30;
+        const QImage sheet = compose_nup_sheet_for_indices(path, first, layout);
         if (sheet.width() != cm_to_px(8.0, 30) || sheet.height() != cm_to_px(8.0, 30))
             __builtin_trap();
     } catch (const VantorelError&) {

@@ -18,6 +18,18 @@ inline void return_large_buffers_to_system()
 #endif
 }
 
+// The smaller buffers of a multi-design sheet (a decoded keychain or coaster design, a fitted
+// copy) stay below that threshold, and every fresh worker thread may open another arena (up to
+// eight per core) whose free space serves no other thread: 150 sheets peaked some 50 MB above
+// 11. Two arenas are enough for that work (measured no slower) and keep it within 20 MB.
+inline void share_worker_arenas()
+{
+#if defined(__GLIBC__)
+    static const bool done = [] { return mallopt(M_ARENA_MAX, 2) == 1; }();
+    (void)done;
+#endif
+}
+
 // Gives the heap's free pages back to the system, in every thread's arena. For after a burst of
 // many small images made on worker threads and then dropped (a document's thumbnails, once they
 // have become the list's icons): glibc would keep that memory in the arenas for the rest of the

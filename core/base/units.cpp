@@ -9,9 +9,9 @@ int cm_to_px(double length_cm, int dpi)
     return static_cast<int>(length_cm / 2.54 * dpi);
 }
 
-long round_half_even(double v)
+std::int64_t round_half_even(double v)
 {
-    return std::lrint(v);   // the default rounding mode rounds halves to even
+    return std::llrint(v);   // the default rounding mode rounds halves to even
 }
 
 }  // namespace vantorel

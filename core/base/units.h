@@ -1,6 +1,7 @@
 #pragma once
 // The physical units every canvas is made in: the print resolution and the one rule that turns
 // centimetres into pixels, and the rounding the geometry relies on.
+#include <cstdint>
 
 namespace vantorel {
 
@@ -12,6 +13,6 @@ int cm_to_px(double length_cm, int dpi = DPI);
 
 // Rounds halves to the nearest even whole number (2.5 -> 2, 3.5 -> 4), like the zone and packer
 // geometry needs; std::round would round halves away from zero.
-long round_half_even(double v);
+std::int64_t round_half_even(double v);
 
 }  // namespace vantorel

@@ -1,18 +1,17 @@
 #include "core/compose/layout.h"
 #include "core/image/canvas.h"
 
+#include "core/base/big_buffers.h"
 #include "core/base/errors.h"
 #include "core/image/image_io.h"
+#include "core/image/raster.h"
 #include "core/compose/packer.h"
+#include "core/base/worker_pool.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <cstring>
 #include <map>
-#include <exception>
 #include <memory>
-#include <thread>
 #include <tuple>
 
 namespace vantorel {
@@ -20,6 +19,22 @@ namespace vantorel {
 int cm_to_units(double length_cm)
 {
     return int(round_half_even(length_cm * SCALE));
+}
+
+Placement placement_from_grid(const Design& design, int x, int y, int w, int h, double margin_cm,
+                              double spacing_cm)
+{
+    const bool turned = std::abs(w - cm_to_units(design.width_cm + spacing_cm)) > 1;
+    Placement p;
+    p.id = design.id;
+    p.image_path = design.image_path;
+    p.mirror = design.mirror;
+    p.rotation = (((design.rotation + (turned ? 90 : 0)) % 360) + 360) % 360;
+    p.x_cm = double(x) / SCALE + margin_cm;
+    p.y_cm = double(y) / SCALE + margin_cm;
+    p.width_cm = double(w) / SCALE - spacing_cm;
+    p.height_cm = double(h) / SCALE - spacing_cm;
+    return p;
 }
 
 std::vector<Page> auto_arrange(const std::vector<Design>& items, double sheet_width_cm,
@@ -44,19 +59,8 @@ std::vector<Page> auto_arrange(const std::vector<Design>& items, double sheet_wi
     std::vector<Page> pages;
     std::map<int, std::size_t> page_of_bin;
     for (const PackedRect& r : result.packed) {
-        const Design& design = *design_of[std::size_t(r.id)];
-        // A design whose sides differ by a unit or less looks the same either way round: its
-        // content is never turned, whichever way the packer put it.
-        const bool turned = std::abs(r.w - cm_to_units(design.width_cm + spacing_cm)) > 1;
-        Placement p;
-        p.id = design.id;
-        p.image_path = design.image_path;
-        p.mirror = design.mirror;
-        p.rotation = (((design.rotation + (turned ? 90 : 0)) % 360) + 360) % 360;
-        p.x_cm = double(r.x) / SCALE + margin_cm;
-        p.y_cm = double(r.y) / SCALE + margin_cm;
-        p.width_cm = double(r.w) / SCALE - spacing_cm;
-        p.height_cm = double(r.h) / SCALE - spacing_cm;
+        Placement p = placement_from_grid(*design_of[std::size_t(r.id)], r.x, r.y, r.w, r.h,
+                                          margin_cm, spacing_cm);
         auto [it, fresh] = page_of_bin.try_emplace(r.bin, 0);
         if (fresh) {
             it->second = pages.size();
@@ -105,52 +109,9 @@ bool design_fits_sheet(const Design& design, double sheet_width_cm, double sheet
 
 namespace {
 
-void fill_rect(QImage& sheet, int x0, int y0, int x1, int y1, QRgb color)
-{
-    // Inclusive-exclusive [x0, x1) x [y0, y1), clipped to the sheet.
-    x0 = std::max(x0, 0);
-    y0 = std::max(y0, 0);
-    x1 = std::min(x1, sheet.width());
-    y1 = std::min(y1, sheet.height());
-    if (x0 >= x1 || y0 >= y1)
-        return;
-    const uchar rgb[3] = {uchar(qRed(color)), uchar(qGreen(color)), uchar(qBlue(color))};
-    for (int y = y0; y < y1; ++y) {
-        uchar* row = sheet.scanLine(y) + 3 * x0;
-        for (int x = x0; x < x1; ++x, row += 3)
-            std::memcpy(row, rgb, 3);
-    }
-}
-
-// The outline of the box from (x, y) to (x + w - 1, y + h - 1), line_px thick, growing inward so
-// it never covers a neighbour's pixels.
-void draw_outline(QImage& sheet, int x, int y, int w, int h, QRgb color, int line_px)
-{
-    if (line_px <= 0 || w <= 0 || h <= 0)
-        return;
-    const int lw = std::min(line_px, w), lh = std::min(line_px, h);
-    fill_rect(sheet, x, y, x + w, y + lh, color);                // top
-    fill_rect(sheet, x, y + h - lh, x + w, y + h, color);        // bottom
-    fill_rect(sheet, x, y, x + lw, y + h, color);                // left
-    fill_rect(sheet, x + w - lw, y, x + w, y + h, color);        // right
-}
-
-// Opaque paste of an RGB888 tile with its top-left corner at (x, y), clipped to the sheet.
-void paste(QImage& sheet, const QImage& tile, int x, int y)
-{
-    const int x0 = std::max(x, 0), y0 = std::max(y, 0);
-    const int x1 = std::min(x + tile.width(), sheet.width());
-    const int y1 = std::min(y + tile.height(), sheet.height());
-    if (x0 >= x1 || y0 >= y1)
-        return;
-    for (int yy = y0; yy < y1; ++yy)
-        std::memcpy(sheet.scanLine(yy) + 3 * x0, tile.constScanLine(yy - y) + 3 * (x0 - x),
-                    std::size_t(3 * (x1 - x0)));
-}
-
 // Images read and fitted at once by one compose_sheet call.
-constexpr std::size_t COMPOSE_PREVIEW_WORKERS = 8;
-constexpr std::size_t COMPOSE_PRINT_WORKERS = 4;
+constexpr int COMPOSE_PREVIEW_WORKERS = 8;
+constexpr int COMPOSE_PRINT_WORKERS = 4;
 
 struct Box
 {
@@ -171,6 +132,10 @@ QImage compose_sheet(const Page& placements, double sheet_width_cm, double sheet
                      int dpi, bool draw_cut_guides, QColor guide_color, int guide_width_px,
                      std::optional<int> selected_id)
 {
+    // Every sheet's buffers are made and dropped on the compose workers: keep them from piling
+    // up in per-thread arenas over a long job or a long session of previews.
+    return_large_buffers_to_system();
+    share_worker_arenas();
     const int sheet_w_px = cm_to_px(sheet_width_cm, dpi);
     const int sheet_h_px = cm_to_px(sheet_height_cm, dpi);
     if (sheet_w_px <= 0 || sheet_h_px <= 0)
@@ -210,7 +175,6 @@ QImage compose_sheet(const Page& placements, double sheet_width_cm, double sheet
     // The images are independent of one another: a few are read and fitted side by side. Few,
     // because each holds its decoded source while it works (a 300 DPI sheet from large photos).
     std::vector<std::map<TileKey, QImage>> made(paths.size());
-    std::vector<std::exception_ptr> failed(paths.size());
     auto make_tiles = [&](std::size_t k) {
         const QString& path = paths[k];
         const QSize need = largest_box.at(path);
@@ -237,28 +201,8 @@ QImage compose_sheet(const Page& placements, double sheet_width_cm, double sheet
             made[k].emplace(key, to_rgb888(fitted));
         }
     };
-    const std::size_t workers =
-        std::min<std::size_t>(paths.size(), dpi < DPI ? COMPOSE_PREVIEW_WORKERS : COMPOSE_PRINT_WORKERS);
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t k; (k = next++) < paths.size();) {
-            try {
-                make_tiles(k);
-            } catch (...) {
-                failed[k] = std::current_exception();
-            }
-        }
-    };
-    std::vector<std::thread> threads;
-    for (std::size_t w = 1; w < workers; ++w)
-        threads.emplace_back(work);
-    work();
-    for (std::thread& t : threads)
-        t.join();
     // The first unreadable image in page order is the one reported, however the work was split.
-    for (const std::exception_ptr& e : failed)
-        if (e)
-            std::rethrow_exception(e);
+    run_tasks(paths.size(), make_tiles, dpi < DPI ? COMPOSE_PREVIEW_WORKERS : COMPOSE_PRINT_WORKERS);
     for (auto& m : made)
         tiles.merge(m);
 
@@ -267,11 +211,12 @@ QImage compose_sheet(const Page& placements, double sheet_width_cm, double sheet
         const Box& b = boxes[i];
         if (b.w > 0 && b.h > 0)
             paste(sheet, tiles.at({p.image_path, normal_rotation(p.rotation), b.w, b.h, p.mirror}),
-                  b.x, b.y);
+                  QPoint(b.x, b.y));
+        const QRect box(b.x, b.y, b.w, b.h);
         if (selected_id && *selected_id == p.id)
-            draw_outline(sheet, b.x, b.y, b.w, b.h, SELECTION_COLOR, SELECTION_WIDTH_PX);
+            draw_outline(sheet, box, QColor(SELECTION_COLOR), SELECTION_WIDTH_PX);
         else if (draw_cut_guides)
-            draw_outline(sheet, b.x, b.y, b.w, b.h, guide_color.rgb(), guide_width_px);
+            draw_outline(sheet, box, guide_color, guide_width_px);
     }
     return sheet;
 }

@@ -56,6 +56,13 @@ using Page = std::vector<Placement>;
 // just under 1020 in floating point and still gives 1020.
 int cm_to_units(double length_cm);
 
+// The placement of a copy of `design` that a packer put at (x, y) as w x h grid units (its
+// spacing included), on a sheet or page whose usable area starts margin_cm from its edges. A
+// design whose sides differ by a unit or less looks the same either way round: its content is
+// never turned, whichever way the packer put it.
+Placement placement_from_grid(const Design& design, int x, int y, int w, int h, double margin_cm,
+                              double spacing_cm);
+
 // Arranges every copy of every design onto sheets of sheet_width_cm x sheet_height_cm, keeping
 // margin_cm free on every side and spacing_cm between copies (the spacing lies to the right of
 // and below each copy). Pages come in sheet order and none is empty. Copies too large for the

@@ -8,6 +8,7 @@
 // The result is deterministic: the same rectangles and bins, added in the same order, always give
 // the same arrangement. The effort spent is bounded by a count of work steps, never by a clock,
 // so a slow or busy machine gives the same layout as a fast one.
+#include <cstdint>
 #include <vector>
 
 namespace vantorel {
@@ -35,7 +36,7 @@ struct PackResult
 // Default effort: every strategy runs to the end on shop jobs of a few hundred copies of a few
 // dozen sizes; a job of hundreds of different sizes stops early and keeps the best arrangement
 // found, so re-arranging after every edit stays interactive.
-constexpr long PACKER_DEFAULT_WORK_BUDGET = 10'000'000;
+constexpr std::int64_t PACKER_DEFAULT_WORK_BUDGET = 10'000'000;
 
 class RectPacker
 {
@@ -52,7 +53,7 @@ public:
 
     // Upper bound on the work steps (free-rectangle visits) spent searching; at least one complete
     // arrangement is always made, whatever the budget.
-    void set_work_budget(long steps) { work_budget_ = steps; }
+    void set_work_budget(std::int64_t steps) { work_budget_ = steps; }
 
     // Packs everything added so far. Runs once; a second call throws std::logic_error.
     PackResult pack();
@@ -64,7 +65,7 @@ private:
     int bin_w_ = 0;
     int bin_h_ = 0;
     int bin_count_ = 0;
-    long work_budget_ = PACKER_DEFAULT_WORK_BUDGET;
+    std::int64_t work_budget_ = PACKER_DEFAULT_WORK_BUDGET;
     bool packed_ = false;
 };
 

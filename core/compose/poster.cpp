@@ -3,6 +3,7 @@
 #include "core/store/presets.h"
 #include "core/base/errors.h"
 #include "core/image/image_io.h"
+#include "core/image/raster.h"
 #include "core/compose/poster.h"
 #include "core/image/resample.h"
 
@@ -30,59 +31,27 @@ constexpr int MARK_DASH_PX = 10, MARK_GAP_PX = 10, MARK_WIDTH_PX = 2;
 constexpr int PREVIEW_MAX_SIDE = 1200;
 constexpr int LABEL_FONT_PX = 16;
 
-// Segments [from, to] of a dashed line from a to b: dashes of `dash` separated by `gap`, the
-// last one cut at b. A zero-length line has none.
-std::vector<std::pair<QPointF, QPointF>> dash_segments(QPointF a, QPointF b, double dash, double gap)
+// The pixels from (x0, y0) to (x1, y1), both corners included: the poster's shapes are given by
+// their end points, and a line or box drawn between two pixels covers both.
+QRect corners(int x0, int y0, int x1, int y1)
 {
-    std::vector<std::pair<QPointF, QPointF>> segments;
-    const QPointF d = b - a;
-    const double dist = std::hypot(d.x(), d.y());
-    if (dist == 0.0)
-        return segments;
-    const QPointF u = d / dist;
-    for (double t = 0.0; t < dist; t += dash + gap)
-        segments.emplace_back(a + u * t, a + u * std::min(t + dash, dist));
-    return segments;
-}
-
-// Opaque fill of [x0, x1] x [y0, y1], both ends included, clipped; any of the kept colour modes.
-void fill_px(QImage& img, int x0, int y0, int x1, int y1, const QColor& color)
-{
-    x0 = std::max(x0, 0);
-    y0 = std::max(y0, 0);
-    x1 = std::min(x1, img.width() - 1);
-    y1 = std::min(y1, img.height() - 1);
-    if (x0 > x1 || y0 > y1)
-        return;
-    const int gray = qGray(color.rgb());
-    const QRgb argb = qRgba(color.red(), color.green(), color.blue(), 255);
-    for (int y = y0; y <= y1; ++y) {
-        uchar* row = img.scanLine(y);
-        for (int x = x0; x <= x1; ++x) {
-            switch (img.format()) {
-            case QImage::Format_Grayscale8: row[x] = uchar(gray); break;
-            case QImage::Format_RGB888:
-                row[3 * x] = uchar(color.red());
-                row[3 * x + 1] = uchar(color.green());
-                row[3 * x + 2] = uchar(color.blue());
-                break;
-            default: reinterpret_cast<QRgb*>(row)[x] = argb; break;
-            }
-        }
-    }
+    return QRect(QPoint(x0, y0), QPoint(x1, y1));
 }
 
 // Draws a 2 px dashed alignment mark on an axis-aligned line; the width grows right and down
-// from the line, so a mark at x = 2 covers columns 2 and 3.
-void draw_mark(QImage& tile, QPointF a, QPointF b)
+// from the line, so a mark at x = 2 covers columns 2 and 3. A dash from t to t + 10 covers both
+// end pixels: 11 pixels drawn, 9 left.
+void draw_mark(QImage& tile, QPoint a, QPoint b)
 {
-    for (const auto& [p, q] : dash_segments(a, b, MARK_DASH_PX, MARK_GAP_PX)) {
-        const int x0 = int(std::min(p.x(), q.x())), x1 = int(std::max(p.x(), q.x()));
-        const int y0 = int(std::min(p.y(), q.y())), y1 = int(std::max(p.y(), q.y()));
-        if (x0 == x1)
-            fill_px(tile, x0, y0, x0 + MARK_WIDTH_PX - 1, y1, MARK_GREY);
+    const bool vertical = a.x() == b.x();
+    const double length = vertical ? b.y() - a.y() : b.x() - a.x();
+    for (const auto& [s, e] : dash_spans(length, MARK_DASH_PX, MARK_GAP_PX)) {
+        if (vertical)
+            fill_rect(tile, corners(a.x(), a.y() + int(s), a.x() + MARK_WIDTH_PX - 1, a.y() + int(e)),
+                      MARK_GREY);
         else
-            fill_px(tile, x0, y0, x1, y0 + MARK_WIDTH_PX - 1, MARK_GREY);
+            fill_rect(tile, corners(a.x() + int(s), a.y(), a.x() + int(e), a.y() + MARK_WIDTH_PX - 1),
+                      MARK_GREY);
     }
 }
 
@@ -94,13 +63,13 @@ void draw_alignment_marks(QImage& tile, const PosterLayout& p, int r, int c)
     const int left_x = o > 0 ? o : 2, right_x = o > 0 ? w - o : w - 3;
     const int top_y = o > 0 ? o : 2, bottom_y = o > 0 ? h - o : h - 3;
     if (c > 0)
-        draw_mark(tile, QPointF(left_x, 0), QPointF(left_x, h));
+        draw_mark(tile, QPoint(left_x, 0), QPoint(left_x, h));
     if (c < p.cols - 1)
-        draw_mark(tile, QPointF(right_x, 0), QPointF(right_x, h));
+        draw_mark(tile, QPoint(right_x, 0), QPoint(right_x, h));
     if (r > 0)
-        draw_mark(tile, QPointF(0, top_y), QPointF(w, top_y));
+        draw_mark(tile, QPoint(0, top_y), QPoint(w, top_y));
     if (r < p.rows - 1)
-        draw_mark(tile, QPointF(0, bottom_y), QPointF(w, bottom_y));
+        draw_mark(tile, QPoint(0, bottom_y), QPoint(w, bottom_y));
 }
 
 QImage cut_tile(const QImage& design, const PosterLayout& p, bool marks, bool mirror, int index)
@@ -122,51 +91,17 @@ QImage cut_tile(const QImage& design, const PosterLayout& p, bool marks, bool mi
 
 // --- the preview: drawing with alpha over an opaque picture -----------------------------------
 
-// a over b with weight alpha / 255, rounded as the usual 8-bit blend does.
-inline int blend(int b, int a, int alpha)
-{
-    const int t = b * (255 - alpha) + a * alpha + 128;
-    return ((t >> 8) + t) >> 8;
-}
-
-// Blends color (with its alpha) over [x0, x1] x [y0, y1], both ends included, clipped; RGB32.
-void blend_px(QImage& img, int x0, int y0, int x1, int y1, const QColor& color)
-{
-    x0 = std::max(x0, 0);
-    y0 = std::max(y0, 0);
-    x1 = std::min(x1, img.width() - 1);
-    y1 = std::min(y1, img.height() - 1);
-    const int a = color.alpha();
-    for (int y = y0; y <= y1; ++y) {
-        QRgb* row = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = x0; x <= x1; ++x) {
-            const QRgb v = row[x];
-            row[x] = qRgb(blend(qRed(v), color.red(), a), blend(qGreen(v), color.green(), a),
-                          blend(qBlue(v), color.blue(), a));
-        }
-    }
-}
-
-// The outline of the rectangle with corners (x0, y0) and (x1, y1), both included, `width`
-// pixels growing inward; corners blended once.
-void blend_outline(QImage& img, int x0, int y0, int x1, int y1, const QColor& color, int width = 1)
-{
-    for (int i = 0; i < width; ++i) {
-        blend_px(img, x0, y0 + i, x1, y0 + i, color);
-        if (y1 - i != y0 + i)
-            blend_px(img, x0, y1 - i, x1, y1 - i, color);
-        blend_px(img, x1 - i, y0 + width, x1 - i, y1 - width, color);
-        if (x0 + i != x1 - i)
-            blend_px(img, x0 + i, y0 + width, x0 + i, y1 - width, color);
-    }
-}
-
-// A 1 px dashed axis-aligned line; fractional coordinates are truncated to pixels.
+// A 1 px dashed axis-aligned line from a to b (b right of or below a); each dash covers the
+// pixels its fractional end points fall in, both included.
 void blend_dashed(QImage& img, QPointF a, QPointF b, const QColor& color)
 {
-    for (const auto& [p, q] : dash_segments(a, b, 4, 4)) {
-        const int px = int(p.x()), py = int(p.y()), qx = int(q.x()), qy = int(q.y());
-        blend_px(img, std::min(px, qx), std::min(py, qy), std::max(px, qx), std::max(py, qy), color);
+    const bool vertical = a.x() == b.x();
+    const double length = vertical ? b.y() - a.y() : b.x() - a.x();
+    for (const auto& [s, e] : dash_spans(length, 4, 4)) {
+        if (vertical)
+            blend_rect(img, corners(int(a.x()), int(a.y() + s), int(a.x()), int(a.y() + e)), color);
+        else
+            blend_rect(img, corners(int(a.x() + s), int(a.y()), int(a.x() + e), int(a.y())), color);
     }
 }
 
@@ -367,14 +302,14 @@ QImage generate_poster_preview_from_image(const QImage& design, double sheet_w_c
 
     const QColor shade(0, 0, 0, 160);
     if (active_x > 0) {
-        blend_px(img, 0, 0, active_x, h_base, shade);
-        blend_px(img, active_x + active_w, 0, w_base, h_base, shade);
+        blend_rect(img, corners(0, 0, active_x, h_base), shade);
+        blend_rect(img, corners(active_x + active_w, 0, w_base, h_base), shade);
     }
     if (active_y > 0) {
-        blend_px(img, 0, 0, w_base, active_y, shade);
-        blend_px(img, 0, active_y + active_h, w_base, h_base, shade);
+        blend_rect(img, corners(0, 0, w_base, active_y), shade);
+        blend_rect(img, corners(0, active_y + active_h, w_base, h_base), shade);
     }
-    blend_outline(img, active_x, active_y, active_x + active_w, active_y + active_h, ORANGE, 2);
+    blend_outline(img, corners(active_x, active_y, active_x + active_w, active_y + active_h), ORANGE, 2);
 
     const double scale_x = double(active_w) / p.total_w_px;
     const double scale_y = double(active_h) / p.total_h_px;
@@ -391,7 +326,7 @@ QImage generate_poster_preview_from_image(const QImage& design, double sheet_w_c
         const double x1 = active_x + g.left() * scale_x, y1 = active_y + g.top() * scale_y;
         const double x2 = active_x + (g.left() + g.width()) * scale_x;
         const double y2 = active_y + (g.top() + g.height()) * scale_y;
-        blend_outline(img, int(x1), int(y1), int(x2), int(y2), frame);
+        blend_outline(img, corners(int(x1), int(y1), int(x2), int(y2)), frame, 1);
         if (p.overlap_px > 0) {
             const double ox = p.overlap_px * scale_x, oy = p.overlap_px * scale_y;
             if (c > 0)
@@ -409,8 +344,8 @@ QImage generate_poster_preview_from_image(const QImage& design, double sheet_w_c
         const double cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
         const int bx0 = int(cx - tw / 2 - 6), by0 = int(cy - th / 2 - 4);
         const int bx1 = int(cx + tw / 2 + 6), by1 = int(cy + th / 2 + 4);
-        blend_px(img, bx0, by0, bx1, by1, label_back);
-        blend_outline(img, bx0, by0, bx1, by1, label_edge);
+        blend_rect(img, corners(bx0, by0, bx1, by1), label_back);
+        blend_outline(img, corners(bx0, by0, bx1, by1), label_edge, 1);
         // The text's origin is its top-left corner on the ascender line, as it was measured.
         QPainter painter(&img);
         painter.setRenderHint(QPainter::TextAntialiasing);

@@ -1,10 +1,12 @@
 #include "core/compose/roll_packer.h"
 
 #include "core/compose/packer.h"
+#include "core/compose/packer/bin.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <numeric>
@@ -36,32 +38,13 @@ namespace vantorel {
 
 namespace {
 
-struct Rect
-{
-    int x, y, w, h;
-    int bottom() const { return y + h; }
-};
-
-bool intersects(const Rect& a, const Rect& b)
-{
-    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
-}
-
-bool contains(const Rect& outer, const Rect& inner)
-{
-    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w
-           && inner.y + inner.h <= outer.y + outer.h;
-}
-
-// Work steps spent by one pack(), against its budget: visits of skyline stretches and free
-// rectangles, so that the effort, and therefore the result, does not depend on the machine.
-struct Effort
-{
-    long spent = 0;
-    long budget = 0;
-    bool exhausted() const { return spent >= budget; }
-    bool past(double share) const { return double(spent) >= share * double(budget); }
-};
+// Rectangles, the work-step count (skyline stretches and free rectangles visited, so that the
+// effort, and therefore the result, does not depend on the machine) and a page's maximal free
+// rectangles are the sheet packer's own.
+using packing::Effort;
+using packing::Fit;
+using packing::FreeRects;
+using packing::Rect;
 
 // All rectangles of one size, either way round.
 struct Type
@@ -69,7 +52,7 @@ struct Type
     int w, h;             // as first added
     int count = 0;
     bool fits[2] = {false, false};   // upright, turned: on an empty page
-    long area() const { return long(w) * h; }
+    std::int64_t area() const { return std::int64_t(w) * h; }
     int width(int turn) const { return turn ? h : w; }
     int height(int turn) const { return turn ? w : h; }
     bool square() const { return w == h; }
@@ -91,13 +74,13 @@ struct Solution
 {
     std::vector<std::vector<Slot>> pages;
     std::vector<int> extents;   // per page: max bottom edge
-    long length = LONG_MAX;
+    std::int64_t length = INT64_MAX;
     bool valid = false;
 };
 
 void finish(const Job& job, Solution& s)
 {
-    s.length = long(s.pages.size()) * job.page_cost;
+    s.length = std::int64_t(s.pages.size()) * job.page_cost;
     for (int e : s.extents)
         s.length += e;
     s.valid = true;
@@ -151,13 +134,13 @@ constexpr Order ORDERS[] = {Order::Area, Order::Height, Order::Width, Order::Lon
 
 std::vector<int> type_order(const std::vector<Type>& types, Order order)
 {
-    auto key = [order](const Type& t) -> long {
+    auto key = [order](const Type& t) -> std::int64_t {
         switch (order) {
         case Order::Area: return t.area();
         case Order::Height: return t.h;
         case Order::Width: return t.w;
         case Order::LongSide: return std::max(t.w, t.h);
-        case Order::Perimeter: return long(t.w) + t.h;
+        case Order::Perimeter: return std::int64_t(t.w) + t.h;
         }
         return 0;
     };
@@ -216,12 +199,12 @@ void merge_level(std::vector<Stretch>& sky)
 }
 
 // Key of a candidate for one choice: larger is better.
-std::pair<long, long> choice_key(Choice choice, int w, int h)
+std::pair<std::int64_t, std::int64_t> choice_key(Choice choice, int w, int h)
 {
     switch (choice) {
     case Choice::WidestTall: return {w, h};
     case Choice::WidestFlat: return {w, -h};
-    case Choice::Largest: return {long(w) * h, w};
+    case Choice::Largest: return {std::int64_t(w) * h, w};
     case Choice::Tallest: return {h, w};
     case Choice::Ranked: return {w, h};
     }
@@ -232,20 +215,20 @@ Solution lowest_gap(const Job& job, const GapPlan& plan, const std::vector<int>&
                     std::vector<int> counts, Effort& effort)
 {
     Solution s;
-    long left = std::accumulate(counts.begin(), counts.end(), 0L);
+    std::int64_t left = std::accumulate(counts.begin(), counts.end(), std::int64_t(0));
     while (left > 0) {
         std::vector<Stretch> sky{{0, 0, job.width}};
         std::vector<Slot> page;
         int extent = 0;
         while (left > 0) {
-            effort.spent += long(sky.size()) + 2 * long(rank.size());
+            effort.spent += std::int64_t(sky.size()) + 2 * std::int64_t(rank.size());
             std::size_t i = 0;
             for (std::size_t k = 1; k < sky.size(); ++k)
                 if (sky[k].y < sky[i].y)
                     i = k;
             const Stretch g = sky[i];
             int best_t = -1, best_w = 0, best_h = 0;
-            std::pair<long, long> best_key{LONG_MIN, LONG_MIN};
+            std::pair<std::int64_t, std::int64_t> best_key{INT64_MIN, INT64_MIN};
             for (int t : rank) {
                 if (counts[std::size_t(t)] == 0)
                     continue;
@@ -296,8 +279,8 @@ Solution lowest_gap(const Job& job, const GapPlan& plan, const std::vector<int>&
             }
             parts.erase(std::remove_if(parts.begin(), parts.end(), [](const Stretch& p) { return p.w == 0; }),
                         parts.end());
-            sky.erase(sky.begin() + long(i));
-            sky.insert(sky.begin() + long(i), parts.begin(), parts.end());
+            sky.erase(sky.begin() + std::int64_t(i));
+            sky.insert(sky.begin() + std::int64_t(i), parts.begin(), parts.end());
             merge_level(sky);
             page.push_back({best_t, {x, g.y, best_w, best_h}});
             extent = std::max(extent, g.y + best_h);
@@ -323,41 +306,33 @@ enum class Rule {
 };
 constexpr Rule RULES[] = {Rule::BottomLeft, Rule::ShortSide, Rule::Area};
 
-struct Fit
-{
-    Rect r{0, 0, 0, 0};
-    long primary = LONG_MAX;
-    long secondary = LONG_MAX;
-    bool ok = false;
-};
-
 // The free space of one page as its list of maximal free rectangles.
 class FreeSpace
 {
 public:
-    FreeSpace(int w, int h) { free_.push_back({0, 0, w, h}); }
+    FreeSpace(int w, int h) : free_(w, h) {}
 
     // The best place for a w x h rectangle whose bottom edge stays at most `limit`.
     void consider(int w, int h, int limit, Rule rule, Fit& best, Effort& effort) const
     {
-        effort.spent += long(free_.size());
-        for (const Rect& f : free_) {
+        effort.spent += std::int64_t(free_.rects().size());
+        for (const Rect& f : free_.rects()) {
             if (f.w < w || f.h < h || f.y + h > limit)
                 continue;
-            long primary = 0, secondary = 0;
-            const long left_w = f.w - w, left_h = f.h - h;
+            std::int64_t primary = 0, secondary = 0;
+            const std::int64_t left_w = f.w - w, left_h = f.h - h;
             switch (rule) {
             case Rule::BottomLeft:
-                primary = long(f.y) + h;
+                primary = std::int64_t(f.y) + h;
                 secondary = f.x;
                 break;
             case Rule::ShortSide:
                 primary = std::min(left_w, left_h);
-                secondary = long(f.y) + h;
+                secondary = std::int64_t(f.y) + h;
                 break;
             case Rule::Area:
-                primary = long(f.w) * f.h - long(w) * h;
-                secondary = long(f.y) + h;
+                primary = std::int64_t(f.w) * f.h - std::int64_t(w) * h;
+                secondary = std::int64_t(f.y) + h;
                 break;
             }
             if (primary < best.primary || (primary == best.primary && secondary < best.secondary))
@@ -365,44 +340,10 @@ public:
         }
     }
 
-    void place(const Rect& r, Effort& effort)
-    {
-        fresh_.clear();
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < free_.size(); ++i) {
-            const Rect f = free_[i];
-            if (!intersects(f, r)) {
-                free_[kept++] = f;
-                continue;
-            }
-            if (r.x > f.x)
-                fresh_.push_back({f.x, f.y, r.x - f.x, f.h});
-            if (r.x + r.w < f.x + f.w)
-                fresh_.push_back({r.x + r.w, f.y, f.x + f.w - r.x - r.w, f.h});
-            if (r.y > f.y)
-                fresh_.push_back({f.x, f.y, f.w, r.y - f.y});
-            if (r.y + r.h < f.y + f.h)
-                fresh_.push_back({f.x, r.y + r.h, f.w, f.y + f.h - r.y - r.h});
-        }
-        free_.resize(kept);
-        // A piece lies inside the rectangle it was cut from and no survivor lay inside another,
-        // so only the pieces need checking, against the survivors and each other.
-        effort.spent += long(fresh_.size()) * long(kept + fresh_.size()) / 4 + 1;
-        for (std::size_t i = 0; i < fresh_.size(); ++i) {
-            const Rect& p = fresh_[i];
-            bool redundant = false;
-            for (std::size_t j = 0; j < kept && !redundant; ++j)
-                redundant = contains(free_[j], p);
-            for (std::size_t j = 0; j < fresh_.size() && !redundant; ++j)
-                redundant = j != i && contains(fresh_[j], p) && (j < i || !contains(p, fresh_[j]));
-            if (!redundant)
-                free_.push_back(p);
-        }
-    }
+    void place(const Rect& r, Effort& effort) { free_.place(r, effort); }
 
 private:
-    std::vector<Rect> free_;
-    std::vector<Rect> fresh_;
+    FreeRects free_;
 };
 
 Fit find_place(const Job& job, const FreeSpace& space, const Type& type, Turn plan, int limit,
@@ -471,7 +412,7 @@ void lift_lowest_copies(const Job& job, Solution& s, Effort& effort)
             for (const Slot& slot : s.pages[p])
                 (slot.r.bottom() == extent ? moving : staying).push_back(slot);
             std::stable_sort(moving.begin(), moving.end(), [](const Slot& a, const Slot& b) {
-                return long(a.r.w) * a.r.h > long(b.r.w) * b.r.h;
+                return std::int64_t(a.r.w) * a.r.h > std::int64_t(b.r.w) * b.r.h;
             });
             // Tentative spaces: this page without the moving copies, the others as they are.
             std::map<std::size_t, FreeSpace> trial;
@@ -486,7 +427,7 @@ void lift_lowest_copies(const Job& job, Solution& s, Effort& effort)
                 const Type& type = job.types[std::size_t(m.type)];
                 std::size_t best_q = 0;
                 Fit best;
-                long best_cost = LONG_MAX;
+                std::int64_t best_cost = INT64_MAX;
                 for (std::size_t q = 0; q < s.pages.size(); ++q) {
                     auto it = trial.find(q);
                     if (it == trial.end()) {
@@ -500,7 +441,7 @@ void lift_lowest_copies(const Job& job, Solution& s, Effort& effort)
                                              Rule::BottomLeft, effort);
                     if (!f.ok)
                         continue;
-                    const long cost = std::max(0, f.r.bottom() - extents[q]);
+                    const std::int64_t cost = std::max(0, f.r.bottom() - extents[q]);
                     if (cost < best_cost || (cost == best_cost && f.primary < best.primary)) {
                         best_cost = cost;
                         best = f;
@@ -517,7 +458,7 @@ void lift_lowest_copies(const Job& job, Solution& s, Effort& effort)
             }
             if (!all)
                 break;
-            long length = 0;
+            std::int64_t length = 0;
             for (std::size_t q = 0; q < s.pages.size(); ++q)
                 if (q != p || !staying.empty() || !added[p].empty())
                     length += extents[q] + job.page_cost;
@@ -532,9 +473,9 @@ void lift_lowest_copies(const Job& job, Solution& s, Effort& effort)
             }
             s.extents = extents;
             if (s.pages[p].empty()) {
-                s.pages.erase(s.pages.begin() + long(p));
-                s.extents.erase(s.extents.begin() + long(p));
-                spaces.erase(spaces.begin() + long(p));
+                s.pages.erase(s.pages.begin() + std::int64_t(p));
+                s.extents.erase(s.extents.begin() + std::int64_t(p));
+                spaces.erase(spaces.begin() + std::int64_t(p));
             }
             finish(job, s);
         }
@@ -576,7 +517,7 @@ Solution pages_filled_as_sheets(const Job& job, int pages, Effort& effort)
             packer.add_rect(job.types[t].w, job.types[t].h, int(t));
     packer.add_bins(job.width, job.page_length, pages);
     // Its own steps count against this budget too: the part it may spend is given, then counted.
-    const long share = std::max(1L, (effort.budget - effort.spent) / 3);
+    const std::int64_t share = std::max<std::int64_t>(1, (effort.budget - effort.spent) / 3);
     packer.set_work_budget(share);
     const PackResult r = packer.pack();
     effort.spent += share;
@@ -755,7 +696,7 @@ RollLayout arrange_on_roll(const std::vector<Design>& items, double roll_width_c
     const RollGrid grid = roll_grid(roll_width_cm, max_page_length_cm, margin_cm, spacing_cm);
     RollPacker packer(grid.width, grid.page_length, grid.page_cost);
     std::vector<const Design*> design_of;
-    long area = 0;              // of the copies that fit, with their spacing, in square units
+    std::int64_t area = 0;              // of the copies that fit, with their spacing, in square units
     int largest_short_side = 0; // of the designs that fit: some page holds that copy
     for (const Design& design : items) {
         const int w = cm_to_units(design.width_cm + spacing_cm);
@@ -767,7 +708,7 @@ RollLayout arrange_on_roll(const std::vector<Design>& items, double roll_width_c
             design_of.push_back(&design);
         }
         if (fits && design.copies > 0) {
-            area += long(w) * h * design.copies;
+            area += std::int64_t(w) * h * design.copies;
             largest_short_side = std::max(largest_short_side, std::min(w, h));
         }
     }
@@ -777,18 +718,8 @@ RollLayout arrange_on_roll(const std::vector<Design>& items, double roll_width_c
     layout.pages.resize(result.page_extents.size());
     layout.page_lengths_cm.assign(result.page_extents.size(), 0.0);
     for (const RollRect& r : result.packed) {
-        const Design& design = *design_of[std::size_t(r.id)];
-        // As on sheets: a design whose sides differ by a unit or less is never counted as turned.
-        const bool turned = std::abs(r.w - cm_to_units(design.width_cm + spacing_cm)) > 1;
-        Placement p;
-        p.id = design.id;
-        p.image_path = design.image_path;
-        p.mirror = design.mirror;
-        p.rotation = (((design.rotation + (turned ? 90 : 0)) % 360) + 360) % 360;
-        p.x_cm = double(r.x) / SCALE + margin_cm;
-        p.y_cm = double(r.y) / SCALE + margin_cm;
-        p.width_cm = double(r.w) / SCALE - spacing_cm;
-        p.height_cm = double(r.h) / SCALE - spacing_cm;
+        Placement p = placement_from_grid(*design_of[std::size_t(r.id)], r.x, r.y, r.w, r.h,
+                                          margin_cm, spacing_cm);
         double& length = layout.page_lengths_cm[std::size_t(r.page)];
         length = std::max(length, p.y_cm + p.height_cm + margin_cm);
         layout.pages[std::size_t(r.page)].push_back(std::move(p));
@@ -801,8 +732,8 @@ RollLayout arrange_on_roll(const std::vector<Design>& items, double roll_width_c
     // shorter side lies on some page whichever way round.
     if (area > 0) {
         const double per_page = 2 * margin_cm - spacing_cm;
-        const long page_area = long(grid.width) * grid.page_length;
-        const long fewest_pages = (area + page_area - 1) / page_area;
+        const std::int64_t page_area = std::int64_t(grid.width) * grid.page_length;
+        const std::int64_t fewest_pages = (area + page_area - 1) / page_area;
         const double covered_cm = double(area) / grid.width / SCALE;
         layout.lower_bound_cm = double(largest_short_side) / SCALE + per_page;
         if (per_page >= 0)

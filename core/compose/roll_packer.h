@@ -14,6 +14,7 @@
 // is bounded by a count of work steps, never by a clock, so a busy machine gives the same layout.
 #include "core/compose/layout.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace vantorel {
@@ -38,12 +39,12 @@ struct RollPackResult
     std::vector<RollRect> packed;      // page by page, each page top to bottom, left to right
     std::vector<int> page_extents;     // per page: the lowest rectangle's bottom edge (max y + h)
     std::vector<int> unplaced_ids;     // too large for a page either way round; in added order
-    long length = 0;                   // sum of page_extents plus page_cost per page
+    std::int64_t length = 0;                   // sum of page_extents plus page_cost per page
 };
 
 // Every strategy runs to the end on shop jobs of a thousand copies of a few sizes in well under
 // the 200 ms an interactive edit allows; larger jobs stop early and keep the best found so far.
-constexpr long ROLL_DEFAULT_WORK_BUDGET = 24'000'000;
+constexpr std::int64_t ROLL_DEFAULT_WORK_BUDGET = 24'000'000;
 
 class RollPacker
 {
@@ -57,7 +58,7 @@ public:
     void add_rect(int width, int height, int id);
 
     // Upper bound on the work steps spent searching; one complete arrangement is always made.
-    void set_work_budget(long steps) { work_budget_ = steps; }
+    void set_work_budget(std::int64_t steps) { work_budget_ = steps; }
 
     // Packs everything added so far; runs once (a second call throws std::logic_error).
     RollPackResult pack();
@@ -66,7 +67,7 @@ private:
     struct Input { int w, h, id; };
     int width_, page_length_, page_cost_;
     std::vector<Input> rects_;
-    long work_budget_ = ROLL_DEFAULT_WORK_BUDGET;
+    std::int64_t work_budget_ = ROLL_DEFAULT_WORK_BUDGET;
     bool packed_ = false;
 };
 

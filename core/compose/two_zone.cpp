@@ -8,15 +8,14 @@
 #include "core/image/image_io.h"
 #include "core/compose/two_zone.h"
 #include "core/image/jpeg_decode.h"
+#include "core/image/raster.h"
 #include "core/image/resample.h"
+#include "core/base/worker_pool.h"
 
 #include <QRect>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
-#include <exception>
-#include <thread>
 
 namespace vantorel {
 
@@ -30,49 +29,11 @@ double crop_to_fill_scale(int img_w, int img_h, int zone_w_px, int zone_h_px)
     return std::max(double(zone_w_px) / img_w, double(zone_h_px) / img_h);
 }
 
-// Formats resample() works in directly and whose colour channels the paste below reads.
+// Formats resample() works in directly and whose colour channels paste() reads.
 bool is_direct_format(QImage::Format f)
 {
     return f == QImage::Format_RGB888 || f == QImage::Format_RGB32 || f == QImage::Format_ARGB32
            || f == QImage::Format_Grayscale8;
-}
-
-// Copies `part` (any direct format) into the RGB888 `canvas` with its top-left at `at`, clipped
-// to `clip`. Only colour channels are copied: alpha is dropped, never blended onto the white.
-void paste_rgb(QImage& canvas, const QImage& part, QPoint at, const QRect& clip)
-{
-    const QRect target = QRect(at, part.size()).intersected(clip);
-    if (target.isEmpty())
-        return;
-    const int sx0 = target.left() - at.x();
-    const int sy0 = target.top() - at.y();
-    const int n = target.width();
-    const QImage::Format format = part.format();
-    for (int y = 0; y < target.height(); ++y) {
-        const uchar* in = part.constScanLine(sy0 + y);
-        uchar* out = canvas.scanLine(target.top() + y) + std::size_t(target.left()) * 3;
-        switch (format) {
-        case QImage::Format_RGB888:
-            std::memcpy(out, in + std::size_t(sx0) * 3, std::size_t(n) * 3);
-            break;
-        case QImage::Format_Grayscale8:
-            for (int x = 0; x < n; ++x) {
-                const uchar v = in[sx0 + x];
-                out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = v;
-            }
-            break;
-        default: {   // RGB32 / ARGB32: 0xAARRGGBB words
-            const auto* px = reinterpret_cast<const uint32_t*>(in) + sx0;
-            for (int x = 0; x < n; ++x) {
-                const uint32_t p = px[x];
-                out[3 * x] = uchar(p >> 16);
-                out[3 * x + 1] = uchar(p >> 8);
-                out[3 * x + 2] = uchar(p);
-            }
-            break;
-        }
-        }
-    }
 }
 
 // Frames `img` into the rectangle `zone` of the RGB888 `canvas`, which is white there already.
@@ -82,7 +43,7 @@ void draw_zone(QImage& canvas, const QImage& img_in, const QRect& zone, double z
     const ZoneFraming f = compute_zone_framing(img.width(), img.height(), zone.width(),
                                                zone.height(), zoom, pan.x, pan.y);
     const QImage part = resize_zone_cut(img, f.cut, f.part_size);
-    paste_rgb(canvas, part, zone.topLeft() + f.offset, zone);
+    paste(canvas, part, zone.topLeft() + f.offset, zone);
 }
 
 // One zone's resized window read from a file, and where it lands in the zone. A JPEG decodes
@@ -130,25 +91,29 @@ QImage white_rgb(int width_px, int height_px)
 }  // namespace
 
 ZoneBoxes compute_zone_boxes(int width_px, int height_px, double split_ratio,
-                             const QString& direction)
+                             SplitDirection direction)
 {
-    if (direction == QLatin1String("horizontal")) {
-        const int split_px = int(std::max(
-            1L, std::min(long(height_px) - 1, round_half_even(height_px * split_ratio))));
+    if (direction == SplitDirection::Horizontal) {
+        const int split_px = int(std::max<std::int64_t>(
+            1, std::min(std::int64_t(height_px) - 1, round_half_even(height_px * split_ratio))));
         return {QSize(width_px, split_px), QPoint(0, 0), QSize(width_px, height_px - split_px),
                 QPoint(0, split_px)};
     }
-    const int split_px = int(
-        std::max(1L, std::min(long(width_px) - 1, round_half_even(width_px * split_ratio))));
+    const int split_px = int(std::max<std::int64_t>(
+        1, std::min(std::int64_t(width_px) - 1, round_half_even(width_px * split_ratio))));
     return {QSize(split_px, height_px), QPoint(0, 0), QSize(width_px - split_px, height_px),
             QPoint(split_px, 0)};
+}
+
+double zone_image_scale(int img_w, int img_h, int zone_w_px, int zone_h_px, double zoom)
+{
+    return std::max(crop_to_fill_scale(img_w, img_h, zone_w_px, zone_h_px) * zoom, MIN_SCALE);
 }
 
 CropBox compute_zoom_pan_crop_box(int img_w, int img_h, int zone_w_px, int zone_h_px, double zoom,
                                   double pan_x, double pan_y)
 {
-    const double scale =
-        std::max(crop_to_fill_scale(img_w, img_h, zone_w_px, zone_h_px) * zoom, MIN_SCALE);
+    const double scale = zone_image_scale(img_w, img_h, zone_w_px, zone_h_px, zoom);
     const double scaled_w = img_w * scale;
     const double scaled_h = img_h * scale;
 
@@ -189,14 +154,15 @@ ZoneFraming compute_zone_framing(int img_w, int img_h, int zone_w_px, int zone_h
         compute_zoom_pan_crop_box(img_w, img_h, zone_w_px, zone_h_px, zoom, pan_x, pan_y);
 
     // The window is cut on whole source pixels; the target size follows the fractional window.
-    const long left = std::min(round_half_even(box.left), long(img_w) - 1);
-    const long top = std::min(round_half_even(box.top), long(img_h) - 1);
+    const std::int64_t left = std::min(round_half_even(box.left), std::int64_t(img_w) - 1);
+    const std::int64_t top = std::min(round_half_even(box.top), std::int64_t(img_h) - 1);
     // A window thinner than a pixel (a tiny source zoomed far in) still shows its nearest pixel.
-    const long right = std::clamp(round_half_even(box.left + box.width), left + 1, long(img_w));
-    const long bottom = std::clamp(round_half_even(box.top + box.height), top + 1, long(img_h));
+    const std::int64_t right =
+        std::clamp(round_half_even(box.left + box.width), left + 1, std::int64_t(img_w));
+    const std::int64_t bottom =
+        std::clamp(round_half_even(box.top + box.height), top + 1, std::int64_t(img_h));
 
-    const double scale =
-        std::max(crop_to_fill_scale(img_w, img_h, zone_w_px, zone_h_px) * zoom, MIN_SCALE);
+    const double scale = zone_image_scale(img_w, img_h, zone_w_px, zone_h_px, zoom);
     const double scaled_w = img_w * scale;
     const double scaled_h = img_h * scale;
     const double x_offset = scaled_w > zone_w_px ? 0.0 : (zone_w_px - scaled_w) * pan_x;
@@ -204,8 +170,8 @@ ZoneFraming compute_zone_framing(int img_w, int img_h, int zone_w_px, int zone_h
 
     ZoneFraming f;
     f.cut = CropBox{double(left), double(top), double(right - left), double(bottom - top)};
-    f.part_size = QSize(int(std::max(1L, round_half_even(box.width * scale))),
-                        int(std::max(1L, round_half_even(box.height * scale))));
+    f.part_size = QSize(int(std::max<std::int64_t>(1, round_half_even(box.width * scale))),
+                        int(std::max<std::int64_t>(1, round_half_even(box.height * scale))));
     f.offset = QPoint(int(round_half_even(x_offset)), int(round_half_even(y_offset)));
     return f;
 }
@@ -219,7 +185,7 @@ QImage crop_zoomed(const QImage& img, int zone_w_px, int zone_h_px, double zoom,
 }
 
 QImage compose_split_images(const QImage& img_a, const QImage& img_b, int width_px, int height_px,
-                            double split_ratio, const QString& direction, double zoom_a,
+                            double split_ratio, SplitDirection direction, double zoom_a,
                             ZonePan pan_a, double zoom_b, ZonePan pan_b)
 {
     QImage canvas = white_rgb(width_px, height_px);
@@ -230,7 +196,7 @@ QImage compose_split_images(const QImage& img_a, const QImage& img_b, int width_
 }
 
 QImage compose_split_zones(const QString& path_a, const QString& path_b, double width_cm,
-                           double height_cm, double split_ratio, const QString& direction, int dpi,
+                           double height_cm, double split_ratio, SplitDirection direction, int dpi,
                            double zoom_a, ZonePan pan_a, double zoom_b, ZonePan pan_b)
 {
     constexpr double MAX_SIDE_PX = 1 << 30;
@@ -238,7 +204,7 @@ QImage compose_split_zones(const QString& path_a, const QString& path_b, double 
         throw VantorelError(QString("a two-zone canvas of %1 x %2 cm at %3 DPI is too large")
                                 .arg(width_cm).arg(height_cm).arg(dpi));
     const int width_px = cm_to_px(width_cm, dpi), height_px = cm_to_px(height_cm, dpi);
-    const bool horizontal = direction == QLatin1String("horizontal");
+    const bool horizontal = direction == SplitDirection::Horizontal;
     if (width_px < (horizontal ? 1 : 2) || height_px < (horizontal ? 2 : 1))
         throw VantorelError(QString("a two-zone canvas of %1 x %2 cm at %3 DPI has too few pixels "
                                     "for two zones")
@@ -246,37 +212,34 @@ QImage compose_split_zones(const QString& path_a, const QString& path_b, double 
     const ZoneBoxes boxes = compute_zone_boxes(width_px, height_px, split_ratio, direction);
 
     // Decoding two full-size photos is most of the time: read them side by side. Each file is
-    // closed when its reader returns, on success or failure.
-    FilePart part_b;
-    std::exception_ptr failure_b;
-    std::thread reader_b([&] {
-        try {
-            part_b = zone_part_from_file(path_b, boxes.size_b, zoom_b, pan_b);
-        } catch (...) {
-            failure_b = std::current_exception();
-        }
-    });
-    FilePart part_a;
-    std::exception_ptr failure_a;
+    // closed when its reader returns, on success or failure; A's error comes first.
+    FilePart part_a, part_b;
     try {
-        part_a = zone_part_from_file(path_a, boxes.size_a, zoom_a, pan_a);
-    } catch (...) {
-        failure_a = std::current_exception();
-    }
-    reader_b.join();
-    try {
-        if (failure_a)
-            std::rethrow_exception(failure_a);
-        if (failure_b)
-            std::rethrow_exception(failure_b);
+        run_tasks(2, [&](std::size_t zone) {
+            if (zone == 0)
+                part_a = zone_part_from_file(path_a, boxes.size_a, zoom_a, pan_a);
+            else
+                part_b = zone_part_from_file(path_b, boxes.size_b, zoom_b, pan_b);
+        });
 
         QImage canvas = white_rgb(width_px, height_px);
-        paste_rgb(canvas, part_a.part, boxes.offset_a + part_a.at, QRect(boxes.offset_a, boxes.size_a));
-        paste_rgb(canvas, part_b.part, boxes.offset_b + part_b.at, QRect(boxes.offset_b, boxes.size_b));
+        paste(canvas, part_a.part, boxes.offset_a + part_a.at, QRect(boxes.offset_a, boxes.size_a));
+        paste(canvas, part_b.part, boxes.offset_b + part_b.at, QRect(boxes.offset_b, boxes.size_b));
         return canvas;
     } catch (const std::bad_alloc&) {
         throw out_of_memory_error("a two-zone canvas", width_px, height_px, width_cm, height_cm, dpi);
     }
+}
+
+QImage two_zone_print_canvas(const TwoZoneDesign& design, double width_cm, double height_cm,
+                             bool mirror, int dpi)
+{
+    QImage canvas = compose_split_zones(design.path_a, design.path_b, width_cm, height_cm,
+                                        design.split_ratio, design.direction, dpi, design.zoom_a,
+                                        design.pan_a, design.zoom_b, design.pan_b);
+    if (mirror)
+        canvas = canvas.mirrored(true, false);
+    return canvas;
 }
 
 }  // namespace vantorel

@@ -2,8 +2,8 @@
 // Two-zone designs: two images on one canvas divided by a straight line, each with its own zoom
 // and pan.
 //
-// Zone A is the left part of the canvas (direction "vertical") or the top part ("horizontal"); any
-// other direction text splits side by side. Zoom is relative to the zone's crop-to-fill scale
+// Zone A is the left part of the canvas (a vertical divider) or the top part (a horizontal one).
+// Zoom is relative to the zone's crop-to-fill scale
 // (1.0 fills the zone, below 1.0 leaves white bands). Pan chooses the visible part where the
 // scaled image overflows the zone (0 left/top edge, 0.5 centre, 1 right/bottom edge) and places
 // the image where it is smaller (0 flush left/top, 1 flush right/bottom). Because zoom and pan
@@ -18,6 +18,13 @@
 
 namespace vantorel {
 
+// Which way the divider runs: Vertical puts zone A left of it, Horizontal puts A above it.
+enum class SplitDirection { Vertical, Horizontal };
+
+// The two zones: A left of (or above) the divider, B on its other side.
+enum class Zone { A, B };
+constexpr Zone ZONES[] = {Zone::A, Zone::B};
+
 // Where the two zones lie on a canvas, in whole canvas pixels.
 struct ZoneBoxes
 {
@@ -25,6 +32,9 @@ struct ZoneBoxes
     QPoint offset_a;
     QSize size_b;
     QPoint offset_b;
+
+    QSize size(Zone zone) const { return zone == Zone::A ? size_a : size_b; }
+    QPoint offset(Zone zone) const { return zone == Zone::A ? offset_a : offset_b; }
 };
 
 // One zone's pan, each component in 0..1.
@@ -38,7 +48,11 @@ struct ZonePan
 // call it. The line sits at round(size x split_ratio) (halves to even), bounded so that each zone
 // keeps at least one pixel on any canvas of at least two pixels in that direction.
 ZoneBoxes compute_zone_boxes(int width_px, int height_px, double split_ratio = 0.5,
-                             const QString& direction = QStringLiteral("vertical"));
+                             SplitDirection direction = SplitDirection::Vertical);
+
+// The factor an image of img_w x img_h is drawn at in a zone of zone_w_px x zone_h_px: the crop to
+// fill scale times zoom, never below a millionth (so a zero zoom never divides by zero).
+double zone_image_scale(int img_w, int img_h, int zone_w_px, int zone_h_px, double zoom);
 
 // The window of the source (fractional source pixels) visible in a zone of zone_w_px x zone_h_px
 // at this zoom and pan; the whole axis where the scaled image is smaller than the zone.
@@ -71,7 +85,7 @@ QImage crop_zoomed(const QImage& img, int zone_w_px, int zone_h_px, double zoom 
 // channels are dropped, not blended: a transparent pixel shows its stored colour. Not mirrored.
 QImage compose_split_images(const QImage& img_a, const QImage& img_b, int width_px, int height_px,
                             double split_ratio = 0.5,
-                            const QString& direction = QStringLiteral("vertical"),
+                            SplitDirection direction = SplitDirection::Vertical,
                             double zoom_a = 1.0, ZonePan pan_a = {}, double zoom_b = 1.0,
                             ZonePan pan_b = {});
 
@@ -80,8 +94,27 @@ QImage compose_split_images(const QImage& img_a, const QImage& img_b, int width_
 // ImageError for one that cannot be read.
 QImage compose_split_zones(const QString& path_a, const QString& path_b, double width_cm,
                            double height_cm, double split_ratio = 0.5,
-                           const QString& direction = QStringLiteral("vertical"), int dpi = DPI,
+                           SplitDirection direction = SplitDirection::Vertical, int dpi = DPI,
                            double zoom_a = 1.0, ZonePan pan_a = {}, double zoom_b = 1.0,
                            ZonePan pan_b = {});
+
+// A two-zone design as the operator framed it: both files, the divider and each zone's zoom and pan.
+struct TwoZoneDesign
+{
+    QString path_a;
+    QString path_b;
+    double split_ratio = 0.5;
+    SplitDirection direction = SplitDirection::Vertical;
+    double zoom_a = 1.0;
+    ZonePan pan_a;
+    double zoom_b = 1.0;
+    ZonePan pan_b;
+};
+
+// What prints: the design composed from the files on a canvas of width_cm x height_cm at dpi,
+// then, with mirror, the whole transfer flipped left to right (so with a vertical divider zone A
+// prints on the right). The window and the command line both print this.
+QImage two_zone_print_canvas(const TwoZoneDesign& design, double width_cm, double height_cm,
+                             bool mirror, int dpi = DPI);
 
 }  // namespace vantorel

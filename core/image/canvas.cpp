@@ -1,6 +1,7 @@
 #include "core/image/canvas.h"
 
 #include "core/base/errors.h"
+#include "core/base/worker_pool.h"
 #include "core/image/image_io.h"
 #include "core/image/jpeg_decode.h"
 #include "core/image/resample.h"
@@ -13,7 +14,6 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace vantorel {
@@ -69,13 +69,14 @@ int preview_scale_denom(const CropBox& box, int w_px, int h_px)
 }
 
 // Runs the horizontal resampling pass on decoded rows while the decoders still work on the rest:
-// entropy decoding is sequential and leaves cores idle, and the filtering fills them.
+// entropy decoding is sequential and leaves cores idle, and the filtering fills them. The
+// decoders hand over bands of rows; filter_delivered_rows, run by a few pool tasks beside the
+// decoding one, takes them until close() says no more will come.
 class ResampleWhileDecoding : public JpegDecodeListener
 {
 public:
     ResampleWhileDecoding(const CropBox& box, int w_px, int h_px, bool mirror)
         : box_(box), w_px_(w_px), h_px_(h_px), mirror_(mirror) {}
-    ~ResampleWhileDecoding() override { stop(); }
 
     void region_ready(const JpegRegion& region) override
     {
@@ -86,10 +87,6 @@ public:
         resampler_ = std::make_unique<BandedResample>(region.image.format(), region.image.size(),
                                                       local, w_px_, h_px_, mirror_);
         image_ = region.image;   // shares the pixels the decoders write into
-        // A few filter threads keep up with the four decoders; more only contend for the queue.
-        const int workers = std::clamp(int(std::thread::hardware_concurrency()) - 4, 1, 3);
-        for (int i = 0; i < workers; ++i)
-            workers_.emplace_back([this] { work(); });
     }
 
     void rows_ready(int row_begin, int row_end) noexcept override
@@ -106,17 +103,8 @@ public:
         ready_.notify_one();
     }
 
-    // Waits for the filtering of every delivered row, then the vertical pass.
-    QImage finish(const QImage& decoded)
-    {
-        stop();
-        if (failed_)
-            resampler_->filter_all_rows(decoded);
-        return resampler_->finish(decoded);
-    }
-
-private:
-    void work()
+    // Filters delivered rows until the decoding has ended and nothing is left.
+    void filter_delivered_rows()
     {
         for (;;) {
             std::pair<int, int> rows;
@@ -132,24 +120,32 @@ private:
         }
     }
 
-    void stop()
+    // No more rows will come; after a failed decode the undone ones are dropped.
+    void close(bool decoding_failed) noexcept
     {
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             done_ = true;
+            if (decoding_failed)
+                queue_.clear();
         }
         ready_.notify_all();
-        for (std::thread& t : workers_)
-            t.join();
-        workers_.clear();
     }
 
+    // Once every task has ended: the rows the queue could not take, then the vertical pass.
+    QImage finish(const QImage& decoded)
+    {
+        if (failed_)
+            resampler_->filter_all_rows(decoded);
+        return resampler_->finish(decoded);
+    }
+
+private:
     CropBox box_;
     int w_px_, h_px_;
     bool mirror_;
     std::unique_ptr<BandedResample> resampler_;
     QImage image_;
-    std::vector<std::thread> workers_;
     std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<std::pair<int, int>> queue_;
@@ -171,7 +167,23 @@ QImage jpeg_canvas(const QString& image_path, int w_px, int h_px, bool mirror, b
     // their outer neighbours, out of every filter's reach.
     const double shrink = std::max({box.width / denom / w_px, box.height / denom / h_px, 1.0});
     ResampleWhileDecoding pipeline(box, w_px, h_px, mirror);
-    const JpegRegion region = jpeg.decode(box, 3.0 * shrink + 2.0, denom, &pipeline);
+    JpegRegion region;
+    // Task 0 decodes (its bands on further workers); the rest filter what it delivers. A few
+    // filters keep up with the four decoders; more only contend for the queue.
+    const int filters = std::clamp(pool_thread_count() - 4, 1, 3);
+    run_tasks(std::size_t(1 + filters), [&](std::size_t task) {
+        if (task > 0) {
+            pipeline.filter_delivered_rows();
+            return;
+        }
+        try {
+            region = jpeg.decode(box, 3.0 * shrink + 2.0, denom, &pipeline);
+        } catch (...) {
+            pipeline.close(true);
+            throw;
+        }
+        pipeline.close(false);
+    });
     return pipeline.finish(region.image);
 }
 

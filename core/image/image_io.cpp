@@ -19,18 +19,7 @@ void prepare_reader(QImageReader& reader)
 
 [[noreturn]] void fail(const QString& path, const QString& why)
 {
-    throw ImageError("cannot read image " + path + ": " + why);
-}
-
-void check_readable_file(const QString& path)
-{
-    const QFileInfo info(path);
-    if (!info.exists())
-        fail(path, "no such file");
-    if (!info.isFile())
-        fail(path, "not a file");
-    if (info.size() == 0)
-        fail(path, "the file is empty");
+    throw_unreadable_image(path, why);
 }
 
 bool jpeg_is_complete(const QString& path)
@@ -52,9 +41,8 @@ QImage read_checked(QImageReader& reader, const QString& path)
     if (reader.format() == "jpeg" && !jpeg_is_complete(path))
         fail(path, "the JPEG file is truncated");
     const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() * 4 > qint64(IMAGE_ALLOCATION_LIMIT_MB) << 20)
-        fail(path, QString("the image claims %1 x %2 pixels, more than can be handled")
-                       .arg(size.width()).arg(size.height()));
+    if (size.isValid())
+        check_claimed_size(path, size.width(), size.height());
     QImage image;
     if (!reader.read(&image) || image.isNull())
         fail(path, reader.errorString());
@@ -62,6 +50,29 @@ QImage read_checked(QImageReader& reader, const QString& path)
 }
 
 }  // namespace
+
+void throw_unreadable_image(const QString& path, const QString& why)
+{
+    throw ImageError("cannot read image " + path + ": " + why);
+}
+
+void check_readable_file(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        fail(path, "no such file");
+    if (!info.isFile())
+        fail(path, "not a file");
+    if (info.size() == 0)
+        fail(path, "the file is empty");
+}
+
+void check_claimed_size(const QString& path, qint64 width_px, qint64 height_px)
+{
+    if (width_px * height_px * 4 > qint64(IMAGE_ALLOCATION_LIMIT_MB) << 20)
+        fail(path, QString("the image claims %1 x %2 pixels, more than can be handled")
+                       .arg(width_px).arg(height_px));
+}
 
 QImage normalize_format(const QImage& image)
 {

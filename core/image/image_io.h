@@ -13,6 +13,16 @@ namespace vantorel {
 // before anything is allocated. A 48-megapixel RGBA photo needs about 190 MB.
 constexpr int IMAGE_ALLOCATION_LIMIT_MB = 1024;
 
+// The error every unreadable design image gets: "cannot read image PATH: why".
+[[noreturn]] void throw_unreadable_image(const QString& path, const QString& why);
+
+// Throws that error for a path that is missing, not a file, or empty.
+void check_readable_file(const QString& path);
+
+// Throws it for a header claiming more pixels than IMAGE_ALLOCATION_LIMIT_MB holds (at four
+// bytes each), before anything is allocated.
+void check_claimed_size(const QString& path, qint64 width_px, qint64 height_px);
+
 // Decodes the whole file. Throws ImageError for a missing, unreadable, truncated, zero-byte or
 // non-image file, or one whose header claims an absurd size.
 QImage load_image(const QString& path);

@@ -5,9 +5,9 @@
 #include "core/base/worker_pool.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -24,7 +24,7 @@ namespace {
 
 [[noreturn]] void fail(const QString& path, const QString& why)
 {
-    throw ImageError("cannot read image " + path + ": " + why);
+    throw_unreadable_image(path, why);
 }
 
 // libjpeg reports fatal errors through error_exit, which must not return; we jump back to the
@@ -226,17 +226,11 @@ bool jpeg_bytes_complete(const uchar* data, qint64 size)
 JpegSource::JpegSource(const QString& path) : path_(path), map_(new Mapping)
 {
     try {
-        const QFileInfo info(path);
-        if (!info.exists())
-            fail(path, "no such file");
-        if (!info.isFile())
-            fail(path, "not a file");
+        check_readable_file(path);
         map_->file.setFileName(path);
         if (!map_->file.open(QIODevice::ReadOnly))
             fail(path, map_->file.errorString());
         map_->size = map_->file.size();
-        if (map_->size == 0)
-            fail(path, "the file is empty");
         map_->data = map_->file.map(0, map_->size);
         if (!map_->data) {
             map_->copy = map_->file.readAll();
@@ -252,9 +246,7 @@ JpegSource::JpegSource(const QString& path) : path_(path), map_(new Mapping)
             fail(path, QString::fromLocal8Bit(message));
         if (header.width == 0 || header.height == 0)
             fail(path, "the image size cannot be read");
-        if (qint64(header.width) * header.height * 4 > qint64(IMAGE_ALLOCATION_LIMIT_MB) << 20)
-            fail(path, QString("the image claims %1 x %2 pixels, more than can be handled")
-                           .arg(header.width).arg(header.height));
+        check_claimed_size(path, header.width, header.height);
         size_ = QSize(int(header.width), int(header.height));
         grey_ = header.space == JCS_GRAYSCALE && header.components == 1;
         supported_ = grey_ || ((header.space == JCS_YCbCr || header.space == JCS_RGB)
@@ -344,8 +336,8 @@ JpegRegion JpegSource::decode(const CropBox& box, double margin_px, int scale_de
     }
     if (listener)
         listener->region_ready(region);
-    parallel_for(bands, [&](long b, long e) {
-        for (long k = b; k < e; ++k) {
+    parallel_for(bands, [&](std::int64_t b, std::int64_t e) {
+        for (std::int64_t k = b; k < e; ++k) {
             BandJob& job = jobs[std::size_t(k)];
             if (job.row_begin >= job.row_end)
                 continue;

@@ -10,16 +10,12 @@
 #endif
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 namespace vantorel {
 
@@ -505,36 +501,6 @@ void compress_band(const QImage& image, Band& band, bool last, const PngEncodeOp
     compress_band_zlib(image, band, last, zlib_options);
 }
 
-// Runs fn(i) for i in [0, count) on up to `threads` threads, taking indices in order; the first
-// exception is passed on after all threads have joined.
-template <typename Fn>
-void run_indexed(int count, int threads, Fn&& fn)
-{
-    std::atomic<int> next{0};
-    std::exception_ptr error;
-    std::mutex error_mutex;
-    auto worker = [&] {
-        for (int i = next++; i < count; i = next++) {
-            try {
-                fn(i);
-            } catch (...) {
-                std::lock_guard<std::mutex> lock(error_mutex);
-                if (!error)
-                    error = std::current_exception();
-                next = count;
-            }
-        }
-    };
-    std::vector<std::thread> pool;
-    for (int t = 1; t < std::min(threads, count); ++t)
-        pool.emplace_back(worker);
-    worker();
-    for (auto& t : pool)
-        t.join();
-    if (error)
-        std::rethrow_exception(error);
-}
-
 void append_chunk_header(QByteArray& out, std::uint32_t length, const char* type)
 {
     u8 len[4];
@@ -584,9 +550,9 @@ QByteArray encode_rgb_png(const QImage& image, const PngEncodeOptions& options)
         bands[std::size_t(i)].y0 = i * band_rows;
         bands[std::size_t(i)].y1 = std::min(h, (i + 1) * band_rows);
     }
-    run_indexed(band_count, threads, [&](int i) {
-        compress_band(source, bands[std::size_t(i)], i == band_count - 1, options);
-    });
+    run_tasks(std::size_t(band_count), [&](std::size_t i) {
+        compress_band(source, bands[i], int(i) == band_count - 1, options);
+    }, threads);
 
     std::uint32_t adler = bands[0].adler;
     for (std::size_t i = 1; i < bands.size(); ++i)
@@ -647,8 +613,8 @@ QByteArray encode_rgb_png(const QImage& image, const PngEncodeOptions& options)
     }
     char* base = png.data();
     const qsizetype end = png.size();
-    parallel_for(long(chunk_starts.size()), [&](long b, long e) {
-        for (long i = b; i < e; ++i) {
+    parallel_for(std::int64_t(chunk_starts.size()), [&](std::int64_t b, std::int64_t e) {
+        for (std::int64_t i = b; i < e; ++i) {
             const qsizetype start = chunk_starts[std::size_t(i)];
             const qsizetype stop = std::size_t(i) + 1 < chunk_starts.size() ? chunk_starts[std::size_t(i) + 1] - 4 : end;
             const qsizetype crc_pos = stop - 4;

@@ -34,7 +34,7 @@ struct PngEncodeOptions
     int zlib_level = 1;                      // libdeflate 1..12 or zlib 1..9; chosen by benchmark
     int zlib_strategy = 0;                   // zlib only: Z_DEFAULT_STRATEGY; Z_FILTERED 1, Z_RLE 3
     PngFilterMode filter = PngFilterMode::Adaptive;
-    int threads = 0;                         // 0: as many as the machine offers (capped)
+    int threads = 0;                         // 0: as many as the process may use (capped)
     int dpi = 300;                           // the pHYs tag; 0 writes none
 };
 

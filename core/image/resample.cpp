@@ -1,5 +1,6 @@
 #include "core/image/resample.h"
 
+#include "core/base/cpu_features.h"
 #include "core/base/worker_pool.h"
 
 #include <algorithm>
@@ -10,10 +11,16 @@
 #include <stdexcept>
 #include <vector>
 
+// The AVX2 loops are compiled on x86 with GCC and Clang (for that one function's target) and with
+// MSVC (whose intrinsics need no flag); which loops run is decided at run time (use_avx2()).
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
-
 #define VANTOREL_X86_SIMD 1
+#define VANTOREL_AVX2_FUNCTION __attribute__((target("avx2")))
+#elif defined(_MSC_VER) && (defined(_M_X64) || defined(_M_IX86))
+#include <immintrin.h>
+#define VANTOREL_X86_SIMD 1
+#define VANTOREL_AVX2_FUNCTION
 #endif
 
 namespace vantorel {
@@ -146,8 +153,8 @@ void vertical_row(const uint8_t* const* rows, const int32_t* w, int n, int row_b
 // bit for bit those of the plain loops above.
 
 // Four channels: two taps per step, eight 32-bit lanes (two pixels of four channels).
-__attribute__((target("avx2"))) void horizontal_row4_avx2(const uint8_t* in, uint8_t* out,
-                                                         int out_w, const Taps& taps, bool mirror)
+VANTOREL_AVX2_FUNCTION void horizontal_row4_avx2(const uint8_t* in, uint8_t* out, int out_w,
+                                                 const Taps& taps, bool mirror)
 {
     const __m256i spread = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
     for (int xx = 0; xx < out_w; ++xx) {
@@ -179,9 +186,8 @@ __attribute__((target("avx2"))) void horizontal_row4_avx2(const uint8_t* in, uin
 }
 
 // 32 samples per step held in four registers across all taps: no accumulator array traffic.
-__attribute__((target("avx2"))) void vertical_row_avx2(const uint8_t* const* rows,
-                                                       const int32_t* w, int n, int row_bytes,
-                                                       uint8_t* out)
+VANTOREL_AVX2_FUNCTION void vertical_row_avx2(const uint8_t* const* rows, const int32_t* w, int n,
+                                              int row_bytes, uint8_t* out)
 {
     const __m256i round = _mm256_set1_epi32(ROUND_HALF);
     const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
@@ -213,12 +219,6 @@ __attribute__((target("avx2"))) void vertical_row_avx2(const uint8_t* const* row
         out[i] = clip8(a);
     }
 }
-
-bool have_avx2()
-{
-    static const bool yes = __builtin_cpu_supports("avx2");
-    return yes;
-}
 #endif
 
 // One horizontal row in the fastest form the machine has.
@@ -229,7 +229,7 @@ void filter_row(int channels, const uint8_t* in, uint8_t* out, int out_w, const 
     case 3: horizontal_row<3>(in, out, out_w, taps, mirror); break;
     default:
 #ifdef VANTOREL_X86_SIMD
-        if (have_avx2()) {
+        if (use_avx2()) {
             horizontal_row4_avx2(in, out, out_w, taps, mirror);
             break;
         }
@@ -239,12 +239,12 @@ void filter_row(int channels, const uint8_t* in, uint8_t* out, int out_w, const 
     }
 }
 
-// Rows per worker so that each gets a few million multiply-adds: thread start-up and wake-up
-// cost more than a small preview's whole pass, and a busy machine punishes many tiny workers.
-long rows_per_worker(long row_work)
+// Rows per worker so that each gets a few million multiply-adds: waking a worker costs more
+// than a small preview's whole pass, and a busy machine punishes many tiny workers.
+std::int64_t rows_per_worker(std::int64_t row_work)
 {
-    constexpr long MIN_WORK_PER_WORKER = 4L << 20;
-    return std::max(1L, MIN_WORK_PER_WORKER / std::max(1L, row_work));
+    constexpr std::int64_t MIN_WORK_PER_WORKER = std::int64_t(4) << 20;
+    return std::max<std::int64_t>(1, MIN_WORK_PER_WORKER / std::max<std::int64_t>(1, row_work));
 }
 
 // Vertical pass: src rows are offset by row0 (src row r stands for source row row0 + r).
@@ -254,10 +254,10 @@ void vertical_pass(const QImage& src, QImage& dst, int row0, const Taps& taps, i
     // Taken once, before the threads: QImage's own accessors check for sharing on every call.
     uint8_t* const dst_bits = dst.bits();
     const qsizetype dst_stride = dst.bytesPerLine();
-    parallel_for(dst.height(), [&](long b, long e) {
+    parallel_for(dst.height(), [&](std::int64_t b, std::int64_t e) {
         std::vector<int32_t> acc(static_cast<std::size_t>(row_bytes));
         std::vector<const uint8_t*> rows(static_cast<std::size_t>(taps.ksize));
-        for (long yy = b; yy < e; ++yy) {
+        for (std::int64_t yy = b; yy < e; ++yy) {
             const int32_t* w = &taps.weights[std::size_t(yy) * std::size_t(taps.ksize)];
             const int first = taps.first[std::size_t(yy)] - row0;
             const int n = taps.count[std::size_t(yy)];
@@ -265,14 +265,14 @@ void vertical_pass(const QImage& src, QImage& dst, int row0, const Taps& taps, i
                 rows[std::size_t(y)] = src.constScanLine(first + y);
             uint8_t* out = dst_bits + qsizetype(yy) * dst_stride;
 #ifdef VANTOREL_X86_SIMD
-            if (have_avx2()) {
+            if (use_avx2()) {
                 vertical_row_avx2(rows.data(), w, n, row_bytes, out);
                 continue;
             }
 #endif
             vertical_row(rows.data(), w, n, row_bytes, out, acc.data());
         }
-    }, rows_per_worker(long(row_bytes) * taps.ksize));
+    }, rows_per_worker(std::int64_t(row_bytes) * taps.ksize));
 }
 
 int channels_of(QImage::Format f)
@@ -291,8 +291,8 @@ void mirror_rows(QImage& img, int channels)
     const int w = img.width();
     uint8_t* const bits = img.bits();
     const qsizetype stride = img.bytesPerLine();
-    parallel_for(img.height(), [&](long b, long e) {
-        for (long y = b; y < e; ++y) {
+    parallel_for(img.height(), [&](std::int64_t b, std::int64_t e) {
+        for (std::int64_t y = b; y < e; ++y) {
             uint8_t* row = bits + qsizetype(y) * stride;
             for (int x = 0; x < w / 2; ++x)
                 std::swap_ranges(row + x * channels, row + (x + 1) * channels,
@@ -395,9 +395,9 @@ void BandedResample::filter_all_rows(const QImage& src)
     const Plan& p = *plan_;
     if (!p.need_h)
         return;
-    const long rows = p.row1 - p.row0;
-    parallel_for(rows, [&](long b, long e) { filter_rows(src, int(p.row0 + b), int(p.row0 + e)); },
-                 rows_per_worker(long(p.dst_w) * p.htaps.ksize * p.channels));
+    const std::int64_t rows = p.row1 - p.row0;
+    parallel_for(rows, [&](std::int64_t b, std::int64_t e) { filter_rows(src, int(p.row0 + b), int(p.row0 + e)); },
+                 rows_per_worker(std::int64_t(p.dst_w) * p.htaps.ksize * p.channels));
 }
 
 QImage BandedResample::finish(const QImage& src)
@@ -493,11 +493,11 @@ QImage resample_window(const QImage& src_in, const CropBox& box, int full_w, int
         const Taps htaps = compute_taps(src.width(), box.left, box.left + box.width, full_w, col0, col1);
         uint8_t* const mid_bits = mid.bits();
         const qsizetype mid_stride = mid.bytesPerLine();
-        parallel_for(mid.height(), [&](long b, long e) {
-            for (long r = b; r < e; ++r)
+        parallel_for(mid.height(), [&](std::int64_t b, std::int64_t e) {
+            for (std::int64_t r = b; r < e; ++r)
                 filter_row(channels, src.constScanLine(int(row0 + r)), mid_bits + r * mid_stride,
                            mid.width(), htaps, mirror);
-        }, rows_per_worker(long(mid.width()) * htaps.ksize * channels));
+        }, rows_per_worker(std::int64_t(mid.width()) * htaps.ksize * channels));
     } else {
         copy_columns(src, mid, col0, row0, channels, mirror);
     }

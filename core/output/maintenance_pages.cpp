@@ -1,5 +1,6 @@
 #include "core/output/maintenance_pages.h"
 
+#include "core/image/raster.h"
 #include "core/store/paths.h"
 
 #include <QFileInfo>
@@ -24,23 +25,11 @@ QImage blank_page()
     return page;
 }
 
-// Fills the pixels x0..x1, y0..y1 (inclusive, clipped to the page) with one colour. Written out
-// rather than painted so that every edge is exactly where the page's rules put it.
+// Fills the pixels x0..x1, y0..y1 (both ends included, clipped to the page) with one colour.
+// Written out rather than painted so that every edge is exactly where the page's rules put it.
 void fill_box(QImage& page, int x0, int y0, int x1, int y1, QRgb colour)
 {
-    x0 = std::max(x0, 0);
-    y0 = std::max(y0, 0);
-    x1 = std::min(x1, page.width() - 1);
-    y1 = std::min(y1, page.height() - 1);
-    const uchar rgb[3] = {uchar(qRed(colour)), uchar(qGreen(colour)), uchar(qBlue(colour))};
-    for (int y = y0; y <= y1; ++y) {
-        uchar* row = page.scanLine(y);
-        for (int x = x0; x <= x1; ++x) {
-            row[3 * x] = rgb[0];
-            row[3 * x + 1] = rgb[1];
-            row[3 * x + 2] = rgb[2];
-        }
-    }
+    fill_rect(page, QRect(QPoint(x0, y0), QPoint(x1, y1)), QColor(colour));
 }
 
 // The shipped Arabic face, registered once per process; the application's font without it.

@@ -2,6 +2,7 @@
 
 #include "core/base/big_buffers.h"
 #include "core/base/errors.h"
+#include "core/image/raster.h"
 #include "core/image/resample.h"
 #include "core/pdf/pdf_render.h"
 
@@ -30,47 +31,14 @@ QImage fit_to_cell(const QImage& page, int cell_w, int cell_h)
     const double cell_ratio = double(cell_w) / cell_h;
     int w = cell_w, h = cell_h;
     if (page_ratio > cell_ratio)
-        h = int(std::max(1L, round_half_even(double(page.height()) / page.width() * cell_w)));
+        h = int(std::max<std::int64_t>(
+            1, round_half_even(double(page.height()) / page.width() * cell_w)));
     else
-        w = int(std::max(1L, round_half_even(double(page.width()) / page.height() * cell_h)));
+        w = int(std::max<std::int64_t>(
+            1, round_half_even(double(page.width()) / page.height() * cell_h)));
     if (w == page.width() && h == page.height())
         return page;
     return resample(page, CropBox{0.0, 0.0, double(page.width()), double(page.height())}, w, h);
-}
-
-// The sheet's pixels as workers write them: disjoint cells, so no locking. (QImage::scanLine on
-// a shared image object would touch its bookkeeping from every thread.)
-struct SheetPixels
-{
-    uchar* bits;
-    qsizetype bytes_per_line;
-    int w, h;
-    uchar* row(int y) const { return bits + y * bytes_per_line; }
-};
-
-// Opaque fill of the rectangle [x0, x1] x [y0, y1] (both ends included), clipped to the sheet.
-void fill_rgb888(const SheetPixels& img, int x0, int y0, int x1, int y1, const QColor& color)
-{
-    x0 = std::max(x0, 0);
-    y0 = std::max(y0, 0);
-    x1 = std::min(x1, img.w - 1);
-    y1 = std::min(y1, img.h - 1);
-    const uchar rgb[3] = {uchar(color.red()), uchar(color.green()), uchar(color.blue())};
-    for (int y = y0; y <= y1; ++y) {
-        uchar* row = img.row(y);
-        for (int x = x0; x <= x1; ++x)
-            std::memcpy(row + 3 * x, rgb, 3);
-    }
-}
-
-void paste_rgb888(const SheetPixels& dst, const QImage& src, int x, int y)
-{
-    // Cells of a sheet too small for its margins and gaps fall partly or wholly off the sheet.
-    const int w = std::min(src.width(), dst.w - x);
-    if (w <= 0 || x < 0)
-        return;
-    for (int r = std::max(0, -y); r < src.height() && y + r < dst.h; ++r)
-        std::memcpy(dst.row(y + r) + 3 * x, src.constScanLine(r), std::size_t(w) * 3);
 }
 
 }  // namespace
@@ -103,47 +71,46 @@ CellGeometry _cell_geometry(int n_per_sheet, double sheet_width_cm, double sheet
     // In 64 bits: with tens of thousands of columns the gaps alone pass INT_MAX.
     const std::int64_t usable_w = std::int64_t(g.w_px) - 2 * std::int64_t(g.margin_px);
     const std::int64_t usable_h = std::int64_t(g.h_px) - 2 * std::int64_t(g.margin_px);
-    g.cell_w = int(std::max<std::int64_t>(1, floor_div(usable_w - std::int64_t(g.cols - 1) * g.spacing_px, g.cols)));
-    g.cell_h = int(std::max<std::int64_t>(1, floor_div(usable_h - std::int64_t(g.rows - 1) * g.spacing_px, g.rows)));
+    const std::int64_t gaps_w = std::int64_t(g.cols - 1) * g.spacing_px;
+    const std::int64_t gaps_h = std::int64_t(g.rows - 1) * g.spacing_px;
+    g.cell_w = int(std::max<std::int64_t>(1, floor_div(usable_w - gaps_w, g.cols)));
+    g.cell_h = int(std::max<std::int64_t>(1, floor_div(usable_h - gaps_h, g.rows)));
     return g;
 }
 
 QImage compose_nup_sheet_for_indices(const QString& pdf_path,
-                                     const std::vector<int>& page_indices_chunk, int n_per_sheet,
-                                     double sheet_width_cm, double sheet_height_cm, int dpi,
-                                     double margin_cm, double spacing_cm, bool draw_cut_guides,
-                                     QColor guide_color, int guide_width_px)
+                                     const std::vector<int>& page_indices_chunk,
+                                     const NupSheet& layout)
 {
     // The grid follows n_per_sheet, not the chunk, so a short last sheet keeps the same cells.
-    const CellGeometry g = _cell_geometry(n_per_sheet, sheet_width_cm, sheet_height_cm, dpi,
-                                          margin_cm, spacing_cm);
+    const CellGeometry g = _cell_geometry(layout.n_per_sheet, layout.sheet_width_cm,
+                                          layout.sheet_height_cm, layout.dpi, layout.margin_cm,
+                                          layout.spacing_cm);
     if (g.w_px <= 0 || g.h_px <= 0)
         throw VantorelError("the sheet size comes to zero pixels");
     if (std::int64_t(page_indices_chunk.size()) > std::int64_t(g.rows) * g.cols)
         throw std::invalid_argument("compose_nup_sheet_for_indices: more pages than cells");
     QImage sheet(g.w_px, g.h_px, QImage::Format_RGB888);
     if (sheet.isNull())
-        throw out_of_memory_error("an N-up sheet", g.w_px, g.h_px, sheet_width_cm, sheet_height_cm, dpi);
+        throw out_of_memory_error("an N-up sheet", g.w_px, g.h_px, layout.sheet_width_cm,
+                                  layout.sheet_height_cm, layout.dpi);
     sheet.fill(Qt::white);
-    const SheetPixels pixels{sheet.bits(), sheet.bytesPerLine(), sheet.width(), sheet.height()};
+    // Taken once: workers write disjoint cells through it, without locking and without touching
+    // the image object itself.
+    const RasterView pixels(sheet);
 
     // Each page is fitted as soon as it is rendered, so a worker holds one full-resolution page
     // at a time; the cells are disjoint, so workers paste without locking.
-    render_pages_each(pdf_path, page_indices_chunk, dpi, [&](std::size_t i, QImage page) {
+    render_pages_each(pdf_path, page_indices_chunk, layout.dpi, [&](std::size_t i, QImage page) {
         const QImage fitted = fit_to_cell(page, g.cell_w, g.cell_h);
         const int r = int(i) / g.cols, c = int(i) % g.cols;
         const int cell_x = g.margin_px + c * (g.cell_w + g.spacing_px);
         const int cell_y = g.margin_px + r * (g.cell_h + g.spacing_px);
-        paste_rgb888(pixels, fitted, cell_x + (g.cell_w - fitted.width()) / 2,
-                     cell_y + (g.cell_h - fitted.height()) / 2);
-        if (draw_cut_guides && guide_width_px > 0) {
-            // From the cell's first pixel to its last, the width growing inward.
-            const int x1 = cell_x + g.cell_w - 1, y1 = cell_y + g.cell_h - 1, t = guide_width_px - 1;
-            fill_rgb888(pixels, cell_x, cell_y, x1, cell_y + t, guide_color);
-            fill_rgb888(pixels, cell_x, y1 - t, x1, y1, guide_color);
-            fill_rgb888(pixels, cell_x, cell_y, cell_x + t, y1, guide_color);
-            fill_rgb888(pixels, x1 - t, cell_y, x1, y1, guide_color);
-        }
+        paste(pixels, fitted, QPoint(cell_x + (g.cell_w - fitted.width()) / 2,
+                                     cell_y + (g.cell_h - fitted.height()) / 2));
+        if (layout.draw_cut_guides)
+            draw_outline(pixels, QRect(cell_x, cell_y, g.cell_w, g.cell_h), layout.guide_color,
+                         layout.guide_width_px);
     }, 4, QSize(g.cell_w, g.cell_h));
     return sheet;
 }
@@ -156,27 +123,20 @@ int count_nup_sheets_for_pages(const std::vector<int>& page_indices, int n_per_s
 }
 
 QImage compose_nup_sheet_at_for_pages(const QString& pdf_path, const std::vector<int>& page_indices,
-                                      int sheet_index, int n_per_sheet, double sheet_width_cm,
-                                      double sheet_height_cm, int dpi, double margin_cm,
-                                      double spacing_cm, bool draw_cut_guides, QColor guide_color,
-                                      int guide_width_px)
+                                      int sheet_index, const NupSheet& layout)
 {
+    const int n_per_sheet = layout.n_per_sheet;
     if (n_per_sheet < 1)
         throw std::invalid_argument("compose_nup_sheet_at_for_pages: at least one page per sheet");
     const std::int64_t size = std::int64_t(page_indices.size());
     const std::int64_t begin = std::clamp<std::int64_t>(std::int64_t(sheet_index) * n_per_sheet, 0, size);
     const std::int64_t end = std::min(size, begin + n_per_sheet);
     const std::vector<int> chunk(page_indices.begin() + begin, page_indices.begin() + end);
-    return compose_nup_sheet_for_indices(pdf_path, chunk, n_per_sheet, sheet_width_cm,
-                                         sheet_height_cm, dpi, margin_cm, spacing_cm,
-                                         draw_cut_guides, guide_color, guide_width_px);
+    return compose_nup_sheet_for_indices(pdf_path, chunk, layout);
 }
 
 ImageProducer iter_nup_sheets_for_pages(const QString& pdf_path, std::vector<int> page_indices,
-                                        int n_per_sheet, double sheet_width_cm,
-                                        double sheet_height_cm, int dpi, double margin_cm,
-                                        double spacing_cm, bool draw_cut_guides,
-                                        QColor guide_color, int guide_width_px)
+                                        const NupSheet& layout)
 {
     struct State
     {
@@ -185,7 +145,7 @@ ImageProducer iter_nup_sheets_for_pages(const QString& pdf_path, std::vector<int
         int next = 0;
     };
     auto state = std::make_shared<State>();
-    state->total = count_nup_sheets_for_pages(page_indices, n_per_sheet);
+    state->total = count_nup_sheets_for_pages(page_indices, layout.n_per_sheet);
     state->pages = std::move(page_indices);
     return [=]() -> std::optional<QImage> {
         if (state->next >= state->total)
@@ -193,10 +153,7 @@ ImageProducer iter_nup_sheets_for_pages(const QString& pdf_path, std::vector<int
         const int index = state->next;
         // A failed sheet ends the sequence: the sheets after it are not attempted.
         state->next = state->total;
-        QImage sheet = compose_nup_sheet_at_for_pages(pdf_path, state->pages, index, n_per_sheet,
-                                                      sheet_width_cm, sheet_height_cm, dpi,
-                                                      margin_cm, spacing_cm, draw_cut_guides,
-                                                      guide_color, guide_width_px);
+        QImage sheet = compose_nup_sheet_at_for_pages(pdf_path, state->pages, index, layout);
         state->next = index + 1;
         return sheet;
     };

@@ -32,15 +32,28 @@ std::pair<int, int> compute_grid(int n);
 CellGeometry _cell_geometry(int n_per_sheet, double sheet_width_cm, double sheet_height_cm,
                             int dpi, double margin_cm, double spacing_cm);
 
+// What an N-up sheet is: how many pages it holds, its size and resolution, the free paper at
+// its edges and between cells, and the cut guide around each used cell. The sheet size and the
+// page count have no usable default: left unset they are refused.
+struct NupSheet
+{
+    int n_per_sheet = 0;
+    double sheet_width_cm = 0.0;
+    double sheet_height_cm = 0.0;
+    int dpi = DPI;
+    double margin_cm = 0.3;
+    double spacing_cm = 0.2;
+    bool draw_cut_guides = true;
+    QColor guide_color = QColor(0, 0, 0);
+    int guide_width_px = 2;
+};
+
 // One sheet: the chunk's pages fill the grid of n_per_sheet row by row, each fitted to its cell
 // (Lanczos, halves to even) and centred; with cut guides every used cell gets an outline
 // guide_width_px wide growing inward. Unused cells stay blank.
 QImage compose_nup_sheet_for_indices(const QString& pdf_path,
-                                     const std::vector<int>& page_indices_chunk, int n_per_sheet,
-                                     double sheet_width_cm, double sheet_height_cm, int dpi = DPI,
-                                     double margin_cm = 0.3, double spacing_cm = 0.2,
-                                     bool draw_cut_guides = true, QColor guide_color = QColor(0, 0, 0),
-                                     int guide_width_px = 2);
+                                     const std::vector<int>& page_indices_chunk,
+                                     const NupSheet& sheet);
 
 // ceil(pages / n_per_sheet); 0 for an empty list.
 int count_nup_sheets_for_pages(const std::vector<int>& page_indices, int n_per_sheet);
@@ -48,20 +61,12 @@ int count_nup_sheets_for_pages(const std::vector<int>& page_indices, int n_per_s
 // The sheet holding entries [sheet_index * n, sheet_index * n + n) of the list; an index past
 // the last sheet gives a blank sheet.
 QImage compose_nup_sheet_at_for_pages(const QString& pdf_path, const std::vector<int>& page_indices,
-                                      int sheet_index, int n_per_sheet, double sheet_width_cm,
-                                      double sheet_height_cm, int dpi = DPI, double margin_cm = 0.3,
-                                      double spacing_cm = 0.2, bool draw_cut_guides = true,
-                                      QColor guide_color = QColor(0, 0, 0), int guide_width_px = 2);
+                                      int sheet_index, const NupSheet& sheet);
 
 // All sheets, first to last, each composed only when asked for (it opens the document, renders
 // its chunk, composes and closes). Stopping early leaves the rest uncomposed; an error surfaces
 // from the call that asks for the failing sheet. Consume it on the thread that made it.
 ImageProducer iter_nup_sheets_for_pages(const QString& pdf_path, std::vector<int> page_indices,
-                                        int n_per_sheet, double sheet_width_cm,
-                                        double sheet_height_cm, int dpi = DPI,
-                                        double margin_cm = 0.3, double spacing_cm = 0.2,
-                                        bool draw_cut_guides = true,
-                                        QColor guide_color = QColor(0, 0, 0),
-                                        int guide_width_px = 2);
+                                        const NupSheet& sheet);
 
 }  // namespace vantorel

@@ -48,9 +48,9 @@ QString page_not_found(const QString& number, int page_count)
 
 }  // namespace
 
-PageSpecResult _parse_page_spec(const QString& text, int page_count)
+PageList _parse_page_spec(const QString& text, int page_count)
 {
-    PageSpecResult result;
+    PageList result;
     std::unordered_set<int> taken;
     auto take = [&](int page) {
         if (taken.insert(page).second)

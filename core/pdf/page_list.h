@@ -12,7 +12,8 @@
 
 namespace vantorel {
 
-struct PageSpecResult
+// The pages a text names, or why it names none.
+struct PageList
 {
     std::vector<int> page_indices;   // 0-based, in the order typed
     QString error;                   // empty on success
@@ -20,6 +21,6 @@ struct PageSpecResult
 };
 
 // Parses text against a document of page_count pages. Never throws for bad text.
-PageSpecResult _parse_page_spec(const QString& text, int page_count);
+PageList _parse_page_spec(const QString& text, int page_count);
 
 }  // namespace vantorel

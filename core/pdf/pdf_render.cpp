@@ -13,13 +13,11 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
-#include <exception>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -148,19 +146,19 @@ OpenPdf open_pdf(const QString& pdf_path, bool count_pages = false)
     OpenPdf pdf{new_context(pdf_path), DocumentPtr(nullptr, DropDocument{nullptr}), 0};
     fz_context* ctx = pdf.ctx.get();
     const QByteArray path_utf8 = pdf_path.toUtf8();
-    const char* path_c = path_utf8.constData();
 
     // Only PDFs: MuPDF would happily open an image or an e-book through its other handlers.
     pdf_document* doc = nullptr;
     fz_var(doc);
     bool failed = false;
-    fz_try(ctx) { doc = pdf_open_document(ctx, path_c); }
+    fz_try(ctx) { doc = pdf_open_document(ctx, path_utf8.constData()); }
     fz_catch(ctx) { failed = true; }
     if (failed)
         throw_pdf_error(pdf_path, fz_caught_message(ctx));
     pdf.doc = DocumentPtr(doc, DropDocument{ctx});
 
     int needs_password = 0;
+    fz_var(needs_password);
     fz_try(ctx) { needs_password = pdf_needs_password(ctx, doc) && !pdf_authenticate_password(ctx, doc, ""); }
     fz_catch(ctx) { failed = true; }
     if (failed)
@@ -169,6 +167,7 @@ OpenPdf open_pdf(const QString& pdf_path, bool count_pages = false)
         throw PdfError(pdf_path + ": the PDF is protected by a password");
 
     int count = 0;
+    fz_var(count);
     fz_try(ctx) { count = pdf_count_pages(ctx, doc); }
     fz_catch(ctx) { failed = true; }
     if (failed)
@@ -195,22 +194,10 @@ float zoom_for_cell(const fz_rect& bounds, float zoom, QSize fit_px)
     return 2 * fit_zoom < zoom ? float(2 * fit_zoom) : zoom;
 }
 
-// Renders page `index` through a uniform scale into an RGB image without alpha, annotations
-// and form fields included, rounded to whole pixels as MuPDF rounds the scaled page box. With
-// longer_side_px > 0 the scale instead brings the page's longer side to that many pixels.
-QImage render_page(const OpenPdf& pdf, const QString& pdf_path, int index, float zoom,
-                   int longer_side_px = 0, QSize fit_px = QSize())
+// Loads page `index` and its bounds into `page` (owned by the caller, set even when the bounds
+// fail). False after a failure, whose message MuPDF keeps.
+bool load_page(fz_context* ctx, fz_document* doc, int index, fz_page*& page, fz_rect& bounds)
 {
-    if (index < 0 || index >= pdf.page_count)
-        throw PdfError(pdf_path + ": page " + QString::number(qint64(index) + 1)
-                       + " is outside the document, which has " + QString::number(pdf.page_count)
-                       + " pages");
-    fz_context* ctx = pdf.ctx.get();
-    fz_document* doc = &pdf.doc->super;
-
-    fz_page* page = nullptr;
-    fz_rect bounds = fz_empty_rect;
-    fz_var(page);
     bool failed = false;
     fz_try(ctx)
     {
@@ -218,30 +205,19 @@ QImage render_page(const OpenPdf& pdf, const QString& pdf_path, int index, float
         bounds = fz_bound_page(ctx, page);
     }
     fz_catch(ctx) { failed = true; }
-    const PagePtr page_owner(page, DropPage{ctx});
-    if (failed)
-        throw_pdf_error(pdf_path, fz_caught_message(ctx));
+    return !failed;
+}
 
-    if (longer_side_px > 0) {
-        double longer = std::max(bounds.x1 - bounds.x0, bounds.y1 - bounds.y0);
-        if (longer == 0.0)
-            longer = 1.0;
-        zoom = float(longer_side_px / longer);
-    }
-    zoom = zoom_for_cell(bounds, zoom, fit_px);
-    const fz_matrix ctm = fz_scale(zoom, zoom);
-    const fz_irect bbox = fz_round_rect(fz_transform_rect(bounds, ctm));
-    const int w = std::max(1, bbox.x1 - bbox.x0), h = std::max(1, bbox.y1 - bbox.y0);
-    QImage image(w, h, QImage::Format_RGB888);
-    if (image.isNull())
-        throw PdfError(pdf_path + ": page " + QString::number(index + 1) + " is too large to render");
-    image.fill(Qt::white);
+// Draws the page through ctm straight into the rows of `image`, whose top-left pixel is at
+// (bbox.x0, bbox.y0) of the transformed page. False after a failure, whose message MuPDF keeps.
+bool draw_page(fz_context* ctx, fz_page* page, const fz_matrix& ctm, const fz_irect& bbox,
+               QImage& image)
+{
     unsigned char* samples = image.bits();
-    const int stride = int(image.bytesPerLine());
-
-    // MuPDF draws straight into the image's rows.
+    const int w = image.width(), h = image.height(), stride = int(image.bytesPerLine());
     fz_pixmap* pix = nullptr;
     fz_device* dev = nullptr;
+    bool failed = false;
     fz_var(pix);
     fz_var(dev);
     fz_try(ctx)
@@ -259,56 +235,65 @@ QImage render_page(const OpenPdf& pdf, const QString& pdf_path, int index, float
         fz_drop_pixmap(ctx, pix);
     }
     fz_catch(ctx) { failed = true; }
-    if (failed)
+    return !failed;
+}
+
+// Renders page `index` through a uniform scale into an RGB image without alpha, annotations
+// and form fields included, rounded to whole pixels as MuPDF rounds the scaled page box. With
+// longer_side_px > 0 the scale instead brings the page's longer side to that many pixels.
+// With fit_px, the box the page will be fitted into, zoom_for_cell may lower the scale.
+QImage render_page(const OpenPdf& pdf, const QString& pdf_path, int index, float zoom,
+                   int longer_side_px = 0, QSize fit_px = QSize())
+{
+    if (index < 0 || index >= pdf.page_count)
+        throw PdfError(pdf_path + ": page " + QString::number(qint64(index) + 1)
+                       + " is outside the document, which has " + QString::number(pdf.page_count)
+                       + " pages");
+    fz_context* ctx = pdf.ctx.get();
+    fz_page* loaded = nullptr;
+    fz_rect bounds = fz_empty_rect;
+    const bool ok = load_page(ctx, &pdf.doc->super, index, loaded, bounds);
+    const PagePtr page(loaded, DropPage{ctx});
+    if (!ok)
+        throw_pdf_error(pdf_path, fz_caught_message(ctx));
+
+    if (longer_side_px > 0) {
+        double longer = std::max(bounds.x1 - bounds.x0, bounds.y1 - bounds.y0);
+        if (longer == 0.0)
+            longer = 1.0;
+        zoom = float(longer_side_px / longer);
+    }
+    zoom = zoom_for_cell(bounds, zoom, fit_px);
+    const fz_matrix ctm = fz_scale(zoom, zoom);
+    const fz_irect bbox = fz_round_rect(fz_transform_rect(bounds, ctm));
+    const int w = std::max(1, bbox.x1 - bbox.x0), h = std::max(1, bbox.y1 - bbox.y0);
+    QImage image(w, h, QImage::Format_RGB888);
+    if (image.isNull())
+        throw PdfError(pdf_path + ": page " + QString::number(index + 1) + " is too large to render");
+    image.fill(Qt::white);
+    if (!draw_page(ctx, page.get(), ctm, bbox, image))
         throw_pdf_error(pdf_path, fz_caught_message(ctx));
     return image;
 }
 
-// Runs work(pdf, position) for every position in [0, n), spread over worker threads that each
-// open the document with their own context. Joins before returning; the error of the earliest
-// failing position is rethrown, so the caller sees the same error whatever the thread count.
+// Runs work(pdf, position) for every position in [0, n), in contiguous runs of positions on the
+// worker pool; each run opens the document with its own context (a MuPDF context serves one
+// thread). Returns when every run has ended; the error of the earliest failing position is
+// rethrown, so the caller sees the same error whatever the thread count.
 template <typename Work>
-void for_each_page_parallel(const QString& pdf_path, long n, Work&& work, int max_workers = 8)
+void for_each_page_parallel(const QString& pdf_path, std::int64_t n, Work&& work,
+                            int max_workers = 8)
 {
     if (n <= 0)
         return;
     const int workers = std::clamp(worker_count(n, 1), 1, max_workers);
-    std::vector<std::exception_ptr> errors(static_cast<std::size_t>(n));
-    std::exception_ptr open_error;
-    std::mutex open_error_mutex;
-    auto run_chunk = [&](long begin, long end) {
-        try {
-            const OpenPdf pdf = open_pdf(pdf_path);
-            for (long i = begin; i < end; ++i) {
-                try {
-                    work(pdf, i);
-                } catch (...) {
-                    errors[std::size_t(i)] = std::current_exception();
-                    return;   // the earliest error of this chunk is the one that can matter
-                }
-            }
-        } catch (...) {
-            const std::lock_guard lock(open_error_mutex);
-            if (!open_error)
-                open_error = std::current_exception();
-        }
-    };
-    if (workers == 1) {
-        run_chunk(0, n);
-    } else {
-        std::vector<std::thread> threads;
-        const long chunk = (n + workers - 1) / workers;
-        for (long b = chunk; b < n; b += chunk)
-            threads.emplace_back(run_chunk, b, std::min(n, b + chunk));
-        run_chunk(0, std::min(n, chunk));
-        for (std::thread& t : threads)
-            t.join();
-    }
-    if (open_error)
-        std::rethrow_exception(open_error);
-    for (const std::exception_ptr& e : errors)
-        if (e)
-            std::rethrow_exception(e);
+    const std::int64_t chunk = (n + workers - 1) / workers;
+    run_tasks(std::size_t((n + chunk - 1) / chunk), [&](std::size_t c) {
+        const OpenPdf pdf = open_pdf(pdf_path);
+        const std::int64_t begin = std::int64_t(c) * chunk;
+        for (std::int64_t i = begin; i < std::min(n, begin + chunk); ++i)
+            work(pdf, i);
+    });
 }
 
 }  // namespace
@@ -324,7 +309,7 @@ std::vector<QImage> render_pdf_thumbnails(const QString& pdf_path, int max_dim)
         throw std::invalid_argument("render_pdf_thumbnails: max_dim must be positive");
     const int n = open_pdf(pdf_path, true).page_count;
     std::vector<QImage> thumbs(static_cast<std::size_t>(n));
-    for_each_page_parallel(pdf_path, n, [&](const OpenPdf& pdf, long i) {
+    for_each_page_parallel(pdf_path, n, [&](const OpenPdf& pdf, std::int64_t i) {
         thumbs[std::size_t(i)] = render_page(pdf, pdf_path, int(i), 1.0f, max_dim);
     });
     return thumbs;
@@ -335,7 +320,7 @@ std::vector<QImage> _render_pages_by_indices(const QString& pdf_path,
 {
     std::vector<QImage> pages(page_indices.size());
     const float zoom = float(dpi / 72.0);
-    for_each_page_parallel(pdf_path, long(page_indices.size()), [&](const OpenPdf& pdf, long i) {
+    for_each_page_parallel(pdf_path, std::int64_t(page_indices.size()), [&](const OpenPdf& pdf, std::int64_t i) {
         pages[std::size_t(i)] = render_page(pdf, pdf_path, page_indices[std::size_t(i)], zoom);
     });
     return pages;
@@ -346,7 +331,7 @@ void render_pages_each(const QString& pdf_path, const std::vector<int>& page_ind
                        QSize fit_px)
 {
     const float zoom = float(dpi / 72.0);
-    for_each_page_parallel(pdf_path, long(page_indices.size()), [&](const OpenPdf& pdf, long i) {
+    for_each_page_parallel(pdf_path, std::int64_t(page_indices.size()), [&](const OpenPdf& pdf, std::int64_t i) {
         use(std::size_t(i), render_page(pdf, pdf_path, page_indices[std::size_t(i)], zoom, 0, fit_px));
     }, max_workers);
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The operating system's side: the program's own location, printers, and child processes.
+// The operating system's side: the program's own location, the processors it may use, printers,
+// and child processes.
 // Plain C++ without Qt, so the Windows implementation compiles with mingw on any machine.
 // Text is UTF-8 throughout; the Windows implementation converts at the API boundary.
 //
@@ -7,6 +8,7 @@
 // printer look-ups throws: a spooler that cannot be asked counts as having no printers.
 #include <cstddef>
 #include <functional>
+#include <cstdio>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -23,6 +25,52 @@ public:
 
 // Folder holding the running executable (UTF-8), without a trailing separator.
 std::string executable_dir();
+
+// How many threads this process can really run at once, at least 1: the processors in its
+// affinity mask, lowered to a CPU quota where one is set (a Linux cgroup's cpu.max or the
+// Windows job object's hard cap), so a container limited to two processors does not run sixteen
+// busy threads.
+int usable_cpu_count();
+
+// Whether the standard error stream is an interactive terminal (a progress bar may be drawn).
+bool stderr_is_terminal();
+
+// For the command line, whose stderr carries only its own lines: points file descriptor 2 at
+// the null device (where libraries' own notices then go) and returns an unbuffered stream on the
+// original stderr, not inherited by child processes; nullptr, with nothing changed, when that
+// cannot be done.
+std::FILE* divert_stderr_to_null();
+
+// Writes all `size` bytes to the open file descriptor: empty on success, else the system's
+// reason ("No space left on device"), which a buffered writer may lose. POSIX only.
+std::string write_fully(int fd, const char* data, std::size_t size);
+
+// Flushes the open file's data to the disk: empty on success, else the system's reason. POSIX
+// only.
+std::string sync_to_disk(int fd);
+
+// Whether the standard output stream leads anywhere: a windowed program on Windows may have
+// none, and then its lines are better dropped.
+bool stdout_is_open();
+
+// The most memory the process has held resident so far, in kilobytes (0 where unknown).
+long long peak_resident_kb();
+
+// An exclusive lock on a file that cooperating processes take in turn (test processes sharing
+// one print queue). The system releases it when its holder ends, even by a crash.
+class FileLock
+{
+public:
+    // Waits at most timeout_ms for the lock on path (the file is made when missing). Throws
+    // PlatformError when the file cannot be opened or another holder kept the lock throughout.
+    FileLock(const std::string& path, int timeout_ms);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    long long handle_ = -1;   // a file descriptor, or a HANDLE on Windows
+};
 
 // The default printer's name, or nothing when there is none or the spooler cannot be asked.
 std::optional<std::string> default_printer_name();

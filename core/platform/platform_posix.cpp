@@ -6,8 +6,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#ifdef __linux__
+#include <sched.h>
+#endif
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -17,11 +22,14 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -35,6 +43,168 @@ std::string executable_dir()
     if (ec)
         return std::filesystem::current_path(ec).string();
     return exe.parent_path().string();
+}
+
+#ifdef __linux__
+namespace {
+
+// The processors a CPU quota of quota_us per period_us allows, rounded up; 0 for no quota.
+int quota_cpus(double quota_us, double period_us)
+{
+    if (quota_us <= 0 || period_us <= 0)
+        return 0;
+    return std::max(1, int(std::ceil(quota_us / period_us)));
+}
+
+// The tightest CPU quota on the way from the process's cgroup up to the root, in processors;
+// 0 when none is set or the files cannot be read. cgroup v2 keeps "QUOTA PERIOD" (or "max
+// PERIOD") in cpu.max; v1 keeps cpu.cfs_quota_us (-1 for none) and cpu.cfs_period_us.
+int cgroup_cpu_limit()
+{
+    std::ifstream self("/proc/self/cgroup");
+    std::string line, v2_path, v1_path;
+    while (std::getline(self, line)) {
+        // hierarchy-id:controllers:path
+        const std::size_t a = line.find(':'), b = a == std::string::npos ? a : line.find(':', a + 1);
+        if (b == std::string::npos)
+            continue;
+        const std::string controllers = line.substr(a + 1, b - a - 1);
+        const std::string path = line.substr(b + 1);
+        if (line.compare(0, a, "0") == 0 && controllers.empty())
+            v2_path = path;
+        std::stringstream names(controllers);
+        for (std::string name; std::getline(names, name, ',');)
+            if (name == "cpu")
+                v1_path = path;
+    }
+    int limit = 0;
+    auto tighten = [&limit](int cpus) {
+        if (cpus > 0)
+            limit = limit == 0 ? cpus : std::min(limit, cpus);
+    };
+    namespace fs = std::filesystem;
+    if (!v2_path.empty()) {
+        // Inside a container the cgroup's own folder is mounted as the root.
+        for (fs::path dir = fs::path("/sys/fs/cgroup") / fs::path(v2_path).relative_path();;
+             dir = dir.parent_path()) {
+            std::ifstream max(dir / "cpu.max");
+            std::string quota;
+            double period = 0;
+            if (max >> quota >> period && quota != "max")
+                tighten(quota_cpus(std::atof(quota.c_str()), period));
+            if (dir == "/sys/fs/cgroup" || !dir.has_relative_path())
+                break;
+        }
+    }
+    for (const fs::path& base : {fs::path("/sys/fs/cgroup/cpu"), fs::path("/sys/fs/cgroup/cpu,cpuacct")}) {
+        for (const fs::path& dir : {base / fs::path(v1_path).relative_path(), base}) {
+            double quota = 0, period = 0;
+            std::ifstream q(dir / "cpu.cfs_quota_us"), p(dir / "cpu.cfs_period_us");
+            if (!v1_path.empty() && q >> quota && p >> period)
+                tighten(quota_cpus(quota, period));
+        }
+    }
+    return limit;
+}
+
+}  // namespace
+
+int usable_cpu_count()
+{
+    int cpus = 0;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        cpus = CPU_COUNT(&set);
+    if (cpus <= 0)
+        cpus = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int quota = cgroup_cpu_limit();
+    return quota > 0 ? std::min(cpus, quota) : cpus;
+}
+#else
+int usable_cpu_count()
+{
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+#endif
+
+bool stderr_is_terminal()
+{
+    return isatty(STDERR_FILENO) != 0;
+}
+
+std::FILE* divert_stderr_to_null()
+{
+    const int own = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    std::FILE* stream = own >= 0 && null_fd >= 0 ? fdopen(own, "w") : nullptr;
+    if (stream) {
+        std::fflush(stderr);
+        dup2(null_fd, STDERR_FILENO);
+        std::setvbuf(stream, nullptr, _IONBF, 0);
+    } else if (own >= 0) {
+        ::close(own);
+    }
+    if (null_fd >= 0)
+        ::close(null_fd);
+    return stream;
+}
+
+std::string write_fully(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return std::strerror(n < 0 ? errno : ENOSPC);
+        data += n;
+        size -= std::size_t(n);
+    }
+    return {};
+}
+
+std::string sync_to_disk(int fd)
+{
+    return ::fsync(fd) == 0 ? std::string() : std::string(std::strerror(errno));
+}
+
+FileLock::FileLock(const std::string& path, int timeout_ms)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw PlatformError("cannot open " + path + ": " + std::strerror(errno));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::close(fd);
+            throw PlatformError(path + " stayed locked by another process");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    handle_ = fd;
+}
+
+FileLock::~FileLock()
+{
+    ::close(int(handle_));   // releases the lock
+}
+
+bool stdout_is_open()
+{
+    return true;   // a closed output only fails the writes, which are not checked
+}
+
+long long peak_resident_kb()
+{
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0)
+        return 0;
+#ifdef __APPLE__
+    return usage.ru_maxrss / 1024;   // bytes there
+#else
+    return usage.ru_maxrss;
+#endif
 }
 
 namespace {

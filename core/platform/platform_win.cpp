@@ -2,11 +2,25 @@
 
 #include "core/platform/cleanup_list.h"
 
+// Before windows.h: no min/max macros over std::min/std::max, and none of the rarely used APIs.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
+#include <psapi.h>
 #include <winspool.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <stdio.h>
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -116,6 +130,99 @@ std::string executable_dir()
     buf.resize(n);
     const auto slash = buf.find_last_of(L"\\/");
     return to_utf8(slash == std::wstring::npos ? buf : buf.substr(0, slash));
+}
+
+int usable_cpu_count()
+{
+    const int all = int(GetActiveProcessorCount(ALL_PROCESSOR_GROUPS));
+    DWORD_PTR process_mask = 0, system_mask = 0;
+    int cpus = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask))
+        cpus = std::popcount(static_cast<unsigned long long>(process_mask));
+    // A process may span every processor group while its mask shows only the first group's:
+    // when nothing is masked off, every active processor counts.
+    if (cpus <= 0 || process_mask == system_mask)
+        cpus = std::max(1, all);
+    JOBOBJECT_CPU_RATE_CONTROL_INFORMATION rate{};
+    if (QueryInformationJobObject(nullptr, JobObjectCpuRateControlInformation, &rate, sizeof rate,
+                                  nullptr)
+        && (rate.ControlFlags & JOB_OBJECT_CPU_RATE_CONTROL_ENABLE)
+        && (rate.ControlFlags & JOB_OBJECT_CPU_RATE_CONTROL_HARD_CAP) && rate.CpuRate > 0) {
+        // CpuRate is the share of all the machine's processors, in hundredths of a percent.
+        const int capped = std::max(1, int(std::ceil(double(rate.CpuRate) * all / 10000.0)));
+        cpus = std::min(cpus, capped);
+    }
+    return cpus;
+}
+
+bool stderr_is_terminal()
+{
+    return _isatty(_fileno(stderr)) != 0;
+}
+
+std::FILE* divert_stderr_to_null()
+{
+    const int own = _dup(_fileno(stderr));
+    const int null_fd = _open("NUL", _O_WRONLY);
+    std::FILE* stream = own >= 0 && null_fd >= 0 ? _fdopen(own, "w") : nullptr;
+    if (stream) {
+        std::fflush(stderr);
+        _dup2(null_fd, _fileno(stderr));
+        std::setvbuf(stream, nullptr, _IONBF, 0);
+    } else if (own >= 0) {
+        _close(own);
+    }
+    if (null_fd >= 0)
+        _close(null_fd);
+    return stream;
+}
+
+std::string write_fully(int, const char*, std::size_t)
+{
+    return "not available on Windows";   // files there are written through Qt
+}
+
+std::string sync_to_disk(int)
+{
+    return {};
+}
+
+FileLock::FileLock(const std::string& path, int timeout_ms)
+{
+    const HANDLE file = CreateFileW(to_wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        throw PlatformError("cannot open " + path + ": " + last_error_text(GetLastError()));
+    const ULONGLONG deadline = GetTickCount64() + ULONGLONG(std::max(0, timeout_ms));
+    OVERLAPPED at{};
+    while (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+        if (GetTickCount64() > deadline) {
+            CloseHandle(file);
+            throw PlatformError(path + " stayed locked by another process");
+        }
+        Sleep(50);
+    }
+    handle_ = reinterpret_cast<long long>(file);
+}
+
+FileLock::~FileLock()
+{
+    CloseHandle(reinterpret_cast<HANDLE>(handle_));   // releases the lock
+}
+
+bool stdout_is_open()
+{
+    const int fd = _fileno(stdout);
+    return fd >= 0 && _get_osfhandle(fd) >= 0;
+}
+
+long long peak_resident_kb()
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
+        return 0;
+    return static_cast<long long>(counters.PeakWorkingSetSize / 1024);
 }
 
 std::optional<std::string> default_printer_name()

@@ -8,13 +8,9 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
-#include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <utility>
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 namespace vantorel {
 
@@ -223,16 +219,8 @@ bool ReplacingFile::write(const char* data, qint64 size)
         return fail(error_.isEmpty() ? QString("the file is not open") : error_);
 #ifndef _WIN32
     // Straight to the descriptor: QFile reports a full disk as "Unknown error", errno says it.
-    while (size > 0) {
-        const ssize_t n = ::write(file_.handle(), data, std::size_t(size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return fail(qt_error_string(n < 0 ? errno : ENOSPC));
-        data += n;
-        size -= n;
-    }
-    return true;
+    const std::string why = platform::write_fully(file_.handle(), data, std::size_t(size));
+    return why.empty() || fail(QString::fromStdString(why));
 #else
     if (file_.write(data, size) != size)
         return fail(file_.errorString());
@@ -246,8 +234,8 @@ bool ReplacingFile::commit()
         return fail(error_.isEmpty() ? QString("the file is not open") : error_);
 #ifndef _WIN32
     // On disk before the rename, so a crash leaves the old file or the whole new one.
-    if (::fsync(file_.handle()) != 0)
-        return fail(qt_error_string(errno));
+    if (const std::string why = platform::sync_to_disk(file_.handle()); !why.empty())
+        return fail(QString::fromStdString(why));
 #endif
     file_.close();
     if (file_.error() != QFileDevice::NoError)

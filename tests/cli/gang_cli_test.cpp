@@ -61,7 +61,7 @@ TEST_F(GangCli, ListsTheArrangementWithDefaultsAndEffectiveSizes)
     std::vector<std::string> keys;
     for (const auto& [key, value] : layout.items())
         keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"sheet_width_cm", "sheet_height_cm", "pages"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"sheet_width_cm", "sheet_height_cm", "pages", "report"}));
     EXPECT_EQ(layout["sheet_width_cm"], 21.0);
     EXPECT_EQ(layout["sheet_height_cm"], 29.7);
     std::map<int, int> copies;
@@ -88,6 +88,44 @@ TEST_F(GangCli, ListsTheArrangementWithDefaultsAndEffectiveSizes)
         }
     }
     EXPECT_EQ(copies, (std::map<int, int>{{0, 1}, {1, 3}}));
+}
+
+TEST_F(GangCli, ReportsHowWellTheSheetsAreUsed)
+{
+    struct Case
+    {
+        const char* name;
+        const char* designs;
+        int exit_code;
+        json report;
+    };
+    const Case cases[] = {
+        // 6 coasters of 81 cm² on the 20.4 x 29.1 cm of an A4 sheet inside its margins.
+        {"one full sheet", R"([{"image_path": "صور/tall.jpg", "size": "9x9", "copies": 6}])", 0,
+         json::parse(R"({"sheets": 1, "lower_bound": 1, "used_percent": 81.9, "unplaced": []})")},
+        // No two A5 puzzles share an A4 sheet: the bound is the count, not the 26.8 sheets of area.
+        {"one to a sheet", R"([{"image_path": "صور/tall.jpg", "size": "puzzle_a5", "copies": 30}])", 0,
+         json::parse(R"({"sheets": 30, "lower_bound": 30, "used_percent": 52.4, "unplaced": []})")},
+        // The 201st puzzle is past the last sheet: listed, and the job refused.
+        {"past the last sheet",
+         R"([{"image_path": "صور/tall.jpg", "size": "5x5", "copies": 3},
+             {"image_path": "صور/wide logo.png", "size": "14.8x21", "copies": 201}])", 1,
+         json::parse(R"({"sheets": 200, "lower_bound": 200, "used_percent": 52.4,
+                         "unplaced": [{"id": 1, "image_path": "صور/wide logo.png", "copies": 1}]})")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString job = write_job(std::string(R"({"sheet": "a4", "designs": )") + c.designs + "}",
+                                      QString("%1.json").arg(c.name));
+        const CliRun r = run({job, "--layout-json"});
+        EXPECT_EQ(r.exit_code, c.exit_code) << r.err.toStdString();
+        const json layout = json::parse(r.out.toStdString());
+        EXPECT_EQ(layout["report"], c.report);
+        EXPECT_EQ(int(layout["pages"].size()), int(c.report["sheets"]));
+        if (c.exit_code != 0) {
+            EXPECT_TRUE(r.err.contains("do not fit")) << r.err.toStdString();
+        }
+    }
 }
 
 TEST_F(GangCli, RefusesBadJobsAndCommandLines)

@@ -114,8 +114,9 @@ TEST(HelpCli, EveryOptionOfTheContractIsDocumented)
                 continue;
             EXPECT_TRUE(words.contains(option)) << option.toStdString() << " in\n" << r.out.toStdString();
         }
-        if (QString(c.command) == "presets")
+        if (QString(c.command) == "presets") {
             EXPECT_TRUE(words.contains("add") && words.contains("remove"));
+        }
     }
 }
 

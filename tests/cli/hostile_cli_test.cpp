@@ -213,10 +213,11 @@ TEST_F(HostileInput, FailsWithOneLineAndTouchesNothing)
         EXPECT_EQ(r.out, QString());
         EXPECT_TRUE(r.err.section('\n', 0, 0).contains(c.says)) << r.err.toStdString();
         // One line saying why; a wrong command line adds the usage hint after it.
-        if (c.exit_code == 1)
+        if (c.exit_code == 1) {
             EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
-        else
+        } else {
             EXPECT_TRUE(r.err.section('\n', 1, 1).startsWith("usage: vantorel-cli ")) << r.err.toStdString();
+        }
         EXPECT_EQ(read_all(out), previous);
         EXPECT_EQ(read_all(out_png), previous);
         // No temporary file beside them, nor in the temporary folder.
@@ -226,8 +227,9 @@ TEST_F(HostileInput, FailsWithOneLineAndTouchesNothing)
     EXPECT_TRUE(fs::is_character_file(fs::path(device.toStdString())));
     EXPECT_TRUE(fs::is_fifo(fs::path(fifo.toStdString())));
     EXPECT_EQ(read_all(store), damaged);   // a damaged store is never rewritten
-    if (full_disk.ok())
+    if (full_disk.ok()) {
         EXPECT_EQ(read_all(full_disk.file("out.pdf")), previous);
+    }
 }
 
 TEST_F(HostileInput, SuccessLeavesNoRuntimeFolderAndNoLibraryChatter)

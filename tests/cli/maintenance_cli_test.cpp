@@ -38,8 +38,9 @@ TEST(MaintenanceCli, WritesEachPageAsA300DpiPngAndAnA4Pdf)
         const QImage written = reader.read();
         EXPECT_EQ(written.size(), QSize(2480, 3508));
         EXPECT_EQ(written.dotsPerMeterX(), 11811);   // 300 DPI
-        if (!c.expected.isNull())
+        if (!c.expected.isNull()) {
             EXPECT_EQ(to_rgb888(written), c.expected);
+        }
 
         const CliRun to_pdf = run_cli({"maintenance", c.page, "-o", pdf});
         ASSERT_EQ(to_pdf.exit_code, 0) << to_pdf.err.toStdString();
@@ -48,8 +49,9 @@ TEST(MaintenanceCli, WritesEachPageAsA300DpiPngAndAnA4Pdf)
         EXPECT_NEAR(pages[0].width(), A4_W_PT, 0.01);
         EXPECT_NEAR(pages[0].height(), A4_H_PT, 0.01);
         EXPECT_EQ(qpdf_check_problems(pdf), std::nullopt);
-        if (!c.expected.isNull())
+        if (!c.expected.isNull()) {
             EXPECT_EQ(render_pdf_page(pdf, 0, 2480 / A4_W_PT, 3508 / A4_H_PT).copy(0, 0, 2480, 3508), c.expected);
+        }
     }
 }
 

@@ -170,8 +170,9 @@ TEST(Layout, RandomJobsStayInsideAndApart)
         }
         for (const Design& d : designs) {
             const bool fits = design_fits_sheet(d, sheet_w, sheet_h, margin, spacing);
-            if (pages.size() < std::size_t(MAX_SHEETS))
+            if (pages.size() < std::size_t(MAX_SHEETS)) {
                 EXPECT_EQ(copies[d.id], fits ? std::max(0, d.copies) : 0) << "design " << d.id;
+            }
         }
         const std::vector<Page> again = auto_arrange(designs, sheet_w, sheet_h, margin, spacing);
         ASSERT_EQ(again.size(), pages.size());

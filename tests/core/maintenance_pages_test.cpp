@@ -28,9 +28,11 @@ std::optional<std::string> first_difference(const QImage& page, const std::funct
     for (int y = 0; y < page.height(); ++y)
         for (int x = 0; x < page.width(); ++x)
             if (pixel(page, x, y) != expected(x, y))
-                return "(" + std::to_string(x) + ", " + std::to_string(y) + ") has "
-                       + QColor(pixel(page, x, y)).name().toStdString() + ", not "
-                       + QColor(expected(x, y)).name().toStdString();
+                return QString("(%1, %2) has %3, not %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(QColor(pixel(page, x, y)).name(), QColor(expected(x, y)).name())
+                    .toStdString();
     return std::nullopt;
 }
 
@@ -149,7 +151,7 @@ TEST(CalibrationPage, MillimetresLandOnTheRoundedPixel)
 
 TEST(CalibrationPage, RulerTicksAndSquareSitOnTheirComputedPixels)
 {
-    const QImage page = calibration_page("EPSON L805 Series", QDate(2026, 3, 14));
+    const QImage page = calibration_page("SUBLI 805 Series", QDate(2026, 3, 14));
     expect_a4_rgb(page);
 
     // A line across each ruler at the depth that the millimetre ticks reach, one that only the
@@ -199,7 +201,7 @@ TEST(CalibrationPage, NameAndDateChangeOnlyTheirLines)
     const QDate day(2026, 3, 14);
     const QImage page = calibration_page("Vantorel_PDF", day);
     EXPECT_EQ(calibration_page("Vantorel_PDF", day), page);
-    EXPECT_NE(calibration_page("\\\\FRONT-DESK\\EPSON L1800", day), page);
+    EXPECT_NE(calibration_page("\\\\FRONT-DESK\\SUBLI L1800", day), page);
     EXPECT_NE(calibration_page("Vantorel_PDF", day.addDays(1)), page);
     EXPECT_NE(calibration_page("", day), page);
     // A name far too long for its line is shortened, never drawn over the rulers or off the

@@ -16,6 +16,18 @@ using namespace vantorel;
 
 namespace {
 
+// n pages to an A4 sheet at dpi, with the usual margins, spacing and guides.
+NupSheet a4(int n, int dpi)
+{
+    return {.n_per_sheet = n, .sheet_width_cm = 21.0, .sheet_height_cm = 29.7, .dpi = dpi};
+}
+
+NupSheet without_guides(NupSheet nup_sheet)
+{
+    nup_sheet.draw_cut_guides = false;
+    return nup_sheet;
+}
+
 constexpr double A4_W_PT = 595.2756, A4_H_PT = 841.8898;
 
 bool near_colour(QColor a, QColor b, int tol = 2)
@@ -159,14 +171,15 @@ TEST(PdfPages, UnreadableFilesAndPagesOutsideTheDocumentAreErrors)
             EXPECT_TRUE(e.text().contains(c.says)) << e.what();
         }
         EXPECT_THROW(render_pdf_thumbnails(c.path), PdfError);
-        EXPECT_THROW(compose_nup_sheet_for_indices(c.path, {0}, 2, 21.0, 29.7, 20), PdfError);
+        EXPECT_THROW(compose_nup_sheet_for_indices(c.path, {0}, a4(2, 20)), PdfError);
     }
     // Encrypted with an owner password only: anyone may open it, so it is no error.
     const QString owner_only = dir.file("owner only.pdf");
     QProcess qpdf;
     qpdf.start("qpdf", {"--encrypt", "", "owner", "256", "--", good, owner_only});
-    if (qpdf.waitForFinished(30000) && qpdf.exitCode() == 0)
+    if (qpdf.waitForFinished(30000) && qpdf.exitCode() == 0) {
         EXPECT_EQ(get_pdf_page_count(owner_only), 3);
+    }
 
     try {
         _render_pages_by_indices(good, {0, 3}, 20);
@@ -175,7 +188,7 @@ TEST(PdfPages, UnreadableFilesAndPagesOutsideTheDocumentAreErrors)
         EXPECT_TRUE(e.text().contains("page 4")) << e.what();
     }
     EXPECT_THROW(_render_pages_by_indices(good, {-1}, 20), PdfError);
-    EXPECT_THROW(compose_nup_sheet_at_for_pages(good, {0, 1, 7}, 1, 2, 21.0, 29.7, 20), PdfError);
+    EXPECT_THROW(compose_nup_sheet_at_for_pages(good, {0, 1, 7}, 1, a4(2, 20)), PdfError);
 }
 
 TEST(PdfPages, OnlyPagesThePageTreeHoldsAreCounted)
@@ -212,7 +225,7 @@ TEST(NupSheet, AHugePageIsRenderedForItsCellNotForItsSize)
     EXPECT_NEAR(rendered[0].width(), 2 * std::min(g.cell_w, g.cell_h), 2);    // twice the cell
     EXPECT_EQ(rendered[0].width(), rendered[0].height());
     EXPECT_EQ(rendered[1], _render_pages_by_indices(pdf, {1}, 300)[0].size());   // as before
-    const QImage sheet = compose_nup_sheet_for_indices(pdf, {0, 1}, 4, 21.0, 29.7, 300);
+    const QImage sheet = compose_nup_sheet_for_indices(pdf, {0, 1}, a4(4, 300));
     EXPECT_TRUE(near_colour(at(sheet, cell_centre(g, 0)), Qt::blue));
     EXPECT_TRUE(near_colour(at(sheet, cell_centre(g, 1)), Qt::red));
 }
@@ -226,7 +239,7 @@ TEST(NupSheet, FivePagesTwoPerSheetLeaveTheLastSecondCellBlank)
     const int dpi = 40;
     const CellGeometry g = _cell_geometry(2, 21.0, 29.7, dpi, 0.3, 0.2);
     ASSERT_EQ(count_nup_sheets_for_pages(pages, 2), 3);
-    const QImage third = compose_nup_sheet_at_for_pages(pdf, pages, 2, 2, 21.0, 29.7, dpi);
+    const QImage third = compose_nup_sheet_at_for_pages(pdf, pages, 2, a4(2, dpi));
     EXPECT_EQ(third.size(), QSize(g.w_px, g.h_px));
     EXPECT_EQ(third.format(), QImage::Format_RGB888);
     EXPECT_TRUE(near_colour(at(third, cell_centre(g, 0)), fixture_page_colour(4)));
@@ -237,7 +250,7 @@ TEST(NupSheet, FivePagesTwoPerSheetLeaveTheLastSecondCellBlank)
         for (int x = x0 - 1; x < g.w_px; ++x)
             ASSERT_EQ(third.pixelColor(x, y), QColor(Qt::white)) << x << "," << y;
     // Past the end: blank.
-    const QImage past = compose_nup_sheet_at_for_pages(pdf, pages, 3, 2, 21.0, 29.7, dpi);
+    const QImage past = compose_nup_sheet_at_for_pages(pdf, pages, 3, a4(2, dpi));
     EXPECT_EQ(past.size(), third.size());
     for (int y = 0; y < past.height(); ++y)
         for (int x = 0; x < past.width(); ++x)
@@ -251,7 +264,7 @@ TEST(NupSheet, PagesFollowTheListNotTheDocument)
     write_coloured_pdf(pdf, 6);
     const int dpi = 30;
     const CellGeometry g = _cell_geometry(4, 21.0, 29.7, dpi, 0.3, 0.2);
-    const QImage sheet = compose_nup_sheet_at_for_pages(pdf, {4, 0, 2}, 0, 4, 21.0, 29.7, dpi);
+    const QImage sheet = compose_nup_sheet_at_for_pages(pdf, {4, 0, 2}, 0, a4(4, dpi));
     EXPECT_TRUE(near_colour(at(sheet, cell_centre(g, 0)), fixture_page_colour(4)));
     EXPECT_TRUE(near_colour(at(sheet, cell_centre(g, 1)), fixture_page_colour(0)));
     EXPECT_TRUE(near_colour(at(sheet, cell_centre(g, 2)), fixture_page_colour(2)));
@@ -268,7 +281,7 @@ TEST(NupSheet, LandscapePageInATallCellIsCentredInsideItsOutline)
     const QImage rendered = _render_pages_by_indices(pdf, {0}, dpi)[0];
     const int h = int(round_half_even(double(rendered.height()) / rendered.width() * g.cell_w));
     const int top = g.margin_px + (g.cell_h - h) / 2;
-    const QImage sheet = compose_nup_sheet_for_indices(pdf, {0}, 2, 21.0, 29.7, dpi);
+    const QImage sheet = compose_nup_sheet_for_indices(pdf, {0}, a4(2, dpi));
     const int x = g.margin_px + g.cell_w / 2;
     EXPECT_EQ(sheet.pixelColor(x, top - 1), QColor(Qt::white));
     EXPECT_TRUE(near_colour(sheet.pixelColor(x, top), Qt::blue));
@@ -283,7 +296,7 @@ TEST(NupSheet, LandscapePageInATallCellIsCentredInsideItsOutline)
     EXPECT_EQ(sheet.pixelColor(x, g.margin_px + g.cell_h - 2), QColor(Qt::black));
     EXPECT_EQ(sheet.pixelColor(x, g.margin_px + 2), QColor(Qt::white));
     // Without guides the band is paper again.
-    const QImage plain = compose_nup_sheet_for_indices(pdf, {0}, 2, 21.0, 29.7, dpi, 0.3, 0.2, false);
+    const QImage plain = compose_nup_sheet_for_indices(pdf, {0}, without_guides(a4(2, dpi)));
     EXPECT_EQ(plain.pixelColor(x, g.margin_px + 1), QColor(Qt::white));
 }
 
@@ -295,7 +308,8 @@ TEST(NupSheet, CellsOffATinySheetAreClippedNotWritten)
     write_coloured_pdf(pdf, 30);
     std::vector<int> pages(30);
     std::iota(pages.begin(), pages.end(), 0);
-    const QImage sheet = compose_nup_sheet_for_indices(pdf, pages, 30, 0.5, 0.5, 96);
+    const QImage sheet = compose_nup_sheet_for_indices(
+        pdf, pages, {.n_per_sheet = 30, .sheet_width_cm = 0.5, .sheet_height_cm = 0.5, .dpi = 96});
     EXPECT_EQ(sheet.size(), QSize(18, 18));
     EXPECT_EQ(sheet.pixelColor(11, 11), QColor(Qt::black));   // the first cell is all outline
     EXPECT_EQ(sheet.pixelColor(0, 0), QColor(Qt::white));
@@ -308,7 +322,9 @@ TEST(NupSheet, FitRoundsHalvesToEven)
     TempDir dir;
     const QString pdf = dir.file("half.pdf");
     write_fixture_pdf(pdf, {{200, 101, Qt::red}});
-    const QImage sheet = compose_nup_sheet_for_indices(pdf, {0}, 1, 3.53, 10.0, 72, 0.0, 0.0, false);
+    const QImage sheet = compose_nup_sheet_for_indices(
+        pdf, {0}, {.n_per_sheet = 1, .sheet_width_cm = 3.53, .sheet_height_cm = 10.0, .dpi = 72,
+                   .margin_cm = 0.0, .spacing_cm = 0.0, .draw_cut_guides = false});
     ASSERT_EQ(sheet.size(), QSize(100, 283));
     int red_rows = 0;
     for (int y = 0; y < sheet.height(); ++y)
@@ -323,27 +339,27 @@ TEST(NupSequence, ComposesEachSheetOnlyWhenAskedFor)
     TempDir dir;
     const QString pdf = dir.file("lazy.pdf");
     write_coloured_pdf(pdf, 5);
-    EXPECT_FALSE(iter_nup_sheets_for_pages(pdf, {}, 2, 21.0, 29.7, 20)());
+    EXPECT_FALSE(iter_nup_sheets_for_pages(pdf, {}, a4(2, 20))());
 
-    ImageProducer all = iter_nup_sheets_for_pages(pdf, {0, 1, 2, 3, 4}, 2, 21.0, 29.7, 20);
+    ImageProducer all = iter_nup_sheets_for_pages(pdf, {0, 1, 2, 3, 4}, a4(2, 20));
     int n = 0;
     while (std::optional<QImage> sheet = all()) {
-        EXPECT_EQ(*sheet, compose_nup_sheet_at_for_pages(pdf, {0, 1, 2, 3, 4}, n, 2, 21.0, 29.7, 20));
+        EXPECT_EQ(*sheet, compose_nup_sheet_at_for_pages(pdf, {0, 1, 2, 3, 4}, n, a4(2, 20)));
         ++n;
     }
     EXPECT_EQ(n, 3);
 
     // The second sheet names a page that does not exist: a consumer that stops after the
     // first never meets the error; one that goes on meets it there, and the sequence ends.
-    ImageProducer early = iter_nup_sheets_for_pages(pdf, {0, 1, 9, 2}, 2, 21.0, 29.7, 20);
+    ImageProducer early = iter_nup_sheets_for_pages(pdf, {0, 1, 9, 2}, a4(2, 20));
     EXPECT_TRUE(early());
-    ImageProducer failing = iter_nup_sheets_for_pages(pdf, {0, 1, 9, 2}, 2, 21.0, 29.7, 20);
+    ImageProducer failing = iter_nup_sheets_for_pages(pdf, {0, 1, 9, 2}, a4(2, 20));
     EXPECT_TRUE(failing());
     EXPECT_THROW(failing(), PdfError);
     EXPECT_FALSE(failing());
 
     // Each sheet opens the document afresh: nothing is read ahead.
-    ImageProducer reopening = iter_nup_sheets_for_pages(pdf, {0, 1, 2}, 2, 21.0, 29.7, 20);
+    ImageProducer reopening = iter_nup_sheets_for_pages(pdf, {0, 1, 2}, a4(2, 20));
     EXPECT_TRUE(reopening());
     ASSERT_TRUE(QFile::remove(pdf));
     EXPECT_THROW(reopening(), PdfError);

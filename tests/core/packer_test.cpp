@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <random>
 #include <set>
@@ -18,7 +19,7 @@ struct Job
     std::vector<std::tuple<int, int, int>> rects;   // w, h, id
 };
 
-PackResult pack(const Job& job, bool turn = true, long budget = PACKER_DEFAULT_WORK_BUDGET)
+PackResult pack(const Job& job, bool turn = true, std::int64_t budget = PACKER_DEFAULT_WORK_BUDGET)
 {
     RectPacker packer(turn);
     packer.set_work_budget(budget);
@@ -165,7 +166,7 @@ TEST(RectPacker, MixesSheetPatternsToReachTheAreaBound)
         SCOPED_TRACE(testing::Message() << c.coasters << " coasters, " << c.keychains << " keychains");
         Job job{2040, 2910, 200, {}};
         int id = 0;
-        long area = 0;
+        std::int64_t area = 0;
         for (int k = 0; k < c.coasters; ++k, area += 920L * 920)
             job.rects.emplace_back(920, 920, id++);
         for (int k = 0; k < c.keychains; ++k, area += 520L * 520)

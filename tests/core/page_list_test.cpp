@@ -22,7 +22,7 @@ QString not_number(const QString& part) { return "'" + part + "' ليس رقمً
 const QString NOTHING = "لم يتم إدخال أي رقم صفحة";
 }  // namespace
 
-TEST(PageSpec, GrammarAndMessagesOnATwentyPageDocument)
+TEST(PageList, GrammarAndMessagesOnATwentyPageDocument)
 {
     struct Case { const char* name; QString text; std::vector<int> pages_1based; QString error; };
     const Case cases[] = {
@@ -59,7 +59,7 @@ TEST(PageSpec, GrammarAndMessagesOnATwentyPageDocument)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const PageSpecResult r = _parse_page_spec(c.text, 20);
+        const PageList r = _parse_page_spec(c.text, 20);
         EXPECT_EQ(r.error, c.error);
         EXPECT_EQ(r.ok(), c.error.isEmpty());
         std::vector<int> expected;

@@ -175,13 +175,13 @@ TEST(PrinterList, EnumeratedNamesWithTheDefaultsPlace)
     struct Case { const char* name; Names enumerated; std::optional<std::string> default_name;
                   Names names; std::optional<std::size_t> default_index; };
     const Case cases[] = {
-        {"default among them", {"Epson L805", "Vantorel_PDF"}, "Vantorel_PDF", {"Epson L805", "Vantorel_PDF"}, 1},
-        {"connected printer kept as named", {"\\\\FRONT-DESK\\Epson L1800", "Epson L805"}, "\\\\FRONT-DESK\\Epson L1800",
-         {"\\\\FRONT-DESK\\Epson L1800", "Epson L805"}, 0},
+        {"default among them", {"Subli 805", "Vantorel_PDF"}, "Vantorel_PDF", {"Subli 805", "Vantorel_PDF"}, 1},
+        {"connected printer kept as named", {"\\\\FRONT-DESK\\Subli 1800", "Subli 805"}, "\\\\FRONT-DESK\\Subli 1800",
+         {"\\\\FRONT-DESK\\Subli 1800", "Subli 805"}, 0},
         {"no default", {"A", "B"}, std::nullopt, {"A", "B"}, std::nullopt},
         {"default not listed", {"A", "B"}, "C", {"A", "B"}, std::nullopt},
-        {"names are not matched loosely", {"epson l805"}, "Epson L805", {"epson l805"}, std::nullopt},
-        {"enumeration empty, default known", {}, "Epson L805", {"Epson L805"}, 0},
+        {"names are not matched loosely", {"subli 805"}, "Subli 805", {"subli 805"}, std::nullopt},
+        {"enumeration empty, default known", {}, "Subli 805", {"Subli 805"}, 0},
         {"nothing at all", {}, std::nullopt, {}, std::nullopt},
         {"empty default name", {}, "", {}, std::nullopt},
     };
@@ -198,9 +198,9 @@ TEST(WindowsCommandLine, EachElementReadsBackAsOneArgument)
     // What CommandLineToArgvW gives back for each line is the list on the left.
     struct Case { const char* name; std::vector<std::string> argv; std::string line; };
     const Case cases[] = {
-        {"printer preferences", {"C:\\Windows\\system32\\rundll32.exe", "printui.dll,PrintUIEntry", "/e", "/n", "Epson L805 Series"},
-         "C:\\Windows\\system32\\rundll32.exe printui.dll,PrintUIEntry /e /n \"Epson L805 Series\""},
-        {"connected printer", {"/n", "\\\\FRONT-DESK\\Epson L1800"}, "/n \"\\\\FRONT-DESK\\Epson L1800\""},
+        {"printer preferences", {"C:\\Windows\\system32\\rundll32.exe", "printui.dll,PrintUIEntry", "/e", "/n", "Subli 805 Series"},
+         "C:\\Windows\\system32\\rundll32.exe printui.dll,PrintUIEntry /e /n \"Subli 805 Series\""},
+        {"connected printer", {"/n", "\\\\FRONT-DESK\\Subli 1800"}, "/n \"\\\\FRONT-DESK\\Subli 1800\""},
         {"connected, no spaces", {"\\\\srv\\Q"}, "\\\\srv\\Q"},
         {"quotes", {"Shop \"Front\""}, "\"Shop \\\"Front\\\"\""},
         {"backslash before a quote", {"a\\\"b"}, "\"a\\\\\\\"b\""},
@@ -225,8 +225,9 @@ TEST(Printers, ListsTheServersQueuesWithItsDefault)
     const platform::PrinterList list = platform::installed_printers();
     ASSERT_TRUE(list.default_index);
     EXPECT_EQ(list.names.at(*list.default_index), server->printer.toStdString());
-    if (const auto second = test_print_server_second_queue())
+    if (const auto second = test_print_server_second_queue()) {
         EXPECT_NE(std::find(list.names.begin(), list.names.end(), second->printer.toStdString()), list.names.end());
+    }
 }
 
 TEST(Printers, NoServerMeansNoPrinters)

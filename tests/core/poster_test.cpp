@@ -240,9 +240,10 @@ TEST(PosterPreview, FromAnImageInMemoryMatchesTheFile)
         const QImage from_file = generate_poster_preview(path, 21.0, 29.7, 3, 2, 5.0, true);
         EXPECT_EQ(generate_poster_preview_from_image(poster_preview_source(path), 21.0, 29.7, 3, 2, 5.0, true),
                   from_file);
-        if (path == png)   // decoded whole, shrunk inside: the same Lanczos onto the same size
+        if (path == png) {   // decoded whole, shrunk inside: the same Lanczos onto the same size
             EXPECT_EQ(generate_poster_preview_from_image(load_image(path), 21.0, 29.7, 3, 2, 5.0, true),
                       from_file);
+        }
     }
     EXPECT_EQ(poster_preview_source(jpeg).size(), QSize(1200, 800));
     EXPECT_THROW(generate_poster_preview_from_image(QImage(), 21.0, 29.7, 2, 2, 0.0, false), ImageError);

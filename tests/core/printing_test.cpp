@@ -319,8 +319,9 @@ TEST(PrintTool, FailuresSayPrintFailedEndTheToolAndLeaveNoTemporaryFile)
             }
             EXPECT_LT(timer.elapsed(), 10000);
             EXPECT_EQ(tmp.entries(), QStringList());
-            if (QFile::exists(pid_file))
+            if (QFile::exists(pid_file)) {
                 EXPECT_TRUE(process_gone(QString::fromUtf8(read_all(pid_file)))) << "the tool's child still runs";
+            }
         }
     }
     EXPECT_TRUE(QFile::exists(own_pdf));   // the caller's file stays for the caller

@@ -1,6 +1,7 @@
 // The resampler against a plain double-precision Lanczos-3 written out here, and its vector and
 // plain code paths against each other.
 #include "core/image/resample.h"
+#include "core/base/cpu_features.h"
 #include "tests/support/fixtures.h"
 
 #include <QRandomGenerator>
@@ -145,6 +146,32 @@ TEST(Resample, EveryFormatGivesTheSameSamples)
                 ASSERT_EQ(a.pixel(x, y), qRgb(v, v, v)) << x << "," << y;
                 ASSERT_EQ(b.pixel(x, y), qRgb(v, v, v)) << x << "," << y;
             }
+    }
+}
+
+// The AVX2 loops must give exactly the plain loops' bytes: shrinking and enlarging, mirrored,
+// tap counts odd and even, rows whose width is no multiple of the vector width.
+TEST(Resample, VectorLoopsMatchThePlainLoopsBitForBit)
+{
+    if (!avx2_available())
+        GTEST_SKIP() << "no AVX2 on this machine";
+    struct Case { const char* name; QImage::Format format; CropBox box; int w, h; bool mirror; };
+    const Case cases[] = {
+        {"ARGB32 shrunk", QImage::Format_ARGB32, {3.3, 7.9, 150.1, 100.4}, 37, 29, false},
+        {"RGB32 enlarged, mirrored", QImage::Format_RGB32, {0, 0, 173, 121}, 301, 203, true},
+        {"RGB888 shrunk a little", QImage::Format_RGB888, {20.5, 0, 99, 121}, 83, 101, true},
+        {"Grayscale8 narrow", QImage::Format_Grayscale8, {1.25, 2.5, 170, 110}, 7, 95, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage src = noise_image(173, 121, c.format, 23);
+        force_plain_loops(false);
+        const QImage vector = resample(src, c.box, c.w, c.h, c.mirror);
+        force_plain_loops(true);
+        const QImage plain = resample(src, c.box, c.w, c.h, c.mirror);
+        force_plain_loops(false);
+        ASSERT_EQ(vector.format(), plain.format());
+        EXPECT_EQ(vector, plain);
     }
 }
 

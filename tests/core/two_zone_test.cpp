@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 using namespace vantorel;
 
 namespace {
@@ -46,29 +48,26 @@ TEST(ComputeZoneBoxes, SplitsAtTheRoundedLineAndKeepsEveryZoneAPixel)
         const char* name;
         int w, h;
         double ratio;
-        const char* direction;
+        SplitDirection direction;
         QSize size_a;
         QPoint offset_a;
         QSize size_b;
         QPoint offset_b;
     };
     const Case cases[] = {
-        {"vertical halves", 1000, 500, 0.5, "vertical", {500, 500}, {0, 0}, {500, 500}, {500, 0}},
-        {"horizontal halves", 1000, 600, 0.5, "horizontal", {1000, 300}, {0, 0}, {1000, 300}, {0, 300}},
-        {"2.5 rounds down to even", 5, 10, 0.5, "vertical", {2, 10}, {0, 0}, {3, 10}, {2, 0}},
-        {"3.5 rounds up to even", 7, 10, 0.5, "vertical", {4, 10}, {0, 0}, {3, 10}, {4, 0}},
-        {"horizontal 2.5", 10, 5, 0.5, "horizontal", {10, 2}, {0, 0}, {10, 3}, {0, 2}},
-        {"ratio 0 keeps A a pixel", 100, 50, 0.0, "vertical", {1, 50}, {0, 0}, {99, 50}, {1, 0}},
-        {"ratio 1 keeps B a pixel", 100, 50, 1.0, "vertical", {99, 50}, {0, 0}, {1, 50}, {99, 0}},
-        {"ratio 0 horizontal", 50, 100, 0.0, "horizontal", {50, 1}, {0, 0}, {50, 99}, {0, 1}},
-        {"ratio beyond 1", 100, 50, 7.0, "vertical", {99, 50}, {0, 0}, {1, 50}, {99, 0}},
-        {"empty direction is vertical", 1000, 500, 0.3, "", {300, 500}, {0, 0}, {700, 500}, {300, 0}},
-        {"unknown direction is vertical", 1000, 500, 0.3, "diagonal", {300, 500}, {0, 0}, {700, 500}, {300, 0}},
-        {"direction text is exact", 1000, 500, 0.3, "Horizontal", {300, 500}, {0, 0}, {700, 500}, {300, 0}},
+        {"vertical halves", 1000, 500, 0.5, SplitDirection::Vertical, {500, 500}, {0, 0}, {500, 500}, {500, 0}},
+        {"horizontal halves", 1000, 600, 0.5, SplitDirection::Horizontal, {1000, 300}, {0, 0}, {1000, 300}, {0, 300}},
+        {"2.5 rounds down to even", 5, 10, 0.5, SplitDirection::Vertical, {2, 10}, {0, 0}, {3, 10}, {2, 0}},
+        {"3.5 rounds up to even", 7, 10, 0.5, SplitDirection::Vertical, {4, 10}, {0, 0}, {3, 10}, {4, 0}},
+        {"horizontal 2.5", 10, 5, 0.5, SplitDirection::Horizontal, {10, 2}, {0, 0}, {10, 3}, {0, 2}},
+        {"ratio 0 keeps A a pixel", 100, 50, 0.0, SplitDirection::Vertical, {1, 50}, {0, 0}, {99, 50}, {1, 0}},
+        {"ratio 1 keeps B a pixel", 100, 50, 1.0, SplitDirection::Vertical, {99, 50}, {0, 0}, {1, 50}, {99, 0}},
+        {"ratio 0 horizontal", 50, 100, 0.0, SplitDirection::Horizontal, {50, 1}, {0, 0}, {50, 99}, {0, 1}},
+        {"ratio beyond 1", 100, 50, 7.0, SplitDirection::Vertical, {99, 50}, {0, 0}, {1, 50}, {99, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ZoneBoxes b = compute_zone_boxes(c.w, c.h, c.ratio, QString::fromUtf8(c.direction));
+        const ZoneBoxes b = compute_zone_boxes(c.w, c.h, c.ratio, c.direction);
         EXPECT_EQ(b.size_a, c.size_a);
         EXPECT_EQ(b.offset_a, c.offset_a);
         EXPECT_EQ(b.size_b, c.size_b);
@@ -101,7 +100,7 @@ TEST(CropZoomed, FramesTheWorkedExamples)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << " pan " << c.pan_x << "," << c.pan_y);
         const CropBox b = compute_zoom_pan_crop_box(2000, 1000, 500, 500, c.zoom, c.pan_x, c.pan_y);
-        const long left = round_half_even(b.left), top = round_half_even(b.top);
+        const std::int64_t left = round_half_even(b.left), top = round_half_even(b.top);
         EXPECT_EQ(QRect(int(left), int(top), int(round_half_even(b.left + b.width) - left),
                         int(round_half_even(b.top + b.height) - top)),
                   c.box);
@@ -174,7 +173,7 @@ TEST(ComposeSplitImages, PutsZoneAFirstInEitherDirection)
 {
     const QImage a = solid_image(300, 200, Qt::red);
     const QImage b = solid_image(200, 300, Qt::blue, QImage::Format_Grayscale8);   // grey 29
-    const QImage vertical = compose_split_images(a, b, 200, 100, 0.3, "vertical");
+    const QImage vertical = compose_split_images(a, b, 200, 100, 0.3, SplitDirection::Vertical);
     ASSERT_EQ(vertical.size(), QSize(200, 100));
     EXPECT_EQ(vertical.format(), QImage::Format_RGB888);
     EXPECT_EQ(vertical.pixel(59, 50), qRgb(255, 0, 0));
@@ -182,7 +181,7 @@ TEST(ComposeSplitImages, PutsZoneAFirstInEitherDirection)
     EXPECT_TRUE(qRed(grey) == qGreen(grey) && qGreen(grey) == qBlue(grey) && qRed(grey) < 100);
     EXPECT_EQ(vertical.pixel(199, 99), grey);
 
-    const QImage horizontal = compose_split_images(a, b, 200, 100, 0.3, "horizontal");
+    const QImage horizontal = compose_split_images(a, b, 200, 100, 0.3, SplitDirection::Horizontal);
     EXPECT_EQ(horizontal.pixel(100, 29), qRgb(255, 0, 0));
     EXPECT_EQ(horizontal.pixel(100, 30), grey);
 }
@@ -206,8 +205,8 @@ TEST(ComposeSplitImages, SameFramingAtAnyResolution)
     const QImage small = large.scaled(400, 200, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const ZonePan pan{0.3, 0.8};
     const QImage other = solid_image(50, 50, Qt::white);
-    const QImage print = compose_split_images(large, other, 1200, 600, 0.6, "vertical", 1.7, pan);
-    const QImage preview = compose_split_images(small, other, 300, 150, 0.6, "vertical", 1.7, pan);
+    const QImage print = compose_split_images(large, other, 1200, 600, 0.6, SplitDirection::Vertical, 1.7, pan);
+    const QImage preview = compose_split_images(small, other, 300, 150, 0.6, SplitDirection::Vertical, 1.7, pan);
     const QRect p = non_white_rect(print), q = non_white_rect(preview);
     ASSERT_FALSE(q.isEmpty());
     EXPECT_NEAR(p.left() / 4.0, q.left(), 1.5);
@@ -226,7 +225,7 @@ TEST(ComposeSplitZones, ComposesTheFilesAtThePixelRule)
     EXPECT_EQ(canvas.pixel(100, 300), qRgb(255, 0, 0));
     EXPECT_LT(qRed(canvas.pixel(1000, 300)), 10);
     EXPECT_GT(qBlue(canvas.pixel(1000, 300)), 240);
-    EXPECT_EQ(compose_split_zones(a, b, 10.0, 5.0, 0.5, "vertical", 96).size(), QSize(377, 188));
+    EXPECT_EQ(compose_split_zones(a, b, 10.0, 5.0, 0.5, SplitDirection::Vertical, 96).size(), QSize(377, 188));
 }
 
 // JPEGs decode only the part of the photo a zone shows; the canvas is the one the whole decoded
@@ -238,12 +237,12 @@ TEST(ComposeSplitZones, PartialJpegDecodeGivesTheWholeDecodesPixels)
     const QString grey = save_image(coordinate_image(500, 700).convertToFormat(QImage::Format_Grayscale8),
                                     dir.file("grey.jpg"), 90);
     const QImage colour_img = load_image(colour), grey_img = load_image(grey);
-    struct Case { const char* name; double ratio; const char* direction; double zoom_a; ZonePan pan_a;
+    struct Case { const char* name; double ratio; SplitDirection direction; double zoom_a; ZonePan pan_a;
                   double zoom_b; ZonePan pan_b; };
     const Case cases[] = {
-        {"crop to fill, centred", 0.5, "vertical", 1.0, {}, 1.0, {}},
-        {"zoomed in at the far edges", 0.37, "vertical", 3.2, {1.0, 0.0}, 2.5, {0.0, 1.0}},
-        {"fitted with white bands", 0.6, "horizontal", 0.45, {0.2, 0.9}, 0.6, {1.0, 0.3}},
+        {"crop to fill, centred", 0.5, SplitDirection::Vertical, 1.0, {}, 1.0, {}},
+        {"zoomed in at the far edges", 0.37, SplitDirection::Vertical, 3.2, {1.0, 0.0}, 2.5, {0.0, 1.0}},
+        {"fitted with white bands", 0.6, SplitDirection::Horizontal, 0.45, {0.2, 0.9}, 0.6, {1.0, 0.3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,7 +266,7 @@ TEST(ComposeSplitZones, FailsNamingTheUnreadableFile)
     const QString junk = junk_file.fileName();
     // A canvas without room for two zones is refused before any file is read.
     EXPECT_THROW(compose_split_zones(good, good, 0.005, 5.0), VantorelError);
-    EXPECT_THROW(compose_split_zones(good, good, 5.0, 0.005, 0.5, "horizontal"), VantorelError);
+    EXPECT_THROW(compose_split_zones(good, good, 5.0, 0.005, 0.5, SplitDirection::Horizontal), VantorelError);
     for (const auto& [path_a, path_b, named] :
          {std::tuple{missing, good, missing}, std::tuple{good, junk, junk}}) {
         try {

@@ -13,9 +13,6 @@
 
 #ifndef _WIN32
 #include <cups/cups.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -72,19 +69,12 @@ std::optional<TestPrintServer> test_print_server_second_queue()
 PrintCapture::PrintCapture(const TestPrintServer& server, int lock_timeout_ms) : server_(server)
 {
 #ifndef _WIN32
-    const QByteArray lock_path = QFile::encodeName(server.output_dir + "/.capture-lock");
-    lock_fd_ = ::open(lock_path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (lock_fd_ < 0)
-        throw std::runtime_error("PrintCapture: cannot open " + lock_path.toStdString());
-    QElapsedTimer timer;
-    timer.start();
-    while (flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
-        if (timer.elapsed() > lock_timeout_ms) {
-            ::close(lock_fd_);
-            lock_fd_ = -1;
-            throw std::runtime_error("PrintCapture: the print server stayed busy with another test");
-        }
-        QThread::msleep(50);
+    try {
+        lock_ = std::make_unique<platform::FileLock>(
+            QFile::encodeName(server.output_dir + "/.capture-lock").toStdString(), lock_timeout_ms);
+    } catch (const platform::PlatformError& e) {
+        throw std::runtime_error(std::string("PrintCapture: the print server stayed busy with another test (")
+                                 + e.what() + ")");
     }
 #else
     (void)lock_timeout_ms;
@@ -92,13 +82,7 @@ PrintCapture::PrintCapture(const TestPrintServer& server, int lock_timeout_ms) :
     before_ = pdfs_in(server.output_dir);
 }
 
-PrintCapture::~PrintCapture()
-{
-#ifndef _WIN32
-    if (lock_fd_ >= 0)
-        ::close(lock_fd_);   // releases the lock
-#endif
-}
+PrintCapture::~PrintCapture() = default;
 
 QStringList PrintCapture::wait_for_pdfs(int count, int timeout_ms)
 {
@@ -159,6 +143,7 @@ std::vector<QSizeF> pdf_page_sizes_pt(const QString& path)
         fz_page* page = nullptr;
         fz_rect r{};
         fz_var(page);
+        fz_var(i);
         fz_try(ctx)
         {
             page = fz_load_page(ctx, doc, i);

@@ -13,12 +13,15 @@
 // Test processes run in parallel against one server, so a PrintCapture holds a lock on the
 // output folder for its lifetime: hold one around every print that reaches the queue, or its
 // PDF may be taken for another test's.
+#include "core/platform/platform.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,7 +61,7 @@ public:
 private:
     TestPrintServer server_;
     QStringList before_;
-    int lock_fd_ = -1;
+    std::unique_ptr<platform::FileLock> lock_;   // none where no print server runs (Windows)
 };
 
 // Page sizes of a PDF in points (MuPDF's page bounds, rotation applied). Throws

@@ -158,7 +158,7 @@ void MainWindowTwoZoneTest::release_divider_at(double ratio)
     SplitZonePreview* p = ui->split_preview;
     QVERIFY(p->_last_render_size);
     const QSize r = *p->_last_render_size;
-    const bool vertical = p->direction != "horizontal";
+    const bool vertical = p->direction != SplitDirection::Horizontal;
     const double line = vertical ? r.width() * (p->mirror ? 1 - p->split_ratio : p->split_ratio)
                                  : r.height() * p->split_ratio;
     const double target = vertical ? r.width() * (p->mirror ? 1 - ratio : ratio) : r.height() * ratio;
@@ -296,14 +296,14 @@ void MainWindowTwoZoneTest::print_follows_the_preview_framing()
     pick(ui->zone_a_box, image(a, "a.png"));
     pick(ui->zone_b_box, image(solid_image(100, 100, Qt::blue), "b.png"));
     SplitZonePreview* p = ui->split_preview;
-    p->zone_zoom["a"] = 1.0;   // cropped to fill: the green quarter is off to the left
+    p->zone_zoom[Zone::A] = 1.0;   // cropped to fill: the green quarter is off to the left
     p->refresh();
     const std::optional<QImage> centred = w.get_processed_image_high_res();
     QCOMPARE(QColor(centred->pixel(20, 590)), QColor(Qt::red));
     // Pan zone A as far right as it goes (drag far to the right): the green left edge shows.
     const QSize r = *p->_last_render_size;
     drag(p->label, QPointF(r.width() * 0.2, r.height() / 2.0), QPointF(3000, r.height() / 2.0));
-    QCOMPARE(p->zone_pan["a"].x, 0.0);
+    QCOMPARE(p->zone_pan[Zone::A].x, 0.0);
     const std::optional<QImage> panned = w.get_processed_image_high_res();
     QCOMPARE(QColor(panned->pixel(20, 590)), QColor(Qt::green));
     QCOMPARE(QColor(p->label->pixmap().toImage().pixel(5, r.height() / 2)), QColor(Qt::green));
@@ -315,11 +315,11 @@ void MainWindowTwoZoneTest::direction_button_toggles()
     two_zone_on();
     QTest::mouseClick(ui->direction_btn, Qt::LeftButton);
     QCOMPARE(shown(ui->direction_btn->text()), QString("↕️ اتجاه الفاصل: أفقي"));
-    QCOMPARE(w.split_direction, QString("horizontal"));
-    QCOMPARE(ui->split_preview->direction, QString("horizontal"));
+    QCOMPARE(w.split_direction, SplitDirection::Horizontal);
+    QCOMPARE(ui->split_preview->direction, SplitDirection::Horizontal);
     QTest::mouseClick(ui->direction_btn, Qt::LeftButton);
     QCOMPARE(shown(ui->direction_btn->text()), QString("↕️ اتجاه الفاصل: عمودي"));
-    QCOMPARE(ui->split_preview->direction, QString("vertical"));
+    QCOMPARE(ui->split_preview->direction, SplitDirection::Vertical);
 
     // Horizontal: zone A on top, also in the 300 DPI design.
     QTest::mouseClick(ui->direction_btn, Qt::LeftButton);
@@ -376,9 +376,9 @@ void MainWindowTwoZoneTest::switching_modes_keeps_both_designs()
     pick(ui->zone_b_box, image(solid_image(200, 300, Qt::blue), "b.png"));
     QTest::mouseClick(ui->direction_btn, Qt::LeftButton);
     release_divider_at(0.4);
-    ui->split_preview->zoom_in("a");
-    ui->split_preview->zone_pan["b"] = {0.2, 0.7};
-    const double zoom_a = ui->split_preview->zone_zoom["a"];
+    ui->split_preview->zoom_in(Zone::A);
+    ui->split_preview->zone_pan[Zone::B] = {0.2, 0.7};
+    const double zoom_a = ui->split_preview->zone_zoom[Zone::A];
     QCOMPARE(shown(ui->dimensions_label->text()), QString("21.0 × 29.7 سم · 300 DPI"));
     QCOMPARE(w.get_processed_image_high_res()->size(), QSize(2480, 3507));
 
@@ -389,11 +389,11 @@ void MainWindowTwoZoneTest::switching_modes_keeps_both_designs()
         QCOMPARE(w.get_processed_image_high_res()->size(), QSize(3507, 2480));
 
         two_zone_on();
-        QCOMPARE(w.split_direction, QString("horizontal"));
+        QCOMPARE(w.split_direction, SplitDirection::Horizontal);
         QCOMPARE(w.split_ratio, 0.4);
         QCOMPARE(ui->split_preview->split_ratio, 0.4);
-        QCOMPARE(ui->split_preview->zone_zoom["a"], zoom_a);
-        QCOMPARE(ui->split_preview->zone_pan["b"].x, 0.2);
+        QCOMPARE(ui->split_preview->zone_zoom[Zone::A], zoom_a);
+        QCOMPARE(ui->split_preview->zone_pan[Zone::B].x, 0.2);
         QCOMPARE(shown(ui->zone_a_box->label->text()), QString("📁 المنطقة الأولى: a.png"));
         QVERIFY(!ui->split_preview->label->pixmap().isNull());
         QCOMPARE(w.get_processed_image_high_res()->size(), QSize(2480, 3507));
@@ -417,7 +417,7 @@ void MainWindowTwoZoneTest::unreadable_zone_image_leaves_the_zone()
         QCOMPARE(shown(ui->zone_a_box->label->text()), QString("📁 المنطقة الأولى: a.png"));
         QVERIFY(status().startsWith(UNREADABLE));
         QVERIFY(ui->status_label->toolTip().contains(bad));   // the file named in the detail
-        QCOMPARE(ui->split_preview->zone_images["a"].size(), QSize(300, 200));
+        QCOMPARE(ui->split_preview->zone_images[Zone::A].size(), QSize(300, 200));
     }
     pick(ui->zone_b_box, junk.fileName());
     QVERIFY(!w.zone_b_path);
@@ -438,7 +438,6 @@ void MainWindowTwoZoneTest::unreadable_zone_image_leaves_the_zone()
 
 void MainWindowTwoZoneTest::save_writes_the_product_sized_pdf()
 {
-    MainWindow& w = *window;
     two_zone_on();
     pick(ui->zone_a_box, image(solid_image(300, 200, Qt::red), "a.png"));
     pick(ui->zone_b_box, image(solid_image(200, 300, Qt::blue), "b.png"));

@@ -1,6 +1,7 @@
 #include "core/base/errors.h"
 #include "core/pdf/pdf_render.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/print_output.h"
 #include "ui/shared/page_output.h"
 
 #include <QFile>
@@ -73,32 +74,42 @@ void PageOutputTest::cancel_seen_by_the_next_callback()
     QFETCH(int, expected_composed);
     QFETCH(bool, expect_cancelled);
 
-    TempDir dir;
-    const QString path = dir.file("sheets.pdf");
-    {
-        QFile old(path);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("the shop's earlier file");
-    }
-    int composed = 0;
-    PageProgress::test_hook() = [&](PageProgress& p, int written) {
-        if (written == cancel_in_callback)
-            p.dialog()->cancel();
-    };
-    QStringList statuses;
-    const OutputResult r = save_page_job(nullptr, counting_job(total, &composed), path, TEXTS,
-                                         [&](const QString& s) { statuses << s; });
-    PageProgress::test_hook() = {};
+    // The same with a size for every page (pages cut from a roll): page k is k + 1 inches long.
+    for (const bool sized : {false, true}) {
+        TempDir dir;
+        const QString path = dir.file("sheets.pdf");
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("the shop's earlier file");
+        }
+        int composed = 0;
+        PageJob job = counting_job(total, &composed);
+        if (sized)
+            for (int k = 0; k < total; ++k)
+                job.page_sizes.push_back({2.54, 2.54 * (k + 1)});
+        PageProgress::test_hook() = [&](PageProgress& p, int written) {
+            if (written == cancel_in_callback)
+                p.dialog()->cancel();
+        };
+        QStringList statuses;
+        const OutputResult r =
+            save_page_job(nullptr, job, path, TEXTS, [&](const QString& s) { statuses << s; });
+        PageProgress::test_hook() = {};
 
-    QCOMPARE(composed, expected_composed);
-    if (expect_cancelled) {
-        QCOMPARE(int(r.outcome), int(OutputOutcome::Cancelled));
-        QCOMPARE(statuses.last(), QString("save cancelled"));
-        QCOMPARE(read_all(path), QByteArray("the shop's earlier file"));
-    } else {
-        QCOMPARE(int(r.outcome), int(OutputOutcome::Done));
-        QCOMPARE(statuses.last(), QString("saved"));
-        QCOMPARE(get_pdf_page_count(path), total);
+        QCOMPARE(composed, expected_composed);
+        if (expect_cancelled) {
+            QCOMPARE(int(r.outcome), int(OutputOutcome::Cancelled));
+            QCOMPARE(statuses.last(), QString("save cancelled"));
+            QCOMPARE(read_all(path), QByteArray("the shop's earlier file"));
+        } else {
+            QCOMPARE(int(r.outcome), int(OutputOutcome::Done));
+            QCOMPARE(statuses.last(), QString("saved"));
+            QCOMPARE(get_pdf_page_count(path), total);
+            const std::vector<QSizeF> pages = pdf_page_sizes_pt(path);
+            for (int k = 0; k < total; ++k)
+                QVERIFY(std::abs(pages[std::size_t(k)].height() - 72.0 * (sized ? k + 1 : 1)) < 0.01);
+        }
     }
 }
 

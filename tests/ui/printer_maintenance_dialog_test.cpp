@@ -172,7 +172,7 @@ void PrinterMaintenanceDialogTest::a_failing_print_tool_empties_the_status_and_s
 {
     QFETCH(QString, button);
     // Any printer name will do: the tool fails before a spooler is asked.
-    dialog->printer_combo->addItem("\\\\FRONT-DESK\\Epson L1800");
+    dialog->printer_combo->addItem("\\\\FRONT-DESK\\Subli 1800");
     dialog->printer_combo->setCurrentIndex(dialog->printer_combo->count() - 1);
     dialog->sumatra_path = write_tool_script(dir->path(), "أداة فاشلة.sh", "echo 'paper jam' >&2\nexit 1\n");
     dialog->status_label->setText("✅ تم إرسال فحص الفوهات بنجاح!");
@@ -195,14 +195,14 @@ void PrinterMaintenanceDialogTest::preferences_start_with_their_exact_command_da
     QTest::addColumn<QStringList>("command");
     // The test server is a socket, so the pages are those of the local web interface.
 #ifdef _WIN32
-    QTest::newRow("spaces") << "Epson L805 Series" << QStringList{"printui.dll,PrintUIEntry", "/e", "/n", "Epson L805 Series"};
-    QTest::newRow("connected") << "\\\\FRONT-DESK\\Epson \"L1800\""
-                               << QStringList{"printui.dll,PrintUIEntry", "/e", "/n", "\\\\FRONT-DESK\\Epson \"L1800\""};
+    QTest::newRow("spaces") << "Subli 805 Series" << QStringList{"printui.dll,PrintUIEntry", "/e", "/n", "Subli 805 Series"};
+    QTest::newRow("connected") << "\\\\FRONT-DESK\\Subli \"1800\""
+                               << QStringList{"printui.dll,PrintUIEntry", "/e", "/n", "\\\\FRONT-DESK\\Subli \"1800\""};
 #else
     QTest::newRow("queue") << "Vantorel_Aux" << QStringList{"xdg-open", "http://localhost:631/printers/Vantorel_Aux"};
     QTest::newRow("connected, with spaces and quotes")
-        << "\\\\FRONT-DESK\\Epson \"L1800\""
-        << QStringList{"xdg-open", "http://localhost:631/printers/%5C%5CFRONT-DESK%5CEpson%20%22L1800%22"};
+        << "\\\\FRONT-DESK\\Subli \"1800\""
+        << QStringList{"xdg-open", "http://localhost:631/printers/%5C%5CFRONT-DESK%5CSubli%20%221800%22"};
 #endif
 }
 

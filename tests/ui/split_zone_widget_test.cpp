@@ -42,7 +42,7 @@ private:
     // A preview whose render is 600 x 300 (a 20 x 10 cm canvas in a 604 x 404 widget), showing
     // both images, so that a ratio of 0.5 puts the divider at x = 300.
     std::unique_ptr<SplitZonePreview> make_preview(bool mirror = false,
-                                                   const QString& direction = "vertical")
+                                                   SplitDirection direction = SplitDirection::Vertical)
     {
         auto preview = std::make_unique<SplitZonePreview>();
         preview->resize(604, 404);
@@ -50,8 +50,8 @@ private:
         preview->set_canvas_size(20.0, 10.0);
         preview->set_direction(direction);
         preview->set_mirror(mirror);
-        preview->set_zone_image("a", wide_path_);
-        preview->set_zone_image("b", tall_path_);
+        preview->set_zone_image(Zone::A, wide_path_);
+        preview->set_zone_image(Zone::B, tall_path_);
         return preview;
     }
 
@@ -90,17 +90,17 @@ private slots:
     {
         QTest::addColumn<double>("x");
         QTest::addColumn<bool>("handle");
-        QTest::addColumn<QString>("zone");
-        QTest::newRow("left edge of the band") << 292.0 << true << "";
-        QTest::newRow("right edge of the band") << 308.0 << true << "";
-        QTest::newRow("just left of the band") << 291.9 << false << "a";
-        QTest::newRow("just right of the band") << 308.1 << false << "b";
+        QTest::addColumn<Zone>("zone");   // the zone panned, where the press is not on the handle
+        QTest::newRow("left edge of the band") << 292.0 << true << Zone::A;
+        QTest::newRow("right edge of the band") << 308.0 << true << Zone::A;
+        QTest::newRow("just left of the band") << 291.9 << false << Zone::A;
+        QTest::newRow("just right of the band") << 308.1 << false << Zone::B;
     }
     void press_near_the_line_grabs_the_handle()
     {
         QFETCH(double, x);
         QFETCH(bool, handle);
-        QFETCH(QString, zone);
+        QFETCH(Zone, zone);
         auto preview = make_preview();
         QCOMPARE(*preview->_last_render_size, QSize(600, 300));
         QSignalSpy divider(preview.get(), &SplitZonePreview::dividerReleased);
@@ -119,15 +119,15 @@ private slots:
         QCOMPARE(divider.count(), handle ? 1 : 0);
         QCOMPARE(pan.count(), handle ? 0 : 1);
         if (!handle)
-            QCOMPARE(pan.at(0).at(0).toString(), zone);
+            QCOMPARE(pan.at(0).at(0).value<Zone>(), zone);
     }
 
     void mirrored_preview_puts_zone_a_on_the_right()
     {
         auto preview = make_preview(true);
-        QCOMPARE(preview->zone_at(QPointF(450, 150)), QString("a"));
-        QCOMPARE(preview->zone_at(QPointF(150, 150)), QString("b"));
-        QCOMPARE(preview->zone_at(QPointF(601, 150)), QString());
+        QVERIFY(preview->zone_at(QPointF(450, 150)) == Zone::A);
+        QVERIFY(preview->zone_at(QPointF(150, 150)) == Zone::B);
+        QVERIFY(!preview->zone_at(QPointF(601, 150)));
         QSignalSpy released(preview.get(), &SplitZonePreview::dividerReleased);
         drag(preview->label, QPointF(300, 100), QPointF(180, 100));   // 30 % from the left
         QCOMPARE(preview->split_ratio, 0.7);
@@ -158,7 +158,7 @@ private slots:
         QCOMPARE(QColor(shown.pixel(300, 164)).lightness() > 200, true);   // lower grip dot
         QCOMPARE(QColor(shown.pixel(300, 157)), DIVIDER_COLOR);
 
-        preview->set_direction("horizontal");
+        preview->set_direction(SplitDirection::Horizontal);
         const QImage across = preview->label->pixmap().toImage();
         QCOMPARE(QColor(across.pixel(10, 150)), DIVIDER_COLOR);
         QCOMPARE(QColor(across.pixel(590, 150)), DIVIDER_COLOR);
@@ -166,20 +166,20 @@ private slots:
 
     void drags_past_the_edges_stop_at_the_bounds_data()
     {
-        QTest::addColumn<QString>("direction");
+        QTest::addColumn<SplitDirection>("direction");
         QTest::addColumn<bool>("mirror");
         QTest::addColumn<QPointF>("handle");
         QTest::addColumn<QPointF>("beyond");
         QTest::addColumn<double>("ratio");
-        QTest::newRow("left edge") << "vertical" << false << QPointF(300, 150) << QPointF(-80, 150) << 0.05;
-        QTest::newRow("right edge") << "vertical" << false << QPointF(300, 150) << QPointF(900, 150) << 0.95;
-        QTest::newRow("top edge") << "horizontal" << false << QPointF(300, 150) << QPointF(300, -40) << 0.05;
-        QTest::newRow("bottom edge") << "horizontal" << false << QPointF(300, 150) << QPointF(300, 500) << 0.95;
-        QTest::newRow("left edge, mirrored") << "vertical" << true << QPointF(300, 150) << QPointF(-80, 150) << 0.95;
+        QTest::newRow("left edge") << SplitDirection::Vertical << false << QPointF(300, 150) << QPointF(-80, 150) << 0.05;
+        QTest::newRow("right edge") << SplitDirection::Vertical << false << QPointF(300, 150) << QPointF(900, 150) << 0.95;
+        QTest::newRow("top edge") << SplitDirection::Horizontal << false << QPointF(300, 150) << QPointF(300, -40) << 0.05;
+        QTest::newRow("bottom edge") << SplitDirection::Horizontal << false << QPointF(300, 150) << QPointF(300, 500) << 0.95;
+        QTest::newRow("left edge, mirrored") << SplitDirection::Vertical << true << QPointF(300, 150) << QPointF(-80, 150) << 0.95;
     }
     void drags_past_the_edges_stop_at_the_bounds()
     {
-        QFETCH(QString, direction);
+        QFETCH(SplitDirection, direction);
         QFETCH(bool, mirror);
         QFETCH(QPointF, handle);
         QFETCH(QPointF, beyond);
@@ -208,53 +208,53 @@ private slots:
         QFETCH(QPointF, from);
         QFETCH(double, pan_x);
         auto preview = make_preview(mirror);
-        preview->zone_zoom["a"] = 1.0;
+        preview->zone_zoom[Zone::A] = 1.0;
         preview->refresh();
         QSignalSpy released(preview.get(), &SplitZonePreview::zonePanReleased);
         drag(preview->label, from, from + QPointF(30, 25));
-        QCOMPARE(preview->zone_pan["a"].x, pan_x);
-        QCOMPARE(preview->zone_pan["a"].y, 0.5);
+        QCOMPARE(preview->zone_pan[Zone::A].x, pan_x);
+        QCOMPARE(preview->zone_pan[Zone::A].y, 0.5);
         QCOMPARE(released.count(), 1);
-        QCOMPARE(released.at(0).at(0).toString(), QString("a"));
+        QCOMPARE(released.at(0).at(0).value<Zone>(), Zone::A);
 
         // Far beyond the travel the pan stops at its bound.
         drag(preview->label, from, from + QPointF(-5000, 0));
-        QCOMPARE(preview->zone_pan["a"].x, mirror ? 0.0 : 1.0);
+        QCOMPARE(preview->zone_pan[Zone::A].x, mirror ? 0.0 : 1.0);
     }
 
     void zoom_steps_stop_exactly_at_the_limits()
     {
         auto preview = make_preview();
         // A new image shows fitted whole: zone A (300 x 300) with an 800 x 200 image fits at 1/4.
-        const double fit = preview->get_zoom_min("a");
+        const double fit = preview->get_zoom_min(Zone::A);
         QCOMPARE(fit, 0.25);
-        QCOMPARE(preview->zone_zoom["a"], fit);
+        QCOMPARE(preview->zone_zoom[Zone::A], fit);
         for (int i = 0; i < 500; ++i)
-            preview->zoom_in("a");
-        QCOMPARE(preview->zone_zoom["a"], 4.0);
+            preview->zoom_in(Zone::A);
+        QCOMPARE(preview->zone_zoom[Zone::A], 4.0);
         for (int i = 0; i < 500; ++i)
-            preview->zoom_out("a");
-        QCOMPARE(preview->zone_zoom["a"], fit);
+            preview->zoom_out(Zone::A);
+        QCOMPARE(preview->zone_zoom[Zone::A], fit);
 
-        preview->zoom_in("b");
-        const double b_zoom = preview->zone_zoom["b"];
-        QCOMPARE(b_zoom, preview->get_zoom_min("b") + 0.01);
+        preview->zoom_in(Zone::B);
+        const double b_zoom = preview->zone_zoom[Zone::B];
+        QCOMPARE(b_zoom, preview->get_zoom_min(Zone::B) + 0.01);
         // A reset returns to the fit zoom and the centred pan.
-        preview->zone_pan["b"] = {0.1, 0.9};
-        preview->zoom_reset("b");
-        QCOMPARE(preview->zone_zoom["b"], preview->get_zoom_min("b"));
-        QCOMPARE(preview->zone_pan["b"].x, 0.5);
-        QCOMPARE(preview->zone_pan["b"].y, 0.5);
+        preview->zone_pan[Zone::B] = {0.1, 0.9};
+        preview->zoom_reset(Zone::B);
+        QCOMPARE(preview->zone_zoom[Zone::B], preview->get_zoom_min(Zone::B));
+        QCOMPARE(preview->zone_pan[Zone::B].x, 0.5);
+        QCOMPARE(preview->zone_pan[Zone::B].y, 0.5);
     }
 
     void moving_the_divider_only_raises_a_zoom_to_its_new_minimum()
     {
         auto preview = make_preview();
-        QCOMPARE(preview->zone_zoom["a"], 0.25);
+        QCOMPARE(preview->zone_zoom[Zone::A], 0.25);
         preview->set_split_ratio(0.25);   // zone A 150 x 300: the wide image now fits at 1/8
-        QCOMPARE(preview->zone_zoom["a"], 0.25);
+        QCOMPARE(preview->zone_zoom[Zone::A], 0.25);
         preview->set_split_ratio(0.8);    // zone A 480 x 300: its fit zoom rises to 0.4
-        QCOMPARE(preview->zone_zoom["a"], 0.4);
+        QCOMPARE(preview->zone_zoom[Zone::A], 0.4);
     }
 
     void one_image_shows_the_prompt_and_ignores_the_mouse()
@@ -263,7 +263,7 @@ private slots:
         preview.resize(604, 404);
         preview.show();
         preview.set_canvas_size(20, 10);
-        preview.set_zone_image("a", wide_path_);
+        preview.set_zone_image(Zone::A, wide_path_);
         QCOMPARE(preview.label->text(), QString("ارفع صورتين لرؤية المعاينة"));
         QVERIFY(preview.label->pixmap().isNull());
         QVERIFY(!preview._last_render_size);
@@ -272,37 +272,37 @@ private slots:
         for (const QPointF p : {QPointF(300, 150), QPointF(100, 100), QPointF(10, 10)})
             drag(preview.label, p, p + QPointF(40, 0));
         QCOMPARE(preview.split_ratio, 0.5);
-        QCOMPARE(preview.zone_pan["a"].x, 0.5);
+        QCOMPARE(preview.zone_pan[Zone::A].x, 0.5);
         QCOMPARE(divider.count() + pan.count(), 0);
         // Zoom calls still store a value; with nothing rendered the minimum is 1.0.
-        preview.zoom_out("a");
-        QCOMPARE(preview.zone_zoom["a"], 1.0);
-        preview.zoom_in("b");
-        QCOMPARE(preview.zone_zoom["b"], -0.99);
+        preview.zoom_out(Zone::A);
+        QCOMPARE(preview.zone_zoom[Zone::A], 1.0);
+        preview.zoom_in(Zone::B);
+        QCOMPARE(preview.zone_zoom[Zone::B], -0.99);
     }
 
     void keeps_copies_of_at_most_1600_pixels()
     {
         SplitZonePreview preview;
-        preview.set_zone_image("a", big_path_);
-        preview.set_zone_image("b", small_path_);
-        QCOMPARE(preview.zone_images["a"].size(), QSize(1600, 500));
-        QCOMPARE(preview.zone_images["b"].size(), QSize(100, 50));
+        preview.set_zone_image(Zone::A, big_path_);
+        preview.set_zone_image(Zone::B, small_path_);
+        QCOMPARE(preview.zone_images[Zone::A].size(), QSize(1600, 500));
+        QCOMPARE(preview.zone_images[Zone::B].size(), QSize(100, 50));
     }
 
     void an_unreadable_file_leaves_the_zone_as_it_was()
     {
         auto preview = make_preview();
-        preview->zoom_in("a");
-        const double zoom = preview->zone_zoom["a"];
+        preview->zoom_in(Zone::A);
+        const double zoom = preview->zone_zoom[Zone::A];
         QFile junk(dir_.file("junk.png"));
         QVERIFY(junk.open(QIODevice::WriteOnly));
         junk.write("not an image");
         junk.close();
         for (const QString& path : {junk.fileName(), dir_.file("missing.png")}) {
-            QVERIFY_THROWS_EXCEPTION(ImageError, preview->set_zone_image("a", path));
-            QCOMPARE(preview->zone_images["a"].size(), QSize(800, 200));
-            QCOMPARE(preview->zone_zoom["a"], zoom);
+            QVERIFY_THROWS_EXCEPTION(ImageError, preview->set_zone_image(Zone::A, path));
+            QCOMPARE(preview->zone_images[Zone::A].size(), QSize(800, 200));
+            QCOMPARE(preview->zone_zoom[Zone::A], zoom);
             QVERIFY(preview->_last_render_size.has_value());
         }
     }

@@ -29,6 +29,13 @@ private slots:
             QTest::addRow("%s Ctrl+S", name) << int(tool) << QKeySequence("Ctrl+S") << int(K::Warning);
             QTest::addRow("%s Ctrl+P", name) << int(tool) << QKeySequence("Ctrl+P") << int(K::Warning);
         }
+        // The multi-design window adds several images at once.
+        QTest::addRow("multi-layout Ctrl+O") << int(Tool::MultiLayout) << QKeySequence("Ctrl+O")
+                                             << int(K::OpenFiles);
+        QTest::addRow("multi-layout Ctrl+S") << int(Tool::MultiLayout) << QKeySequence("Ctrl+S")
+                                             << int(K::Warning);
+        QTest::addRow("multi-layout Ctrl+P") << int(Tool::MultiLayout) << QKeySequence("Ctrl+P")
+                                             << int(K::Warning);
     }
 
     void shortcuts_reach_the_tool_windows()

@@ -113,6 +113,7 @@ bool read_page_sizes(const std::string& path, PageSizes& sizes, std::string& pro
         fz_page* page = nullptr;
         fz_rect r{};
         fz_var(page);
+        fz_var(i);
         fz_try(ctx)
         {
             page = fz_load_page(ctx, doc, i);

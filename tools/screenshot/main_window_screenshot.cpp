@@ -5,6 +5,7 @@
 // user's own presets are never touched: the window runs on a throw-away user data folder.
 #include "core/store/presets.h"
 #include "tests/support/fixtures.h"
+#include "tools/screenshot/screenshot_run.h"
 #include "tests/support/main_window_widgets.h"
 #include "ui/shared/dialogs.h"
 #include "ui/main/main_window.h"
@@ -12,9 +13,7 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFile>
 #include <QFont>
-#include <QFontDatabase>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -69,25 +68,9 @@ QImage demo_design(const QString& family)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    app.setLayoutDirection(Qt::RightToLeft);
+    ScreenshotRun run(argc, argv, "main_window.png");
+    const QString& family = run.family;
 
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                 : source_dir() + "/docs/main_window.png";
-    const QString font_file = argc > 2 ? QString::fromLocal8Bit(argv[2])
-                                       : _bundle_root() + "/assets/fonts/Cairo-Regular.ttf";
-    QString family = "Cairo";
-    const int id = QFile::exists(font_file) ? QFontDatabase::addApplicationFont(font_file) : -1;
-    if (id >= 0 && !QFontDatabase::applicationFontFamilies(id).isEmpty())
-        family = QFontDatabase::applicationFontFamilies(id).first();
-    else
-        std::fprintf(stderr, "warning: %s not registered; Arabic falls back to another family\n",
-                     qPrintable(font_file));
-    app.setFont(QFont(family, 10));
-
-    ScopedAppData appdata;
-    _init_user_data();
     TempDir dir;
     const QString design = save_image(demo_design(family), dir.file("تصميم كوب.jpg"), 92);
 
@@ -116,10 +99,5 @@ int main(int argc, char** argv)
     dialogs::set_responder({});
     QApplication::processEvents();
 
-    if (!window.grab().save(out)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(out));
-        return 1;
-    }
-    std::printf("%s\n", qPrintable(out));
-    return 0;
+    return run.save(window);
 }

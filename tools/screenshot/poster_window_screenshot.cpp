@@ -6,6 +6,7 @@
 #include "core/store/paths.h"
 #include "core/store/presets.h"
 #include "tests/support/fixtures.h"
+#include "tools/screenshot/screenshot_run.h"
 #include "ui/shared/dialogs.h"
 #include "ui/shared/upload_box.h"
 #include "ui/tools/poster/poster_window.h"
@@ -14,9 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QFile>
 #include <QFont>
-#include <QFontDatabase>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -75,24 +74,9 @@ QImage demo_design(const QString& family)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    app.setLayoutDirection(Qt::RightToLeft);
+    ScreenshotRun run(argc, argv, "poster.png");
+    const QString& family = run.family;
 
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : source_dir() + "/docs/poster.png";
-    const QString font_file = argc > 2 ? QString::fromLocal8Bit(argv[2])
-                                       : _bundle_root() + "/assets/fonts/Cairo-Regular.ttf";
-    QString family = "Cairo";
-    const int id = QFile::exists(font_file) ? QFontDatabase::addApplicationFont(font_file) : -1;
-    if (id >= 0 && !QFontDatabase::applicationFontFamilies(id).isEmpty())
-        family = QFontDatabase::applicationFontFamilies(id).first();
-    else
-        std::fprintf(stderr, "warning: %s not registered; Arabic falls back to another family\n",
-                     qPrintable(font_file));
-    app.setFont(QFont(family, 10));
-
-    ScopedAppData appdata;
-    _init_user_data();
     TempDir dir;
     const QString design = save_image(demo_design(family), dir.file("ليالي المدينة.jpg"), 92);
 
@@ -124,10 +108,5 @@ int main(int argc, char** argv)
     for (int i = 0; i < 3; ++i)
         QApplication::processEvents();
 
-    if (!window.grab().save(out)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(out));
-        return 1;
-    }
-    std::printf("%s (%dx%d)\n", qPrintable(out), window.width(), window.height());
-    return 0;
+    return run.save(window);
 }

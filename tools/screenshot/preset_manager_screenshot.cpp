@@ -5,12 +5,11 @@
 // The user's own presets are never touched: the dialog runs on a throw-away user data folder.
 #include "core/store/presets.h"
 #include "tests/support/fixtures.h"
+#include "tools/screenshot/screenshot_run.h"
 #include "ui/tools/presets/preset_manager_dialog.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFont>
-#include <QFontDatabase>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
@@ -21,25 +20,8 @@ using namespace vantorel;
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    app.setLayoutDirection(Qt::RightToLeft);
+    ScreenshotRun run(argc, argv, "preset_manager.png");
 
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                 : source_dir() + "/docs/preset_manager.png";
-    const QString font_file = argc > 2 ? QString::fromLocal8Bit(argv[2])
-                                       : _bundle_root() + "/assets/fonts/Cairo-Regular.ttf";
-    QString family = "Cairo";
-    const int id = QFile::exists(font_file) ? QFontDatabase::addApplicationFont(font_file) : -1;
-    if (id >= 0 && !QFontDatabase::applicationFontFamilies(id).isEmpty())
-        family = QFontDatabase::applicationFontFamilies(id).first();
-    else
-        std::fprintf(stderr, "warning: %s not registered; Arabic falls back to another family\n",
-                     qPrintable(font_file));
-    app.setFont(QFont(family, 10));
-
-    ScopedAppData appdata;
-    _init_user_data();
 
     PresetManagerDialog dialog;
     dialog.resize(1280, 720);
@@ -57,10 +39,5 @@ int main(int argc, char** argv)
     dialog.table->scrollToItem(dialog.table->item(row, 0), QAbstractItemView::PositionAtCenter);
     QApplication::processEvents();
 
-    if (!dialog.grab().save(out)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(out));
-        return 1;
-    }
-    std::printf("%s\n", qPrintable(out));
-    return 0;
+    return run.save(dialog);
 }

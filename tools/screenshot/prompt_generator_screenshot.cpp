@@ -5,13 +5,12 @@
 // The user's own presets are never touched: the dialog runs on a throw-away user data folder.
 #include "core/store/presets.h"
 #include "tests/support/fixtures.h"
+#include "tools/screenshot/screenshot_run.h"
 #include "ui/tools/prompt/prompt_generator_dialog.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFile>
 #include <QFont>
-#include <QFontDatabase>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -21,25 +20,8 @@ using namespace vantorel;
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    app.setLayoutDirection(Qt::RightToLeft);
+    ScreenshotRun run(argc, argv, "prompt_generator.png");
 
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                 : source_dir() + "/docs/prompt_generator.png";
-    const QString font_file = argc > 2 ? QString::fromLocal8Bit(argv[2])
-                                       : _bundle_root() + "/assets/fonts/Cairo-Regular.ttf";
-    QString family = "Cairo";
-    const int id = QFile::exists(font_file) ? QFontDatabase::addApplicationFont(font_file) : -1;
-    if (id >= 0 && !QFontDatabase::applicationFontFamilies(id).isEmpty())
-        family = QFontDatabase::applicationFontFamilies(id).first();
-    else
-        std::fprintf(stderr, "warning: %s not registered; Arabic falls back to another family\n",
-                     qPrintable(font_file));
-    app.setFont(QFont(family, 10));
-
-    ScopedAppData appdata;
-    _init_user_data();
 
     PromptGeneratorDialog dialog;
     dialog.resize(1280, 900);
@@ -54,10 +36,5 @@ int main(int argc, char** argv)
     dialog.copy_btn->click();
     QApplication::processEvents();
 
-    if (!dialog.grab().save(out)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(out));
-        return 1;
-    }
-    std::printf("%s\n", qPrintable(out));
-    return 0;
+    return run.save(dialog);
 }

@@ -15,6 +15,7 @@
 #include "ui/shared/widgets.h"
 #include "ui/shared/background_work.h"
 #include "ui/shared/bidi.h"
+#include "ui/shared/column_scroll.h"
 #include "ui/shared/keyboard.h"
 #include "ui/shared/operator_messages.h"
 #include "ui/shared/page_output.h"
@@ -81,36 +82,6 @@ public:
 
 private:
     QLayoutItem* current() const { return currentIndex() >= 0 ? itemAt(currentIndex()) : nullptr; }
-};
-
-// The sidebar's card inside a frameless area that scrolls vertically when the window is too
-// short for it: as wide as the card, never scrolled sideways, transparent over the theme.
-class SidebarScroll : public QScrollArea
-{
-public:
-    explicit SidebarScroll(QWidget* parent) : QScrollArea(parent)
-    {
-        setObjectName("sidebarScroll");
-        setFocusPolicy(Qt::NoFocus);   // the controls inside take the focus, not the frame
-        setWidgetResizable(true);
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setStyleSheet("QScrollArea#sidebarScroll, QScrollArea#sidebarScroll > QWidget > QWidget"
-                      " { background: transparent; }");
-        viewport()->setAutoFillBackground(false);
-    }
-    QSize sizeHint() const override { return with_bar(widget() ? widget()->sizeHint() : QSize()); }
-    QSize minimumSizeHint() const override
-    {
-        const QSize inner = widget() ? widget()->minimumSizeHint() : QSize();
-        return with_bar(QSize(inner.width(), std::min(inner.height(), 160)));
-    }
-
-private:
-    QSize with_bar(QSize inner) const
-    {
-        return inner + QSize(verticalScrollBar()->sizeHint().width(), 0);
-    }
 };
 
 // A list as wide as `chars` characters whatever its items, so choosing a long one never widens
@@ -313,7 +284,7 @@ QLayout* MainWindow::_build_sidebar()
     holder_layout->addWidget(card);
     holder_layout->addStretch();
     card->setParent(holder);
-    auto* scroll = new SidebarScroll(centralWidget());
+    auto* scroll = new ColumnScroll("sidebarScroll", centralWidget());
     scroll->setWidget(holder);
     sidebar->addWidget(scroll, 1);
     return sidebar;
@@ -847,9 +818,9 @@ const char* const ZONE_A_CAPTION = "المنطقة الأولى";
 const char* const ZONE_B_CAPTION = "المنطقة الثانية";
 const char* const DIRECTION_PREFIX = "↕️ اتجاه الفاصل: ";
 
-QString zone_caption(const QString& zone)
+QString zone_caption(Zone zone)
 {
-    return QString::fromUtf8(zone == QLatin1String("a") ? ZONE_A_CAPTION : ZONE_B_CAPTION);
+    return QString::fromUtf8(zone == Zone::A ? ZONE_A_CAPTION : ZONE_B_CAPTION);
 }
 
 }  // namespace
@@ -895,9 +866,9 @@ QWidget* MainWindow::_build_split_preview_page()
     page->addWidget(hint);
 
     auto* zoom_row = new QHBoxLayout;
-    zoom_row->addLayout(_build_zone_zoom_controls("a"));
+    zoom_row->addLayout(_build_zone_zoom_controls(Zone::A));
     zoom_row->addStretch();
-    zoom_row->addLayout(_build_zone_zoom_controls("b"));
+    zoom_row->addLayout(_build_zone_zoom_controls(Zone::B));
     page->addLayout(zoom_row);
 
     split_preview = new SplitZonePreview(split_preview_page);
@@ -908,7 +879,7 @@ QWidget* MainWindow::_build_split_preview_page()
     return split_preview_page;
 }
 
-QLayout* MainWindow::_build_zone_zoom_controls(const QString& zone)
+QLayout* MainWindow::_build_zone_zoom_controls(Zone zone)
 {
     auto* row = new QHBoxLayout;
     auto* caption = new QLabel("🔍 " + zone_caption(zone) + ":", split_preview_page);
@@ -948,10 +919,10 @@ void MainWindow::on_two_zone_toggled()
     regenerate_preview();
 }
 
-void MainWindow::on_zone_a_selected(const QString& path) { _on_zone_selected("a", path); }
-void MainWindow::on_zone_b_selected(const QString& path) { _on_zone_selected("b", path); }
+void MainWindow::on_zone_a_selected(const QString& path) { _on_zone_selected(Zone::A, path); }
+void MainWindow::on_zone_b_selected(const QString& path) { _on_zone_selected(Zone::B, path); }
 
-void MainWindow::_on_zone_selected(const QString& zone, const QString& path)
+void MainWindow::_on_zone_selected(Zone zone, const QString& path)
 {
     // The preview reads the file first: one it cannot read leaves the zone as it was.
     try {
@@ -960,7 +931,7 @@ void MainWindow::_on_zone_selected(const QString& zone, const QString& path)
         _report_unreadable_zone_image(e);
         return;
     }
-    const bool is_a = zone == QLatin1String("a");
+    const bool is_a = zone == Zone::A;
     (is_a ? zone_a_path : zone_b_path) = path;
     (is_a ? zone_a_box : zone_b_box)->label->setText("📁 " + zone_caption(zone) + ": " + QFileInfo(path).fileName());
     _remember_image_folder(path);
@@ -970,57 +941,57 @@ void MainWindow::_on_zone_selected(const QString& zone, const QString& path)
     }
     regenerate_preview();
     // A new image settles both zones' fit zoom: the buttons show it from now on.
-    _show_zone_zoom("a");
-    _show_zone_zoom("b");
+    _show_zone_zoom(Zone::A);
+    _show_zone_zoom(Zone::B);
 }
 
 void MainWindow::on_toggle_direction()
 {
-    split_direction = split_direction == QLatin1String("vertical") ? QStringLiteral("horizontal")
-                                                                   : QStringLiteral("vertical");
+    split_direction = split_direction == SplitDirection::Vertical ? SplitDirection::Horizontal
+                                                                  : SplitDirection::Vertical;
     direction_btn->setText(QString::fromUtf8(DIRECTION_PREFIX)
-                           + (split_direction == QLatin1String("horizontal") ? "أفقي" : "عمودي"));
+                           + (split_direction == SplitDirection::Horizontal ? "أفقي" : "عمودي"));
     split_preview->set_direction(split_direction);
     regenerate_preview();
-    _show_zone_zoom("a");
-    _show_zone_zoom("b");
+    _show_zone_zoom(Zone::A);
+    _show_zone_zoom(Zone::B);
 }
 
 void MainWindow::on_divider_released(double ratio)
 {
     split_ratio = ratio;
     regenerate_preview();
-    _show_zone_zoom("a");   // a zoom raised to the zone's new minimum shows at once
-    _show_zone_zoom("b");
+    _show_zone_zoom(Zone::A);   // a zoom raised to the zone's new minimum shows at once
+    _show_zone_zoom(Zone::B);
 }
 
-void MainWindow::on_zone_pan_released(const QString&)
+void MainWindow::on_zone_pan_released(Zone)
 {
     regenerate_preview();
 }
 
-void MainWindow::on_zone_zoom_in(const QString& zone)
+void MainWindow::on_zone_zoom_in(Zone zone)
 {
     split_preview->zoom_in(zone);
     regenerate_preview();
     _show_zone_zoom(zone);
 }
 
-void MainWindow::on_zone_zoom_out(const QString& zone)
+void MainWindow::on_zone_zoom_out(Zone zone)
 {
     split_preview->zoom_out(zone);
     regenerate_preview();
     _show_zone_zoom(zone);
 }
 
-void MainWindow::on_zone_zoom_reset(const QString& zone)
+void MainWindow::on_zone_zoom_reset(Zone zone)
 {
     split_preview->zoom_reset(zone);
     regenerate_preview();
     _show_zone_zoom(zone);
 }
 
-void MainWindow::_show_zone_zoom(const QString& zone)
+void MainWindow::_show_zone_zoom(Zone zone)
 {
     // Before both images are shown the zone's zoom may still be unset (negative): it will be the
     // zone's fit zoom, shown as that.
@@ -1031,10 +1002,10 @@ void MainWindow::_show_zone_zoom(const QString& zone)
 }
 
 std::pair<double, double> MainWindow::_zone_physical_size_cm(double canvas_w_cm, double canvas_h_cm,
-                                                             const QString& zone) const
+                                                             Zone zone) const
 {
-    const bool is_a = zone == QLatin1String("a");
-    if (split_direction == QLatin1String("horizontal")) {
+    const bool is_a = zone == Zone::A;
+    if (split_direction == SplitDirection::Horizontal) {
         const double a_h = canvas_h_cm * split_ratio;
         return {canvas_w_cm, is_a ? a_h : canvas_h_cm - a_h};
     }
@@ -1059,8 +1030,8 @@ void MainWindow::_regenerate_split_preview()
     set_label_text(dimensions_label, dimension_text(width) + " × " + dimension_text(height) + " سم · 300 DPI");
 
     try {
-        const auto [a_w, a_h] = _zone_physical_size_cm(width, height, "a");
-        const auto [b_w, b_h] = _zone_physical_size_cm(width, height, "b");
+        const auto [a_w, a_h] = _zone_physical_size_cm(width, height, Zone::A);
+        const auto [b_w, b_h] = _zone_physical_size_cm(width, height, Zone::B);
         const bool low_resolution = check_resolution_warning(*zone_a_path, a_w, a_h)
                                     || check_resolution_warning(*zone_b_path, b_w, b_h);
         warning_label->setVisible(low_resolution);
@@ -1078,17 +1049,18 @@ std::optional<MainWindow::DesignMaker> MainWindow::_two_zone_design_maker() cons
 {
     if (!zone_a_path || !zone_b_path)
         return std::nullopt;
-    return [a = *zone_a_path, b = *zone_b_path, w = double(*effective_width_cm),
-            h = double(*effective_height_cm), ratio = split_ratio, direction = split_direction,
-            zoom_a = split_preview->zone_zoom.at("a"), pan_a = split_preview->zone_pan.at("a"),
-            zoom_b = split_preview->zone_zoom.at("b"), pan_b = split_preview->zone_pan.at("b"),
+    TwoZoneDesign design;
+    design.path_a = *zone_a_path;
+    design.path_b = *zone_b_path;
+    design.split_ratio = split_ratio;
+    design.direction = split_direction;
+    design.zoom_a = split_preview->zone_zoom.at(Zone::A);
+    design.pan_a = split_preview->zone_pan.at(Zone::A);
+    design.zoom_b = split_preview->zone_zoom.at(Zone::B);
+    design.pan_b = split_preview->zone_pan.at(Zone::B);
+    return [design, w = double(*effective_width_cm), h = double(*effective_height_cm),
             mirror = mirror_checkbox->isChecked()] {
-        QImage design = compose_split_zones(a, b, w, h, ratio, direction, DPI, zoom_a, pan_a,
-                                            zoom_b, pan_b);
-        // The whole transfer is mirrored: with a vertical divider zone A prints on the right.
-        if (mirror)
-            design = design.mirrored(true, false);
-        return design;
+        return two_zone_print_canvas(design, w, h, mirror);
     };
 }
 
@@ -1120,7 +1092,7 @@ void MainWindow::_install_shortcuts()
     add_window_shortcut(this, QKeySequence::Print, when_free(&MainWindow::on_print));
     add_window_shortcut(this, QKeySequence::Save, when_free(&MainWindow::on_save_pdf));
     add_window_shortcut(this, Qt::Key_F1, when_free(&MainWindow::on_open_print_guide));
-    const auto zoom = [this](void (ZoomableImageView::*single)(), void (MainWindow::*zone)(const QString&)) {
+    const auto zoom = [this](void (ZoomableImageView::*single)(), void (MainWindow::*zone)(Zone)) {
         return [this, single, zone] {
             if (busy)
                 return;
@@ -1128,7 +1100,7 @@ void MainWindow::_install_shortcuts()
                 (preview_view->*single)();
                 return;
             }
-            for (const QString z : {QStringLiteral("a"), QStringLiteral("b")})
+            for (const Zone z : ZONES)
                 (this->*zone)(z);
         };
     };

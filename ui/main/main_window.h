@@ -6,6 +6,7 @@
 //
 // The preview is made at 96 DPI on every change; the 300 DPI canvas only when printing or saving,
 // from the source file again, at the size the last preview settled on.
+#include "core/compose/two_zone.h"
 #include "core/store/presets.h"
 #include "ui/tools/registry.h"
 
@@ -73,7 +74,7 @@ public:
     std::optional<QString> zone_a_path;
     std::optional<QString> zone_b_path;
     double split_ratio = 0.5;
-    QString split_direction = QStringLiteral("vertical");
+    SplitDirection split_direction = SplitDirection::Vertical;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -114,7 +115,7 @@ private:
     QPushButton* print_btn = nullptr;
 
     // --- two-zone mode ---
-    std::map<QString, QPushButton*> zone_zoom_btns;   // "a", "b" -> the zone's percentage button
+    std::map<Zone, QPushButton*> zone_zoom_btns;   // the zone's percentage button
 
     QCheckBox* two_zone_checkbox = nullptr;
     QWidget* zone_picker_page = nullptr;     // page 1 of upload_stack
@@ -179,20 +180,20 @@ private:
     // --- two-zone mode ---
     void _build_two_zone_mode();   // the switch, the zone pickers and the split page
     QWidget* _build_split_preview_page();
-    QLayout* _build_zone_zoom_controls(const QString& zone);
+    QLayout* _build_zone_zoom_controls(Zone zone);
     void on_two_zone_toggled();
     void on_zone_a_selected(const QString& path);
     void on_zone_b_selected(const QString& path);
-    void _on_zone_selected(const QString& zone, const QString& path);
+    void _on_zone_selected(Zone zone, const QString& path);
     void on_toggle_direction();
     void on_divider_released(double ratio);
-    void on_zone_pan_released(const QString& zone);
-    void on_zone_zoom_in(const QString& zone);
-    void on_zone_zoom_out(const QString& zone);
-    void on_zone_zoom_reset(const QString& zone);
-    void _show_zone_zoom(const QString& zone);
+    void on_zone_pan_released(Zone zone);
+    void on_zone_zoom_in(Zone zone);
+    void on_zone_zoom_out(Zone zone);
+    void on_zone_zoom_reset(Zone zone);
+    void _show_zone_zoom(Zone zone);
     std::pair<double, double> _zone_physical_size_cm(double canvas_w_cm, double canvas_h_cm,
-                                                     const QString& zone) const;
+                                                     Zone zone) const;
     void _regenerate_split_preview();
     // A zone image that cannot be read: the zone stays as it was, the status line says why.
     void _report_unreadable_zone_image(const std::exception& error);

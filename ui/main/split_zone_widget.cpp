@@ -1,6 +1,7 @@
 #include "ui/main/split_zone_widget.h"
 
 #include "core/image/image_io.h"
+#include "core/image/raster.h"
 #include "core/image/resample.h"
 #include "ui/shared/widgets.h"
 
@@ -11,8 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <tuple>
 
 namespace vantorel {
 
@@ -22,7 +21,6 @@ const QString PROMPT_TEXT = QStringLiteral("ارفع صورتين لرؤية ا�
 constexpr double RATIO_MIN = 0.05;
 constexpr double RATIO_MAX = 0.95;
 constexpr double ZOOM_STEP = 0.01;
-constexpr double MIN_SCALE = 0.000001;
 // Reductions stop before an image gets too small to be worth a level of its own.
 constexpr int REDUCTION_MIN_SIDE = 32;
 
@@ -60,10 +58,10 @@ void _DividerLabel::mousePressEvent(QMouseEvent* event)
         owner_->update_ratio_from_pos(pos);
         return;
     }
-    const QString zone = owner_->zone_at(pos);
-    if (!zone.isEmpty() && owner_->has_zone_image(zone)) {
+    const std::optional<Zone> zone = owner_->zone_at(pos);
+    if (zone && owner_->has_zone_image(*zone)) {
         pan_dragging = true;
-        owner_->begin_zone_pan(zone, pos);
+        owner_->begin_zone_pan(*zone, pos);
     }
 }
 
@@ -76,10 +74,10 @@ void _DividerLabel::mouseMoveEvent(QMouseEvent* event)
     } else if (pan_dragging) {
         owner_->update_zone_pan(pos);
     } else if (owner_->is_on_handle(pos)) {
-        setCursor(owner_->direction == QLatin1String("horizontal") ? Qt::SplitVCursor
-                                                                    : Qt::SplitHCursor);
-    } else if (const QString zone = owner_->zone_at(pos);
-               !zone.isEmpty() && owner_->has_zone_image(zone)) {
+        setCursor(owner_->direction == SplitDirection::Horizontal ? Qt::SplitVCursor
+                                                                  : Qt::SplitHCursor);
+    } else if (const std::optional<Zone> zone = owner_->zone_at(pos);
+               zone && owner_->has_zone_image(*zone)) {
         setCursor(Qt::OpenHandCursor);
     } else {
         setCursor(Qt::ArrowCursor);
@@ -94,9 +92,10 @@ void _DividerLabel::mouseReleaseEvent(QMouseEvent* event)
         emit owner_->dividerReleased(owner_->split_ratio);
     } else if (pan_dragging) {
         pan_dragging = false;
-        const QString zone = owner_->_pan_drag ? owner_->_pan_drag->zone : QString();
+        const auto drag = owner_->_pan_drag;
         owner_->_pan_drag.reset();
-        emit owner_->zonePanReleased(zone);
+        if (drag)
+            emit owner_->zonePanReleased(drag->zone);
     }
 }
 
@@ -104,7 +103,7 @@ void _DividerLabel::mouseReleaseEvent(QMouseEvent* event)
 
 SplitZonePreview::SplitZonePreview(QWidget* parent) : QWidget(parent)
 {
-    for (const QString zone : {QStringLiteral("a"), QStringLiteral("b")}) {
+    for (const Zone zone : ZONES) {
         zone_images[zone] = QImage();
         zone_zoom[zone] = -1.0;
         zone_pan[zone] = ZonePan{};
@@ -117,13 +116,13 @@ SplitZonePreview::SplitZonePreview(QWidget* parent) : QWidget(parent)
     refresh();
 }
 
-bool SplitZonePreview::has_zone_image(const QString& zone) const
+bool SplitZonePreview::has_zone_image(Zone zone) const
 {
     const auto it = zone_images.find(zone);
     return it != zone_images.end() && !it->second.isNull();
 }
 
-void SplitZonePreview::set_zone_image(const QString& zone, const QString& path)
+void SplitZonePreview::set_zone_image(Zone zone, const QString& path)
 {
     // Everything that can fail happens before the zone changes.
     const QSize target = bounded_size(read_image_size(path), PREVIEW_CACHE_MAX_SIDE);
@@ -163,7 +162,7 @@ void SplitZonePreview::set_canvas_size(double width_cm, double height_cm)
     refresh();
 }
 
-void SplitZonePreview::set_direction(const QString& new_direction)
+void SplitZonePreview::set_direction(SplitDirection new_direction)
 {
     direction = new_direction;
     refresh();
@@ -181,27 +180,27 @@ void SplitZonePreview::set_split_ratio(double ratio)
     refresh();
 }
 
-void SplitZonePreview::zoom_in(const QString& zone)
+void SplitZonePreview::zoom_in(Zone zone)
 {
     // An unset (negative) zoom stays negative and is resolved at the next render.
     zone_zoom[zone] = std::min(zone_zoom[zone] + ZOOM_STEP, ZOOM_MAX);
     refresh();
 }
 
-void SplitZonePreview::zoom_out(const QString& zone)
+void SplitZonePreview::zoom_out(Zone zone)
 {
     zone_zoom[zone] = std::max(zone_zoom[zone] - ZOOM_STEP, get_zoom_min(zone));
     refresh();
 }
 
-void SplitZonePreview::zoom_reset(const QString& zone)
+void SplitZonePreview::zoom_reset(Zone zone)
 {
     zone_zoom[zone] = -1.0;
     zone_pan[zone] = ZonePan{};
     refresh();
 }
 
-double SplitZonePreview::get_zoom_min(const QString& zone, std::optional<QSize> render) const
+double SplitZonePreview::get_zoom_min(Zone zone, std::optional<QSize> render) const
 {
     if (!has_zone_image(zone))
         return 1.0;
@@ -211,7 +210,7 @@ double SplitZonePreview::get_zoom_min(const QString& zone, std::optional<QSize> 
         return 1.0;
     const ZoneBoxes boxes =
         compute_zone_boxes(render->width(), render->height(), split_ratio, direction);
-    const QSize size = zone == QLatin1String("a") ? boxes.size_a : boxes.size_b;
+    const QSize size = boxes.size(zone);
     if (size.width() <= 0 || size.height() <= 0)
         return 1.0;
     const QImage& img = zone_images.at(zone);
@@ -234,13 +233,11 @@ QSize SplitZonePreview::render_size() const
     return {std::max(w, 50), std::max(h, 50)};
 }
 
-const QImage& SplitZonePreview::source_for(const QString& zone, QSize zone_size, double zoom) const
+const QImage& SplitZonePreview::source_for(Zone zone, QSize zone_size, double zoom) const
 {
     const QImage& copy = zone_images.at(zone);
-    const double scale = std::max(
-        std::max(double(zone_size.width()) / copy.width(), double(zone_size.height()) / copy.height())
-            * zoom,
-        MIN_SCALE);
+    const double scale =
+        zone_image_scale(copy.width(), copy.height(), zone_size.width(), zone_size.height(), zoom);
     const double shown_w = copy.width() * scale, shown_h = copy.height() * scale;
     const QImage* best = &copy;
     for (const QImage& level : reductions_.at(zone)) {
@@ -251,7 +248,7 @@ const QImage& SplitZonePreview::source_for(const QString& zone, QSize zone_size,
     return *best;
 }
 
-const QImage& SplitZonePreview::resized_part(const QString& zone, const QImage& source,
+const QImage& SplitZonePreview::resized_part(Zone zone, const QImage& source,
                                              const ZoneFraming& framing)
 {
     ResizedPart& cached = parts_[zone];
@@ -270,27 +267,23 @@ QImage SplitZonePreview::compose(QSize render)
     const ZoneBoxes boxes = compute_zone_boxes(render.width(), render.height(), split_ratio, direction);
     QImage canvas(render, QImage::Format_RGB888);
     canvas.fill(Qt::white);
-    for (const auto& [zone, size, offset] : {std::tuple{QStringLiteral("a"), boxes.size_a, boxes.offset_a},
-                                             std::tuple{QStringLiteral("b"), boxes.size_b, boxes.offset_b}}) {
+    for (const Zone zone : ZONES) {
+        const QSize size = boxes.size(zone);
+        const QPoint offset = boxes.offset(zone);
         const double zoom = zone_zoom[zone];
         const ZonePan pan = zone_pan[zone];
         const QImage& source = source_for(zone, size, zoom);   // RGB888, like the kept copy
         const ZoneFraming framing = compute_zone_framing(source.width(), source.height(), size.width(),
                                                          size.height(), zoom, pan.x, pan.y);
         const QImage& part = resized_part(zone, source, framing);
-        const QPoint at = offset + framing.offset;
-        const QRect target = QRect(at, part.size()).intersected(QRect(offset, size));
-        for (int y = target.top(); y <= target.bottom(); ++y)
-            std::memcpy(canvas.scanLine(y) + std::size_t(target.left()) * 3,
-                        part.constScanLine(y - at.y()) + std::size_t(target.left() - at.x()) * 3,
-                        std::size_t(target.width()) * 3);
+        paste(canvas, part, offset + framing.offset, QRect(offset, size));
     }
     return canvas;
 }
 
 void SplitZonePreview::refresh()
 {
-    if (!has_zone_image("a") || !has_zone_image("b")) {
+    if (!has_zone_image(Zone::A) || !has_zone_image(Zone::B)) {
         _last_render_size.reset();
         label->setPixmap(QPixmap());
         label->setText(PROMPT_TEXT);
@@ -298,7 +291,7 @@ void SplitZonePreview::refresh()
         return;
     }
     const QSize render = render_size();
-    for (const QString zone : {QStringLiteral("a"), QStringLiteral("b")}) {
+    for (const Zone zone : ZONES) {
         // A zoom is raised to a new minimum, never lowered to it.
         const double zmin = get_zoom_min(zone, render);
         double& zoom = zone_zoom[zone];
@@ -319,9 +312,9 @@ void SplitZonePreview::refresh()
     _last_render_size = render;
 }
 
-long SplitZonePreview::divider_position(QSize render) const
+std::int64_t SplitZonePreview::divider_position(QSize render) const
 {
-    if (direction == QLatin1String("horizontal"))
+    if (direction == SplitDirection::Horizontal)
         return round_half_even(render.height() * split_ratio);   // mirroring does not move it
     return round_half_even(render.width() * (mirror ? 1.0 - split_ratio : split_ratio));
 }
@@ -330,9 +323,9 @@ void SplitZonePreview::draw_overlay(QPixmap& pixmap) const
 {
     const int w = pixmap.width(), h = pixmap.height();
     const double half = HANDLE_THICKNESS_PX / 2.0;
-    const long d = divider_position(pixmap.size());
+    const std::int64_t d = divider_position(pixmap.size());
     QPainter painter(&pixmap);
-    const bool horizontal = direction == QLatin1String("horizontal");
+    const bool horizontal = direction == SplitDirection::Horizontal;
     if (horizontal) {
         painter.fillRect(QRect(0, int(round_half_even(d - half)), w, HANDLE_THICKNESS_PX),
                          HANDLE_COLOR);
@@ -367,12 +360,12 @@ bool SplitZonePreview::is_on_handle(QPointF pos) const
     const QSize r = *_last_render_size;
     const double d = double(divider_position(r));
     // 17 px wide with both edges included: one more than the drawn bar.
-    if (direction == QLatin1String("horizontal"))
+    if (direction == SplitDirection::Horizontal)
         return std::abs(pos.y() - d) <= HANDLE_THICKNESS_PX / 2.0 && 0 <= pos.x() && pos.x() <= r.width();
     return std::abs(pos.x() - d) <= HANDLE_THICKNESS_PX / 2.0 && 0 <= pos.y() && pos.y() <= r.height();
 }
 
-QString SplitZonePreview::zone_at(QPointF pos) const
+std::optional<Zone> SplitZonePreview::zone_at(QPointF pos) const
 {
     if (!_last_render_size)
         return {};
@@ -380,10 +373,10 @@ QString SplitZonePreview::zone_at(QPointF pos) const
     if (pos.x() < 0 || pos.x() > r.width() || pos.y() < 0 || pos.y() > r.height())
         return {};
     const double d = double(divider_position(r));
-    if (direction == QLatin1String("horizontal"))
-        return pos.y() < d ? QStringLiteral("a") : QStringLiteral("b");
+    if (direction == SplitDirection::Horizontal)
+        return pos.y() < d ? Zone::A : Zone::B;
     const bool left = pos.x() < d;
-    return left != mirror ? QStringLiteral("a") : QStringLiteral("b");
+    return left != mirror ? Zone::A : Zone::B;
 }
 
 void SplitZonePreview::update_ratio_from_pos(QPointF pos)
@@ -392,7 +385,7 @@ void SplitZonePreview::update_ratio_from_pos(QPointF pos)
         return;
     const QSize r = *_last_render_size;
     double ratio;
-    if (direction == QLatin1String("horizontal")) {
+    if (direction == SplitDirection::Horizontal) {
         ratio = pos.y() / r.height();
     } else {
         ratio = pos.x() / r.width();
@@ -402,7 +395,7 @@ void SplitZonePreview::update_ratio_from_pos(QPointF pos)
     set_split_ratio(ratio);
 }
 
-void SplitZonePreview::begin_zone_pan(const QString& zone, QPointF pos)
+void SplitZonePreview::begin_zone_pan(Zone zone, QPointF pos)
 {
     _pan_drag = PanDrag{zone, pos, zone_pan[zone]};
 }
@@ -411,14 +404,14 @@ void SplitZonePreview::update_zone_pan(QPointF pos)
 {
     if (!_pan_drag || !_last_render_size || !has_zone_image(_pan_drag->zone))
         return;
-    const QString& zone = _pan_drag->zone;
+    const Zone zone = _pan_drag->zone;
     const QSize r = *_last_render_size;
     const ZoneBoxes boxes = compute_zone_boxes(r.width(), r.height(), split_ratio, direction);
-    const QSize size = zone == QLatin1String("a") ? boxes.size_a : boxes.size_b;
+    const QSize size = boxes.size(zone);
     const double zone_w = size.width(), zone_h = size.height();
     const QImage& img = zone_images.at(zone);
-    const double scale = std::max(
-        std::max(zone_w / img.width(), zone_h / img.height()) * zone_zoom[zone], MIN_SCALE);
+    const double scale =
+        zone_image_scale(img.width(), img.height(), size.width(), size.height(), zone_zoom[zone]);
     const double scaled_w = img.width() * scale, scaled_h = img.height() * scale;
 
     double dx = pos.x() - _pan_drag->start.x();

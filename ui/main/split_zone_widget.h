@@ -14,6 +14,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <vector>
@@ -60,30 +61,30 @@ public:
     // Reads the file and keeps a copy of at most PREVIEW_CACHE_MAX_SIDE a side; the zone's zoom
     // becomes unset (the next render fits the whole image), its pan stays. Throws ImageError for
     // an unreadable file and then leaves the zone as it was.
-    void set_zone_image(const QString& zone, const QString& path);
+    void set_zone_image(Zone zone, const QString& path);
     void set_canvas_size(double width_cm, double height_cm);
-    void set_direction(const QString& direction);
+    void set_direction(SplitDirection direction);
     void set_mirror(bool mirror);
     void set_split_ratio(double ratio);   // bounded to 0.05..0.95
 
     // Steps of 0.01, up to ZOOM_MAX and down to the zone's fit zoom; reset returns to the fit
     // zoom and the centred pan.
-    void zoom_in(const QString& zone);
-    void zoom_out(const QString& zone);
-    void zoom_reset(const QString& zone);
+    void zoom_in(Zone zone);
+    void zoom_out(Zone zone);
+    void zoom_reset(Zone zone);
     // The zoom (relative to crop to fill) at which the whole image just fits inside the zone, at
     // render_size or else the last render; 1.0 when there is no image or no render.
-    double get_zoom_min(const QString& zone, std::optional<QSize> render_size = std::nullopt) const;
+    double get_zoom_min(Zone zone, std::optional<QSize> render_size = std::nullopt) const;
 
     void refresh();
 
     // Hit tests and drag steps, in label (canvas) coordinates.
     bool is_on_handle(QPointF pos) const;
-    QString zone_at(QPointF pos) const;   // "a", "b", or empty outside the canvas / no render
+    std::optional<Zone> zone_at(QPointF pos) const;   // none outside the canvas or without a render
     void update_ratio_from_pos(QPointF pos);
-    void begin_zone_pan(const QString& zone, QPointF pos);
+    void begin_zone_pan(Zone zone, QPointF pos);
     void update_zone_pan(QPointF pos);
-    bool has_zone_image(const QString& zone) const;
+    bool has_zone_image(Zone zone) const;
 
     // The canvas size in pixels that fits the widget's current size.
     QSize render_size() const;
@@ -91,18 +92,18 @@ public:
     // The design's state; the main window reads zone_zoom and zone_pan to compose for print.
     double canvas_w_cm = 10.0;
     double canvas_h_cm = 10.0;
-    QString direction = QStringLiteral("vertical");
+    SplitDirection direction = SplitDirection::Vertical;
     double split_ratio = 0.5;
     bool mirror = false;
-    std::map<QString, QImage> zone_images;   // the kept copies; a null image is no image
-    std::map<QString, double> zone_zoom;     // negative: unset, resolved to the fit zoom
-    std::map<QString, ZonePan> zone_pan;
+    std::map<Zone, QImage> zone_images;     // the kept copies; a null image is no image
+    std::map<Zone, double> zone_zoom;       // negative: unset, resolved to the fit zoom
+    std::map<Zone, ZonePan> zone_pan;
     std::optional<QSize> _last_render_size;   // absent while fewer than two images are set
     _DividerLabel* label = nullptr;
 
 signals:
     void dividerReleased(double ratio);
-    void zonePanReleased(const QString& zone);
+    void zonePanReleased(vantorel::Zone zone);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -110,7 +111,7 @@ protected:
 private:
     struct PanDrag
     {
-        QString zone;
+        Zone zone;
         QPointF start;
         ZonePan pan_at_start;
     };
@@ -118,15 +119,15 @@ private:
 
     // The line's position on the rendered canvas: x for a vertical divider (where mirroring
     // moves it), y for a horizontal one.
-    long divider_position(QSize render) const;
+    std::int64_t divider_position(QSize render) const;
     // The copy to compose a zone from: the kept copy, or the smallest of its reductions that is
     // still at least as large as the image appears on screen, so that a drag costs what the
     // screen shows rather than what the copy holds.
-    const QImage& source_for(const QString& zone, QSize zone_size, double zoom) const;
+    const QImage& source_for(Zone zone, QSize zone_size, double zoom) const;
     // The zone's source window resized as `framing` says, reused while the source, the window
     // and the size stay the same: the zone not being dragged, or an image whose on-screen size
     // does not change while the divider moves.
-    const QImage& resized_part(const QString& zone, const QImage& source, const ZoneFraming& framing);
+    const QImage& resized_part(Zone zone, const QImage& source, const ZoneFraming& framing);
     // compose_split_images over the two zones, with their resized parts reused where possible.
     QImage compose(QSize render);
     void draw_overlay(QPixmap& pixmap) const;
@@ -141,8 +142,8 @@ private:
 
     std::optional<PanDrag> _pan_drag;
     // Per zone: the copy reduced by steps of the square root of two, largest first.
-    std::map<QString, std::vector<QImage>> reductions_;
-    std::map<QString, ResizedPart> parts_;
+    std::map<Zone, std::vector<QImage>> reductions_;
+    std::map<Zone, ResizedPart> parts_;
 };
 
 }  // namespace vantorel

@@ -10,6 +10,8 @@
 #include <QProgressDialog>
 #include <QTemporaryFile>
 
+#include <stdexcept>
+
 namespace vantorel {
 
 namespace {
@@ -114,6 +116,30 @@ BusyGuard::~BusyGuard()
 
 namespace {
 
+// The pages paired with their sizes in order, for the writer of pages of their own sizes.
+SizedPageProducer with_sizes(ImageProducer pages, std::vector<PageSize> sizes)
+{
+    return [pages = std::move(pages), sizes = std::move(sizes),
+            next = std::size_t(0)]() mutable -> std::optional<SizedPage> {
+        std::optional<QImage> image = pages();
+        if (!image)
+            return std::nullopt;
+        if (next >= sizes.size())
+            throw std::logic_error("page job: more pages than page sizes");
+        const PageSize size = sizes[next++];
+        return SizedPage{std::move(*image), size.width_cm, size.height_cm};
+    };
+}
+
+void export_job_pages(const ImageProducer& pages, const PageJob& job, const QString& path,
+                      const ProgressCallback& progress_callback)
+{
+    if (job.page_sizes.empty())
+        export_multi_page_pdf(pages, job.width_cm, job.height_cm, path, progress_callback);
+    else
+        export_sized_pages_pdf(with_sizes(pages, job.page_sizes), path, progress_callback);
+}
+
 // Runs the writer over the job's pages: through the progress dialog when there is more than one
 // page, else with one pass of pending events so the progress text is painted first.
 void write_pages(QWidget* parent, const PageJob& job, const QString& path,
@@ -122,11 +148,11 @@ void write_pages(QWidget* parent, const PageJob& job, const QString& path,
     if (job.total_pages > 1) {
         progress.emplace(parent, progress_text, job.total_pages);
         PageProgress& p = *progress;
-        export_multi_page_pdf(p.cancelled_iter(job.pages), job.width_cm, job.height_cm, path,
-                              [&p](int written) { p.update_progress(written); });
+        export_job_pages(p.cancelled_iter(job.pages), job, path,
+                         [&p](int written) { p.update_progress(written); });
     } else {
         QCoreApplication::processEvents();
-        export_multi_page_pdf(job.pages, job.width_cm, job.height_cm, path);
+        export_job_pages(job.pages, job, path, {});
     }
 }
 
@@ -155,10 +181,10 @@ OutputResult print_page_job(QWidget* parent, const PageJob& job, const QString& 
         }
         print_pdf(pdf.path, sumatra_path, printer_name);
         set_status(texts.print_done);
-        return {OutputOutcome::Done, texts.print_done, {}};
+        return {OutputOutcome::Done, texts.print_done, {}, {}};
     } catch (const OutputCancelled&) {
         set_status(texts.print_cancelled);
-        return {OutputOutcome::Cancelled, texts.print_cancelled, {}};
+        return {OutputOutcome::Cancelled, texts.print_cancelled, {}, {}};
     } catch (const std::exception& e) {
         OutputResult r = failed(texts.print_error_prefix, e);
         set_status(r.status_text);
@@ -175,10 +201,10 @@ OutputResult save_page_job(QWidget* parent, const PageJob& job, const QString& p
         set_status(texts.save_progress);
         write_pages(parent, job, path, texts.save_progress, progress);
         set_status(texts.save_done);
-        return {OutputOutcome::Done, texts.save_done, {}};
+        return {OutputOutcome::Done, texts.save_done, {}, {}};
     } catch (const OutputCancelled&) {
         set_status(texts.save_cancelled);
-        return {OutputOutcome::Cancelled, texts.save_cancelled, {}};
+        return {OutputOutcome::Cancelled, texts.save_cancelled, {}, {}};
     } catch (const std::exception& e) {
         OutputResult r = failed(texts.save_error_prefix, e);
         set_status(r.status_text);

@@ -17,6 +17,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <vector>
 
 
 class QWidget;
@@ -84,13 +85,24 @@ struct OutputResult
     std::exception_ptr error;
 };
 
+// One page's physical size.
+struct PageSize
+{
+    double width_cm = 0.0;
+    double height_cm = 0.0;
+};
+
 // What every window hands over: its lazy pages, how many there are and their physical size.
+// Pages that differ in size (cut from a roll, each as long as it needs) list one size per page in
+// page_sizes, which then takes the place of width_cm x height_cm; a page beyond the list fails
+// the job. Empty: every page is width_cm x height_cm.
 struct PageJob
 {
     ImageProducer pages;
     int total_pages = 0;
     double width_cm = 0.0;
     double height_cm = 0.0;
+    std::vector<PageSize> page_sizes;
 };
 
 // Holds a window still for one job: sets `busy`, runs `refresh` so the window disables its

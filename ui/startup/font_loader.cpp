@@ -1,5 +1,6 @@
 #include "ui/startup/font_loader.h"
 
+#include "core/platform/platform.h"
 #include "core/store/presets.h"
 
 #include <QApplication>
@@ -23,11 +24,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#ifdef _WIN32
-#include <io.h>
-
-#endif
-
 namespace vantorel {
 
 namespace {
@@ -49,11 +45,8 @@ constexpr qint64 MAX_FONT_DOWNLOAD_BYTES = 32LL << 20;
 // output at all; then the lines are dropped without any error.
 void console_line(const QString& text)
 {
-#ifdef _WIN32
-    const int fd = _fileno(stdout);
-    if (fd < 0 || _get_osfhandle(fd) < 0)
+    if (!platform::stdout_is_open())
         return;
-#endif
     const QByteArray bytes = text.toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
     std::fflush(stdout);

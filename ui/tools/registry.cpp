@@ -2,6 +2,7 @@
 
 #include "ui/tools/guide/print_guide_dialog.h"
 #include "ui/tools/maintenance/printer_maintenance_dialog.h"
+#include "ui/tools/multi_layout/multi_layout_window.h"
 #include "ui/tools/pdf_nup/pdf_nup_window.h"
 #include "ui/tools/poster/poster_window.h"
 #include "ui/tools/presets/preset_manager_dialog.h"
@@ -29,6 +30,7 @@ struct Entry
 const std::vector<Entry>& entries()
 {
     static const std::vector<Entry> table = {
+        {Tool::MultiLayout, make<MultiLayoutWindow>()},
         {Tool::PdfNup, make<PdfNupWindow>()},
         {Tool::Poster, make<PosterWindow>()},
         {Tool::PromptGenerator, make<PromptGeneratorDialog>()},

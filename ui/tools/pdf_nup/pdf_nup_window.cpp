@@ -617,7 +617,7 @@ void PdfNupWindow::on_apply_direct_entry()
         _show_entry_error(QStringLiteral("⚠️ اختر ملف PDF أولاً"));
         return;
     }
-    const PageSpecResult parsed = _parse_page_spec(text, pages_list->count());
+    const PageList parsed = _parse_page_spec(text, pages_list->count());
     if (!parsed.ok()) {
         _show_entry_error(QStringLiteral("⚠️ ") + parsed.error);
         return;
@@ -695,19 +695,24 @@ void PdfNupWindow::on_generate()
 ImageProducer PdfNupWindow::_snapshot_sheets(int dpi, std::optional<int> sheet_index) const
 {
     const QString path = pdf_path.value_or(QString());
-    const bool guides = guides_checkbox->isChecked();
+    NupSheet nup_sheet;
+    nup_sheet.n_per_sheet = n_per_sheet;
+    nup_sheet.sheet_width_cm = sheet_w;
+    nup_sheet.sheet_height_cm = sheet_h;
+    nup_sheet.dpi = dpi;
+    nup_sheet.margin_cm = SHEET_MARGIN_CM;
+    nup_sheet.spacing_cm = CELL_SPACING_CM;
+    nup_sheet.draw_cut_guides = guides_checkbox->isChecked();
     if (sheet_index) {
-        return [path, pages = curated_indices, index = *sheet_index, n = n_per_sheet, w = sheet_w,
-                h = sheet_h, dpi, guides, done = false]() mutable -> std::optional<QImage> {
+        return [path, pages = curated_indices, index = *sheet_index, nup_sheet,
+                done = false]() mutable -> std::optional<QImage> {
             if (done)
                 return std::nullopt;
             done = true;
-            return compose_nup_sheet_at_for_pages(path, pages, index, n, w, h, dpi,
-                                                  SHEET_MARGIN_CM, CELL_SPACING_CM, guides);
+            return compose_nup_sheet_at_for_pages(path, pages, index, nup_sheet);
         };
     }
-    return iter_nup_sheets_for_pages(path, curated_indices, n_per_sheet, sheet_w, sheet_h, dpi,
-                                     SHEET_MARGIN_CM, CELL_SPACING_CM, guides);
+    return iter_nup_sheets_for_pages(path, curated_indices, nup_sheet);
 }
 
 QImage PdfNupWindow::_current_sheet_image() const

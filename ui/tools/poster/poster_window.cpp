@@ -4,6 +4,7 @@
 #include "core/base/units.h"
 #include "core/compose/poster.h"
 #include "core/image/canvas.h"
+#include "ui/shared/column_scroll.h"
 #include "ui/shared/dialogs.h"
 #include "ui/shared/keyboard.h"
 #include "ui/shared/operator_messages.h"
@@ -80,34 +81,6 @@ public:
 
 private:
     QSize floor_;
-};
-
-// The settings inside a frameless area that scrolls vertically when the window is too short for
-// them: as wide as its content, never scrolled sideways, transparent over the theme.
-class SettingsScroll : public QScrollArea
-{
-public:
-    explicit SettingsScroll(QWidget* parent) : QScrollArea(parent)
-    {
-        setObjectName("settingsScroll");
-        setWidgetResizable(true);
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        // No stop of its own in the Tab order: a focused setting is scrolled into view anyway.
-        setFocusPolicy(Qt::NoFocus);
-        setStyleSheet("QScrollArea#settingsScroll, QScrollArea#settingsScroll > QWidget > QWidget"
-                      " { background: transparent; }");
-        viewport()->setAutoFillBackground(false);
-    }
-    QSize sizeHint() const override { return with_bar(widget() ? widget()->sizeHint() : QSize()); }
-    QSize minimumSizeHint() const override
-    {
-        const QSize inner = widget() ? widget()->minimumSizeHint() : QSize();
-        return with_bar(QSize(inner.width(), std::min(inner.height(), 160)));
-    }
-
-private:
-    QSize with_bar(QSize inner) const { return inner + QSize(verticalScrollBar()->sizeHint().width(), 0); }
 };
 
 // The Arabic reason for a failure: the poster's own size problems, then the program's common
@@ -281,7 +254,7 @@ QLayout* PosterWindow::_build_settings_panel()
     body->addWidget(warning_label);
     body->addStretch();
 
-    settings_scroll = new SettingsScroll(this);
+    settings_scroll = new ColumnScroll("settingsScroll", this);
     settings_scroll->setWidget(holder);
     // The warning comes last; on a short screen it would appear below the visible part of the
     // settings, where it must not go unseen. The scroll range is final once it has changed.

@@ -1,0 +1,1302 @@
+#include "ui/tools/multi_layout/multi_layout_window.h"
+
+#include "core/base/errors.h"
+#include "core/base/units.h"
+#include "core/compose/roll_packer.h"
+#include "core/image/canvas.h"
+#include "core/image/image_io.h"
+#include "ui/shared/bidi.h"
+#include "ui/shared/dialogs.h"
+#include "ui/shared/keyboard.h"
+#include "ui/shared/operator_messages.h"
+#include "ui/shared/page_output.h"
+#include "ui/shared/theme.h"
+#include "ui/shared/widgets.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelection>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace vantorel {
+
+namespace {
+
+const char* const PLACEHOLDER = "✨ أضف تصاميم ثم اضغط (ترتيب تلقائي ذكي) لمعاينتها هنا";
+const char* const NO_PAGES_TEXT = "لا توجد صفحات";
+const char* const WARNING_TITLE = "تنبيه";
+const char* const OVERSIZED_STATUS = "تنبيه: بعض التصاميم أكبر من حجم الورقة";
+const char* const UNREADABLE_PREFIX = "تعذّرت قراءة الصورة: ";
+const char* const ROLL_CHECKBOX_TEXT = "طباعة على رول (الطول حسب الحاجة)";
+
+// Lengths as the shop measures the roll: centimetres, one decimal.
+QString length_text(double length_cm)
+{
+    return QString::number(length_cm, 'f', 1) + QStringLiteral(" سم");
+}
+
+// The N-up window's wording wherever this window's own texts do not say otherwise, so both
+// tools speak alike in the shared progress dialog and status line.
+const PageOutputTexts OUTPUT_TEXTS{
+    QStringLiteral("جاري معالجة الصفحات للطباعة..."),
+    QStringLiteral("جاري إرسال الصفحات للطابعة..."),
+    QStringLiteral("تم إرسال كل الصفحات للطابعة"),
+    QStringLiteral("تم إلغاء الطباعة"),
+    QStringLiteral("خطأ في الطباعة: "),
+    QStringLiteral("جاري تصدير وحفظ ملف PDF..."),
+    QStringLiteral("تم الحفظ"),
+    QStringLiteral("تم إلغاء عملية الحفظ"),
+    QStringLiteral("خطأ أثناء الحفظ: "),
+};
+
+// Copies of a design whose image cannot be read keep their place on the preview as a pale red
+// box with a cross, so the operator sees where they would go.
+constexpr QRgb UNREADABLE_FILL = qRgb(254, 226, 226);
+constexpr QRgb UNREADABLE_LINE = qRgb(220, 38, 38);
+const char* const UNREADABLE_ROW_COLOR = "#f87171";
+
+// Row widgets take their whole cell. The theme pads every item by 6 px, and the default delegate
+// would shrink a cell widget by that padding too: a 60 px button in its 65 px column would lose
+// its edge.
+class WholeCellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex&) const override
+    {
+        editor->setGeometry(option.rect);
+    }
+};
+
+MultiLayoutWindow::Unreadable unreadable_of(const std::exception& e)
+{
+    return {operator_reason(e), error_text(e)};
+}
+
+QLabel* styled_label(const QString& text, const QString& style, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(style);
+    return label;
+}
+
+// "label (‎W×H‎)": the marks keep the pair in left-to-right order inside the Arabic label.
+QString size_list_text(const Preset& preset)
+{
+    return preset.label_ar + QStringLiteral(" (") + QChar(LRM) + dimension_text(preset.width_cm)
+           + QChar(0x00D7) + dimension_text(preset.height_cm) + QChar(LRM) + QStringLiteral(")");
+}
+
+void fill_size_list(QComboBox* list, const std::vector<std::pair<QString, Preset>>& presets)
+{
+    for (const auto& [key, preset] : presets)
+        list->addItem(size_list_text(preset), key);
+}
+
+// The effective size as the product list writes it: the preset's own numbers, turned when the
+// design is, so a 20 cm side stays "20" and 21.0 stays "21.0".
+QString effective_size_tooltip(const Design& design, const Preset* preset)
+{
+    QString w = dimension_text(design.width_cm), h = dimension_text(design.height_cm);
+    if (preset) {
+        const bool turned = design.width_cm != preset->width_cm.value
+                            || design.height_cm != preset->height_cm.value;
+        w = dimension_text(turned ? preset->height_cm : preset->width_cm);
+        h = dimension_text(turned ? preset->width_cm : preset->height_cm);
+    }
+    return QChar(LRM) + w + QChar(0x00D7) + h + QChar(LRM) + QStringLiteral(" سم (الحجم الفعلي)");
+}
+
+}  // namespace
+
+MultiLayoutWindow::MultiLayoutWindow(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle("طباعة عدة تصاميم على ورقة واحدة");
+    setMinimumSize(1200, 750);
+    setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+    QString load_error, load_detail;
+    try {
+        presets = load_presets();
+    } catch (const std::exception& e) {
+        // The window still opens; without sizes it can only say why.
+        load_error = failure_text(QStringLiteral("تعذّرت قراءة ملف المنتجات: "), e);
+        load_detail = error_text(e);
+    }
+    setStyleSheet(window_stylesheet());
+    _build_ui();
+    install_window_shortcuts(this, {[this] { on_add_design(); }, [this] { on_print_all(); },
+                                    [this] { on_save_pdf(); }, preview_view, [this] { return busy; }});
+    _set_status(load_error, StatusKind::Other, load_detail);
+    update_buttons();
+}
+
+void MultiLayoutWindow::reject()
+{
+    if (!busy)
+        QDialog::reject();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Building
+
+void MultiLayoutWindow::_build_ui()
+{
+    auto* root = new QVBoxLayout(this);
+    root->setSpacing(15);
+    root->setContentsMargins(15, 15, 15, 15);
+    root->addWidget(_build_sheet_bar());
+
+    auto* panels = new QHBoxLayout;
+    panels->setSpacing(20);
+    panels->addLayout(_build_list_panel(), 6);
+    panels->addLayout(_build_preview_panel(), 5);
+    root->addLayout(panels, 1);
+
+    _no_default_buttons();
+    if (sheet_combo->count() == 0)
+        dialogs::warning(this, WARNING_TITLE,
+                         "لا يوجد حجم ورقة متاح. أضف منتجًا من نوع (ورقة) في إدارة المنتجات أولاً.");
+}
+
+QFrame* MultiLayoutWindow::_build_sheet_bar()
+{
+    auto* bar = new QFrame(this);
+    bar->setObjectName(object_names::CARD_FRAME);
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(15, 10, 15, 10);
+    layout->addWidget(styled_label("📏 حجم ورقة الطباعة المتوفرة:",
+                                   "font-weight: bold; color: #a0a0b0; font-size: 14px;", bar));
+    sheet_combo = new QComboBox(bar);
+    sheet_combo->setObjectName("sheetCombo");
+    sheet_combo->setMinimumWidth(280);
+    fill_size_list(sheet_combo, sheet_presets(presets));
+    connect(sheet_combo, &QComboBox::currentIndexChanged, this,
+            &MultiLayoutWindow::update_preview_silent);
+    layout->addWidget(sheet_combo);
+    layout->addSpacing(12);
+    roll_checkbox = new QCheckBox(ROLL_CHECKBOX_TEXT, bar);
+    roll_checkbox->setObjectName("rollCheckBox");
+    roll_checkbox->setToolTip(
+        "الرول بعرض الورقة المحددة، وطول الصفحة لا يتجاوز طولها.\nA roll as wide as the chosen "
+        "sheet; each page as long as its copies need, at most the sheet's height.");
+    connect(roll_checkbox, &QCheckBox::toggled, this, &MultiLayoutWindow::on_roll_toggled);
+    layout->addWidget(roll_checkbox);
+    layout->addStretch();
+    return bar;
+}
+
+QLayout* MultiLayoutWindow::_build_list_panel()
+{
+    using namespace object_names;
+    auto* panel = new QVBoxLayout;
+    panel->setSpacing(12);
+    panel->addWidget(styled_label("📋 قائمة التصاميم والمقاسات", section_title_style(), this));
+
+    auto* card = new QFrame(this);
+    card->setObjectName(CARD_FRAME);
+    auto* card_layout = new QVBoxLayout(card);
+    card_layout->setContentsMargins(8, 8, 8, 8);
+    table = new QTableWidget(0, 6, card);
+    table->setObjectName("designTable");
+    table->setHorizontalHeaderLabels(
+        {"📁 الملف", "📏 المقاس", "👥 النسخ", "🔄 قلب", "↻ تدوير", "🔧 إجراءات"});
+    QHeaderView* header = table->horizontalHeader();
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    header->setSectionResizeMode(1, QHeaderView::Interactive);
+    table->setColumnWidth(1, 140);
+    const int fixed_px[] = {80, 50, 65, 125};
+    for (int c = 2; c <= 5; ++c) {
+        header->setSectionResizeMode(c, QHeaderView::Fixed);
+        table->setColumnWidth(c, fixed_px[c - 2]);
+    }
+    table->verticalHeader()->setDefaultSectionSize(42);
+    // The row numbers the status line refers to, on the table's own dark ground.
+    table->setStyleSheet("QHeaderView { background-color: #0d1117; }"
+                         " QTableCornerButton::section { background-color: #151d30; border: none; }");
+    table->setMinimumHeight(320);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setItemDelegate(new WholeCellDelegate(table));
+    connect(table, &QTableWidget::itemSelectionChanged, this, &MultiLayoutWindow::on_selection_changed);
+    card_layout->addWidget(table);
+    panel->addWidget(card, 1);
+
+    bulk_bar = new QFrame(this);
+    bulk_bar->setObjectName(CARD_FRAME);
+    bulk_bar->setStyleSheet("QFrame#cardFrame { background-color: #16223f; border: 1px solid #1e3a8a;"
+                            " border-radius: 8px; }");
+    auto* bulk = new QHBoxLayout(bulk_bar);
+    bulk->setContentsMargins(10, 6, 10, 6);
+    bulk->setSpacing(10);
+    bulk->addWidget(styled_label("تغيير المقاس للمحددة:", "font-weight: bold; color: #38bdf8;", bulk_bar));
+    bulk_combo = new QComboBox(bulk_bar);
+    bulk_combo->setObjectName("bulkPresetCombo");
+    bulk_combo->setMinimumWidth(200);
+    fill_size_list(bulk_combo, product_presets(presets));
+    bulk->addWidget(bulk_combo);
+    bulk_apply_btn = new QPushButton("تطبيق", bulk_bar);
+    bulk_apply_btn->setObjectName(SECONDARY_ACCENT_BTN);
+    connect(bulk_apply_btn, &QPushButton::clicked, this, &MultiLayoutWindow::on_apply_bulk_preset);
+    bulk->addWidget(bulk_apply_btn);
+    bulk->addStretch();
+    bulk_bar->hide();
+    panel->addWidget(bulk_bar);
+
+    auto* buttons = new QHBoxLayout;
+    add_btn = new QPushButton("📁 إضافة صور (اختيار متعدد)", this);
+    add_btn->setObjectName(SECONDARY_ACCENT_BTN);
+    add_btn->setMinimumHeight(40);
+    connect(add_btn, &QPushButton::clicked, this, &MultiLayoutWindow::on_add_design);
+    buttons->addWidget(add_btn, 3);
+    select_all_btn = new QPushButton("☑️ تحديد الكل", this);
+    select_all_btn->setObjectName("selectAllBtn");
+    select_all_btn->setMinimumHeight(40);
+    connect(select_all_btn, &QPushButton::clicked, this, &MultiLayoutWindow::on_select_all);
+    buttons->addWidget(select_all_btn, 1);
+    panel->addLayout(buttons);
+
+    arrange_btn = new QPushButton("✨ ترتيب تلقائي ذكي وتوزيع على الصفحات", this);
+    arrange_btn->setObjectName(ACCENT_BTN);
+    arrange_btn->setMinimumHeight(45);
+    connect(arrange_btn, &QPushButton::clicked, this, &MultiLayoutWindow::on_auto_arrange);
+    panel->addWidget(arrange_btn);
+    return panel;
+}
+
+QLayout* MultiLayoutWindow::_build_preview_panel()
+{
+    using namespace object_names;
+    auto* panel = new QVBoxLayout;
+    panel->setSpacing(12);
+    panel->addWidget(styled_label("🖼️ المعاينة المباشرة لصفحة الطباعة", section_title_style(), this));
+
+    auto* card = new QFrame(this);
+    card->setObjectName(CARD_FRAME);
+    auto* card_layout = new QVBoxLayout(card);
+    card_layout->setContentsMargins(10, 10, 10, 10);
+    card_layout->setSpacing(10);
+
+    auto* zoom_row = new QHBoxLayout;
+    const auto zoom_button = [&](const QString& text, const char* name,
+                                 void (MultiLayoutWindow::*handler)()) {
+        auto* button = new QPushButton(text, card);
+        button->setObjectName(name);
+        connect(button, &QPushButton::clicked, this, handler);
+        zoom_row->addWidget(button);
+        return button;
+    };
+    zoom_out_btn = zoom_button("-", "zoomOutBtn", &MultiLayoutWindow::preview_view_zoom_out_helper);
+    zoom_reset_btn =
+        zoom_button("100%", "zoomResetBtn", &MultiLayoutWindow::preview_view_zoom_reset_helper);
+    zoom_in_btn = zoom_button("+", "zoomInBtn", &MultiLayoutWindow::preview_view_zoom_in_helper);
+    for (QPushButton* b : {zoom_out_btn, zoom_in_btn}) {
+        b->setFixedWidth(36);
+        // No side padding: the theme's would leave no room for the sign in 36 px.
+        b->setStyleSheet("font-weight: bold; font-size: 14px; padding: 9px 0px;");
+    }
+    zoom_row->addStretch();
+    guides_checkbox = new QCheckBox("إظهار خطوط القص والتقطيع", card);
+    guides_checkbox->setObjectName("guidesCheckBox");
+    guides_checkbox->setChecked(true);
+    connect(guides_checkbox, &QCheckBox::stateChanged, this, &MultiLayoutWindow::on_guides_toggled);
+    zoom_row->addWidget(guides_checkbox);
+    card_layout->addLayout(zoom_row);
+
+    preview_view = new ZoomableImageView;
+    preview_view->setObjectName("sheetPreview");
+    preview_view->setMinimumHeight(350);
+    preview_view->setStyleSheet("background-color: #15151a;");
+    preview_view->clear_image(PLACEHOLDER);
+    connect(preview_view, &ZoomableImageView::zoomChanged, this, &MultiLayoutWindow::update_zoom_label);
+    connect(preview_view, &ZoomableImageView::imageClicked, this, &MultiLayoutWindow::on_preview_clicked);
+    card_layout->addWidget(preview_view, 1);
+    panel->addWidget(card, 1);
+
+    auto* nav = new QFrame(this);
+    nav->setObjectName(PAGE_NAV_CARD);
+    auto* nav_layout = new QHBoxLayout(nav);
+    nav_layout->setContentsMargins(12, 6, 12, 6);
+    prev_btn = new QPushButton("◀ الصفحة السابقة", nav);
+    prev_btn->setObjectName("prevPageBtn");
+    connect(prev_btn, &QPushButton::clicked, this, &MultiLayoutWindow::on_prev_page);
+    nav_layout->addWidget(prev_btn);
+    // The page label with the packing report under it (how many sheets, how few could do, how
+    // much of the paper is used), so the report never widens the bar past the panel.
+    auto* middle = new QVBoxLayout;
+    middle->setSpacing(0);
+    page_label = styled_label(NO_PAGES_TEXT, "font-weight: bold; color: #a0a0b0;", nav);
+    page_label->setObjectName("pageLabel");
+    page_label->setAlignment(Qt::AlignCenter);
+    middle->addWidget(page_label);
+    report_label = styled_label(QString(), muted_label_style() + "font-size: 11px;", nav);
+    report_label->setObjectName("packingReportLabel");
+    report_label->setAlignment(Qt::AlignCenter);
+    // Its line is there while it is empty too: the bar keeps its height when the first report
+    // appears, so the sheet fitted to the preview just before still fits.
+    report_label->setMinimumHeight(report_label->sizeHint().height());
+    middle->addWidget(report_label);
+    nav_layout->addLayout(middle, 1);
+    next_btn = new QPushButton("الصفحة التالية ▶", nav);
+    next_btn->setObjectName("nextPageBtn");
+    connect(next_btn, &QPushButton::clicked, this, &MultiLayoutWindow::on_next_page);
+    nav_layout->addWidget(next_btn);
+    panel->addWidget(nav);
+
+    auto* bottom = new QHBoxLayout;
+    status_label = styled_label(QString(), "color: #a0a0b0; font-style: italic;", this);
+    status_label->setObjectName("statusLabel");
+    // A message naming several files wraps within the buttons' height rather than widening the
+    // window; the tooltip keeps the whole text.
+    status_label->setWordWrap(true);
+    status_label->setMinimumWidth(160);
+    status_label->setMaximumHeight(48);   // two lines beside the 45 px buttons
+    status_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    bottom->addWidget(status_label, 1);
+    bottom->addStretch();
+    save_btn = new QPushButton("💾 حفظ كملف PDF للطباعة", this);
+    save_btn->setObjectName("savePdfBtn");
+    save_btn->setMinimumHeight(45);
+    connect(save_btn, &QPushButton::clicked, this, &MultiLayoutWindow::on_save_pdf);
+    bottom->addWidget(save_btn);
+    print_btn = new QPushButton("🖨️ طباعة كل الصفحات الآن", this);
+    print_btn->setObjectName(PRINT_ALL_BTN);
+    print_btn->setMinimumHeight(45);
+    connect(print_btn, &QPushButton::clicked, this, &MultiLayoutWindow::on_print_all);
+    bottom->addWidget(print_btn);
+    panel->addLayout(bottom);
+    return panel;
+}
+
+QWidget* MultiLayoutWindow::_centred(QWidget* child)
+{
+    auto* box = new QWidget;
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(child, 0, Qt::AlignCenter);
+    return box;
+}
+
+void MultiLayoutWindow::_refresh_table()
+{
+    // The old row widgets are deleted later by the table itself, after the signal that may have
+    // started this rebuild (a size list, the rotation, duplicate or remove button) has returned.
+    table->setRowCount(0);
+    const auto products = product_presets(presets);
+    table->setRowCount(int(designs.size()));
+    for (int row = 0; row < int(designs.size()); ++row) {
+        const std::shared_ptr<Design> design = designs[std::size_t(row)];
+        const Preset* preset = presets.find(design->preset_key);
+
+        auto* name = new QTableWidgetItem(QFileInfo(design->image_path).fileName());
+        name->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        table->setItem(row, 0, name);
+
+        // Every widget gets its value before its signal is connected: building a row runs
+        // no handler.
+        auto* sizes = new QComboBox;
+        sizes->setObjectName("rowPresetCombo");
+        sizes->setFixedHeight(30);
+        fill_size_list(sizes, products);
+        const int at = sizes->findData(design->preset_key);
+        if (at >= 0)
+            sizes->setCurrentIndex(at);
+        sizes->setToolTip(effective_size_tooltip(*design, preset));
+        connect(sizes, &QComboBox::currentIndexChanged, this,
+                [this, design, sizes] { on_design_preset_changed(design, sizes); });
+        // The list fills its resizable column but for a little air, centred on the row's height.
+        auto* sizes_box = new QWidget;
+        auto* sizes_layout = new QHBoxLayout(sizes_box);
+        sizes_layout->setContentsMargins(4, 0, 4, 0);
+        sizes_layout->addWidget(sizes, 1, Qt::AlignVCenter);
+        table->setCellWidget(row, 1, sizes_box);
+
+        auto* copies = new NumberSpinner(design->copies, 1, 200);
+        copies->setObjectName("copiesSpinner");
+        connect(copies, &NumberSpinner::valueChanged, this,
+                [this, design](int value) { on_copies_changed(design, value); });
+        table->setCellWidget(row, 2, _centred(copies));
+
+        auto* mirror = new QCheckBox;
+        mirror->setObjectName("mirrorCheckBox");
+        mirror->setFixedSize(18, 18);
+        mirror->setChecked(design->mirror);
+        connect(mirror, &QCheckBox::stateChanged, this,
+                [this, design](int state) { on_mirror_changed(design, state); });
+        table->setCellWidget(row, 3, _centred(mirror));
+
+        auto* rotation = new QPushButton(QString::number(design->rotation) + "°");
+        rotation->setObjectName("rotationBtn");
+        rotation->setFixedSize(60, 28);
+        rotation->setStyleSheet("padding: 0px;");
+        rotation->setToolTip("اضغط لتدوير التصميم 90° في كل مرة");
+        connect(rotation, &QPushButton::clicked, this,
+                [this, design] { on_design_rotation_changed(design); });
+        table->setCellWidget(row, 4, _centred(rotation));
+
+        auto* actions = new QWidget;
+        auto* actions_layout = new QHBoxLayout(actions);
+        actions_layout->setContentsMargins(2, 0, 2, 0);
+        actions_layout->setSpacing(6);
+        auto* duplicate = new QPushButton("تكرار", actions);
+        duplicate->setObjectName("duplicateBtn");
+        duplicate->setFixedSize(55, 28);
+        duplicate->setStyleSheet("QPushButton { background-color: #0d6efd; color: #ffffff;"
+                                 " font-weight: bold; border: none; border-radius: 6px; padding: 0px; }"
+                                 "QPushButton:hover { background-color: #3d8bfd; }");
+        connect(duplicate, &QPushButton::clicked, this, [this, design] { on_duplicate_design(design); });
+        actions_layout->addWidget(duplicate);
+        auto* remove = new QPushButton("حذف", actions);
+        remove->setObjectName(object_names::REMOVE_BTN);
+        remove->setFixedSize(55, 28);
+        remove->setStyleSheet("padding: 0px;");
+        connect(remove, &QPushButton::clicked, this, [this, design] { on_remove_design(design); });
+        actions_layout->addWidget(remove);
+        table->setCellWidget(row, 5, _centred(actions));
+    }
+    _no_default_buttons();
+    _mark_unreadable_rows();
+}
+
+void MultiLayoutWindow::_no_default_buttons()
+{
+    // Return in the copies field must only take the number. A dialog would also press its default
+    // button: the first button it meets when shown, which here is the bulk bar's "تطبيق", so a
+    // typed count would put the bulk size on every selected row.
+    for (QPushButton* b : findChildren<QPushButton*>()) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The list
+
+bool MultiLayoutWindow::_in_list(const std::shared_ptr<Design>& design) const
+{
+    return std::find(designs.begin(), designs.end(), design) != designs.end();
+}
+
+int MultiLayoutWindow::_next_id() const
+{
+    int next = 0;
+    for (const auto& d : designs)
+        next = std::max(next, d->id + 1);
+    return next;
+}
+
+void MultiLayoutWindow::_apply_effective_size(Design& design, const Preset& preset)
+{
+    try {
+        const auto [w_cm, h_cm] = determine_orientation(
+            design.image_path, preset.width_cm, preset.height_cm, preset.orientation_locked,
+            design.rotation);
+        design.width_cm = w_cm;
+        design.height_cm = h_cm;
+    } catch (const std::exception& e) {
+        design.width_cm = preset.width_cm;
+        design.height_cm = preset.height_cm;
+        unreadable[design.id] = unreadable_of(e);
+    }
+}
+
+std::vector<int> MultiLayoutWindow::_selected_rows() const
+{
+    std::set<int> rows;
+    for (const QModelIndex& index : table->selectionModel()->selectedIndexes())
+        rows.insert(index.row());
+    return {rows.begin(), rows.end()};
+}
+
+void MultiLayoutWindow::on_add_design()
+{
+    const QStringList files =
+        dialogs::open_files(this, "اختر صور التصاميم", QString(),
+                            "Images (*.png *.jpg *.jpeg *.tif *.tiff)");
+    if (files.isEmpty())
+        return;
+    const auto products = product_presets(presets);
+    if (products.empty()) {
+        dialogs::warning(this, WARNING_TITLE, "لا يوجد منتج متاح، أضف منتجًا من إدارة المنتجات أولاً");
+        return;
+    }
+    const auto& [key, preset] = products.front();
+    for (const QString& path : files) {
+        auto design = std::make_shared<Design>();
+        design->id = _next_id();
+        design->image_path = path;
+        design->preset_key = key;
+        design->copies = 1;
+        design->mirror = true;
+        design->rotation = 0;
+        // A locked product never opens the file to decide its size; the header is read here
+        // anyway, so a file that is no image at all is marked the moment it is added.
+        try {
+            read_image_size(path);
+        } catch (const std::exception& e) {
+            unreadable[design->id] = unreadable_of(e);
+        }
+        _apply_effective_size(*design, preset);
+        designs.push_back(design);
+    }
+    _refresh_table();
+    update_preview_silent();
+}
+
+void MultiLayoutWindow::on_select_all()
+{
+    table->selectAll();
+    table->setFocus();
+}
+
+void MultiLayoutWindow::on_selection_changed()
+{
+    const std::vector<int> rows = _selected_rows();
+    bulk_bar->setVisible(rows.size() > 1);
+    if (!rows.empty() && rows.front() < int(designs.size()))
+        selected_design_id = designs[std::size_t(rows.front())]->id;
+    else
+        selected_design_id.reset();
+    _show_current_page();
+}
+
+void MultiLayoutWindow::on_apply_bulk_preset()
+{
+    const std::vector<int> rows = _selected_rows();
+    if (rows.empty() || bulk_combo->count() == 0)
+        return;
+    const QString key = bulk_combo->currentData().toString();
+    const Preset* preset = presets.find(key);
+    if (!preset)
+        return;
+    for (int row : rows) {
+        Design& design = *designs[std::size_t(row)];
+        design.preset_key = key;
+        _apply_effective_size(design, *preset);
+    }
+    _refresh_table();
+    update_preview_silent();
+    // The same rows again, selected together: one selection change, so the bar stays and the
+    // highlight follows the lowest of them.
+    table->clearSelection();
+    QItemSelection selection;
+    for (int row : rows)
+        selection.select(table->model()->index(row, 0), table->model()->index(row, 5));
+    table->selectionModel()->select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    table->setFocus();
+}
+
+void MultiLayoutWindow::on_design_preset_changed(const std::shared_ptr<Design>& design, QComboBox* list)
+{
+    if (!_in_list(design))
+        return;
+    const QString key = list->currentData().toString();
+    const Preset* preset = presets.find(key);
+    if (!preset)
+        return;
+    design->preset_key = key;
+    _apply_effective_size(*design, *preset);
+    list->setToolTip(effective_size_tooltip(*design, preset));
+    _refresh_table();
+    update_preview_silent();
+}
+
+void MultiLayoutWindow::on_copies_changed(const std::shared_ptr<Design>& design, int value)
+{
+    if (!_in_list(design))
+        return;
+    design->copies = value;
+    update_preview_silent();   // the table stays: the spinner being typed in keeps its place
+}
+
+void MultiLayoutWindow::on_mirror_changed(const std::shared_ptr<Design>& design, int state)
+{
+    if (!_in_list(design))
+        return;
+    design->mirror = state != 0;
+    update_preview_silent();
+}
+
+void MultiLayoutWindow::on_design_rotation_changed(const std::shared_ptr<Design>& design)
+{
+    if (!_in_list(design))
+        return;
+    design->rotation = (design->rotation + 90) % 360;
+    // A locked product keeps its box; the turned content is cropped into it.
+    if (const Preset* preset = presets.find(design->preset_key))
+        _apply_effective_size(*design, *preset);
+    _refresh_table();
+    update_preview_silent();
+}
+
+void MultiLayoutWindow::on_duplicate_design(const std::shared_ptr<Design>& design)
+{
+    if (!_in_list(design))
+        return;
+    auto copy = std::make_shared<Design>(*design);
+    copy->id = _next_id();
+    if (const auto it = unreadable.find(design->id); it != unreadable.end())
+        unreadable[copy->id] = it->second;   // the same file
+    designs.push_back(copy);   // at the end, not beside the design it copies
+    _refresh_table();
+    update_preview_silent();
+}
+
+void MultiLayoutWindow::on_remove_design(const std::shared_ptr<Design>& design)
+{
+    if (!_in_list(design))
+        return;
+    if (selected_design_id == design->id)
+        selected_design_id.reset();
+    unreadable.erase(design->id);
+    designs.erase(std::find(designs.begin(), designs.end(), design));
+    _refresh_table();
+    update_preview_silent();
+}
+
+void MultiLayoutWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Escape lets go of the selection; it does not close the window and lose the list.
+    if (event->key() == Qt::Key_Escape) {
+        table->clearSelection();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Arranging and the preview
+
+std::vector<Design> MultiLayoutWindow::_design_values() const
+{
+    std::vector<Design> values;
+    values.reserve(designs.size());
+    for (const auto& d : designs)
+        values.push_back(*d);
+    return values;
+}
+
+std::vector<const Design*> MultiLayoutWindow::_oversized_designs(double sheet_width_cm,
+                                                                 double sheet_height_cm,
+                                                                 double margin_cm) const
+{
+    // Either way round, since copies may be turned; spacing left out on purpose (the arrangement
+    // reports what it then cannot place). Compared on the packer's 0.1 mm grid, so 21.0 - 0.6 is
+    // exactly 20.4 and a 20.4 cm design is not oversized by floating-point noise.
+    const int usable_w = cm_to_units(sheet_width_cm - 2 * margin_cm);
+    const int usable_h = cm_to_units(sheet_height_cm - 2 * margin_cm);
+    const int usable_short = std::min(usable_w, usable_h), usable_long = std::max(usable_w, usable_h);
+    std::vector<const Design*> oversized;
+    for (const auto& d : designs) {
+        const int w = cm_to_units(d->width_cm), h = cm_to_units(d->height_cm);
+        if (std::min(w, h) > usable_short || std::max(w, h) > usable_long)
+            oversized.push_back(d.get());
+    }
+    return oversized;
+}
+
+std::optional<std::pair<double, double>> MultiLayoutWindow::_chosen_sheet() const
+{
+    if (sheet_combo->count() == 0 || sheet_combo->currentIndex() < 0)
+        return std::nullopt;
+    const Preset* sheet = presets.find(sheet_combo->currentData().toString());
+    if (!sheet)
+        return std::nullopt;
+    return std::make_pair(double(sheet->width_cm), double(sheet->height_cm));
+}
+
+bool MultiLayoutWindow::_on_roll() const
+{
+    return roll_checkbox && roll_checkbox->isChecked();
+}
+
+void MultiLayoutWindow::_arrange(double sheet_width_cm, double sheet_height_cm)
+{
+    const std::vector<Design> values = _design_values();
+    sheet_w = sheet_width_cm;
+    sheet_h = sheet_height_cm;
+    if (_on_roll()) {
+        RollLayout layout = arrange_on_roll(values, sheet_width_cm, sheet_height_cm);
+        last_pages = std::move(layout.pages);
+        // The sheets' report in the roll's terms: the bound is a length, kept in `roll`; the
+        // share covered is over each page's usable area, as on sheets.
+        last_report = {};
+        last_report.sheets = int(last_pages.size());
+        last_report.unplaced = std::move(layout.unplaced);
+        double copy_cm2 = 0.0, usable_cm2 = 0.0;
+        for (std::size_t k = 0; k < last_pages.size(); ++k) {
+            usable_cm2 += (sheet_width_cm - 2 * LAYOUT_MARGIN_CM)
+                          * (layout.page_lengths_cm[k] - 2 * LAYOUT_MARGIN_CM);
+            for (const Placement& p : last_pages[k])
+                copy_cm2 += p.width_cm * p.height_cm;
+        }
+        last_report.used_percent = usable_cm2 > 0 ? std::round(1000.0 * copy_cm2 / usable_cm2) / 10 : 0.0;
+        roll = RollFigures{std::move(layout.page_lengths_cm), layout.length_cm, layout.lower_bound_cm};
+    } else {
+        last_pages = auto_arrange(values, sheet_width_cm, sheet_height_cm, LAYOUT_MARGIN_CM,
+                                  LAYOUT_SPACING_CM);
+        last_report = packing_report(values, last_pages, sheet_width_cm, sheet_height_cm);
+        roll.reset();
+    }
+    pages_match_list = true;
+    _show_packing_report();
+    if (last_pages.empty()) {
+        // Every copy was left out: an old sheet must not stay in view as if it were this job.
+        shown_sheet = QImage();
+        preview_view->clear_image(PLACEHOLDER);
+        page_label->setText(NO_PAGES_TEXT);
+    }
+}
+
+double MultiLayoutWindow::_page_height_cm(int index) const
+{
+    if (roll && index >= 0 && index < int(roll->page_lengths_cm.size()))
+        return roll->page_lengths_cm[std::size_t(index)];
+    return sheet_h.value_or(0.0);
+}
+
+void MultiLayoutWindow::on_roll_toggled()
+{
+    current_page_index = 0;   // the other mode's pages are other pages
+    update_preview_silent();
+}
+
+void MultiLayoutWindow::update_preview_silent()
+{
+    if (designs.empty()) {
+        last_pages.clear();
+        last_report = {};
+        roll.reset();
+        pages_match_list = true;
+        shown_sheet = QImage();
+        preview_view->clear_image(PLACEHOLDER);
+        page_label->setText(NO_PAGES_TEXT);
+        _show_packing_report();
+        _show_arrangement_problems();
+        return;
+    }
+    const auto sheet = _chosen_sheet();
+    if (!sheet)
+        return;
+    // On a roll a design too large is one the arrangement leaves out and names, as copies left
+    // out on sheets: the rest of the job still goes.
+    if (!_on_roll() && !_oversized_designs(sheet->first, sheet->second).empty()) {
+        // The previous sheets stay in view; print and save refuse them until the list fits.
+        pages_match_list = false;
+        _set_status(OVERSIZED_STATUS, StatusKind::ArrangementProblem);
+        return;
+    }
+    _arrange(sheet->first, sheet->second);
+    if (current_page_index >= int(last_pages.size()))
+        current_page_index = std::max(0, int(last_pages.size()) - 1);
+    _show_current_page();
+    _show_arrangement_problems();
+}
+
+void MultiLayoutWindow::on_auto_arrange()
+{
+    if (designs.empty()) {
+        dialogs::warning(this, WARNING_TITLE, "أضف تصميمًا واحدًا على الأقل");
+        return;
+    }
+    const auto sheet = _chosen_sheet();
+    if (!sheet)
+        return;
+    if (!_on_roll() && !_oversized_designs(sheet->first, sheet->second).empty()) {
+        pages_match_list = false;
+        dialogs::critical(this, "خطأ", "أحد التصاميم أكبر من حجم الورقة المحددة");
+        return;
+    }
+    selected_design_id.reset();
+    _arrange(sheet->first, sheet->second);
+    current_page_index = 0;
+    _show_current_page();
+    _show_arrangement_problems();
+}
+
+QImage MultiLayoutWindow::_compose_preview(const Page& page, double page_height_cm)
+{
+    Page readable, marked;
+    for (const Placement& p : page)
+        (unreadable.count(p.id) ? marked : readable).push_back(p);
+
+    const bool guides = guides_checkbox->isChecked();
+    QImage sheet;
+    for (;;) {
+        try {
+            sheet = compose_sheet(readable, *sheet_w, page_height_cm, PREVIEW_DPI, guides, QColor(0, 0, 0),
+                                  2, selected_design_id);
+            break;
+        } catch (const std::exception&) {
+            // The sheet names the first file it could not read; try each image on its own to
+            // find every one, mark their designs, and compose the sheet without them.
+            std::set<QString> failed;
+            std::set<QString> tried;
+            for (const Placement& p : readable) {
+                if (!tried.insert(p.image_path).second)
+                    continue;
+                try {
+                    compose_sheet({p}, *sheet_w, page_height_cm, PREVIEW_DPI, false);
+                } catch (const std::exception& one) {
+                    failed.insert(p.image_path);
+                    for (const auto& d : designs)
+                        if (d->image_path == p.image_path)
+                            unreadable[d->id] = unreadable_of(one);
+                }
+            }
+            if (failed.empty())
+                throw;   // not a file's fault; the caller reports it
+            Page still;
+            for (const Placement& p : readable)
+                (failed.count(p.image_path) ? marked : still).push_back(p);
+            readable = std::move(still);
+        }
+    }
+    if (marked.empty())
+        return sheet;
+
+    QImage painted = sheet.convertToFormat(QImage::Format_RGB32);
+    QPainter painter(&painted);
+    for (const Placement& p : marked) {
+        const QRect box(cm_to_px(p.x_cm, PREVIEW_DPI), cm_to_px(p.y_cm, PREVIEW_DPI),
+                        cm_to_px(p.width_cm, PREVIEW_DPI), cm_to_px(p.height_cm, PREVIEW_DPI));
+        if (box.isEmpty())
+            continue;
+        painter.fillRect(box, QColor(UNREADABLE_FILL));
+        painter.setPen(QPen(QColor(UNREADABLE_LINE), 2));
+        painter.drawLine(box.topLeft(), box.bottomRight());
+        painter.drawLine(box.topRight(), box.bottomLeft());
+        const bool selected = selected_design_id == p.id;
+        const int line_px = selected ? SELECTION_WIDTH_PX : 3;
+        const QColor line = selected ? QColor(SELECTION_COLOR) : QColor(UNREADABLE_LINE);
+        // Inward from the box's edge, as every outline on a sheet.
+        painter.fillRect(QRect(box.left(), box.top(), box.width(), line_px), line);
+        painter.fillRect(QRect(box.left(), box.bottom() - line_px + 1, box.width(), line_px), line);
+        painter.fillRect(QRect(box.left(), box.top(), line_px, box.height()), line);
+        painter.fillRect(QRect(box.right() - line_px + 1, box.top(), line_px, box.height()), line);
+    }
+    return painted;
+}
+
+void MultiLayoutWindow::_show_current_page()
+{
+    if (last_pages.empty() || current_page_index < 0 || current_page_index >= int(last_pages.size())
+        || !sheet_w || !sheet_h)
+        return;
+    const std::size_t marked_before = unreadable.size();
+    try {
+        shown_sheet = _compose_preview(last_pages[std::size_t(current_page_index)],
+                                       _page_height_cm(current_page_index));
+        preview_view->set_image(shown_sheet);
+        const QString page = "صفحة " + QString::number(current_page_index + 1) + " من "
+                             + QString::number(last_pages.size());
+        page_label->setText(roll ? isolate_ltr_runs(page + " · الطول " + length_text(
+                                       roll->page_lengths_cm[std::size_t(current_page_index)]))
+                                 : page);
+    } catch (const std::exception& e) {
+        _set_status(failure_text("تعذّر عرض الصفحة: ", e), StatusKind::Other, error_text(e));
+        return;
+    }
+    if (unreadable.size() != marked_before)
+        _show_arrangement_problems();
+}
+
+void MultiLayoutWindow::_show_packing_report()
+{
+    if (last_report.sheets == 0) {
+        report_label->clear();
+        report_label->setToolTip(QString());
+        return;
+    }
+    const QString used = QString::number(last_report.used_percent, 'f', 1) + "%";
+    if (roll) {
+        // The sheets count is in the page label; the shop pays for the length.
+        // As short as the sheets' line, so it fits the bar between the page buttons.
+        report_label->setText(isolate_ltr_runs("الرول: " + length_text(roll->length_cm)
+                                               + " · الحد الأدنى: " + length_text(roll->lower_bound_cm)
+                                               + " · التغطية: " + ltr(used)));
+        report_label->setToolTip(
+            "الرول: طول الرول المستخدم لكل الصفحات. الحد الأدنى: أقصر طول يمكن أن تحتاجه هذه "
+            "النسخ. التغطية: نسبة المساحة القابلة للطباعة التي تغطيها النسخ.\nRoll length used "
+            "by all pages; the shortest length these copies could need (their area with spacing "
+            "over the usable width); the share of the usable roll covered by the copies.");
+        return;
+    }
+    // Numbers and the per-cent sign run left to right by themselves inside the Arabic text.
+    report_label->setText("الأوراق: " + QString::number(last_report.sheets) + " · الحد الأدنى: "
+                          + QString::number(last_report.lower_bound) + " · تغطية الورق: " + QChar(LRM)
+                          + used + QChar(LRM));
+    report_label->setToolTip(
+        "الحد الأدنى: أقل عدد من الأوراق يمكن أن تحتاجه هذه النسخ. تغطية الورق: نسبة المساحة "
+        "القابلة للطباعة التي تغطيها النسخ.\nSheets used; the fewest sheets these copies could "
+        "need (area with spacing, and copies that cannot share a sheet); the share of the usable "
+        "paper covered by the copies.");
+}
+
+QString MultiLayoutWindow::_design_name(const Design& design) const
+{
+    const QString name = QFileInfo(design.image_path).fileName();
+    int row = -1, same_name = 0;
+    for (int r = 0; r < int(designs.size()); ++r) {
+        if (QFileInfo(designs[std::size_t(r)]->image_path).fileName() == name)
+            ++same_name;
+        if (designs[std::size_t(r)]->id == design.id)
+            row = r;
+    }
+    if (same_name > 1 && row >= 0)
+        return name + " (الصف " + QString::number(row + 1) + ")";
+    return name;
+}
+
+QString MultiLayoutWindow::_unplaced_list(const QString& separator) const
+{
+    QStringList items;
+    for (const UnplacedCopies& u : last_report.unplaced) {
+        const auto it = std::find_if(designs.begin(), designs.end(),
+                                     [&](const auto& d) { return d->id == u.id; });
+        if (it == designs.end())
+            continue;
+        const Design& d = **it;
+        // "N من name": the count leads, so it cannot change sides with a Latin file name.
+        const QString copies = QString::number(u.copies) + " من " + _design_name(d);
+        if (roll) {   // a roll takes any number of pages: only a design too large is left out
+            items << copies + QStringLiteral(" (لا يتسع على الرول)");
+            continue;
+        }
+        // Why, in a word: too large once the spacing is added, or past the last sheet.
+        const bool fits = sheet_w && sheet_h && design_fits_sheet(d, *sheet_w, *sheet_h);
+        items << copies
+                     + (fits ? " (بعد حد " + QString::number(MAX_SHEETS) + " ورقة)"
+                             : QStringLiteral(" (لا يتسع مع المسافة بين النسخ)"));
+    }
+    return items.join(separator);
+}
+
+void MultiLayoutWindow::_mark_unreadable_rows()
+{
+    for (int row = 0; row < table->rowCount() && row < int(designs.size()); ++row) {
+        QTableWidgetItem* item = table->item(row, 0);
+        if (!item)
+            continue;
+        const Design& d = *designs[std::size_t(row)];
+        const QString name = QFileInfo(d.image_path).fileName();
+        const auto bad = unreadable.find(d.id);
+        if (bad == unreadable.end()) {
+            item->setText(name);
+            item->setData(Qt::ForegroundRole, QVariant());
+            item->setToolTip(d.image_path);
+        } else {
+            item->setText("⚠️ " + name);
+            item->setForeground(QColor(UNREADABLE_ROW_COLOR));
+            item->setToolTip(UNREADABLE_PREFIX + bad->second.reason + "\n\n" + bad->second.detail);
+        }
+    }
+}
+
+void MultiLayoutWindow::_show_arrangement_problems()
+{
+    _mark_unreadable_rows();
+    QStringList problems;
+    const QString unplaced = _unplaced_list("، ");
+    if (pages_match_list && !unplaced.isEmpty())
+        problems << (roll ? "تنبيه: نسخ لم تجد مكانًا على الرول: "
+                          : "تنبيه: نسخ لم تجد مكانًا على أي ورقة: ")
+                        + unplaced;
+    QStringList unread, unread_in_full;
+    std::set<QString> named;
+    for (const auto& d : designs) {
+        const auto bad = unreadable.find(d->id);
+        if (bad == unreadable.end() || !named.insert(d->image_path).second)
+            continue;
+        // The line names the file and the reason; the tooltip keeps the error with its path.
+        unread << QFileInfo(d->image_path).fileName() + " (" + bad->second.reason + ")";
+        unread_in_full << bad->second.detail;
+    }
+    if (!unread.isEmpty())
+        problems << UNREADABLE_PREFIX + unread.join("، ");
+
+    if (!pages_match_list)
+        return;   // the oversized warning stays until the list fits the sheet again
+    if (!problems.isEmpty()) {
+        _set_status(problems.join(" — "), StatusKind::ArrangementProblem, unread_in_full.join("\n"));
+    } else if (status_kind == StatusKind::ArrangementProblem) {
+        _set_status(QString());   // the problem it named is gone
+    }
+}
+
+void MultiLayoutWindow::on_guides_toggled()
+{
+    if (!last_pages.empty())
+        _show_current_page();
+}
+
+void MultiLayoutWindow::on_prev_page()
+{
+    if (current_page_index > 0) {
+        --current_page_index;
+        _show_current_page();
+    }
+}
+
+void MultiLayoutWindow::on_next_page()
+{
+    if (current_page_index + 1 < int(last_pages.size())) {
+        ++current_page_index;
+        _show_current_page();
+    }
+}
+
+void MultiLayoutWindow::on_preview_clicked(double fx, double fy)
+{
+    if (last_pages.empty() || current_page_index < 0 || current_page_index >= int(last_pages.size())
+        || !sheet_w || !sheet_h)
+        return;
+    const double x = fx * *sheet_w, y = fy * _page_height_cm(current_page_index);
+    std::optional<int> clicked;
+    for (const Placement& p : last_pages[std::size_t(current_page_index)]) {
+        // Bounds included: a click on a copy's very edge still finds it, also when the edge comes
+        // back from the click's fraction a rounding error short.
+        constexpr double EDGE_CM = 1e-9;
+        if (p.x_cm - EDGE_CM <= x && x <= p.x_cm + p.width_cm + EDGE_CM && p.y_cm - EDGE_CM <= y
+            && y <= p.y_cm + p.height_cm + EDGE_CM) {
+            clicked = p.id;
+            break;
+        }
+    }
+    if (!clicked)
+        return;
+    const auto it = std::find_if(designs.begin(), designs.end(),
+                                 [&](const auto& d) { return d->id == *clicked; });
+    if (it == designs.end())
+        return;
+    const int row = int(it - designs.begin());
+    {
+        // The selection handler stays out of it, so the bulk bar keeps its visibility.
+        const QSignalBlocker block(table);
+        table->clearSelection();
+        // Through the selection model: QTableView::selectRow looks for the row's first column at
+        // the viewport's edge and finds none in a right-to-left table.
+        table->selectionModel()->select(
+            QItemSelection(table->model()->index(row, 0), table->model()->index(row, 5)),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        // The keyboard goes on from the clicked row.
+        table->selectionModel()->setCurrentIndex(table->model()->index(row, 0),
+                                                 QItemSelectionModel::NoUpdate);
+    }
+    selected_design_id = *clicked;
+    _show_current_page();
+    table->scrollToItem(table->item(row, 0));
+}
+
+void MultiLayoutWindow::update_zoom_label(double factor)
+{
+    zoom_reset_btn->setText(QString::number(round_half_even(factor * 100)) + "%");
+}
+
+void MultiLayoutWindow::preview_view_zoom_out_helper() { preview_view->zoom_out(); }
+void MultiLayoutWindow::preview_view_zoom_reset_helper() { preview_view->zoom_reset(); }
+void MultiLayoutWindow::preview_view_zoom_in_helper() { preview_view->zoom_in(); }
+
+// ---------------------------------------------------------------------------------------------
+// Output
+
+bool MultiLayoutWindow::_ready_for_output(bool printing)
+{
+    if (last_pages.empty() && pages_match_list && !last_report.unplaced.empty()) {
+        // Designs there are, but not one copy found a place: nothing to print, and saying "add
+        // designs" would hide why.
+        dialogs::warning(this, WARNING_TITLE,
+                         "لا توجد نسخ يمكن إخراجها، فهذه النسخ لم تجد مكانًا:\n"
+                             + _unplaced_list("\n"));
+        return false;
+    }
+    if (last_pages.empty() || !sheet_w || !sheet_h) {
+        dialogs::warning(this, WARNING_TITLE, "أضف تصاميم أولاً لمعاينتها وترتيبها");
+        return false;
+    }
+    if (!pages_match_list) {
+        // The sheets in view were made before a design grew past the sheet: they are not this
+        // list, and printing them would drop or misplace copies without a word.
+        QStringList names;
+        if (const auto sheet = _chosen_sheet())
+            for (const Design* d : _oversized_designs(sheet->first, sheet->second))
+                names << _design_name(*d);
+        dialogs::warning(this, WARNING_TITLE,
+                         "هذه التصاميم أكبر من حجم الورقة المحددة، والصفحات المعروضة لا تطابق "
+                         "القائمة. غيّر مقاسها أو احذفها أولاً:\n"
+                             + names.join("\n"));
+        return false;
+    }
+    // A file put right since it was marked reads again: its mark goes, its size is decided
+    // afresh from the image, and the sheets follow.
+    bool recovered = false;
+    for (const auto& d : designs) {
+        if (!unreadable.count(d->id))
+            continue;
+        try {
+            load_image_for_preview(d->image_path, 1, 1);
+        } catch (const std::exception&) {
+            continue;
+        }
+        unreadable.erase(d->id);
+        if (const Preset* preset = presets.find(d->preset_key))
+            _apply_effective_size(*d, *preset);
+        recovered = true;
+    }
+    if (recovered) {
+        _refresh_table();
+        update_preview_silent();
+        if (!pages_match_list || last_pages.empty())
+            return false;   // the status line says why
+    }
+    if (!unreadable.empty()) {
+        QStringList names;
+        std::set<QString> named;
+        for (const auto& d : designs)
+            if (unreadable.count(d->id) && named.insert(d->image_path).second)
+                names << QFileInfo(d->image_path).fileName();
+        dialogs::warning(this, WARNING_TITLE,
+                         "تعذّرت قراءة صور هذه التصاميم. استبدلها أو احذفها من القائمة أولاً:\n"
+                             + names.join("\n"));
+        return false;
+    }
+    if (!last_report.unplaced.empty()) {
+        const QString where = roll ? QStringLiteral("على الرول") : QStringLiteral("على أي ورقة");
+        const QString question =
+            (printing ? "هذه النسخ لن تُطبع لأنها لم تجد مكانًا " + where + ":\n"
+                      : "هذه النسخ لن تُحفظ لأنها لم تجد مكانًا " + where + ":\n")
+            + _unplaced_list("\n")
+            + (printing ? QStringLiteral("\n\nهل تريد طباعة الباقي؟")
+                        : QStringLiteral("\n\nهل تريد حفظ الباقي؟"));
+        return dialogs::question(this, "تأكيد", question);
+    }
+    return true;
+}
+
+bool MultiLayoutWindow::_mark_failed_image(const std::exception_ptr& error, const QString& error_detail)
+{
+    // A read failure names its file ("cannot read image PATH: why"): mark the designs showing it.
+    Unreadable why{QString(), error_detail};
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const ImageError& e) {
+        why = unreadable_of(e);
+    } catch (...) {
+        return false;   // not an image's fault
+    }
+    bool any = false;
+    for (const auto& d : designs)
+        if (!d->image_path.isEmpty() && error_detail.contains("image " + d->image_path + ": ")) {
+            unreadable[d->id] = why;
+            any = true;
+        }
+    _mark_unreadable_rows();
+    return any;
+}
+
+void MultiLayoutWindow::_report_output_failure(const QString& prefix, const OutputResult& result)
+{
+    if (result.outcome != OutputOutcome::Failed)
+        return;
+    // In Arabic by the error's kind, the file named when it is a design's image; the error's
+    // own text in the tooltip.
+    QString reason = result.error_detail;
+    try {
+        if (result.error)
+            std::rethrow_exception(result.error);
+    } catch (const std::exception& e) {
+        reason = operator_reason(e);
+    } catch (...) {
+    }
+    if (_mark_failed_image(result.error, result.error_detail)) {
+        QStringList names;
+        for (const auto& d : designs)
+            if (unreadable.count(d->id) && result.error_detail.contains("image " + d->image_path + ": "))
+                names << QFileInfo(d->image_path).fileName();
+        names.removeDuplicates();
+        reason = UNREADABLE_PREFIX + names.join("، ") + " (" + reason + ")";
+    }
+    _set_status(prefix + reason, StatusKind::Other, result.error_detail);
+}
+
+PageJob MultiLayoutWindow::_output_job() const
+{
+    // Composed one at a time at 300 DPI as the writer asks; the selection outline never goes out.
+    const bool guides = guides_checkbox->isChecked();
+    const int total = int(last_pages.size());
+    if (!roll)
+        return {sheet_images(last_pages, *sheet_w, *sheet_h, DPI, guides), total, *sheet_w, *sheet_h};
+    PageJob job;
+    job.pages = [sized = roll_page_images(last_pages, *sheet_w, roll->page_lengths_cm, DPI,
+                                          guides)]() -> std::optional<QImage> {
+        std::optional<SizedPage> page = sized();
+        if (!page)
+            return std::nullopt;
+        return std::move(page->image);
+    };
+    job.total_pages = total;
+    job.width_cm = *sheet_w;
+    job.height_cm = *sheet_h;
+    for (const double length_cm : roll->page_lengths_cm)
+        job.page_sizes.push_back({*sheet_w, length_cm});
+    return job;
+}
+
+void MultiLayoutWindow::on_print_all()
+{
+    if (busy || !_ready_for_output(true))
+        return;
+    const BusyGuard guard(busy, [this] { update_buttons(); });
+    const PageJob job = _output_job();
+    const OutputResult result = print_page_job(this, job, sumatra_path, std::nullopt, OUTPUT_TEXTS,
+                                               [this](const QString& s) { _set_status(s); });
+    _report_output_failure(OUTPUT_TEXTS.print_error_prefix, result);
+}
+
+void MultiLayoutWindow::on_save_pdf()
+{
+    if (busy || !_ready_for_output(false))
+        return;
+    const QString path = ask_pdf_save_path(this);
+    if (path.isEmpty())
+        return;
+    const BusyGuard guard(busy, [this] { update_buttons(); });
+    const PageJob job = _output_job();
+    const OutputResult result =
+        save_page_job(this, job, path, OUTPUT_TEXTS, [this](const QString& s) { _set_status(s); });
+    _report_output_failure(OUTPUT_TEXTS.save_error_prefix, result);
+}
+
+void MultiLayoutWindow::_set_status(const QString& text, StatusKind kind, const QString& detail)
+{
+    set_status_line(status_label, isolate_ltr_runs(text), detail);
+    status_kind = kind;
+}
+
+void MultiLayoutWindow::update_buttons()
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             sheet_combo, roll_checkbox, table, bulk_bar, add_btn, select_all_btn, arrange_btn, guides_checkbox,
+             prev_btn, next_btn, save_btn, print_btn})
+        w->setEnabled(!busy);
+}
+
+}  // namespace vantorel
