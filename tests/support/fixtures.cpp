@@ -66,8 +66,9 @@ SmallFilesystem::SmallFilesystem(int kilobytes)
 
 SmallFilesystem::~SmallFilesystem()
 {
-    if (mounted_)
-        QProcess::execute("umount", {dir_.path()});
+    // Lazily when busy, so the folder never outlives the test mounted.
+    if (mounted_ && QProcess::execute("umount", {dir_.path()}) != 0)
+        QProcess::execute("umount", {"-l", dir_.path()});
 }
 
 QString test_device_node(const QString& path)
