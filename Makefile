@@ -1,8 +1,11 @@
-# The two set-up commands of the README: `make run` and `make test`.
+# The two set-up commands of the README, `make run` and `make test`; `make sanitize` and
+# `make fuzz` for the builds with sanitizers; `make ci`, all of them, is what CI runs.
 BUILD ?= build
+SANITIZE_BUILD ?= build-sanitize
+FUZZ_SECONDS ?= 25
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build run test bench package clean
+.PHONY: setup build run test sanitize-build sanitize fuzz ci bench package clean
 
 setup:
 	bash scripts/setup
@@ -17,6 +20,22 @@ run: build
 test: build
 	bash scripts/test $(BUILD)
 
+# clang with AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets included, in a
+# build folder of its own.
+sanitize-build: setup
+	CC=clang CXX=clang++ cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_FUZZ=ON
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+
+# The whole test suite in that build.
+sanitize: sanitize-build
+	bash scripts/test $(SANITIZE_BUILD)
+
+# Every fuzz target for FUZZ_SECONDS, side by side.
+fuzz: sanitize-build
+	bash scripts/fuzz $(SANITIZE_BUILD) $(FUZZ_SECONDS)
+
+ci: test sanitize fuzz
+
 # The Debian package of the build, in $(BUILD)/ (vantorel_VERSION_amd64.deb).
 package: build
 	cmake --build $(BUILD) --target package
@@ -25,4 +44,4 @@ bench: build
 	bash bench/run_all $(BUILD)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD)

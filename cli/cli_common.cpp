@@ -5,14 +5,21 @@
 #include "core/image/image_io.h"
 #include "core/image/png_encode.h"
 #include "core/output/printing.h"
+#include "core/platform/platform.h"
+#include "core/store/paths.h"
 
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#ifdef VANTOREL_SANITIZE
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 namespace vantorel {
 
@@ -23,10 +30,39 @@ void out_line(const QString& text)
     std::fflush(stdout);
 }
 
+namespace {
+FILE* own_stderr = nullptr;   // the original stderr once keep_stderr_for_own_lines has run
+bool own_stderr_is_terminal = false;
+}
+
+bool cli_stderr_is_terminal()
+{
+    return own_stderr ? own_stderr_is_terminal : platform::stderr_is_terminal();
+}
+
+FILE* cli_stderr()
+{
+    return own_stderr ? own_stderr : stderr;
+}
+
+void keep_stderr_for_own_lines()
+{
+    own_stderr_is_terminal = platform::stderr_is_terminal();   // before fd 2 leads elsewhere
+    own_stderr = platform::divert_stderr_to_null();              // nullptr: one stderr for all
+#ifdef VANTOREL_SANITIZE
+    // A sanitizer's report is not chatter. Unless it is told to write to files, it goes where
+    // this program's lines go.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const char* ubsan = std::getenv("UBSAN_OPTIONS");
+    if (own_stderr && !(asan && std::strstr(asan, "log_path")) && !(ubsan && std::strstr(ubsan, "log_path")))
+        __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(fileno(own_stderr))));
+#endif
+}
+
 void err_line(const QString& text)
 {
     const QByteArray b = text.toUtf8() + '\n';
-    std::fwrite(b.constData(), 1, std::size_t(b.size()), stderr);
+    std::fwrite(b.constData(), 1, std::size_t(b.size()), cli_stderr());
 }
 
 double parse_double(const QString& text, const QString& what)
@@ -47,7 +83,36 @@ int parse_int(const QString& text, const QString& what)
     return v;
 }
 
-SizeArg parse_size(const QString& text)
+int parse_int_in(const QString& text, const QString& what, int lo, int hi)
+{
+    bool ok = false;
+    const qlonglong v = text.trimmed().toLongLong(&ok);
+    if (!ok || v < lo || v > hi)
+        throw UsageError(QString("%1 must be a whole number within %2..%3: %4")
+                             .arg(what).arg(lo).arg(hi).arg(text).toStdString());
+    return int(v);
+}
+
+double parse_double_in(const QString& text, const QString& what, double lo, double hi)
+{
+    bool ok = false;
+    const double v = text.toDouble(&ok);   // QString::toDouble uses the C locale: "." only
+    if (!ok || !(v >= lo && v <= hi))
+        throw UsageError((what + " must lie within " + QString::number(lo) + ".." + QString::number(hi)
+                          + ": " + text).toStdString());
+    return v;
+}
+
+void check_output_target(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    const QString why = why_not_replaceable(path);
+    if (!why.isEmpty())
+        throw VantorelError(path + ": cannot write: " + why);
+}
+
+SizeArg parse_size(const QString& text, const QString& what)
 {
     static const QRegularExpression wxh(
         R"(^\s*([0-9]+(?:\.[0-9]+)?)\s*[xX×]\s*([0-9]+(?:\.[0-9]+)?)\s*$)");
@@ -58,15 +123,17 @@ SizeArg parse_size(const QString& text)
         // store it); a preset key keeps its numbers' form below.
         s.width_cm = Number(m.captured(1).toDouble());
         s.height_cm = Number(m.captured(2).toDouble());
-        if (!(s.width_cm.value > 0) || !(s.height_cm.value > 0))
-            throw UsageError(("bad size: " + text).toStdString());
+        for (const double side_cm : {s.width_cm.value, s.height_cm.value})
+            if (!(side_cm > 0 && side_cm <= MAX_LENGTH_CM))
+                throw UsageError(("bad " + what + " (each side more than 0 and at most "
+                                  + QString::number(MAX_LENGTH_CM) + " cm): " + text).toStdString());
         return s;
     }
     _init_user_data();
     const PresetMap presets = load_presets();
     const Preset* p = presets.find(text);
     if (!p)
-        throw UsageError(("bad size (neither WxH nor a preset key): " + text).toStdString());
+        throw UsageError(("bad " + what + " (neither WxH nor a preset key): " + text).toStdString());
     SizeArg s;
     s.width_cm = p->width_cm;
     s.height_cm = p->height_cm;
@@ -105,9 +172,13 @@ OutputArgs read_output_args(ArgReader& args, bool output_optional)
     OutputArgs out;
     out.out_path = args.value("-o").value_or(QString());
     out.print = args.flag("--print");
-    out.printer = args.value("--printer").value_or(QString());
+    const std::optional<QString> printer = args.value("--printer");
+    out.printer = printer.value_or(QString());
     out.progress = args.flag("--progress");
-    if (!out.printer.isEmpty() && !out.print)
+    // An empty name would quietly mean the default printer.
+    if (printer && printer->trimmed().isEmpty())
+        throw UsageError("--printer needs a printer's name; leave it out for the default printer");
+    if (printer && !out.print)
         throw UsageError("--printer goes with --print");
     if (out.print && !out.out_path.isEmpty())
         throw UsageError("give either -o OUT or --print, not both");
@@ -118,13 +189,14 @@ OutputArgs read_output_args(ArgReader& args, bool output_optional)
 
 CliOption size_option(const QString& spec, const QString& what, CliValues keys)
 {
-    return {spec, what + ": WxH in centimetres (each above 0) or a preset key", keys};
+    return {spec, what + ": WxH in centimetres (each above 0, at most " + QString::number(MAX_LENGTH_CM)
+                      + ") or a preset key", keys};
 }
 
 CliOption dpi_option()
 {
-    return {"--dpi N", "resolution of the composed image in dots per inch, a whole number from 1 "
-                       "(default 300)"};
+    return {"--dpi N", QString("resolution of the composed image in dots per inch, a whole number "
+                               "from 1 to %1 (default 300)").arg(MAX_DPI)};
 }
 
 CliOption no_mirror_option()
@@ -156,16 +228,7 @@ void write_png_result(const QImage& image, const QString& out_path, int dpi)
 {
     PngEncodeOptions options;
     options.dpi = dpi;
-    const QByteArray png = encode_rgb_png(image, options);
-    QSaveFile file(out_path);   // replaces OUT only once the whole image is written
-    if (!file.open(QIODevice::WriteOnly))
-        throw VantorelError(out_path + ": cannot write: " + file.errorString());
-    if (file.write(png) != png.size()) {
-        file.cancelWriting();
-        throw VantorelError(out_path + ": cannot write: " + file.errorString());
-    }
-    if (!file.commit())
-        throw VantorelError(out_path + ": cannot write: " + file.errorString());
+    write_file_atomically(out_path, encode_rgb_png(image, options));   // OUT replaced only when complete
 }
 
 void write_single_image_result(const QImage& image, double width_cm, double height_cm,

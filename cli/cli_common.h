@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -23,8 +24,9 @@ struct SizeArg
     QString preset_key;               // empty for WxH
 };
 
-// Parses SIZE; throws UsageError for anything else. Presets are loaded only for a key.
-SizeArg parse_size(const QString& text);
+// Parses SIZE; throws UsageError naming `what` (the option) for anything else, a side not within
+// 0..MAX_LENGTH_CM (more than 0) included. Presets are loaded only for a key.
+SizeArg parse_size(const QString& text, const QString& what = "size");
 
 // Walks an argument list: options with values, flags and positional arguments.
 class ArgReader
@@ -40,6 +42,24 @@ private:
 
 double parse_double(const QString& text, const QString& what);
 int parse_int(const QString& text, const QString& what);
+
+// Every number of the command line has a range, checked before any work: outside it is a
+// UsageError naming the option and the range.
+int parse_int_in(const QString& text, const QString& what, int lo, int hi);
+double parse_double_in(const QString& text, const QString& what, double lo, double hi);
+
+// Ranges wider than the windows' spin boxes, for scripts, yet far from where the size arithmetic
+// or the work would run away: 1200 DPI is beyond any print raster, 100 pages to a sheet and 50 x 50
+// poster sheets beyond any real job.
+constexpr int MAX_DPI = 1200;
+constexpr int MAX_PER_SHEET = 100;
+constexpr int MAX_POSTER_SIDE_SHEETS = 50;
+constexpr double MAX_OVERLAP_MM = 100.0;
+constexpr double MIN_ZOOM = 0.01, MAX_ZOOM = 100.0;
+
+// A file the command will write (-o OUT, --preview), checked before any work: a folder, a named
+// pipe, a device or a link to one is a VantorelError (exit 1) naming it.
+void check_output_target(const QString& path);
 
 // Where a result goes: -o OUT (type by extension) or --print [--printer NAME].
 struct OutputArgs
@@ -69,5 +89,13 @@ void write_single_image_result(const QImage& image, double width_cm, double heig
 // Prints a line on stdout / stderr as UTF-8.
 void out_line(const QString& text);
 void err_line(const QString& text);
+
+// Libraries print notices of their own on the process's stderr (libpng's "libpng error: ...",
+// libtiff's warnings, fontconfig): not this program's output, which on failure is one line
+// saying why. This points file descriptor 2 at the null device and keeps the original stderr for
+// this program's own lines, which go through cli_stderr(). Call once, first thing.
+void keep_stderr_for_own_lines();
+FILE* cli_stderr();
+bool cli_stderr_is_terminal();   // this program's stderr, for a progress bar
 
 }  // namespace vantorel

@@ -13,16 +13,15 @@ int run_canvas(const QStringList& argv)
     const std::optional<QString> size_text = args.value("--size");
     const bool flexible = args.flag("--flexible");
     const bool mirror = !args.flag("--no-mirror");
-    const int dpi = parse_int(args.value("--dpi").value_or("300"), "--dpi");
+    const int dpi = parse_int_in(args.value("--dpi").value_or("300"), "--dpi", 1, MAX_DPI);
     const OutputArgs out = read_output_args(args);
     const QStringList pos = args.positionals();
     if (pos.size() != 1)
         throw UsageError("give exactly one IMAGE");
     if (!size_text)
         throw UsageError("--size is required");
-    if (dpi <= 0)
-        throw UsageError("--dpi must be positive");
-    const SizeArg size = parse_size(*size_text);
+    const SizeArg size = parse_size(*size_text, "--size");
+    check_output_target(out.out_path);
     const QString image = pos.first();
 
     const bool locked = size.orientation_locked && !flexible;

@@ -8,6 +8,7 @@
 // each cut to the length its copies need.
 #include "cli/cli.h"
 #include "cli/cli_common.h"
+#include "cli/gang_job.h"
 #include "cli/page_progress.h"
 #include "core/store/presets.h"
 #include "core/base/errors.h"
@@ -16,9 +17,7 @@
 #include "core/compose/packing_report.h"
 #include "core/compose/roll_packer.h"
 #include "core/output/printing.h"
-#include "cli/page_progress.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -31,105 +30,6 @@ namespace vantorel {
 namespace {
 
 using json = nlohmann::ordered_json;
-
-struct GangJob
-{
-    double sheet_width_cm = 0.0;
-    double sheet_height_cm = 0.0;
-    std::vector<Design> designs;
-    std::vector<QString> written_paths;   // image_path as the job file has it, per design
-};
-
-QString describe(const json& value)
-{
-    return QString::fromStdString(value.dump());
-}
-
-// A preset key or WxH from the job file; a bad one names the job file and the entry.
-SizeArg job_size(const json& value, const QString& where)
-{
-    if (!value.is_string())
-        throw VantorelError(where + ": needs a preset key or WxH text, got " + describe(value));
-    try {
-        return parse_size(QString::fromStdString(value.get<std::string>()));
-    } catch (const UsageError& e) {
-        throw VantorelError(where + ": " + QString::fromUtf8(e.what()));
-    }
-}
-
-GangJob read_job(const QString& job_path)
-{
-    QFile file(job_path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw VantorelError(job_path + ": cannot read: " + file.errorString());
-    const QByteArray bytes = file.readAll();
-    json root;
-    try {
-        root = json::parse(bytes.constData(), bytes.constData() + bytes.size());
-    } catch (const json::parse_error& e) {
-        throw VantorelError(job_path + ": not valid JSON: " + QString::fromUtf8(e.what()));
-    }
-    if (!root.is_object() || !root.contains("sheet") || !root.contains("designs")
-        || !root["designs"].is_array())
-        throw VantorelError(job_path + ": needs an object with \"sheet\" and a \"designs\" list");
-
-    GangJob job;
-    const SizeArg sheet = job_size(root["sheet"], job_path + ": sheet");
-    job.sheet_width_cm = sheet.width_cm;
-    job.sheet_height_cm = sheet.height_cm;
-    // Relative image paths are read from the job file's folder, wherever the command runs.
-    const QDir job_dir = QFileInfo(job_path).absoluteDir();
-    const json& designs = root["designs"];
-    for (std::size_t i = 0; i < designs.size(); ++i) {
-        const json& d = designs[i];
-        const QString where = job_path + ": designs[" + QString::number(i) + "]";
-        if (!d.is_object())
-            throw VantorelError(where + ": needs an object, got " + describe(d));
-        if (!d.contains("image_path") || !d["image_path"].is_string()
-            || d["image_path"].get<std::string>().empty())
-            throw VantorelError(where + ": needs an \"image_path\"");
-        if (!d.contains("size"))
-            throw VantorelError(where + ": needs a \"size\"");
-        const QString written = QString::fromStdString(d["image_path"].get<std::string>());
-        const QString image = QFileInfo(written).isRelative() ? job_dir.filePath(written) : written;
-        const SizeArg size = job_size(d["size"], where + ": size");
-
-        Design design;
-        design.id = int(i);
-        design.image_path = image;
-        design.preset_key = size.preset_key;
-        if (d.contains("copies")) {
-            if (!d["copies"].is_number_integer() || d["copies"].get<long long>() < 0
-                || d["copies"].get<long long>() > 100000)
-                throw VantorelError(where + ": \"copies\" must be a whole number from 0, got "
-                                    + describe(d["copies"]));
-            design.copies = int(d["copies"].get<long long>());
-        }
-        if (d.contains("mirror")) {
-            if (!d["mirror"].is_boolean())
-                throw VantorelError(where + ": \"mirror\" must be true or false, got "
-                                    + describe(d["mirror"]));
-            design.mirror = d["mirror"].get<bool>();
-        }
-        if (d.contains("rotation")) {
-            const json& r = d["rotation"];
-            const bool ok = r.is_number_integer()
-                            && (r == 0 || r == 90 || r == 180 || r == 270);
-            if (!ok)
-                throw VantorelError(where + ": \"rotation\" must be 0, 90, 180 or 270, got "
-                                    + describe(r));
-            design.rotation = r.get<int>();
-        }
-        // The same rule as the window: a product that may turn follows the image's orientation.
-        const auto [w_cm, h_cm] = determine_orientation(image, size.width_cm, size.height_cm,
-                                                        size.orientation_locked, design.rotation);
-        design.width_cm = w_cm;
-        design.height_cm = h_cm;
-        job.designs.push_back(design);
-        job.written_paths.push_back(written);
-    }
-    return job;
-}
 
 // Six decimals of a centimetre (0.01 µm) say everything the 0.1 mm grid can, and keep floating
 // point noise such as 9.999999999999998 out of the listing.
@@ -257,15 +157,14 @@ int run_gang(const QStringList& argv)
     const bool roll = args.flag("--roll");
     const bool guides = !args.flag("--no-guides");
     const bool want_layout = args.flag("--layout-json");
-    const int dpi = parse_int(args.value("--dpi").value_or("300"), "--dpi");
+    const int dpi = parse_int_in(args.value("--dpi").value_or("300"), "--dpi", 1, MAX_DPI);
     const OutputArgs out = read_output_args(args, want_layout);
     const QStringList pos = args.positionals();
     if (pos.size() != 1)
         throw UsageError("give exactly one JOB.json");
-    if (dpi <= 0)
-        throw UsageError("--dpi must be positive");
     if (!out.out_path.isEmpty() && QFileInfo(out.out_path).suffix().toLower() != "pdf")
         throw UsageError(("OUT must end in .pdf: " + out.out_path).toStdString());
+    check_output_target(out.out_path);
 
     const GangJob job = read_job(pos.first());
     if (roll)

@@ -18,6 +18,7 @@ int run_maintenance(const QStringList& argv)
     const QStringList pos = args.positionals();
     if (pos.size() != 1)
         throw UsageError("give one page: nozzle, purge or calibration");
+    check_output_target(out.out_path);
     const QString& name = pos.first();
     QImage page;
     if (name == "nozzle") {

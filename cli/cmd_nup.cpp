@@ -23,7 +23,7 @@ int run_nup(const QStringList& argv)
     const std::optional<QString> sheet_text = args.value("--sheet");
     const std::optional<QString> pages_text = args.value("--pages");
     const bool guides = !args.flag("--no-guides");
-    const int dpi = parse_int(args.value("--dpi").value_or("300"), "--dpi");
+    const int dpi = parse_int_in(args.value("--dpi").value_or("300"), "--dpi", 1, MAX_DPI);
     const OutputArgs out = read_output_args(args);
     const QStringList pos = args.positionals();
     if (pos.size() != 1)
@@ -32,14 +32,11 @@ int run_nup(const QStringList& argv)
         throw UsageError("--per-sheet is required");
     if (!sheet_text)
         throw UsageError("--sheet is required");
-    const int per_sheet = parse_int(*per_sheet_text, "--per-sheet");
-    if (per_sheet < 1)
-        throw UsageError("--per-sheet must be at least 1");
-    if (dpi <= 0)
-        throw UsageError("--dpi must be positive");
+    const int per_sheet = parse_int_in(*per_sheet_text, "--per-sheet", 1, MAX_PER_SHEET);
     if (!out.print && !out.out_path.endsWith(".pdf", Qt::CaseInsensitive))
         throw UsageError(("OUT must end in .pdf: " + out.out_path).toStdString());
-    const SizeArg sheet = parse_size(*sheet_text);
+    const SizeArg sheet = parse_size(*sheet_text, "--sheet");
+    check_output_target(out.out_path);
     const QString pdf = pos.first();
 
     const int page_count = get_pdf_page_count(pdf);
@@ -92,7 +89,7 @@ CliHelp nup_help()
         "order given, with cut guides; one sheet after another into OUT.pdf or to the printer.";
     help.options = {
         {"DOC.pdf", "the document", CliValues::Files},
-        {"--per-sheet N", "pages on each sheet, a whole number from 1"},
+        {"--per-sheet N", QString("pages on each sheet, a whole number from 1 to %1").arg(MAX_PER_SHEET)},
         size_option("--sheet SIZE", "the sheet", CliValues::SheetKeys),
         {"--pages LIST", "the pages and ranges to place, counted from 1, in the order given, for "
                          "example \"1, 5-8, 12\" (default: every page in document order)"},

@@ -20,7 +20,8 @@ int run_poster(const QStringList& argv)
     ArgReader args(argv);
     const std::optional<QString> sheet_text = args.value("--sheet");
     const std::optional<QString> grid_text = args.value("--grid");
-    const double overlap_mm = parse_double(args.value("--overlap-mm").value_or("0"), "--overlap-mm");
+    const double overlap_mm = parse_double_in(args.value("--overlap-mm").value_or("0"), "--overlap-mm",
+                                              0.0, MAX_OVERLAP_MM);
     const bool marks = args.flag("--marks");
     const bool mirror = !args.flag("--no-mirror");
     const std::optional<QString> preview_path = args.value("--preview");
@@ -35,17 +36,20 @@ int run_poster(const QStringList& argv)
         throw UsageError("--grid is required");
     static const QRegularExpression grid_re(R"(^\s*([0-9]+)\s*[xX×]\s*([0-9]+)\s*$)");
     const auto m = grid_re.match(*grid_text);
+    // Digits only, so a number too long for an int reads as 0 and is refused with the rest.
     const int cols = m.hasMatch() ? m.captured(1).toInt() : 0;
     const int rows = m.hasMatch() ? m.captured(2).toInt() : 0;
-    if (cols < 1 || rows < 1)
-        throw UsageError(("bad --grid (COLSxROWS, each at least 1): " + *grid_text).toStdString());
-    if (overlap_mm < 0)
-        throw UsageError("--overlap-mm must not be negative");
+    if (cols < 1 || rows < 1 || cols > MAX_POSTER_SIDE_SHEETS || rows > MAX_POSTER_SIDE_SHEETS)
+        throw UsageError(QString("bad --grid (COLSxROWS, each within 1..%1): %2")
+                             .arg(MAX_POSTER_SIDE_SHEETS).arg(*grid_text).toStdString());
     if (!out.print && !out.out_path.isEmpty() && !out.out_path.endsWith(".pdf", Qt::CaseInsensitive))
         throw UsageError(("OUT must end in .pdf: " + out.out_path).toStdString());
     if (preview_path && !preview_path->endsWith(".png", Qt::CaseInsensitive))
         throw UsageError(("PREVIEW must end in .png: " + *preview_path).toStdString());
-    const SizeArg sheet = parse_size(*sheet_text);
+    const SizeArg sheet = parse_size(*sheet_text, "--sheet");
+    check_output_target(out.out_path);
+    if (preview_path)
+        check_output_target(*preview_path);
     const QString image = pos.first();
 
     const PosterLayout layout = poster_layout(sheet.width_cm, sheet.height_cm, cols, rows, overlap_mm);
@@ -93,9 +97,10 @@ CliHelp poster_help()
     help.options = {
         {"IMAGE", "the picture: a PNG, JPEG or TIFF file", CliValues::Files},
         size_option("--sheet SIZE", "each sheet", CliValues::SheetKeys),
-        {"--grid COLSxROWS", "columns x rows of sheets, each a whole number from 1, for example 2x2"},
-        {"--overlap-mm MM", "how far neighbouring sheets overlap, in millimetres, from 0 to below "
-                            "a sheet's side (default 0)"},
+        {"--grid COLSxROWS", QString("columns x rows of sheets, each a whole number from 1 to %1, "
+                                     "for example 2x2").arg(MAX_POSTER_SIDE_SHEETS)},
+        {"--overlap-mm MM", QString("how far neighbouring sheets overlap, in millimetres, from 0 to "
+                                    "%1 and below a sheet's side (default 0)").arg(MAX_OVERLAP_MM)},
         {"--marks", "draw alignment marks on the overlaps (default: none)"},
         no_mirror_option(),
         {"--preview PREVIEW.png", "also write the preview: how the image is cropped and divided, "

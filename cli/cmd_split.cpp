@@ -13,10 +13,7 @@ double parse_zoom(const std::optional<QString>& text, const QString& what)
 {
     if (!text)
         return 1.0;   // crop to fill
-    const double zoom = parse_double(*text, what);
-    if (!(zoom > 0))
-        throw UsageError((what + " must be positive: " + *text).toStdString());
-    return zoom;
+    return parse_double_in(*text, what, MIN_ZOOM, MAX_ZOOM);
 }
 
 ZonePan parse_pan(const std::optional<QString>& text, const QString& what)
@@ -43,7 +40,7 @@ int run_split(const QStringList& argv)
     const double zoom_b = parse_zoom(args.value("--zoom-b"), "--zoom-b");
     const ZonePan pan_b = parse_pan(args.value("--pan-b"), "--pan-b");
     const bool mirror = !args.flag("--no-mirror");
-    const int dpi = parse_int(args.value("--dpi").value_or("300"), "--dpi");
+    const int dpi = parse_int_in(args.value("--dpi").value_or("300"), "--dpi", 1, MAX_DPI);
     const OutputArgs out = read_output_args(args);
     const QStringList pos = args.positionals();
     if (pos.size() != 2)
@@ -54,10 +51,9 @@ int run_split(const QStringList& argv)
         throw UsageError(("--direction is vertical or horizontal: " + direction_word).toStdString());
     if (!(ratio > 0 && ratio < 1))
         throw UsageError("--ratio must lie between 0 and 1");
-    if (dpi <= 0)
-        throw UsageError("--dpi must be positive");
     // A two-zone design is never turned to match its images: the product's size as stored.
-    const SizeArg size = parse_size(*size_text);
+    const SizeArg size = parse_size(*size_text, "--size");
+    check_output_target(out.out_path);
 
     TwoZoneDesign design;
     design.path_a = pos[0];
@@ -92,8 +88,8 @@ CliHelp split_help()
         {"--direction D", "vertical (zones side by side) or horizontal (one above the other) "
                           "(default vertical)",
          CliValues::Words, {"vertical", "horizontal"}},
-        {"--zoom-a Z", "zone A's zoom relative to filling the zone, above 0: 1.0 fills it, below "
-                       "1.0 leaves white bands (default 1.0)"},
+        {"--zoom-a Z", QString("zone A's zoom relative to filling the zone, from %1 to %2: 1.0 fills "
+                               "it, below 1.0 leaves white bands (default 1.0)").arg(MIN_ZOOM).arg(MAX_ZOOM)},
         {"--pan-a X,Y", "zone A's pan, each 0..1: 0 left/top edge, 0.5 centre, 1 right/bottom edge "
                         "(default 0.5,0.5)"},
         {"--zoom-b Z", "zone B's zoom, as --zoom-a (default 1.0)"},

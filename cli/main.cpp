@@ -2,8 +2,10 @@
 #include "cli/cli_common.h"
 #include "cli/help.h"
 #include "core/base/errors.h"
+#include "core/platform/platform.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
 
 #include <cstdio>
@@ -31,6 +33,46 @@ void quiet_qt_messages(QtMsgType type, const QMessageLogContext&, const QString&
         std::abort();
     }
 }
+
+// With XDG_RUNTIME_DIR unset, Qt's GUI start makes a runtime folder in the temporary folder
+// (runtime-USER) and leaves it behind after every run. One this run made is removed again when it
+// ends, by a signal too, unless something has been put in it meanwhile.
+class RuntimeFolderCleanup
+{
+public:
+    RuntimeFolderCleanup() : watching_(qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+    {
+        if (watching_)
+            before_ = runtime_folders();
+    }
+    // After the application object exists: lists what it made.
+    void note_made()
+    {
+        if (!watching_)
+            return;
+        for (const QString& name : runtime_folders())
+            if (!before_.contains(name)) {
+                made_ << QDir(QDir::tempPath()).filePath(name);
+                tokens_ << platform::track_temporary_file(QDir::toNativeSeparators(made_.last()).toStdString());
+            }
+    }
+    ~RuntimeFolderCleanup()
+    {
+        for (const QString& path : made_)
+            QDir().rmdir(path);   // only when empty
+        for (const int token : tokens_)
+            platform::untrack_temporary_file(token);
+    }
+
+private:
+    static QStringList runtime_folders()
+    {
+        return QDir(QDir::tempPath()).entryList({"runtime-*"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+    bool watching_ = false;
+    QStringList before_, made_;
+    QList<int> tokens_;
+};
 
 void print_usage()
 {
@@ -94,6 +136,10 @@ using namespace vantorel;
 
 int main(int argc, char** argv)
 {
+    keep_stderr_for_own_lines();
+    // Ctrl+C, a kill or a closed terminal: temporary files removed, the print tool stopped,
+    // exit 130 / 143 / 129.
+    platform::end_cleanly_on_signals();
     // Text drawing (labels, marks) needs a GUI application, but never a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -102,8 +148,10 @@ int main(int argc, char** argv)
     const auto wanted = argc > 1 ? registry().find(argv[1]) : registry().end();
     const bool gui = wanted != registry().end() && wanted->second.needs_gui
                      && !(argc > 2 && is_help(QString::fromLocal8Bit(argv[2])));
+    RuntimeFolderCleanup runtime_folder;
     const std::unique_ptr<QCoreApplication> app = gui ? std::make_unique<QGuiApplication>(argc, argv)
                                                       : std::make_unique<QCoreApplication>(argc, argv);
+    runtime_folder.note_made();
     QStringList args = app->arguments();
     args.removeFirst();
     if (args.isEmpty()) {
@@ -128,6 +176,9 @@ int main(int argc, char** argv)
         return EXIT_USAGE;
     } catch (const std::exception& e) {
         err_line(QString("vantorel-cli ") + it->second.name + ": " + QString::fromUtf8(e.what()));
+        return EXIT_WORK_FAILED;
+    } catch (...) {
+        err_line(QString("vantorel-cli ") + it->second.name + ": failed for an unknown reason");
         return EXIT_WORK_FAILED;
     }
 }

@@ -2,7 +2,6 @@
 // Progress of a several-page job on stderr: a bar when stderr is a terminal, "page K/N" lines
 // when --progress was given, otherwise nothing.
 #include "cli/cli_common.h"
-#include "core/platform/platform.h"
 
 #include <QString>
 
@@ -15,13 +14,13 @@ class PageProgress
 public:
     PageProgress(int total_pages, bool lines)
         : total_(total_pages), lines_(lines),
-          bar_(!lines && platform::stderr_is_terminal())
+          bar_(!lines && cli_stderr_is_terminal())
     {
     }
     ~PageProgress()
     {
         if (bar_ && shown_)
-            std::fputc('\n', stderr);
+            std::fputc('\n', cli_stderr());
     }
     PageProgress(const PageProgress&) = delete;
     PageProgress& operator=(const PageProgress&) = delete;
@@ -34,8 +33,7 @@ public:
             constexpr int WIDTH = 30;
             const int filled = total_ > 0 ? pages_done * WIDTH / total_ : WIDTH;
             const QByteArray bar = QByteArray(filled, '#') + QByteArray(WIDTH - filled, ' ');
-            std::fprintf(stderr, "\r[%s] %d/%d", bar.constData(), pages_done, total_);
-            std::fflush(stderr);
+            std::fprintf(cli_stderr(), "\r[%s] %d/%d", bar.constData(), pages_done, total_);
             shown_ = true;
         }
     }

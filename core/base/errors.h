@@ -35,6 +35,15 @@ class PdfError : public VantorelError { using VantorelError::VantorelError; };
 // A print that could not be handed to the printer.
 class PrintError : public VantorelError { using VantorelError::VantorelError; };
 
+// Where a canvas, sheet or tile cannot be allocated: its size in pixels and centimetres tells
+// a mistyped size apart from a machine short of memory.
+inline VantorelError out_of_memory_error(const QString& what, int w_px, int h_px, double w_cm,
+                                         double h_cm, int dpi)
+{
+    return VantorelError(QString("not enough memory for %1 of %2 x %3 px (%4 x %5 cm at %6 DPI)")
+                             .arg(what).arg(w_px).arg(h_px).arg(w_cm).arg(h_cm).arg(dpi));
+}
+
 // The text of any exception, for a status line.
 inline QString error_text(const std::exception& e) { return QString::fromUtf8(e.what()); }
 

@@ -209,8 +209,8 @@ QImage white_sheet(double sheet_width_cm, double sheet_height_cm, int dpi)
                             + " DPI has no pixels");
     QImage sheet = new_big_image(sheet_w_px, sheet_h_px, QImage::Format_RGB888);
     if (sheet.isNull())
-        throw VantorelError("not enough memory for a sheet of " + QString::number(sheet_w_px)
-                            + " x " + QString::number(sheet_h_px) + " px");
+        throw out_of_memory_error("a sheet", sheet_w_px, sheet_h_px, sheet_width_cm,
+                                  sheet_height_cm, dpi);
     sheet.fill(Qt::white);
     return sheet;
 }

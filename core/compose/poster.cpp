@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -76,7 +77,13 @@ QImage cut_tile(const QImage& design, const PosterLayout& p, bool marks, bool mi
     if (index < 0 || index >= p.tile_count())
         throw std::out_of_range("poster tile index outside the grid");
     const CropBox box = fill_box(design.width(), design.height(), p.total_w_px, p.total_h_px);
-    QImage tile = resample_window(design, box, p.total_w_px, p.total_h_px, p.tile_rect(index), mirror);
+    QImage tile;
+    try {
+        tile = resample_window(design, box, p.total_w_px, p.total_h_px, p.tile_rect(index), mirror);
+    } catch (const std::bad_alloc&) {
+        throw out_of_memory_error("a poster sheet", p.sheet_w_px, p.sheet_h_px,
+                                  p.sheet_w_px * 2.54 / DPI, p.sheet_h_px * 2.54 / DPI, DPI);
+    }
     if (marks)
         draw_alignment_marks(tile, p, index / p.cols, index % p.cols);
     return tile;
@@ -152,6 +159,12 @@ PosterLayout poster_layout(double sheet_w_cm, double sheet_h_cm, int cols, int r
 {
     if (cols < 1 || rows < 1)
         throw VantorelError("the poster grid needs at least one column and one row");
+    // Counted in 64 bits: 46341 x 46341 passes INT_MAX.
+    if (std::int64_t(cols) * rows > MAX_POSTER_SHEETS)
+        throw VantorelError(QString("a poster of %1 x %2 sheets is more than %3 sheets")
+                                .arg(cols).arg(rows).arg(MAX_POSTER_SHEETS));
+    if (std::isnan(overlap_mm))
+        throw VantorelError("the overlap is not a number");
     // Whole pixels must fit an int: refuse sizes no printer could take before converting.
     constexpr double MAX_POSTER_PX = 1 << 30;
     if (!(double(cols) * sheet_w_cm / 2.54 * DPI < MAX_POSTER_PX)
@@ -162,14 +175,18 @@ PosterLayout poster_layout(double sheet_w_cm, double sheet_h_cm, int cols, int r
     p.rows = rows;
     p.sheet_w_px = cm_to_px(sheet_w_cm, DPI);
     p.sheet_h_px = cm_to_px(sheet_h_cm, DPI);
-    p.overlap_px = overlap_mm > 0 ? cm_to_px(overlap_mm / 10.0, DPI) : 0;
+    // An overlap beyond the sheet matters only as "too wide" (below); converting it whole could
+    // pass INT_MAX.
+    const double overlap_cm = std::min(overlap_mm / 10.0, std::max(sheet_w_cm, sheet_h_cm));
+    p.overlap_px = overlap_mm > 0 ? cm_to_px(overlap_cm, DPI) : 0;
     if (p.sheet_w_px <= 0 || p.sheet_h_px <= 0)
         throw VantorelError("the poster size comes to zero pixels: the sheet size is zero");
     // An overlap as wide as a sheet would stack the tiles on top of each other.
     if ((cols > 1 && p.overlap_px >= p.sheet_w_px) || (rows > 1 && p.overlap_px >= p.sheet_h_px))
         throw VantorelError("the overlap must be smaller than the sheet");
-    p.total_w_px = cols * p.sheet_w_px - (cols - 1) * p.overlap_px;
-    p.total_h_px = rows * p.sheet_h_px - (rows - 1) * p.overlap_px;
+    // Below 2^30 by the check above, worked out in 64 bits all the same.
+    p.total_w_px = int(std::int64_t(cols) * p.sheet_w_px - std::int64_t(cols - 1) * p.overlap_px);
+    p.total_h_px = int(std::int64_t(rows) * p.sheet_h_px - std::int64_t(rows - 1) * p.overlap_px);
     return p;
 }
 

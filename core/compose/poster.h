@@ -20,6 +20,9 @@
 
 namespace vantorel {
 
+// The most sheets a poster may have: a 50 x 50 grid, far beyond any wall.
+constexpr int MAX_POSTER_SHEETS = 2500;
+
 struct PosterLayout
 {
     int cols = 1, rows = 1;
@@ -33,8 +36,9 @@ struct PosterLayout
     QRect tile_rect(int index) const;
 };
 
-// The derived sizes. Throws VantorelError for a grid below 1 x 1, a poster of zero pixels (a
-// zero sheet size) or an overlap as wide as a sheet.
+// The derived sizes. Throws VantorelError for a grid below 1 x 1 or of more than
+// MAX_POSTER_SHEETS sheets, a poster of zero pixels (a zero sheet size), one too large for whole
+// pixels, or an overlap that is not a number or as wide as a sheet. An overlap below 0 is none.
 PosterLayout poster_layout(double sheet_w_cm, double sheet_h_cm, int cols, int rows,
                            double overlap_mm);
 

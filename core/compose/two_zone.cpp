@@ -199,6 +199,10 @@ QImage compose_split_zones(const QString& path_a, const QString& path_b, double 
                            double height_cm, double split_ratio, SplitDirection direction, int dpi,
                            double zoom_a, ZonePan pan_a, double zoom_b, ZonePan pan_b)
 {
+    constexpr double MAX_SIDE_PX = 1 << 30;
+    if (!(width_cm / 2.54 * dpi < MAX_SIDE_PX) || !(height_cm / 2.54 * dpi < MAX_SIDE_PX))
+        throw VantorelError(QString("a two-zone canvas of %1 x %2 cm at %3 DPI is too large")
+                                .arg(width_cm).arg(height_cm).arg(dpi));
     const int width_px = cm_to_px(width_cm, dpi), height_px = cm_to_px(height_cm, dpi);
     const bool horizontal = direction == SplitDirection::Horizontal;
     if (width_px < (horizontal ? 1 : 2) || height_px < (horizontal ? 2 : 1))
@@ -210,17 +214,21 @@ QImage compose_split_zones(const QString& path_a, const QString& path_b, double 
     // Decoding two full-size photos is most of the time: read them side by side. Each file is
     // closed when its reader returns, on success or failure; A's error comes first.
     FilePart part_a, part_b;
-    run_tasks(2, [&](std::size_t zone) {
-        if (zone == 0)
-            part_a = zone_part_from_file(path_a, boxes.size_a, zoom_a, pan_a);
-        else
-            part_b = zone_part_from_file(path_b, boxes.size_b, zoom_b, pan_b);
-    });
+    try {
+        run_tasks(2, [&](std::size_t zone) {
+            if (zone == 0)
+                part_a = zone_part_from_file(path_a, boxes.size_a, zoom_a, pan_a);
+            else
+                part_b = zone_part_from_file(path_b, boxes.size_b, zoom_b, pan_b);
+        });
 
-    QImage canvas = white_rgb(width_px, height_px);
-    paste(canvas, part_a.part, boxes.offset_a + part_a.at, QRect(boxes.offset_a, boxes.size_a));
-    paste(canvas, part_b.part, boxes.offset_b + part_b.at, QRect(boxes.offset_b, boxes.size_b));
-    return canvas;
+        QImage canvas = white_rgb(width_px, height_px);
+        paste(canvas, part_a.part, boxes.offset_a + part_a.at, QRect(boxes.offset_a, boxes.size_a));
+        paste(canvas, part_b.part, boxes.offset_b + part_b.at, QRect(boxes.offset_b, boxes.size_b));
+        return canvas;
+    } catch (const std::bad_alloc&) {
+        throw out_of_memory_error("a two-zone canvas", width_px, height_px, width_cm, height_cm, dpi);
+    }
 }
 
 QImage two_zone_print_canvas(const TwoZoneDesign& design, double width_cm, double height_cm,

@@ -19,13 +19,24 @@ namespace vantorel {
 
 namespace {
 
-// A size too small for one pixel (or not positive) is the caller's mistake, told as clearly as
-// an unreadable image.
-void check_canvas_size(int w_px, int h_px, double width_cm, double height_cm, int dpi)
+// The canvas's pixel size. A size too small for one pixel (or not positive), or too large for
+// whole pixels to be counted, is the caller's mistake, told as clearly as an unreadable image.
+std::pair<int, int> canvas_px(double width_cm, double height_cm, int dpi)
 {
+    constexpr double MAX_SIDE_PX = 1 << 30;
+    if (!(width_cm / 2.54 * dpi < MAX_SIDE_PX) || !(height_cm / 2.54 * dpi < MAX_SIDE_PX))
+        throw ImageError(QString("a canvas of %1 x %2 cm at %3 DPI is too large")
+                             .arg(width_cm).arg(height_cm).arg(dpi));
+    const int w_px = cm_to_px(width_cm, dpi), h_px = cm_to_px(height_cm, dpi);
     if (w_px <= 0 || h_px <= 0)
         throw ImageError(QString("a canvas of %1 x %2 cm at %3 DPI has no pixels")
                              .arg(width_cm).arg(height_cm).arg(dpi));
+    // The canvas is the largest allocation: asked for first, at one byte a pixel, so a size no
+    // memory can hold fails before any decoding or filtering. Nothing is written to it, so the
+    // system hands out no pages for it.
+    if (const QImage probe(w_px, h_px, QImage::Format_Grayscale8); probe.isNull())
+        throw out_of_memory_error("a canvas", w_px, h_px, width_cm, height_cm, dpi);
+    return {w_px, h_px};
 }
 
 }  // namespace
@@ -33,13 +44,15 @@ void check_canvas_size(int w_px, int h_px, double width_cm, double height_cm, in
 QImage prepare_canvas_from_image(const QImage& source, double width_cm, double height_cm,
                                  bool mirror, int dpi)
 {
-    const int w_px = cm_to_px(width_cm, dpi);
-    const int h_px = cm_to_px(height_cm, dpi);
-    check_canvas_size(w_px, h_px, width_cm, height_cm, dpi);
+    const auto [w_px, h_px] = canvas_px(width_cm, height_cm, dpi);
     if (source.isNull())
         throw ImageError("cannot make a canvas from an empty image");
     const CropBox box = fill_box(source.width(), source.height(), w_px, h_px);
-    return resample(source, box, w_px, h_px, mirror);
+    try {
+        return resample(source, box, w_px, h_px, mirror);
+    } catch (const std::bad_alloc&) {
+        throw out_of_memory_error("a canvas", w_px, h_px, width_cm, height_cm, dpi);
+    }
 }
 
 namespace {
@@ -212,12 +225,15 @@ QImage jpeg_canvas(const QString& image_path, int w_px, int h_px, bool mirror, b
 QImage prepare_canvas(const QString& image_path, double width_cm, double height_cm, bool mirror,
                       int dpi)
 {
-    const int w_px = cm_to_px(width_cm, dpi);
-    const int h_px = cm_to_px(height_cm, dpi);
-    check_canvas_size(w_px, h_px, width_cm, height_cm, dpi);
+    const auto [w_px, h_px] = canvas_px(width_cm, height_cm, dpi);
     const bool preview = dpi < DPI;
     if (is_jpeg_file(image_path)) {
-        QImage canvas = jpeg_canvas(image_path, w_px, h_px, mirror, preview);
+        QImage canvas;
+        try {
+            canvas = jpeg_canvas(image_path, w_px, h_px, mirror, preview);
+        } catch (const std::bad_alloc&) {
+            throw out_of_memory_error("a canvas", w_px, h_px, width_cm, height_cm, dpi);
+        }
         if (!canvas.isNull())
             return canvas;
     }

@@ -5,10 +5,10 @@
 #include "core/pdf/pdf_writer.h"
 #include "core/platform/platform.h"
 #include "core/image/png_encode.h"
+#include "core/store/paths.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryFile>
 
 #include <cmath>
 #include <memory>
@@ -29,33 +29,17 @@ void check_page_size(double width_cm, double height_cm)
                             + QString::number(height_cm) + " cm");
 }
 
-// A new, empty, uniquely named file in the system's temporary folder, closed; the name's random
-// part comes from Qt's random generator and the file is created exclusively.
-QString new_temp_file(const QString& suffix)
-{
-    QTemporaryFile file(QDir(QDir::tempPath()).filePath("vantorel-XXXXXX" + suffix));
-    file.setAutoRemove(false);
-    if (!file.open())
-        throw VantorelError("Cannot create a temporary file in " + QDir::tempPath() + ": " + file.errorString());
-    const QString path = file.fileName();
-    file.close();
-    return path;
-}
-
-// Removes the file when the scope ends, however it ends.
-struct RemoveOnExit
-{
-    QString path;
-    ~RemoveOnExit() { QFile::remove(path); }
-};
-
 QString resolve_printer(const std::optional<QString>& printer_name)
 {
     if (printer_name)
         return *printer_name;
     const std::optional<std::string> name = platform::default_printer_name();
-    if (!name)
+    if (!name) {
+        const std::string problem = platform::print_service_problem();
+        if (!problem.empty())
+            throw PrintError("No print server is reachable: " + QString::fromStdString(problem));
         throw PrintError("No default printer is set: choose one in the system's printer settings");
+    }
     return QString::fromStdString(*name);
 }
 
@@ -126,14 +110,9 @@ std::vector<std::string> print_command(const QString& sumatra_path, const QStrin
 QString _export_temp_pdf(const QImage& image, double width_cm, double height_cm)
 {
     check_page_size(width_cm, height_cm);
-    const QString path = new_temp_file(".pdf");
-    try {
-        export_as_pdf(image, width_cm, height_cm, path);
-    } catch (...) {
-        QFile::remove(path);
-        throw;
-    }
-    return path;
+    TemporaryFile pdf(".pdf");   // removed again should the export fail
+    export_as_pdf(image, width_cm, height_cm, pdf.path());
+    return pdf.release();
 }
 
 void export_as_pdf(const QImage& image, double width_cm, double height_cm, const QString& output_path)
@@ -194,8 +173,10 @@ void print_image(const QImage& image, double width_cm, double height_cm, const Q
                  const std::optional<QString>& printer_name, int timeout_s)
 {
     const QString printer = resolve_printer(printer_name);
-    const RemoveOnExit pdf{_export_temp_pdf(image, width_cm, height_cm)};
-    run_print_tool(sumatra_path, printer, pdf.path, timeout_s);
+    check_page_size(width_cm, height_cm);
+    const TemporaryFile pdf(".pdf");
+    export_as_pdf(image, width_cm, height_cm, pdf.path());
+    run_print_tool(sumatra_path, printer, pdf.path(), timeout_s);
 }
 
 void print_pdf(const QString& pdf_path, const QString& sumatra_path, const std::optional<QString>& printer_name,
@@ -209,18 +190,18 @@ void print_pages(const ImageProducer& sheet_images, double width_cm, double heig
 {
     const QString printer = resolve_printer(printer_name);
     check_page_size(width_cm, height_cm);
-    const RemoveOnExit pdf{new_temp_file(".pdf")};
-    export_multi_page_pdf(sheet_images, width_cm, height_cm, pdf.path);
-    run_print_tool(sumatra_path, printer, pdf.path, timeout_s);
+    const TemporaryFile pdf(".pdf");
+    export_multi_page_pdf(sheet_images, width_cm, height_cm, pdf.path());
+    run_print_tool(sumatra_path, printer, pdf.path(), timeout_s);
 }
 
 void print_sized_pages(const SizedPageProducer& pages, const QString& sumatra_path,
                        const std::optional<QString>& printer_name, int timeout_s)
 {
     const QString printer = resolve_printer(printer_name);
-    const RemoveOnExit pdf{new_temp_file(".pdf")};
-    export_sized_pages_pdf(pages, pdf.path);
-    run_print_tool(sumatra_path, printer, pdf.path, timeout_s);
+    const TemporaryFile pdf(".pdf");
+    export_sized_pages_pdf(pages, pdf.path());
+    run_print_tool(sumatra_path, printer, pdf.path(), timeout_s);
 }
 
 }  // namespace vantorel

@@ -6,9 +6,9 @@
 #include "core/image/resample.h"
 #include "core/pdf/pdf_render.h"
 
-#include <cstdint>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 
@@ -46,11 +46,12 @@ std::pair<int, int> compute_grid(int n)
 {
     if (n < 1)
         throw std::invalid_argument("compute_grid: at least one page per sheet");
-    int cols = int(std::sqrt(double(n)));
+    // In 64 bits: the square of the column count passes INT_MAX for n near it.
+    std::int64_t cols = std::int64_t(std::sqrt(double(n)));
     while (cols * cols < n)
         ++cols;
-    const int rows = (n + cols - 1) / cols;
-    return {rows, cols};
+    const std::int64_t rows = (n + cols - 1) / cols;
+    return {int(rows), int(cols)};
 }
 
 CellGeometry _cell_geometry(int n_per_sheet, double sheet_width_cm, double sheet_height_cm,
@@ -66,6 +67,7 @@ CellGeometry _cell_geometry(int n_per_sheet, double sheet_width_cm, double sheet
     g.h_px = cm_to_px(sheet_height_cm, dpi);
     g.margin_px = cm_to_px(margin_cm, dpi);
     g.spacing_px = cm_to_px(spacing_cm, dpi);
+    // In 64 bits: with tens of thousands of columns the gaps alone pass INT_MAX.
     const std::int64_t usable_w = std::int64_t(g.w_px) - 2 * std::int64_t(g.margin_px);
     const std::int64_t usable_h = std::int64_t(g.h_px) - 2 * std::int64_t(g.margin_px);
     const std::int64_t gaps_w = std::int64_t(g.cols - 1) * g.spacing_px;
@@ -95,7 +97,8 @@ QImage compose_sheet_with(PdfRenderer& renderer, const std::vector<int>& page_in
         throw std::invalid_argument("compose_nup_sheet_for_indices: more pages than cells");
     QImage sheet = new_big_image(g.w_px, g.h_px, QImage::Format_RGB888);
     if (sheet.isNull())
-        throw std::bad_alloc();
+        throw out_of_memory_error("an N-up sheet", g.w_px, g.h_px, layout.sheet_width_cm,
+                                  layout.sheet_height_cm, layout.dpi);
     sheet.fill(Qt::white);
     // Taken once: workers write disjoint cells through it, without locking and without touching
     // the image object itself.
@@ -118,7 +121,7 @@ QImage compose_sheet_with(PdfRenderer& renderer, const std::vector<int>& page_in
         if (layout.draw_cut_guides)
             draw_outline(pixels, QRect(cell_x, cell_y, g.cell_w, g.cell_h), layout.guide_color,
                          layout.guide_width_px);
-    }, PAGES_RENDERED_AT_ONCE);
+    }, PAGES_RENDERED_AT_ONCE, QSize(g.cell_w, g.cell_h));
     return sheet;
 }
 

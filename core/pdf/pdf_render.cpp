@@ -19,6 +19,8 @@ extern "C" {
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace vantorel {
 
@@ -80,12 +82,77 @@ struct OpenPdf
     int page_count = 0;
 };
 
-// Opens the document with a context of its own, whose store keeps at most store_bytes.
-OpenPdf open_pdf(const QString& pdf_path, std::size_t store_bytes = FZ_STORE_DEFAULT)
+// Runs MuPDF calls in a try block of their own; false when MuPDF threw (its message is then
+// fz_caught_message). `calls` must hold only MuPDF calls and plain values: the error unwinds by
+// longjmp, past any destructor.
+template <typename Calls>
+bool mupdf_ok(fz_context* ctx, Calls&& calls)
+{
+    bool ok = true;
+    fz_try(ctx) { calls(); }
+    fz_catch(ctx) { ok = false; }
+    return ok;
+}
+
+// The pages the page tree really holds, at most `claimed` (the root's /Count, which MuPDF
+// trusts): a small file can claim two billion pages. Walks the tree as MuPDF's page look-up
+// reads it (a node is a page unless typed /Pages, or untyped with /Kids and no /MediaBox) and
+// counts an object reached twice once, so a loop in the tree ends the walk.
+int count_tree_pages(fz_context* ctx, pdf_document* doc, int claimed, const QString& pdf_path)
+{
+    pdf_obj* root = nullptr;
+    if (!mupdf_ok(ctx, [&] { root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages"); }))
+        throw_pdf_error(pdf_path, fz_caught_message(ctx));
+    std::vector<pdf_obj*> to_visit;   // last first
+    if (root)
+        to_visit.push_back(root);
+    std::unordered_set<int> seen;     // object numbers of the nodes visited
+    int pages = 0;
+    while (!to_visit.empty() && pages < claimed) {
+        pdf_obj* node = to_visit.back();
+        to_visit.pop_back();
+        int number = 0, kid_count = 0;
+        bool branch = false;
+        pdf_obj* kids = nullptr;
+        const bool ok = mupdf_ok(ctx, [&] {
+            number = pdf_is_indirect(ctx, node) ? pdf_to_num(ctx, node) : 0;
+            pdf_obj* type = pdf_dict_get(ctx, node, PDF_NAME(Type));
+            kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+            branch = type ? pdf_name_eq(ctx, type, PDF_NAME(Pages))
+                          : kids && !pdf_dict_get(ctx, node, PDF_NAME(MediaBox));
+            kid_count = branch ? pdf_array_len(ctx, kids) : 0;
+        });
+        if (!ok)
+            throw_pdf_error(pdf_path, fz_caught_message(ctx));
+        if (number != 0 && !seen.insert(number).second)
+            continue;
+        if (!branch) {
+            ++pages;
+            continue;
+        }
+        for (int i = kid_count - 1; i >= 0; --i) {
+            pdf_obj* kid = nullptr;
+            if (!mupdf_ok(ctx, [&] { kid = pdf_array_get(ctx, kids, i); }))
+                throw_pdf_error(pdf_path, fz_caught_message(ctx));
+            if (kid)
+                to_visit.push_back(kid);
+        }
+    }
+    return pages;
+}
+
+// With count_pages, the page count is the pages that exist (count_tree_pages); otherwise the
+// document's own claim, for callers that only render pages already known to exist.
+// The context's store keeps at most store_bytes of decoded images and fonts.
+OpenPdf open_pdf(const QString& pdf_path, bool count_pages = false,
+                 std::size_t store_bytes = FZ_STORE_DEFAULT)
 {
     return_large_buffers_to_system();
-    if (!QFileInfo(pdf_path).isFile())
-        throw PdfError(pdf_path + ": no such file");
+    const QFileInfo info(pdf_path);
+    if (!info.isFile())
+        throw PdfError(pdf_path + (info.exists() ? ": not a file" : ": no such file"));
+    if (info.size() == 0)
+        throw PdfError(pdf_path + ": the file is empty");
     OpenPdf pdf{new_context(pdf_path, store_bytes), DocumentPtr(nullptr, DropDocument{nullptr}), 0};
     fz_context* ctx = pdf.ctx.get();
     const QByteArray path_utf8 = pdf_path.toUtf8();
@@ -115,8 +182,26 @@ OpenPdf open_pdf(const QString& pdf_path, std::size_t store_bytes = FZ_STORE_DEF
     fz_catch(ctx) { failed = true; }
     if (failed)
         throw_pdf_error(pdf_path, fz_caught_message(ctx));
-    pdf.page_count = count;
+    count = std::max(count, 0);
+    pdf.page_count = count_pages ? count_tree_pages(ctx, doc, count, pdf_path) : count;
     return pdf;
+}
+
+// Pages up to this area (a little over A2, 50 x 50 cm, in square points) render at the asked
+// resolution whatever their cell; ordinary documents keep exactly their pixels.
+constexpr double LARGE_PAGE_AREA_PT2 = 50.0 * 50.0 * (72 / 2.54) * (72 / 2.54);
+
+// The zoom to render a page at when it is to be fitted into fit_px: the asked one, unless the
+// page is larger than LARGE_PAGE_AREA_PT2 and its raster would hold more than twice the pixels
+// the fitted page has in each direction; then just twice, so a 200 x 200 inch page costs what
+// its cell needs, not gigabytes.
+float zoom_for_cell(const fz_rect& bounds, float zoom, QSize fit_px)
+{
+    const double w_pt = bounds.x1 - bounds.x0, h_pt = bounds.y1 - bounds.y0;
+    if (fit_px.isEmpty() || !(w_pt > 0 && h_pt > 0) || w_pt * h_pt <= LARGE_PAGE_AREA_PT2)
+        return zoom;
+    const double fit_zoom = std::min(fit_px.width() / w_pt, fit_px.height() / h_pt);
+    return 2 * fit_zoom < zoom ? float(2 * fit_zoom) : zoom;
 }
 
 // Loads page `index` and its bounds into `page` (owned by the caller, set even when the bounds
@@ -166,8 +251,9 @@ bool draw_page(fz_context* ctx, fz_page* page, const fz_matrix& ctm, const fz_ir
 // Renders page `index` through a uniform scale into an RGB image without alpha, annotations
 // and form fields included, rounded to whole pixels as MuPDF rounds the scaled page box. With
 // longer_side_px > 0 the scale instead brings the page's longer side to that many pixels.
+// With fit_px, the box the page will be fitted into, zoom_for_cell may lower the scale.
 QImage render_page(const OpenPdf& pdf, const QString& pdf_path, int index, float zoom,
-                   int longer_side_px = 0)
+                   int longer_side_px = 0, QSize fit_px = QSize())
 {
     if (index < 0 || index >= pdf.page_count)
         throw PdfError(pdf_path + ": page " + QString::number(qint64(index) + 1)
@@ -187,6 +273,7 @@ QImage render_page(const OpenPdf& pdf, const QString& pdf_path, int index, float
             longer = 1.0;
         zoom = float(longer_side_px / longer);
     }
+    zoom = zoom_for_cell(bounds, zoom, fit_px);
     const fz_matrix ctm = fz_scale(zoom, zoom);
     const fz_irect bbox = fz_round_rect(fz_transform_rect(bounds, ctm));
     const int w = std::max(1, bbox.x1 - bbox.x0), h = std::max(1, bbox.y1 - bbox.y0);
@@ -204,7 +291,6 @@ QImage render_page(const OpenPdf& pdf, const QString& pdf_path, int index, float
 struct PdfRenderer::Impl
 {
     QString path;
-    int page_count = 0;
     std::mutex lanes_mutex;
     // Each an open document with a context of its own, used by one task at a time; made on
     // demand, kept for the renderer's next pages.
@@ -220,7 +306,7 @@ struct PdfRenderer::Impl
                 return lane;
             }
         }
-        return std::make_unique<OpenPdf>(open_pdf(path, RENDER_STORE_BYTES));
+        return std::make_unique<OpenPdf>(open_pdf(path, false, RENDER_STORE_BYTES));
     }
 
     void give_back(std::unique_ptr<OpenPdf> lane)
@@ -250,44 +336,38 @@ PdfRenderer::PdfRenderer(const QString& pdf_path) : impl_(std::make_unique<Impl>
 {
     impl_->path = pdf_path;
     // Opened once here so that a document that cannot be read fails now, and as the first lane.
-    auto first = std::make_unique<OpenPdf>(open_pdf(pdf_path, RENDER_STORE_BYTES));
-    impl_->page_count = first->page_count;
+    auto first = std::make_unique<OpenPdf>(open_pdf(pdf_path, false, RENDER_STORE_BYTES));
     impl_->give_back(std::move(first));
 }
 
 PdfRenderer::~PdfRenderer() = default;
 
-int PdfRenderer::page_count() const
-{
-    return impl_->page_count;
-}
-
 void PdfRenderer::render_pages_each(const std::vector<int>& page_indices, int dpi,
                                     const std::function<void(std::size_t, QImage)>& use,
-                                    int max_workers)
+                                    int max_workers, QSize fit_px)
 {
     const float zoom = float(dpi / 72.0);
-    impl_->for_each_position(std::int64_t(page_indices.size()), [&](const OpenPdf& pdf, std::int64_t i) {
-        use(std::size_t(i), render_page(pdf, impl_->path, page_indices[std::size_t(i)], zoom));
+    const std::int64_t n = std::int64_t(page_indices.size());
+    impl_->for_each_position(n, [&](const OpenPdf& pdf, std::int64_t i) {
+        const int index = page_indices[std::size_t(i)];
+        use(std::size_t(i), render_page(pdf, impl_->path, index, zoom, 0, fit_px));
     }, max_workers);
 }
 
-namespace {
-
-}  // namespace
-
 int get_pdf_page_count(const QString& pdf_path)
 {
-    return open_pdf(pdf_path).page_count;
+    return open_pdf(pdf_path, true).page_count;
 }
 
 std::vector<QImage> render_pdf_thumbnails(const QString& pdf_path, int max_dim)
 {
     if (max_dim < 1)
         throw std::invalid_argument("render_pdf_thumbnails: max_dim must be positive");
+    // The pages the tree really holds, as the page count says; then one renderer for them all.
+    const int n = open_pdf(pdf_path, true).page_count;
     PdfRenderer renderer(pdf_path);
-    std::vector<QImage> thumbs(static_cast<std::size_t>(renderer.page_count()));
-    renderer.impl_->for_each_position(std::int64_t(thumbs.size()), [&](const OpenPdf& pdf, std::int64_t i) {
+    std::vector<QImage> thumbs(static_cast<std::size_t>(n));
+    renderer.impl_->for_each_position(n, [&](const OpenPdf& pdf, std::int64_t i) {
         thumbs[std::size_t(i)] = render_page(pdf, pdf_path, int(i), 1.0f, max_dim);
     }, 8);
     return thumbs;
@@ -304,9 +384,10 @@ std::vector<QImage> _render_pages_by_indices(const QString& pdf_path,
 }
 
 void render_pages_each(const QString& pdf_path, const std::vector<int>& page_indices, int dpi,
-                       const std::function<void(std::size_t, QImage)>& use, int max_workers)
+                       const std::function<void(std::size_t, QImage)>& use, int max_workers,
+                       QSize fit_px)
 {
-    PdfRenderer(pdf_path).render_pages_each(page_indices, dpi, use, max_workers);
+    PdfRenderer(pdf_path).render_pages_each(page_indices, dpi, use, max_workers, fit_px);
 }
 
 }  // namespace vantorel

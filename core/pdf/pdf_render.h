@@ -17,6 +17,8 @@
 
 namespace vantorel {
 
+// The pages the document really holds: a page count it claims beyond its page tree is not
+// believed.
 int get_pdf_page_count(const QString& pdf_path);
 
 // One thumbnail per page in document order; the longer side of each is max_dim pixels (as
@@ -31,8 +33,12 @@ std::vector<QImage> _render_pages_by_indices(const QString& pdf_path,
 // Renders the listed pages at dpi on up to max_workers threads and hands each to `use` with its
 // position in the list, as soon as it is made, so a worker holds one full-resolution page at a
 // time. `use` runs on the workers, concurrently: it must only touch what its position owns.
+// With fit_px, the box each page will be fitted into, a page far larger than ordinary ones (over
+// 50 x 50 cm) is rendered at a lower resolution that still leaves twice the fitted pixels in each
+// direction, so memory follows the box, not the page.
 void render_pages_each(const QString& pdf_path, const std::vector<int>& page_indices, int dpi,
-                       const std::function<void(std::size_t, QImage)>& use, int max_workers = 8);
+                       const std::function<void(std::size_t, QImage)>& use, int max_workers = 8,
+                       QSize fit_px = QSize());
 
 // One document opened for several renders (the pages of one sheet): opened and checked once,
 // then rendered by up to as many threads at once as a call asks for, each with its own document
@@ -47,11 +53,10 @@ public:
     PdfRenderer(const PdfRenderer&) = delete;
     PdfRenderer& operator=(const PdfRenderer&) = delete;
 
-    int page_count() const;
-
     // As the free function of that name.
     void render_pages_each(const std::vector<int>& page_indices, int dpi,
-                           const std::function<void(std::size_t, QImage)>& use, int max_workers = 8);
+                           const std::function<void(std::size_t, QImage)>& use, int max_workers = 8,
+                           QSize fit_px = QSize());
 
     struct Impl;
 

@@ -35,8 +35,8 @@ PdfWriter::PdfWriter(const QString& output_path, double width_pt, double height_
         throw PdfError(output_path + ": the page size must be positive");
     width_text_ = pdf_number(width_pt);
     height_text_ = pdf_number(height_pt);
-    if (!file_.open(QIODevice::WriteOnly))
-        throw PdfError(output_path + ": cannot write: " + file_.errorString());
+    if (!file_.open())
+        throw PdfError(output_path + ": cannot write: " + file_.error());
     // The second line's bytes above 127 tell transfer tools that the file is binary.
     write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     begin_object();
@@ -47,19 +47,19 @@ PdfWriter::PdfWriter(const QString& output_path, double width_pt, double height_
 PdfWriter::~PdfWriter()
 {
     if (!finished_)
-        file_.cancelWriting();   // QSaveFile then removes the temporary file on destruction
+        file_.cancel();
 }
 
 void PdfWriter::fail(const std::string& problem)
 {
-    file_.cancelWriting();
+    file_.cancel();
     throw PdfError(output_path_.toStdString() + ": " + problem);
 }
 
 void PdfWriter::write(const char* data, std::size_t size)
 {
-    if (file_.write(data, qint64(size)) != qint64(size))
-        fail("cannot write: " + file_.errorString().toStdString());
+    if (!file_.write(data, qint64(size)))
+        fail("cannot write: " + file_.error().toStdString());
     offset_ += size;
 }
 
@@ -152,7 +152,7 @@ void PdfWriter::finish()
     write(xref);
 
     if (!file_.commit())
-        throw PdfError(output_path_ + ": cannot write: " + file_.errorString());
+        throw PdfError(output_path_ + ": cannot write: " + file_.error());
     finished_ = true;
 }
 

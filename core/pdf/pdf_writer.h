@@ -7,8 +7,9 @@
 // The document grows in a temporary file beside the output; finish() renames it over the output
 // path. Until then, and whenever anything fails, the output path keeps what it held, and a
 // writer destroyed without finish() removes its temporary file.
+#include "core/store/paths.h"
+
 #include <QByteArray>
-#include <QSaveFile>
 #include <QString>
 
 #include <cstdint>
@@ -28,7 +29,8 @@ class PdfWriter
 {
 public:
     // Opens the temporary file. Throws PdfError naming output_path when it cannot be created
-    // (missing folder, no permission) or when the page size is not a positive finite number.
+    // (missing folder, no permission, a target that is not a regular file; see ReplacingFile) or
+    // when the page size is not a positive finite number.
     PdfWriter(const QString& output_path, double width_pt, double height_pt);
     ~PdfWriter();
     PdfWriter(const PdfWriter&) = delete;
@@ -55,7 +57,7 @@ private:
     void fail(const std::string& problem);
 
     QString output_path_;
-    QSaveFile file_;
+    ReplacingFile file_;
     std::string width_text_, height_text_;
     std::uint64_t offset_ = 0;
     std::vector<std::uint64_t> object_offsets_;   // index = object number - 1

@@ -8,6 +8,7 @@
 // printer look-ups throws: a spooler that cannot be asked counts as having no printers.
 #include <cstddef>
 #include <functional>
+#include <cstdio>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -34,6 +35,20 @@ int usable_cpu_count();
 // Whether the standard error stream is an interactive terminal (a progress bar may be drawn).
 bool stderr_is_terminal();
 
+// For the command line, whose stderr carries only its own lines: points file descriptor 2 at
+// the null device (where libraries' own notices then go) and returns an unbuffered stream on the
+// original stderr, not inherited by child processes; nullptr, with nothing changed, when that
+// cannot be done.
+std::FILE* divert_stderr_to_null();
+
+// Writes all `size` bytes to the open file descriptor: empty on success, else the system's
+// reason ("No space left on device"), which a buffered writer may lose. POSIX only.
+std::string write_fully(int fd, const char* data, std::size_t size);
+
+// Flushes the open file's data to the disk: empty on success, else the system's reason. POSIX
+// only.
+std::string sync_to_disk(int fd);
+
 // Whether the standard output stream leads anywhere: a windowed program on Windows may have
 // none, and then its lines are better dropped.
 bool stdout_is_open();
@@ -59,6 +74,11 @@ private:
 
 // The default printer's name, or nothing when there is none or the spooler cannot be asked.
 std::optional<std::string> default_printer_name();
+
+// Why the spooler cannot be asked at all ("cannot reach the print server /run/cups/cups.sock:
+// Connection refused"), or empty when it answers; tells "no default printer" apart from "no
+// print server". Asked only after a look-up found nothing, as it may wait a few seconds.
+std::string print_service_problem();
 
 // The names of the local and connected printers, in the spooler's order; empty on failure.
 // A printer reached through a network connection keeps its name as the spooler gives it
@@ -122,5 +142,21 @@ void open_printer_preferences(const std::string& printer_name, const Launcher& l
 // holds a space, tab or quote; quotes are escaped and backslashes doubled only where they come
 // before a quote. UTF-8 in and out (the characters that matter are ASCII).
 std::string windows_command_line(const std::vector<std::string>& argv);
+
+// Ending cleanly when stopped from outside. A command-line run ended by Ctrl+C, a kill or a
+// closed terminal must leave no temporary file behind and no print tool running. Temporary files
+// are listed here while they exist, and run_process lists the child it waits for; once
+// end_cleanly_on_signals() has run, SIGINT, SIGTERM and SIGHUP (on Windows Ctrl+C, Ctrl+Break and
+// closing the console) stop that child with whatever it started, remove the listed files and end
+// the process with 128 + the signal's number: 130, 143, 129.
+
+// Lists a file (UTF-8 path) for removal; returns the token for untrack_temporary_file, or -1
+// when the list is full, when only its owner removes it. Safe from any thread.
+int track_temporary_file(const std::string& path);
+void untrack_temporary_file(int token);
+
+// Installs the handlers, for the command line. A signal already ignored when the program
+// started (nohup) stays ignored.
+void end_cleanly_on_signals();
 
 }  // namespace vantorel::platform

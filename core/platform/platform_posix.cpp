@@ -1,5 +1,7 @@
 #include "core/platform/platform.h"
 
+#include "core/platform/cleanup_list.h"
+
 #include <cups/cups.h>
 
 #include <fcntl.h>
@@ -13,9 +15,11 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -127,6 +131,42 @@ int usable_cpu_count()
 bool stderr_is_terminal()
 {
     return isatty(STDERR_FILENO) != 0;
+}
+
+std::FILE* divert_stderr_to_null()
+{
+    const int own = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    std::FILE* stream = own >= 0 && null_fd >= 0 ? fdopen(own, "w") : nullptr;
+    if (stream) {
+        std::fflush(stderr);
+        dup2(null_fd, STDERR_FILENO);
+        std::setvbuf(stream, nullptr, _IONBF, 0);
+    } else if (own >= 0) {
+        ::close(own);
+    }
+    if (null_fd >= 0)
+        ::close(null_fd);
+    return stream;
+}
+
+std::string write_fully(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return std::strerror(n < 0 ? errno : ENOSPC);
+        data += n;
+        size -= std::size_t(n);
+    }
+    return {};
+}
+
+std::string sync_to_disk(int fd)
+{
+    return ::fsync(fd) == 0 ? std::string() : std::string(std::strerror(errno));
 }
 
 FileLock::FileLock(const std::string& path, int timeout_ms)
@@ -265,6 +305,43 @@ void set_cloexec(int fd)
     fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
 }
 
+// The child run_process is waiting for, 0 when none: what the signal handler stops.
+std::atomic<pid_t> running_child{0};
+
+// Ends the child's process group: asked first, so a print tool can let go of its job cleanly,
+// then killed after two seconds. Only async-signal-safe calls.
+void stop_child_group(pid_t pid)
+{
+    kill(-pid, SIGTERM);
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 200; ++i) {
+        int status = 0;
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid || (r < 0 && errno == ECHILD))
+            break;
+        const timespec pause{0, 10 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+    kill(-pid, SIGKILL);   // whatever the tool started and left behind
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, WNOHANG);
+}
+
+void remove_tracked(const char* path)
+{
+    if (unlink(path) != 0)
+        rmdir(path);   // a folder of the run's own; removed only when empty
+}
+
+void on_termination_signal(int signal_number)
+{
+    if (const pid_t pid = running_child.load())
+        stop_child_group(pid);
+    for_each_tracked_file(remove_tracked);
+    _exit(128 + signal_number);
+}
+
 }  // namespace
 
 std::optional<std::string> default_printer_name()
@@ -276,6 +353,16 @@ std::optional<std::string> default_printer_name()
     std::string name = dest_name(*dest);
     cupsFreeDests(1, dest);
     return name;
+}
+
+std::string print_service_problem()
+{
+    const char* server = cupsServer();
+    http_t* http = httpConnect2(server, ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+    if (!http)
+        return "cannot reach the print server " + std::string(server ? server : "");
+    httpClose(http);
+    return {};
 }
 
 std::vector<std::string> list_printers()
@@ -296,6 +383,22 @@ std::vector<std::string> printer_preferences_command(const std::string& printer_
 #else
     return {"xdg-open", cups_printer_url(printer_name)};
 #endif
+}
+
+void end_cleanly_on_signals()
+{
+    struct sigaction action {};
+    action.sa_handler = on_termination_signal;
+    // One cleanup at a time: the other signals wait while it runs (and never return to it).
+    sigemptyset(&action.sa_mask);
+    for (const int s : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&action.sa_mask, s);
+    for (const int s : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old {};
+        if (sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+            continue;
+        sigaction(s, &action, nullptr);
+    }
 }
 
 void start_detached(const std::vector<std::string>& argv)
@@ -329,6 +432,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, int timeout_ms)
         close(pipe_fds[0]);
         return result;
     }
+    running_child.store(pid);
 
     using clock = std::chrono::steady_clock;
     const auto deadline = clock::now() + std::chrono::milliseconds(std::max(0, timeout_ms));
@@ -359,8 +463,10 @@ ProcessResult run_process(const std::vector<std::string>& argv, int timeout_ms)
             std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(left, 10)));
         }
         const pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid)
+        if (r == pid) {
+            running_child.store(0);   // reaped: its number may be given to another process
             exited = true;
+        }
     }
     if (!exited) {
         // The limit passed: end the tool and whatever it started, then collect it.
@@ -368,6 +474,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, int timeout_ms)
         kill(pid, SIGKILL);
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
+        running_child.store(0);
         result.outcome = ProcessResult::Outcome::TimedOut;
     } else {
         // Collect what is still buffered in the pipe without waiting for grandchildren.

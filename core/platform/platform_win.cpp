@@ -1,5 +1,7 @@
 #include "core/platform/platform.h"
 
+#include "core/platform/cleanup_list.h"
+
 // Before windows.h: no min/max macros over std::min/std::max, and none of the rarely used APIs.
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -11,10 +13,12 @@
 #include <psapi.h>
 #include <winspool.h>
 
+#include <fcntl.h>
 #include <io.h>
 #include <stdio.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <memory>
@@ -83,7 +87,41 @@ std::wstring system_program(const wchar_t* exe)
     return std::wstring(dir, n) + L"\\" + exe;
 }
 
+// The job holding the tool run_process waits for, null when none: what the console handler ends.
+std::atomic<HANDLE> running_job{nullptr};
+
+void remove_tracked(const char* path)
+{
+    const std::wstring wide = to_wide(path);
+    if (!DeleteFileW(wide.c_str()))
+        RemoveDirectoryW(wide.c_str());
+}
+
+// Runs on a thread of its own. The exit codes follow the POSIX ones: Ctrl+C as SIGINT (130),
+// Ctrl+Break as SIGBREAK (149), a closed console or an ending session as SIGHUP (129).
+BOOL WINAPI on_console_event(DWORD event)
+{
+    DWORD code = 0;
+    switch (event) {
+    case CTRL_C_EVENT: code = 130; break;
+    case CTRL_BREAK_EVENT: code = 149; break;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT: code = 129; break;
+    default: return FALSE;
+    }
+    if (const HANDLE job = running_job.load())
+        TerminateJobObject(job, 1);
+    for_each_tracked_file(remove_tracked);
+    ExitProcess(code);
+}
+
 }  // namespace
+
+void end_cleanly_on_signals()
+{
+    SetConsoleCtrlHandler(on_console_event, TRUE);
+}
 
 std::string executable_dir()
 {
@@ -120,6 +158,33 @@ int usable_cpu_count()
 bool stderr_is_terminal()
 {
     return _isatty(_fileno(stderr)) != 0;
+}
+
+std::FILE* divert_stderr_to_null()
+{
+    const int own = _dup(_fileno(stderr));
+    const int null_fd = _open("NUL", _O_WRONLY);
+    std::FILE* stream = own >= 0 && null_fd >= 0 ? _fdopen(own, "w") : nullptr;
+    if (stream) {
+        std::fflush(stderr);
+        _dup2(null_fd, _fileno(stderr));
+        std::setvbuf(stream, nullptr, _IONBF, 0);
+    } else if (own >= 0) {
+        _close(own);
+    }
+    if (null_fd >= 0)
+        _close(null_fd);
+    return stream;
+}
+
+std::string write_fully(int, const char*, std::size_t)
+{
+    return "not available on Windows";   // files there are written through Qt
+}
+
+std::string sync_to_disk(int)
+{
+    return {};
 }
 
 FileLock::FileLock(const std::string& path, int timeout_ms)
@@ -173,6 +238,12 @@ std::optional<std::string> default_printer_name()
     if (name.empty())
         return std::nullopt;
     return to_utf8(name);
+}
+
+std::string print_service_problem()
+{
+    // The spooler runs with Windows itself; a stopped one shows as having no printers.
+    return {};
 }
 
 std::vector<std::string> list_printers()
@@ -273,6 +344,8 @@ ProcessResult run_process(const std::vector<std::string>& argv, int timeout_ms)
     }
     Handle process(pi.hProcess), thread(pi.hThread);
     const bool in_job = job && AssignProcessToJobObject(job.get(), pi.hProcess);
+    if (in_job)
+        running_job.store(job.get());
     ResumeThread(pi.hThread);
 
     constexpr std::size_t STDERR_LIMIT = 64 * 1024;
@@ -301,6 +374,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, int timeout_ms)
         if (GetTickCount64() >= deadline)
             break;
     }
+    running_job.store(nullptr);
     if (!exited) {
         if (in_job)
             TerminateJobObject(job.get(), 1);

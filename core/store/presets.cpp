@@ -2,12 +2,12 @@
 
 #include "core/base/errors.h"
 #include "core/platform/platform.h"
+#include "core/store/json_read.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <nlohmann/json.hpp>
@@ -24,10 +24,11 @@ using Json = nlohmann::ordered_json;
 
 QString dimension_text(double value_cm)
 {
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value_cm);   // shortest round trip
+    // The shortest text that reads back as the value, in fixed notation: 100000.0, not 1e+05.
+    char buf[400];   // enough for any finite double written in fixed notation
+    const auto res = std::to_chars(buf, buf + sizeof buf, value_cm, std::chars_format::fixed);
     std::string s(buf, res.ptr);
-    if (s.find_first_of(".eEn") == std::string::npos)                  // keep ".0" on whole values
+    if (s.find_first_of(".n") == std::string::npos)                    // keep ".0" on whole values
         s += ".0";
     return QString::fromStdString(s);
 }
@@ -44,18 +45,14 @@ QString dimension_text(const Number& n)
 
 const Preset* PresetMap::find(const QString& key) const
 {
-    for (const auto& [k, p] : items_)
-        if (k == key)
-            return &p;
-    return nullptr;
+    const auto it = index_.constFind(key);
+    return it == index_.cend() ? nullptr : &items_[*it].second;
 }
 
 Preset* PresetMap::find(const QString& key)
 {
-    for (auto& [k, p] : items_)
-        if (k == key)
-            return &p;
-    return nullptr;
+    const auto it = index_.constFind(key);
+    return it == index_.cend() ? nullptr : &items_[*it].second;
 }
 
 const Preset& PresetMap::at(const QString& key) const
@@ -71,17 +68,20 @@ void PresetMap::insert_or_assign(const QString& key, Preset p)
         *existing = std::move(p);
         return;
     }
+    index_.insert(key, items_.size());
     items_.emplace_back(key, std::move(p));
 }
 
 bool PresetMap::erase(const QString& key)
 {
-    for (auto it = items_.begin(); it != items_.end(); ++it)
-        if (it->first == key) {
-            items_.erase(it);
-            return true;
-        }
-    return false;
+    const auto it = index_.constFind(key);
+    if (it == index_.cend())
+        return false;
+    items_.erase(items_.begin() + qsizetype(*it));
+    index_.clear();   // positions after it moved: rare enough to rebuild
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        index_.insert(items_[i].first, i);
+    return true;
 }
 
 QStringList PresetMap::keys() const
@@ -162,6 +162,11 @@ Preset preset_from_json(const std::string& key, const Json& record, const QStrin
             || !std::isfinite(v->get<double>()))
             throw PresetsError(path, "record \"" + describe_key(key) + "\" has no positive number "
                                          + field);
+        // Beyond any real product; every size computed from it must stay within range.
+        if (v->get<double>() > MAX_LENGTH_CM)
+            throw PresetsError(path, "record \"" + describe_key(key) + "\" has " + field + " "
+                                         + QString::fromStdString(v->dump()) + ", more than "
+                                         + QString::number(MAX_LENGTH_CM) + " cm");
         (std::string(field) == "width_cm" ? p.width_cm : p.height_cm) = number_from_json(*v);
     }
     if (const auto v = record.find("orientation_locked"); v != record.end() && v->is_boolean())
@@ -170,7 +175,6 @@ Preset preset_from_json(const std::string& key, const Json& record, const QStrin
         p.is_sheet = v->get<bool>();
     if (const auto v = record.find("shape"); v != record.end() && v->is_string())
         p.shape = QString::fromStdString(v->get<std::string>());
-    p.original_json = record.dump();
     return p;
 }
 
@@ -180,7 +184,7 @@ Json preset_to_json(const Preset& p)
 {
     Json record = Json::object();
     if (!p.original_json.empty()) {
-        record = Json::parse(p.original_json);
+        record = parse_json_text(p.original_json);
         const Preset as_read = preset_from_json("", record, QString());
         if (as_read.label_ar == p.label_ar && as_read.width_cm == p.width_cm
             && as_read.height_cm == p.height_cm && as_read.orientation_locked == p.orientation_locked
@@ -211,25 +215,32 @@ PresetMap presets_from_json_text(const std::string& text_in, const QString& path
     std::string_view text(text_in);
     if (text.substr(0, 3) == "\xEF\xBB\xBF")   // a byte-order mark is accepted and ignored
         text.remove_prefix(3);
-    Json doc;
-    try {
-        doc = Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& e) {
-        throw PresetsError(path, QString("not valid JSON (") + e.what() + ")");
-    }
-    if (!doc.is_object())
-        throw PresetsError(path, "not a JSON object of presets");
     PresetMap out;
-    for (const auto& [key, record] : doc.items())
-        out.insert_or_assign(QString::fromStdString(key), preset_from_json(key, record, path));
+    bool is_object = false;
+    try {
+        // Records are made as they are read; a repeated key keeps its first place and the last
+        // record, as the JSON reader has it.
+        is_object = read_json_object_members(text, [&](std::string&& key, Json&& record,
+                                                       std::string_view record_text) {
+            Preset p = preset_from_json(key, record, path);
+            p.original_json = std::string(record_text);
+            out.insert_or_assign(QString::fromStdString(key), std::move(p));
+        });
+    } catch (const JsonTextError& e) {
+        const QString where = e.where.empty() ? QString()
+                                              : " in \"" + QString::fromStdString(e.where) + "\"";
+        throw PresetsError(path, QString("not valid JSON") + where + " (" + e.what() + ")");
+    }
+    if (!is_object)
+        throw PresetsError(path, "not a JSON object of presets");
     return out;
 }
 
 std::string presets_to_json_text(const PresetMap& presets)
 {
     Json doc = Json::object();
-    for (const auto& [key, preset] : presets)
-        doc[key.toStdString()] = preset_to_json(preset);
+    for (const auto& [key, preset] : presets)   // keys are unique in a PresetMap
+        append_new_member(doc, key.toStdString(), preset_to_json(preset));
     return doc.dump(2, ' ', false);
 }
 

@@ -6,6 +6,7 @@
 // fields included), so Preset keeps the record's original JSON text beside the known fields.
 #include "core/store/paths.h"
 
+#include <QHash>
 #include <QString>
 #include <optional>
 #include <string>
@@ -28,8 +29,14 @@ struct Number
     }
 };
 
+// The longest side a preset or a typed size may have: 100 m, beyond any product, sheet or roll
+// section, and far from where the pixel arithmetic would overflow. A preset file holding more is
+// damaged; on the command line it is a wrong size.
+constexpr double MAX_LENGTH_CM = 10000.0;
+
 // "20" for an integer; the shortest round-trip text for a float, ".0" kept on whole values
-// (21.0, 29.7, 23.56). The one formatter for every size the program shows.
+// (21.0, 29.7, 23.56), never with an exponent (100000.0). The one formatter for every size the
+// program shows.
 QString dimension_text(const Number& n);
 QString dimension_text(double value_cm);   // a float, as above
 
@@ -42,7 +49,7 @@ struct Preset
     bool is_sheet = false;
     QString shape = "rectangular";   // "rectangular" or "cylindrical"
 
-    // The record as read (compact JSON), empty for a record the program made. Saving writes it
+    // The record's text as read, empty for a record the program made. Saving writes the record
     // back unchanged when the known fields still hold the values read from it.
     std::string original_json;
 };
@@ -68,6 +75,7 @@ public:
 
 private:
     std::vector<Item> items_;
+    QHash<QString, std::size_t> index_;   // key -> position in items_, so loading stays linear
 };
 
 // Creates the user data folder and seeds presets.json from the template (or "{}").

@@ -2,6 +2,7 @@
 #include "core/base/errors.h"
 #include "tests/support/fixtures.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -33,6 +34,8 @@ TEST(DimensionText, KeepsTheFormTheFileHolds)
     const Case cases[] = {
         {{20, true}, "20"}, {{20.0, false}, "20.0"}, {{21.0, false}, "21.0"},
         {{29.7, false}, "29.7"}, {{23.56, false}, "23.56"}, {{0.1 + 0.2, false}, "0.30000000000000004"},
+        {{100000.0, false}, "100000.0"}, {{0.00001, false}, "0.00001"},   // never an exponent
+        {{10000, true}, "10000"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(dimension_text(c.n).toStdString(), c.expected);
@@ -133,6 +136,7 @@ TEST(PresetStore, RoundTripKeepsOrderNumberFormsUnknownFieldsAndDropsBom)
 TEST(PresetStore, DamagedFilesAreReportedAndNeverOverwritten)
 {
     struct Case { const char* name; QByteArray body; const char* problem; };
+    const QByteArray deep = "{\"x\": " + QByteArray(100000, '[') + QByteArray(100000, ']') + "}";
     const Case cases[] = {
         {"not json", "{\"a4\": ", "not valid JSON"},
         {"not an object", "[1, 2]", "not a JSON object"},
@@ -141,6 +145,15 @@ TEST(PresetStore, DamagedFilesAreReportedAndNeverOverwritten)
         {"width text", "{\"x\": {\"label_ar\": \"x\", \"width_cm\": \"1\", \"height_cm\": 2}}", "width_cm"},
         {"height zero", "{\"x\": {\"label_ar\": \"x\", \"width_cm\": 1, \"height_cm\": 0}}", "height_cm"},
         {"width negative", "{\"x\": {\"label_ar\": \"x\", \"width_cm\": -1, \"height_cm\": 2}}", "width_cm"},
+        // Would overflow the stack of any recursive reader; a damaged file like the others.
+        {"nested 100000 deep", deep, "nested more than 32 levels deep"},
+        // Beyond any product: listed as a negative number once.
+        {"width of 1.8e19", "{\"x\": {\"label_ar\": \"x\", \"width_cm\": 18000000000000000000, \"height_cm\": 2}}",
+         "record \"x\" has width_cm 18000000000000000000, more than 10000 cm"},
+        {"beyond floating point", "{\"x\": {\"label_ar\": \"x\", \"width_cm\": 1, \"height_cm\": 1e400}}",
+         "in \"x.height_cm\" (number too large: 1e400"},
+        {"NUL byte", "{\"x\": {\"label_ar\": \"x\", \"width_cm\": 1, \"height_cm\": 2}}" + QByteArray(1, '\0') + "{",
+         "not valid JSON"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,6 +169,34 @@ TEST(PresetStore, DamagedFilesAreReportedAndNeverOverwritten)
         }
         EXPECT_EQ(read_all(path), c.body);
     }
+}
+
+TEST(PresetStore, LargeStoresLoadInLinearTimeAndRoundTripExactly)
+{
+    TempDir dir;
+    const QString path = dir.file("presets.json");
+    PresetMap made;
+    for (const auto& [key, sheet] : standard_sheets())
+        made.insert_or_assign(key, sheet);
+    for (int i = 0; i < 50000; ++i) {
+        Preset p;
+        p.label_ar = QString("منتج %1").arg(i);
+        p.width_cm = Number(10 + i % 50, true);
+        p.height_cm = Number(5.5 + (i % 7) / 10.0);
+        made.insert_or_assign(QString("product_%1").arg(i), p);
+    }
+    save_presets(made, path);
+    const QByteArray written = read_all(path);
+    // Quadratic key look-ups took minutes for this many records; a linear load takes well under
+    // a second, far below the bound even in a sanitizer build.
+    QElapsedTimer timer;
+    timer.start();
+    const PresetMap loaded = load_presets(path);
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(loaded.size(), made.size());
+    EXPECT_EQ(loaded.keys(), made.keys());
+    EXPECT_EQ(QByteArray::fromStdString(presets_to_json_text(loaded)), written);
+    EXPECT_EQ(dimension_text(loaded.at("product_49999").width_cm), "59");
 }
 
 TEST(PresetStore, SetAsideKeepsTheDamagedFileAndReseeds)

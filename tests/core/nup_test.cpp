@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <numeric>
 
@@ -52,7 +53,9 @@ TEST(ComputeGrid, NeverMoreRowsThanColumns)
     struct Case { int n, rows, cols; };
     const Case cases[] = {{1, 1, 1},  {2, 1, 2},  {3, 2, 2},  {4, 2, 2},  {5, 2, 3},  {6, 2, 3},
                           {7, 3, 3},  {9, 3, 3},  {10, 3, 4}, {12, 3, 4}, {13, 4, 4}, {16, 4, 4},
-                          {17, 4, 5}, {20, 4, 5}, {21, 5, 5}, {25, 5, 5}, {26, 5, 6}, {30, 5, 6}};
+                          {17, 4, 5}, {20, 4, 5}, {21, 5, 5}, {25, 5, 5}, {26, 5, 6}, {30, 5, 6},
+                          // The column count's square passes INT_MAX: once a hang.
+                          {2147483647, 46341, 46341}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.n);
         EXPECT_EQ(compute_grid(c.n), std::make_pair(c.rows, c.cols));
@@ -148,10 +151,10 @@ TEST(PdfPages, UnreadableFilesAndPagesOutsideTheDocumentAreErrors)
     const QString empty = dir.file("empty.pdf");
     QFile(empty).open(QIODevice::WriteOnly);
 
-    struct Case { const char* name; QString path; };
+    struct Case { const char* name; QString path; const char* says = ""; };
     std::vector<Case> cases = {{"missing", dir.file("nowhere.pdf")}, {"damaged", damaged},
                                {"truncated", truncated},
-                               {"text", text}, {"image", image}, {"empty", empty}};
+                               {"text", text}, {"image", image}, {"empty", empty, "the file is empty"}};
     const QString locked = dir.file("locked.pdf");
     if (write_encrypted_pdf(good, locked))
         cases.push_back({"password", locked});
@@ -165,6 +168,7 @@ TEST(PdfPages, UnreadableFilesAndPagesOutsideTheDocumentAreErrors)
             ADD_FAILURE() << "no error for get_pdf_page_count";
         } catch (const PdfError& e) {
             EXPECT_TRUE(e.text().startsWith(c.path)) << e.what();
+            EXPECT_TRUE(e.text().contains(c.says)) << e.what();
         }
         EXPECT_THROW(render_pdf_thumbnails(c.path), PdfError);
         EXPECT_THROW(compose_nup_sheet_for_indices(c.path, {0}, a4(2, 20)), PdfError);
@@ -185,6 +189,45 @@ TEST(PdfPages, UnreadableFilesAndPagesOutsideTheDocumentAreErrors)
     }
     EXPECT_THROW(_render_pages_by_indices(good, {-1}, 20), PdfError);
     EXPECT_THROW(compose_nup_sheet_at_for_pages(good, {0, 1, 7}, 1, a4(2, 20)), PdfError);
+}
+
+TEST(PdfPages, OnlyPagesThePageTreeHoldsAreCounted)
+{
+    TempDir dir;
+    struct Case { const char* name; long long claimed; int pages; int counted; };
+    const Case cases[] = {
+        {"a 1 KB file claiming two billion pages", 2000000000, 1, 1},
+        {"claims more", 9, 3, 3},
+        {"claims fewer: as many as MuPDF can reach", 2, 3, 2},
+        {"claims none", 0, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString pdf = dir.file(QString("%1.pdf").arg(c.name));
+        write_fixture_pdf(pdf, std::vector<FixturePage>(std::size_t(c.pages)), c.claimed);
+        EXPECT_EQ(get_pdf_page_count(pdf), c.counted);
+        EXPECT_EQ(render_pdf_thumbnails(pdf, 20).size(), std::size_t(c.counted));
+    }
+}
+
+TEST(NupSheet, AHugePageIsRenderedForItsCellNotForItsSize)
+{
+    // 200 x 200 inches, the largest page a PDF allows: 60000 x 60000 pixels at 300 DPI (10.8 GB)
+    // for a quarter of an A4 sheet. Rendered at twice the cell instead; an ordinary page beside
+    // it keeps its resolution.
+    TempDir dir;
+    const QString pdf = dir.file("huge.pdf");
+    write_fixture_pdf(pdf, {{14400, 14400, Qt::blue}, {A4_W_PT, A4_H_PT, Qt::red}});
+    QSize rendered[2];   // each worker writes its own page's entry
+    const CellGeometry g = _cell_geometry(4, 21.0, 29.7, 300, 0.3, 0.2);
+    render_pages_each(pdf, {0, 1}, 300, [&](std::size_t i, QImage page) { rendered[i] = page.size(); },
+                      4, QSize(g.cell_w, g.cell_h));
+    EXPECT_NEAR(rendered[0].width(), 2 * std::min(g.cell_w, g.cell_h), 2);    // twice the cell
+    EXPECT_EQ(rendered[0].width(), rendered[0].height());
+    EXPECT_EQ(rendered[1], _render_pages_by_indices(pdf, {1}, 300)[0].size());   // as before
+    const QImage sheet = compose_nup_sheet_for_indices(pdf, {0, 1}, a4(4, 300));
+    EXPECT_TRUE(near_colour(at(sheet, cell_centre(g, 0)), Qt::blue));
+    EXPECT_TRUE(near_colour(at(sheet, cell_centre(g, 1)), Qt::red));
 }
 
 TEST(NupSheet, FivePagesTwoPerSheetLeaveTheLastSecondCellBlank)

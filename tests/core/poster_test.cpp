@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <set>
 
 using namespace vantorel;
@@ -71,6 +73,13 @@ TEST(PosterLayout, DerivedSizesAndTileRectangles)
     EXPECT_THROW(poster_layout(21.0, 29.7, 0, 2, 5.0), VantorelError);
     EXPECT_THROW(poster_layout(1.0, 29.7, 2, 1, 10.0), VantorelError);   // overlap = the sheet
     EXPECT_THROW(poster_layout(1e9, 29.7, 2, 2, 0.0), VantorelError);    // no int holds it
+    // Counts and lengths that once overflowed: "-2147479015 sheets", a million-page job.
+    EXPECT_THROW(poster_layout(21.0, 29.7, 46341, 46341, 0.0), VantorelError);
+    EXPECT_THROW(poster_layout(21.0, 29.7, 1000, 1000, 0.0), VantorelError);
+    EXPECT_EQ(poster_layout(1.0, 1.0, 50, 50, 0.0).tile_count(), MAX_POSTER_SHEETS);
+    EXPECT_THROW(poster_layout(21.0, 29.7, 2, 2, 1e308), VantorelError);    // wider than the sheet
+    EXPECT_EQ(poster_layout(21.0, 29.7, 1, 1, 1e308).total_w_px, 2480);     // one sheet: no seam
+    EXPECT_THROW(poster_layout(21.0, 29.7, 2, 2, std::nan("")), VantorelError);
 }
 
 // Tiles are resampled one by one straight from the design; they must be exactly the pieces of

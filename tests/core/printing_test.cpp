@@ -406,7 +406,7 @@ TEST(PrintTool, FailuresBeforeTheToolKeepTheirOwnTextAndDoNotRunIt)
     const QString ran = tools.file("ran");
     const QString tool = write_tool_script(tools.path(), "tool", ("touch " + quoted(ran)).toUtf8());
     {
-        // No spooler to ask, no user default: no default printer.
+        // No spooler to ask, no user default: said as such, not as a missing default printer.
         ScopedEnv server("CUPS_SERVER", tmp.path().toUtf8() + "/no-cupsd.sock");
         ScopedEnv lpdest("LPDEST", std::nullopt), printer("PRINTER", std::nullopt);
         ScopedEnv home("HOME", tools.path().toUtf8());
@@ -419,7 +419,9 @@ TEST(PrintTool, FailuresBeforeTheToolKeepTheirOwnTextAndDoNotRunIt)
                     print_image(canvas(1, 1), 1, 1, tool);
                 ADD_FAILURE() << "no error";
             } catch (const PrintError& e) {
-                EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("No default printer")) << e.what();
+                EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("No print server is reachable: "))
+                    << e.what();
+                EXPECT_TRUE(QString::fromUtf8(e.what()).contains("no-cupsd.sock")) << e.what();
             }
         }
     }

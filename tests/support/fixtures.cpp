@@ -2,8 +2,14 @@
 
 #include <QDir>
 #include <QImageWriter>
+#include <QProcess>
 
 #include <stdexcept>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#endif
 
 namespace vantorel {
 
@@ -49,6 +55,32 @@ ScopedAppData::~ScopedAppData()
         qputenv("APPDATA", old_);
     else
         qunsetenv("APPDATA");
+}
+
+SmallFilesystem::SmallFilesystem(int kilobytes)
+{
+    mounted_ = dir_.ok()
+               && QProcess::execute("mount", {"-t", "tmpfs", "-o", QString("size=%1k").arg(kilobytes),
+                                              "tmpfs", dir_.path()}) == 0;
+}
+
+SmallFilesystem::~SmallFilesystem()
+{
+    // Lazily when busy, so the folder never outlives the test mounted.
+    if (mounted_ && QProcess::execute("umount", {dir_.path()}) != 0)
+        QProcess::execute("umount", {"-l", dir_.path()});
+}
+
+QString test_device_node(const QString& path)
+{
+#ifndef _WIN32
+    if (geteuid() == 0)
+        return mknod(path.toUtf8().constData(), S_IFCHR | 0666, makedev(1, 3)) == 0 ? path : QString();
+    return "/dev/null";   // replacing it takes root
+#else
+    (void)path;
+    return {};
+#endif
 }
 
 QString source_dir() { return QStringLiteral(VANTOREL_SOURCE_DIR); }

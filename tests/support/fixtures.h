@@ -47,6 +47,29 @@ private:
     bool had_old_ = false;
 };
 
+// A tmpfs of `kilobytes` mounted on a fresh folder, for the full-disk cases, unmounted at the
+// end. Mounting needs root, as scripts/test and CI run; elsewhere ok() is false and the test
+// skips.
+class SmallFilesystem
+{
+public:
+    explicit SmallFilesystem(int kilobytes);
+    ~SmallFilesystem();
+    SmallFilesystem(const SmallFilesystem&) = delete;
+    SmallFilesystem& operator=(const SmallFilesystem&) = delete;
+    bool ok() const { return mounted_; }
+    QString file(const QString& name) const { return dir_.file(name); }
+
+private:
+    TempDir dir_;
+    bool mounted_ = false;
+};
+
+// A character device for output-target cases: a node of the null device made at `path` when the
+// test runs as root, else /dev/null itself. Never a system node as root, where a regression
+// that replaces the target would replace the device.
+QString test_device_node(const QString& path);
+
 QString source_dir();   // the source tree
 QString build_dir();    // the build tree
 

@@ -44,7 +44,8 @@ QByteArray text_content(double w, double h)
 
 }  // namespace
 
-void write_fixture_pdf(const QString& path, const std::vector<FixturePage>& pages)
+void write_fixture_pdf(const QString& path, const std::vector<FixturePage>& pages,
+                       long long claimed_page_count)
 {
     // Object numbers: 1 catalog, 2 pages, 3 font, then per page: page, contents, [annot, ap].
     std::vector<QByteArray> objects(3);
@@ -80,7 +81,8 @@ void write_fixture_pdf(const QString& path, const std::vector<FixturePage>& page
         kids += QByteArray::number(page_no) + " 0 R ";
     }
     objects[0] = "<< /Type /Catalog /Pages 2 0 R >>";
-    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(qsizetype(pages.size())) + " >>";
+    const long long count = claimed_page_count >= 0 ? claimed_page_count : (long long)(pages.size());
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(count) + " >>";
     objects[2] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
 
     QByteArray out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";

@@ -18,8 +18,10 @@ struct FixturePage
     bool text = false;            // lines of text and some vector shapes, like an ordinary page
 };
 
-// Writes the pages as one PDF; throws std::runtime_error when the file cannot be written.
-void write_fixture_pdf(const QString& path, const std::vector<FixturePage>& pages);
+// Writes the pages as one PDF; throws std::runtime_error when the file cannot be written. With
+// claimed_page_count >= 0 the page tree's /Count says that many pages, whatever it holds.
+void write_fixture_pdf(const QString& path, const std::vector<FixturePage>& pages,
+                       long long claimed_page_count = -1);
 
 // n pages, page i (0-based) filled with fixture_page_colour(i); A4 portrait.
 void write_coloured_pdf(const QString& path, int n);

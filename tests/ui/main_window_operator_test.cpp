@@ -295,13 +295,14 @@ void MainWindowOperatorTest::numbers_read_in_order_data()
                                       << QStringList{"300", "29.7", "21.0"};
     for (const Material& m : SUBLIMATION_DATA) {
         const QString text = material_details_text(m);
-        QStringList in_order;   // °C first, then °F, then the time, each read left to right
+        // °C, then the bracketed °F, then the time, read right to left as the line runs; each
+        // run's own numbers left to right.
         const QRegularExpression number(R"(\d+)");
         QStringList c, f, t;
         for (auto it = number.globalMatch(QString::fromUtf8(m.c)); it.hasNext();) c << it.next().captured();
         for (auto it = number.globalMatch(QString::fromUtf8(m.f)); it.hasNext();) f << it.next().captured();
         for (auto it = number.globalMatch(QString::fromUtf8(m.time)); it.hasNext();) t << it.next().captured();
-        QTest::newRow(m.key) << text << (t + c + f);
+        QTest::newRow(m.key) << text << (t + f + c);
     }
     PresetMap presets = load_presets();
     for (const auto& [key, preset] : presets) {

@@ -231,10 +231,10 @@ void MultiLayoutWindowTest::starts_empty_with_its_lists()
     // Sheets only in the sheet list, products only in the others, each "label (‎W×H‎)".
     auto* sheets = w->findChild<QComboBox*>("sheetCombo");
     QCOMPARE(sheets->itemData(0).toString(), QString("a4"));
-    QCOMPARE(sheets->itemText(0), QString("ورقة كاملة A4 (\u200E21.0×29.7\u200E)"));
+    QCOMPARE(shown(sheets->itemText(0)), QString("ورقة كاملة A4 (\u200E21.0×29.7\u200E)"));
     auto* bulk = w->findChild<QComboBox*>("bulkPresetCombo");
     QCOMPARE(bulk->itemData(0).toString(), QString("mug_11oz"));
-    QCOMPARE(bulk->itemText(0), QString("كوب سيراميك 11 أونصة (\u200E20×9.5\u200E)"));
+    QCOMPARE(shown(bulk->itemText(0)), QString("كوب سيراميك 11 أونصة (\u200E20×9.5\u200E)"));
     for (int i = 0; i < bulk->count(); ++i)
         QVERIFY(!w->presets.at(bulk->itemData(i).toString()).is_sheet);
     for (int i = 0; i < sheets->count(); ++i)

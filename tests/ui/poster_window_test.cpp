@@ -249,7 +249,7 @@ void PosterWindowTest::starts_ready_for_a_design()
         "شريط رفيع (" + LRM_TEXT + "0.001×2.54" + LRM_TEXT + " سم)"};
     QCOMPARE(combo->count(), int(texts.size()));
     for (int i = 0; i < combo->count(); ++i)
-        QCOMPARE(combo->itemText(i), texts[i]);
+        QCOMPARE(shown(combo->itemText(i)), texts[i]);
     QCOMPARE(combo->itemData(0).toString(), QString("a4"));
     QCOMPARE(combo->itemData(3).toString(), QString("inch"));
 

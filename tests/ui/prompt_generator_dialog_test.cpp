@@ -124,7 +124,7 @@ void PromptGeneratorDialogTest::opens_with_a_complete_prompt()
     for (const auto& [combo, list] : lists) {
         QCOMPARE(item_data(combo), prompt_keys(list));
         QCOMPARE(combo->currentIndex(), 0);
-        QCOMPARE(combo->itemText(0), QString::fromUtf8(prompt_options(list)[0].display_text));
+        QCOMPARE(shown(combo->itemText(0)), QString::fromUtf8(prompt_options(list)[0].display_text));
     }
     QCOMPARE(d.product_combo->currentData().toString(), QString("mug_11oz"));
 
@@ -158,8 +158,8 @@ void PromptGeneratorDialogTest::product_list_holds_products_in_file_order()
     const QComboBox* c = dialog->product_combo;
     QCOMPARE(item_data(c), (QStringList{"tile", "mug"}));
     const QChar lrm(0x200E), times(0x00D7);
-    QCOMPARE(c->itemText(0), QString("بلاطة (") + lrm + "15" + times + "20.0" + lrm + " سم)");
-    QCOMPARE(c->itemText(1), QString("كوب (") + lrm + "25.76" + times + "9.5" + lrm + " سم)");
+    QCOMPARE(shown(c->itemText(0)), QString("بلاطة (") + lrm + "15" + times + "20.0" + lrm + " سم)");
+    QCOMPARE(shown(c->itemText(1)), QString("كوب (") + lrm + "25.76" + times + "9.5" + lrm + " سم)");
 
     // The chosen preset's label, ratio and shape reach the prompt.
     dialog->engine_combo->setCurrentIndex(dialog->engine_combo->findData("midjourney_v5"));

@@ -167,6 +167,13 @@ int main(int argc, char** argv)
     }
     cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), instance.empty() ? nullptr : instance.c_str());
     if (!dest) {
+        // CUPS says "does not exist" also when there is no server to ask.
+        http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+        if (!http) {
+            std::fprintf(stderr, "vantorel-print: cannot reach the print server %s\n", cupsServer());
+            return EXIT_FAILED;
+        }
+        httpClose(http);
         std::fprintf(stderr, "vantorel-print: unknown printer \"%s\": %s\n", args.printer.c_str(), cupsLastErrorString());
         return EXIT_FAILED;
     }

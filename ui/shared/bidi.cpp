@@ -28,11 +28,12 @@ Kind kind_of(QChar c)
     }
 }
 
-// Neutral characters a run may span: spaces, the multiplication sign and brackets.
+// Neutral characters a run may span: spaces and the multiplication sign, so "20 × 9.5" stays
+// one unit. Brackets and separators do not: "A4 (21.0×29.7)" inside Arabic text must read the
+// label, then the bracketed size, in the line's own direction.
 bool bridges(QChar c)
 {
-    return c == u' ' || c == QChar(0x00A0) || c == QChar(0x00D7) || c == u'(' || c == u')'
-           || c == u'[' || c == u']';
+    return c == u' ' || c == QChar(0x00A0) || c == QChar(0x00D7);
 }
 
 }  // namespace
@@ -58,14 +59,20 @@ QString isolate_ltr_runs(const QString& text)
             ++i;
             continue;
         }
-        if (isolate_depth > 0 || k != Kind::Ltr) {
+        // A bracket that opens straight onto a left-to-right run goes into the run with its
+        // partner: "(360°F)" and "(61.0×120.0)" then keep their brackets in place, which Qt's
+        // layout otherwise turns the wrong way round beside Arabic text.
+        const QChar close = c == u'(' ? QChar(u')') : c == u'[' ? QChar(u']') : QChar();
+        const bool opens = !close.isNull() && i + 1 < n && kind_of(text.at(i + 1)) == Kind::Ltr;
+        if (isolate_depth > 0 || (k != Kind::Ltr && !opens)) {
             out += c;
             ++i;
             continue;
         }
-        // A run starts at a strong left-to-right character and takes in spaces, signs and
-        // brackets only while another left-to-right character follows before any Arabic one or
-        // any separator (a dash, a middle dot, a bar), which stays between the runs it divides.
+        // A run starts at a strong left-to-right character and takes in spaces, signs and the
+        // multiplication sign only while another left-to-right character follows before any
+        // Arabic one, bracket or separator (a dash, a middle dot, a bar), which stays between
+        // the runs it divides.
         qsizetype end = i + 1;   // one past the last left-to-right character taken
         for (qsizetype j = i + 1; j < n; ++j) {
             const QChar cj = text.at(j);
@@ -76,25 +83,20 @@ QString isolate_ltr_runs(const QString& text)
                      || (kj == Kind::Neutral && !bridges(cj)))
                 break;
         }
-        int open_brackets = 0;
-        for (qsizetype t = i; t < end; ++t) {
-            const QChar ct = text.at(t);
-            if (ct == u'(' || ct == u'[')
-                ++open_brackets;
-            else if ((ct == u')' || ct == u']') && open_brackets > 0)
-                --open_brackets;
-        }
-        // Trailing signs that belong to the run ("50%", "180°") and the brackets it opened.
+        // Trailing signs that belong to the run ("50%", "180°").
         while (end < n) {
             const QChar t = text.at(end);
-            if (kind_of(t) == Kind::Joiner && t != u',' && t != u':' && t != u'.') {
-                ++end;
-            } else if ((t == u')' || t == u']') && open_brackets > 0) {
-                --open_brackets;
-                ++end;
-            } else {
+            if (kind_of(t) != Kind::Joiner || t == u',' || t == u':' || t == u'.')
                 break;
+            ++end;
+        }
+        if (opens) {
+            if (end >= n || text.at(end) != close) {   // not closed right after: a plain bracket
+                out += c;
+                ++i;
+                continue;
             }
+            ++end;
         }
         out += QChar(LRI);
         out += text.mid(i, end - i);

@@ -1,7 +1,7 @@
 #pragma once
 // Numbers, units and Latin words inside Arabic text. Under a right-to-left layout the Unicode
-// bidirectional algorithm reorders a run such as "180°C (360°F)" around its neutral characters
-// ("C (360°F)°180"), and "20 × 9.5 سم · 300 DPI" comes out with its numbers swapped. Wrapping
+// bidirectional algorithm reorders a run such as "180°C" around its neutral characters
+// ("C°180"), and "20 × 9.5 سم · 300 DPI" comes out with its numbers swapped. Wrapping
 // each left-to-right run in directional isolates (LRI ... PDI) keeps the run in its own order and
 // places it as one unit in the Arabic line; the text itself is unchanged.
 #include <QString>
@@ -15,7 +15,7 @@ inline constexpr char16_t PDI = u'\u2069';   // pop directional isolate
 QString ltr(const QString& text);
 
 // Every maximal left-to-right run (Latin letters and European digits, with the spaces, signs and
-// brackets between them) wrapped in an isolate; Arabic text and runs already isolated stay as
+// multiplication signs between them) wrapped in an isolate; Arabic text and runs already isolated stay as
 // they are. What every window shows where a number or Latin word sits in Arabic text.
 QString isolate_ltr_runs(const QString& text);
 

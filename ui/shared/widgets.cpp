@@ -190,7 +190,9 @@ bool ZoomableImageView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != image_label || !source_pixmap)
         return QScrollArea::eventFilter(watched, event);
-    const auto* mouse = static_cast<QMouseEvent*>(event);
+    // A mouse event only once its type says so: casting any other event is undefined.
+    const bool is_mouse = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove;
+    const auto* mouse = is_mouse ? static_cast<QMouseEvent*>(event) : nullptr;
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         const QPointF pos = mouse->position();

@@ -61,8 +61,8 @@ struct NoteColours
     const char* fill;
     const char* border;
 };
-constexpr NoteColours BLUE_NOTE{LIGHT_BLUE, "#182a40", "#1e4562"};
-constexpr NoteColours ORANGE_NOTE{ORANGE, "#27242e", "#4e332a"};
+const NoteColours BLUE_NOTE{LIGHT_BLUE, "#182a40", "#1e4562"};
+const NoteColours ORANGE_NOTE{ORANGE, "#27242e", "#4e332a"};
 
 // Lines 1.6 times the 13 px text high, as a minimum: Qt's own percentage would multiply the
 // font's natural line height instead, which for Cairo is already more than 1.6 em. Qt's rich

@@ -106,7 +106,7 @@ QString size_list_text(const Preset& preset)
 void fill_size_list(QComboBox* list, const std::vector<std::pair<QString, Preset>>& presets)
 {
     for (const auto& [key, preset] : presets)
-        list->addItem(size_list_text(preset), key);
+        list->addItem(isolate_ltr_runs(size_list_text(preset)), key);
 }
 
 // The effective size as the product list writes it: the preset's own numbers, turned when the
@@ -1243,7 +1243,7 @@ PageJob MultiLayoutWindow::_output_job() const
     const bool guides = guides_checkbox->isChecked();
     const int total = int(last_pages.size());
     if (!roll)
-        return {sheet_images(last_pages, *sheet_w, *sheet_h, DPI, guides), total, *sheet_w, *sheet_h};
+        return {sheet_images(last_pages, *sheet_w, *sheet_h, DPI, guides), total, *sheet_w, *sheet_h, {}};
     PageJob job;
     job.pages = [sized = roll_page_images(last_pages, *sheet_w, roll->page_lengths_cm, DPI,
                                           guides)]() -> std::optional<QImage> {

@@ -766,7 +766,7 @@ void PdfNupWindow::on_print_all()
         return;
     }
     const BusyGuard guard(busy, [this] { update_buttons(); });
-    const PageJob job{_snapshot_sheets(DPI, std::nullopt), total_sheets, sheet_w, sheet_h};
+    const PageJob job{_snapshot_sheets(DPI, std::nullopt), total_sheets, sheet_w, sheet_h, {}};
     const OutputResult r = print_page_job(this, job, sumatra_path, std::nullopt, OUTPUT_TEXTS,
                                           [this](const QString& text) { _set_status(text); });
     _report_failure(OUTPUT_TEXTS.print_error_prefix, r);
@@ -784,7 +784,7 @@ void PdfNupWindow::on_save_pdf()
     if (path.isEmpty())
         return;
     const BusyGuard guard(busy, [this] { update_buttons(); });
-    const PageJob job{_snapshot_sheets(DPI, std::nullopt), total_sheets, sheet_w, sheet_h};
+    const PageJob job{_snapshot_sheets(DPI, std::nullopt), total_sheets, sheet_w, sheet_h, {}};
     const OutputResult r = save_page_job(this, job, path, OUTPUT_TEXTS,
                                          [this](const QString& text) { _set_status(text); });
     _report_failure(OUTPUT_TEXTS.save_error_prefix, r);

@@ -5,6 +5,7 @@
 #include "core/compose/poster.h"
 #include "core/image/canvas.h"
 #include "ui/shared/column_scroll.h"
+#include "ui/shared/bidi.h"
 #include "ui/shared/dialogs.h"
 #include "ui/shared/keyboard.h"
 #include "ui/shared/operator_messages.h"
@@ -340,7 +341,7 @@ void PosterWindow::_populate_sheet_combo()
     for (const auto& [key, preset] : sheet_presets(presets)) {
         const QString size = QString(LRM) + dimension_text(preset.width_cm) + "×"
                              + dimension_text(preset.height_cm) + QString(LRM);
-        sheet_combo->addItem(preset.label_ar + " (" + size + " سم)", key);
+        sheet_combo->addItem(isolate_ltr_runs(preset.label_ar + " (" + size + " سم)"), key);
     }
 }
 

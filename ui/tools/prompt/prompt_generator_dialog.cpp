@@ -1,6 +1,7 @@
 #include "ui/tools/prompt/prompt_generator_dialog.h"
 
 #include "core/prompt/prompt.h"
+#include "ui/shared/bidi.h"
 #include "ui/shared/keyboard.h"
 #include "ui/shared/theme.h"
 #include "ui/shared/widgets.h"
@@ -123,7 +124,7 @@ QWidget* PromptGeneratorDialog::_build_inputs_card()
     add_list("🖼️ خلفية التصميم المطلوبة:", bg_combo, option_combo(PromptList::Background, card));
     auto* products = narrow_combo(card);
     for (const auto& [key, preset] : product_presets(presets))
-        products->addItem(product_item_text(preset), key);
+        products->addItem(isolate_ltr_runs(product_item_text(preset)), key);
     add_list("☕ المقاس والمنتج المطلوب (من إدارة المنتجات):", product_combo, products);
     add_list("🤖 محرك الذكاء الاصطناعي المستهدف:", engine_combo,
              option_combo(PromptList::Engine, card));

@@ -1,0 +1,9 @@
+#pragma once
+// Inside the platform layer: the signal handlers' walk over the listed temporary files.
+
+namespace vantorel::platform {
+
+// Calls use(path) for every listed file. Async-signal-safe as long as `use` is.
+void for_each_tracked_file(void (*use)(const char* path));
+
+}  // namespace vantorel::platform
