@@ -62,7 +62,7 @@ DIFF=$((M150 - M11))
   echo
   echo "## Saving through the save button"
   echo
-  echo "Sheets are composed at 300 DPI one at a time as the PDF writer asks for them. Peak memory is"
+  echo "Sheets are composed at 300 DPI as the PDF writer asks for them, one ahead of the one it writes. Peak memory is"
   echo "the process's high-water mark (\`getrusage\`), before saving (window, 30 decoded-and-dropped"
   echo "designs, previews) and after. Medians of $RUNS runs; target: the long job within 50 MB of the"
   echo "short one."

@@ -77,8 +77,8 @@ the preview's 1200 px while the file is unchanged, so a change only redraws the 
 ## Saving 10 x 10 A3 sheets from the window
 
 \`poster_window_bench save\`: A3, 10 x 10, 5 mm overlap, marks and mirror, through the window's
-save button with the dialog answered; one run. The tiles are cut one at a time into the PDF
-writer.
+save button with the dialog answered; one run. The tiles are cut as the PDF writer asks for
+them, one ahead of the one it writes.
 
 | | time | peak memory (whole process) | PDF |
 |---|---|---|---|

@@ -5,6 +5,7 @@
 // resampled, in the source's own pixel format (no full-size conversion to RGB first), straight
 // into its place on the canvas (no intermediate zone image).
 #include "core/base/errors.h"
+#include "core/image/canvas.h"
 #include "core/image/image_io.h"
 #include "core/compose/two_zone.h"
 #include "core/image/jpeg_decode.h"
@@ -67,10 +68,12 @@ FilePart zone_part_from_file(const QString& path, QSize zone, double zoom, ZoneP
             // upsamples without their outer neighbours, out of its reach.
             const double shrink = std::max({f.cut.width / f.part_size.width(),
                                             f.cut.height / f.part_size.height(), 1.0});
-            const JpegRegion region = jpeg.decode(f.cut, 3.0 * shrink + 2.0, 1);
-            const CropBox local{f.cut.left - region.x0, f.cut.top - region.y0, f.cut.width,
-                                f.cut.height};
-            return {resize_zone_cut(region.image, local, f.part_size), f.offset};
+            // Resized as it is decoded: the cut's rows go through the filter as they come.
+            const QRect cut(int(f.cut.left), int(f.cut.top), int(f.cut.width), int(f.cut.height));
+            return {resample_jpeg(jpeg, CropBox{0.0, 0.0, double(cut.width()), double(cut.height())},
+                                  f.part_size.width(), f.part_size.height(), false, 1,
+                                  3.0 * shrink + 2.0, cut),
+                    f.offset};
         }
     }
     const QImage img = load_image(path);

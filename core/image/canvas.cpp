@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace vantorel {
@@ -76,17 +77,30 @@ int preview_scale_denom(const CropBox& box, int w_px, int h_px)
 class ResampleWhileDecoding : public JpegDecodeListener
 {
 public:
-    ResampleWhileDecoding(const CropBox& box, int w_px, int h_px, bool mirror)
-        : box_(box), w_px_(w_px), h_px_(h_px), mirror_(mirror) {}
+    // With a cut (full-scale source pixels), the source is that rectangle alone and box lies
+    // within it; the cut is then taken at full scale.
+    ResampleWhileDecoding(const CropBox& box, int w_px, int h_px, bool mirror,
+                          std::optional<QRect> cut)
+        : box_(box), w_px_(w_px), h_px_(h_px), mirror_(mirror), cut_(cut) {}
 
     int rows_to_keep(const JpegRegion& region) override
     {
         const int d = region.scale_denom;
-        // The same fractional box, in the decoded region's own pixel grid.
-        const CropBox local{box_.left / d - region.x0, box_.top / d - region.y0, box_.width / d,
-                            box_.height / d};
-        resampler_ = std::make_unique<BandedResample>(region.format, region.size, local, w_px_,
-                                                      h_px_, mirror_);
+        QSize source = region.size;
+        CropBox local;
+        if (cut_) {
+            // The cut in the region's pixels; box is relative to the cut already.
+            cut_ = cut_->translated(-region.x0, -region.y0);
+            source = cut_->size();
+            local = box_;
+            bytes_per_pixel_ = region.format == QImage::Format_Grayscale8 ? 1 : 4;
+        } else {
+            // The same fractional box, in the decoded region's own pixel grid.
+            local = {box_.left / d - region.x0, box_.top / d - region.y0, box_.width / d,
+                     box_.height / d};
+        }
+        resampler_ = std::make_unique<BandedResample>(region.format, source, local, w_px_, h_px_,
+                                                      mirror_);
         const int rows = region.size.height();
         batches_.reserve(std::size_t(rows));   // rows_ready must not allocate
         filtered_.assign(std::size_t(rows), 0);
@@ -153,15 +167,24 @@ public:
     }
 
     // Once every task has ended: the vertical pass.
-    QImage finish(const QImage& decoded) { return resampler_->finish(decoded); }
+    QImage finish(const QImage& decoded)
+    {
+        return resampler_->finish(cut_ && resampler_->finish_reads_source() ? decoded.copy(*cut_)
+                                                                           : decoded);
+    }
 
 private:
     static constexpr int RING_ROWS = 128;
 
     void filter(std::pair<int, int> rows)
     {
-        for (int r = rows.first; r < rows.second; ++r)
-            resampler_->filter_row(image_.constScanLine(ring_rows_ > 0 ? r % ring_rows_ : r), r);
+        for (int r = rows.first; r < rows.second; ++r) {
+            const uchar* row = image_.constScanLine(ring_rows_ > 0 ? r % ring_rows_ : r);
+            if (!cut_)
+                resampler_->filter_row(row, r);
+            else if (r >= cut_->top() && r <= cut_->bottom())
+                resampler_->filter_row(row + std::size_t(cut_->left()) * bytes_per_pixel_, r - cut_->top());
+        }
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             std::fill(filtered_.begin() + rows.first, filtered_.begin() + rows.second, char(1));
@@ -174,6 +197,8 @@ private:
     CropBox box_;
     int w_px_, h_px_;
     bool mirror_;
+    std::optional<QRect> cut_;      // in the region's pixels once the region is known
+    int bytes_per_pixel_ = 4;
     std::unique_ptr<BandedResample> resampler_;
     QImage image_;
     int ring_rows_ = 0;
@@ -185,6 +210,38 @@ private:
     int done_below_ = 0;                          // every row below is filtered
     bool done_ = false;
 };
+
+}  // namespace
+
+QImage resample_jpeg(const JpegSource& jpeg, const CropBox& box, int dst_w, int dst_h, bool mirror,
+                     int scale_denom, double margin_px, std::optional<QRect> cut)
+{
+    // With a cut, the region to decode is the cut's, and the box lies within the cut.
+    const CropBox decoded_box = cut ? CropBox{double(cut->left()), double(cut->top()),
+                                              double(cut->width()), double(cut->height())}
+                                    : box;
+    ResampleWhileDecoding pipeline(box, dst_w, dst_h, mirror, cut);
+    JpegRegion region;
+    // Task 0 decodes; the rest filter what it delivers. Two filters keep up with the decoder;
+    // more only contend for the queue.
+    const int filters = std::clamp(pool_thread_count() - 1, 1, 2);
+    run_tasks(std::size_t(1 + filters), [&](std::size_t task) {
+        if (task > 0) {
+            pipeline.filter_delivered_rows();
+            return;
+        }
+        try {
+            region = jpeg.decode(decoded_box, margin_px, scale_denom, &pipeline);
+        } catch (...) {
+            pipeline.close(true);
+            throw;
+        }
+        pipeline.close(false);
+    });
+    return pipeline.finish(region.image);
+}
+
+namespace {
 
 // JPEGs take the direct decoder: only the rows and columns the crop box and the filter reach are
 // decoded, at reduced DCT scale for previews. Empty when the file is left to the general reader.
@@ -199,25 +256,7 @@ QImage jpeg_canvas(const QString& image_path, int w_px, int h_px, bool mirror, b
     // box; 2 more keep the region's own edge pixels, whose chroma libjpeg upsamples without
     // their outer neighbours, out of every filter's reach.
     const double shrink = std::max({box.width / denom / w_px, box.height / denom / h_px, 1.0});
-    ResampleWhileDecoding pipeline(box, w_px, h_px, mirror);
-    JpegRegion region;
-    // Task 0 decodes; the rest filter what it delivers. Two filters keep up with the decoder;
-    // more only contend for the queue.
-    const int filters = std::clamp(pool_thread_count() - 1, 1, 2);
-    run_tasks(std::size_t(1 + filters), [&](std::size_t task) {
-        if (task > 0) {
-            pipeline.filter_delivered_rows();
-            return;
-        }
-        try {
-            region = jpeg.decode(box, 3.0 * shrink + 2.0, denom, &pipeline);
-        } catch (...) {
-            pipeline.close(true);
-            throw;
-        }
-        pipeline.close(false);
-    });
-    return pipeline.finish(region.image);
+    return resample_jpeg(jpeg, box, w_px, h_px, mirror, denom, 3.0 * shrink + 2.0);
 }
 
 }  // namespace

@@ -4,10 +4,13 @@
 // Stateless: every function reads its source file afresh and returns a new image. Canvases keep
 // the source's colour mode; conversion to RGB happens at display and output time.
 #include "core/base/units.h"
+#include "core/image/jpeg_decode.h"
 
 #include <QImage>
+#include <QRect>
 #include <QString>
 
+#include <optional>
 #include <utility>
 
 namespace vantorel {
@@ -30,6 +33,17 @@ bool check_resolution_warning(const QString& image_path, double width_cm, double
 std::pair<double, double> determine_orientation(const QString& image_path, double width_cm,
                                                 double height_cm, bool orientation_locked = true,
                                                 int rotation = 0);
+
+// A JPEG resampled while it is decoded, as the print canvas is made: the one decoder reads the
+// rows top to bottom into a ring of rows, and the horizontal pass runs on them as they come, so
+// the region is never in memory whole. `box` (full-scale source pixels; the decoded grid when
+// scale_denom is above 1) goes onto dst_w x dst_h, mirrored when asked; margin_px of decoded
+// pixels beyond it are decoded for the filter. With `cut` (whole full-scale pixels, inside the
+// image, scale_denom 1), the image is first cut to that rectangle and box lies within the cut,
+// so the filter never reads beyond it: the bytes of resampling jpeg's decoded cut. Throws
+// ImageError for damaged data.
+QImage resample_jpeg(const JpegSource& jpeg, const CropBox& box, int dst_w, int dst_h, bool mirror,
+                     int scale_denom, double margin_px, std::optional<QRect> cut = std::nullopt);
 
 // Rotates clockwise by a right angle (taken modulo 360; -90 is 270), moving pixels exactly.
 // Rotation 0 returns the very same image.
