@@ -44,12 +44,13 @@ W_CM, H_CM = 21.0, 29.7
 NOTES = [
     "Notes:",
     "- The canvas decodes only the JPEG rows and columns the crop box and the filter reach, with "
-    "four libjpeg-turbo decoders on bands of rows (previews at 1/2, 1/4 or 1/8 DCT scale); three "
-    "more threads run the horizontal Lanczos pass on decoded rows meanwhile.",
-    "- Entropy decoding of a baseline JPEG without restart markers is sequential: the decoder of "
-    "the last band must read all the data above it. On this noisy 12 MB file that pass alone takes "
-    "90-100 ms on one core, the floor under both canvas times, and the reason the preview costs "
-    "about as much as the print canvas.",
+    "one libjpeg-turbo decoder top to bottom (previews at 1/2, 1/4 or 1/8 DCT scale) into a ring "
+    "of rows; two more threads run the horizontal Lanczos pass on the rows as they come.",
+    "- Entropy decoding of a baseline JPEG without restart markers is sequential: a second "
+    "decoder on a lower band would first read through all the data above it, which shortened the "
+    "wait on an idle machine by about 20 ms and cost a third more processor time. On this noisy "
+    "12 MB file that pass alone takes 90-100 ms on one core, the floor under both canvas times, "
+    "and the reason the preview costs about as much as the print canvas.",
     "- The whole-process preview also holds about 11 ms of process start (mostly dynamic loading "
     "of Qt and the other shared libraries) and the PNG write (encode_rgb_png: filters and "
     "libdeflate in parallel bands, 10-25 ms here).",
