@@ -307,6 +307,9 @@ void set_cloexec(int fd)
 
 // The child run_process is waiting for, 0 when none: what the signal handler stops.
 std::atomic<pid_t> running_child{0};
+// Set while a child is being started and its pid is not yet in running_child: a signal taken on
+// another thread in that window waits for the pid instead of leaving the new tool running.
+std::atomic<bool> starting_child{false};
 
 // Ends the child's process group: asked first, so a print tool can let go of its job cleanly,
 // then killed after two seconds. Only async-signal-safe calls.
@@ -336,6 +339,10 @@ void remove_tracked(const char* path)
 
 void on_termination_signal(int signal_number)
 {
+    for (int i = 0; i < 500 && starting_child.load(); ++i) {
+        const timespec pause{0, 2 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
     if (const pid_t pid = running_child.load())
         stop_child_group(pid);
     for_each_tracked_file(remove_tracked);
@@ -426,13 +433,23 @@ ProcessResult run_process(const std::vector<std::string>& argv, int timeout_ms)
     // Only the child's copy of the write end may stay open, or the read below never ends.
     set_cloexec(pipe_fds[0]);
     set_cloexec(pipe_fds[1]);
+    // The termination signals wait on this thread until the handler can know the child: one
+    // arriving between the start and the store below would otherwise leave the tool running.
+    sigset_t termination, previous;
+    sigemptyset(&termination);
+    for (const int s : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&termination, s);
+    starting_child.store(true);
+    pthread_sigmask(SIG_BLOCK, &termination, &previous);
     const pid_t pid = spawn(argv, pipe_fds[1], result.error);
+    running_child.store(pid);
+    starting_child.store(false);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     close(pipe_fds[1]);
     if (pid == 0) {
         close(pipe_fds[0]);
         return result;
     }
-    running_child.store(pid);
 
     using clock = std::chrono::steady_clock;
     const auto deadline = clock::now() + std::chrono::milliseconds(std::max(0, timeout_ms));
