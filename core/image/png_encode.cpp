@@ -297,8 +297,10 @@ VANTOREL_AVX2_FUNCTION void write_filtered_avx2(int f, const u8* cur, const u8* 
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), r);
     }
+    const u8* const left = cur - 3;         // the padding in front reads as zeros
+    const u8* const upper_left = prev - 3;
     for (; i < n; ++i) {
-        const int x = cur[i], a = cur[i - 3], b = prev[i], c = prev[i - 3];   // padding: a, c = 0
+        const int x = cur[i], a = left[i], b = prev[i], c = upper_left[i];
         int pred = 0;
         switch (f) {
         case 0: pred = 0; break;
