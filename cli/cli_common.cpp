@@ -234,18 +234,27 @@ void write_png_result(const QImage& image, const QString& out_path, int dpi)
 void write_single_image_result(const QImage& image, double width_cm, double height_cm,
                                const OutputArgs& out, int dpi)
 {
+    write_single_png_result([&](const PngEncodeOptions& options) { return encode_rgb_png(image, options); },
+                            width_cm, height_cm, out, dpi);
+}
+
+void write_single_png_result(const std::function<QByteArray(const PngEncodeOptions&)>& make_png,
+                             double width_cm, double height_cm, const OutputArgs& out, int dpi)
+{
     if (out.print) {
-        print_image(image, width_cm, height_cm, SUMATRA_PATH(),
-                    out.printer.isEmpty() ? std::nullopt : std::optional<QString>(out.printer));
+        print_png_page(make_png(print_page_png_options()), width_cm, height_cm, SUMATRA_PATH(),
+                       out.printer.isEmpty() ? std::nullopt : std::optional<QString>(out.printer));
         return;
     }
     const QString ext = QFileInfo(out.out_path).suffix().toLower();
     if (ext == "png") {
-        write_png_result(image, out.out_path, dpi);
+        PngEncodeOptions options;
+        options.dpi = dpi;
+        write_file_atomically(out.out_path, make_png(options));   // OUT replaced only when complete
         return;
     }
     if (ext == "pdf") {
-        export_as_pdf(image, width_cm, height_cm, out.out_path);
+        export_png_page_as_pdf(make_png(print_page_png_options()), width_cm, height_cm, out.out_path);
         return;
     }
     throw UsageError(("OUT must end in .png or .pdf: " + out.out_path).toStdString());

@@ -1,6 +1,7 @@
 #pragma once
 // Rules shared by every subcommand.
 #include "cli/cli.h"
+#include "core/image/png_encode.h"
 #include "core/store/presets.h"
 
 #include <QImage>
@@ -85,6 +86,10 @@ void write_png_result(const QImage& image, const QString& out_path, int dpi);
 // Single-image results: PNG, PDF of exactly width_cm x height_cm, or a print.
 void write_single_image_result(const QImage& image, double width_cm, double height_cm,
                                const OutputArgs& out, int dpi);
+// The same for a page made straight into its PNG: make_png(options) returns the page encoded as
+// encode_rgb_png encodes it with those options (the ones the target needs).
+void write_single_png_result(const std::function<QByteArray(const PngEncodeOptions&)>& make_png,
+                             double width_cm, double height_cm, const OutputArgs& out, int dpi);
 
 // Prints a line on stdout / stderr as UTF-8.
 void out_line(const QString& text);

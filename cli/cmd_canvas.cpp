@@ -31,8 +31,10 @@ int run_canvas(const QStringList& argv)
     const Number w_cm = turned ? size.height_cm : size.width_cm;
     const Number h_cm = turned ? size.width_cm : size.height_cm;
     const bool low_res = check_resolution_warning(image, w_cm, h_cm);
-    const QImage canvas = prepare_canvas(image, w_cm, h_cm, mirror, dpi);
-    write_single_image_result(canvas, w_cm, h_cm, out, dpi);
+    // Made straight into the PNG the target needs: its rows are compressed as they are finished.
+    write_single_png_result([&](const PngEncodeOptions& options) {
+        return prepare_canvas_png(image, w_cm, h_cm, mirror, dpi, options);
+    }, w_cm, h_cm, out, dpi);
     // The size as the operator reads it: the effective (possibly turned) physical size.
     out_line(dimension_text(w_cm) + " x " + dimension_text(h_cm) + " cm"
              + (low_res ? " low-resolution" : ""));

@@ -4,11 +4,13 @@
 #include "core/base/worker_pool.h"
 #include "core/image/image_io.h"
 #include "core/image/jpeg_decode.h"
+#include "core/image/png_encode.h"
 #include "core/image/resample.h"
 
 #include <QTransform>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <memory>
@@ -83,6 +85,12 @@ public:
                           std::optional<QRect> cut)
         : box_(box), w_px_(w_px), h_px_(h_px), mirror_(mirror), cut_(cut) {}
 
+    // Compress the result into `encoder` as its rows are finished (see encode_finished_bands).
+    // Without a cut only; set before the decode starts.
+    void stream_to(PngBandEncoder* encoder) { encoder_ = encoder; }
+    // Whether the rows were finished and encoded during the decode; once every task has ended.
+    bool streamed() const { return streaming_; }
+
     int rows_to_keep(const JpegRegion& region) override
     {
         const int d = region.scale_denom;
@@ -104,6 +112,16 @@ public:
         const int rows = region.size.height();
         batches_.reserve(std::size_t(rows));   // rows_ready must not allocate
         filtered_.assign(std::size_t(rows), 0);
+        const bool streams = encoder_ && !cut_ && region.format == QImage::Format_RGB32
+                             && resampler_->streams();
+        if (streams)
+            (void)resampler_->output();   // the result, made before any row is finished
+        {
+            const std::lock_guard<std::mutex> lock(encoding_mutex_);
+            streaming_ = streams;
+            decided_ = true;
+        }
+        finished_.notify_all();
         // An axis kept as it is leaves the decoded rows themselves to the vertical pass.
         return resampler_->finish_reads_source() ? 0 : RING_ROWS;
     }
@@ -163,12 +181,45 @@ public:
             if (decoding_failed)
                 next_ = batches_.size();
         }
+        {
+            const std::lock_guard<std::mutex> lock(encoding_mutex_);
+            decided_ = true;
+            failed_ = failed_ || decoding_failed;
+        }
         ready_.notify_all();
+        finished_.notify_all();
     }
 
-    // Once every task has ended: the vertical pass.
+    // Compresses the bands of the result, each once its rows are finished, until none is left or
+    // the decoding has failed. Run by several tasks beside the decoding and filtering ones.
+    void encode_finished_bands()
+    {
+        {
+            std::unique_lock<std::mutex> lock(encoding_mutex_);
+            finished_.wait(lock, [&] { return decided_; });
+            if (!streaming_)
+                return;
+        }
+        for (;;) {
+            const int band = next_band_.fetch_add(1);
+            if (band >= encoder_->band_count())
+                return;
+            const int needed = encoder_->rows_needed(band);
+            {
+                std::unique_lock<std::mutex> lock(encoding_mutex_);
+                finished_.wait(lock, [&] { return failed_ || encodable_below_ >= needed; });
+                if (failed_)
+                    return;
+            }
+            encoder_->compress(resampler_->output(), band);
+        }
+    }
+
+    // Once every task has ended: the vertical pass, unless it ran during the decode.
     QImage finish(const QImage& decoded)
     {
+        if (streaming_)
+            return resampler_->output();
         return resampler_->finish(cut_ && resampler_->finish_reads_source() ? decoded.copy(*cut_)
                                                                            : decoded);
     }
@@ -192,6 +243,50 @@ private:
                 ++done_below_;
         }
         room_.notify_all();
+        if (streaming_)
+            finish_ready_rows();
+    }
+
+    // Runs the vertical pass over the output rows whose filtered rows are all there, a few rows
+    // at a time, and tells the encoding tasks how far the finished rows reach.
+    void finish_ready_rows()
+    {
+        constexpr int OUT_ROWS = 32;
+        for (;;) {
+            int begin = 0, end = 0;
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                begin = claimed_below_;
+                end = std::min(h_px_, begin + OUT_ROWS);
+                while (end > begin && resampler_->source_rows_needed(end) > done_below_)
+                    --end;
+                if (end == begin)
+                    return;
+                claimed_below_ = end;
+            }
+            resampler_->finish_rows(begin, end);
+            int before = 0, after = 0;
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                if (out_done_.empty())
+                    out_done_.assign(std::size_t(h_px_), 0);
+                std::fill(out_done_.begin() + begin, out_done_.begin() + end, char(1));
+                before = finished_below_;
+                while (finished_below_ < h_px_ && out_done_[std::size_t(finished_below_)])
+                    ++finished_below_;
+                after = finished_below_;
+            }
+            // The encoding tasks are woken only when a whole band more may be ready (bands hold
+            // 64 rows or more), and through a lock of their own, so that they never hold up
+            // the decoder's hand-over of rows.
+            if (after / 64 > before / 64 || (after == h_px_ && before < h_px_)) {
+                {
+                    const std::lock_guard<std::mutex> lock(encoding_mutex_);
+                    encodable_below_ = after;
+                }
+                finished_.notify_all();
+            }
+        }
     }
 
     CropBox box_;
@@ -209,23 +304,49 @@ private:
     std::vector<char> filtered_;                  // per region row
     int done_below_ = 0;                          // every row below is filtered
     bool done_ = false;
+    // Streaming into an encoder: output rows below claimed_below_ are taken by a vertical pass,
+    // those below finished_below_ done; encoding tasks take bands from next_band_.
+    PngBandEncoder* encoder_ = nullptr;
+    int claimed_below_ = 0;         // these two and out_done_ under mutex_
+    int finished_below_ = 0;
+    std::vector<char> out_done_;
+    std::mutex encoding_mutex_;     // the rest under this one
+    std::condition_variable finished_;
+    bool streaming_ = false;
+    bool decided_ = false;          // streaming_ is set: the region is known, or the decode has ended
+    bool failed_ = false;
+    int encodable_below_ = 0;       // finished_below_ as the encoding tasks were last told
+    std::atomic<int> next_band_{0};
 };
 
 }  // namespace
 
-QImage resample_jpeg(const JpegSource& jpeg, const CropBox& box, int dst_w, int dst_h, bool mirror,
-                     int scale_denom, double margin_px, std::optional<QRect> cut)
+namespace {
+
+// resample_jpeg, with the result also compressed into `encoder` when one is given and the
+// resample streams (both axes resampled, colour rows): the bands are then compressed as their
+// rows are finished, during the decode, and *streamed says so.
+QImage resample_jpeg_into(const JpegSource& jpeg, const CropBox& box, int dst_w, int dst_h,
+                          bool mirror, int scale_denom, double margin_px, std::optional<QRect> cut,
+                          PngBandEncoder* encoder, bool* streamed)
 {
     // With a cut, the region to decode is the cut's, and the box lies within the cut.
     const CropBox decoded_box = cut ? CropBox{double(cut->left()), double(cut->top()),
                                               double(cut->width()), double(cut->height())}
                                     : box;
     ResampleWhileDecoding pipeline(box, dst_w, dst_h, mirror, cut);
+    pipeline.stream_to(encoder);
     JpegRegion region;
-    // Task 0 decodes; the rest filter what it delivers. Two filters keep up with the decoder;
-    // more only contend for the queue.
+    // Task 0 decodes; the next filter what it delivers. Two filters keep up with the decoder;
+    // more only contend for the queue. With an encoder, the rest compress finished bands (they
+    // start after the decoding task, so they never hold up the rows they wait for).
     const int filters = std::clamp(pool_thread_count() - 1, 1, 2);
-    run_tasks(std::size_t(1 + filters), [&](std::size_t task) {
+    const int encoders = encoder ? std::max(1, pool_thread_count() - 1 - filters) : 0;
+    run_tasks(std::size_t(1 + filters + encoders), [&](std::size_t task) {
+        if (task > std::size_t(filters)) {
+            pipeline.encode_finished_bands();
+            return;
+        }
         if (task > 0) {
             pipeline.filter_delivered_rows();
             return;
@@ -238,14 +359,26 @@ QImage resample_jpeg(const JpegSource& jpeg, const CropBox& box, int dst_w, int 
         }
         pipeline.close(false);
     });
+    if (streamed)
+        *streamed = pipeline.streamed();
     return pipeline.finish(region.image);
+}
+
+}  // namespace
+
+QImage resample_jpeg(const JpegSource& jpeg, const CropBox& box, int dst_w, int dst_h, bool mirror,
+                     int scale_denom, double margin_px, std::optional<QRect> cut)
+{
+    return resample_jpeg_into(jpeg, box, dst_w, dst_h, mirror, scale_denom, margin_px, cut, nullptr,
+                              nullptr);
 }
 
 namespace {
 
 // JPEGs take the direct decoder: only the rows and columns the crop box and the filter reach are
 // decoded, at reduced DCT scale for previews. Empty when the file is left to the general reader.
-QImage jpeg_canvas(const QString& image_path, int w_px, int h_px, bool mirror, bool preview)
+QImage jpeg_canvas(const QString& image_path, int w_px, int h_px, bool mirror, bool preview,
+                   PngBandEncoder* encoder, bool* streamed)
 {
     const JpegSource jpeg(image_path);
     if (!jpeg.supported())
@@ -256,20 +389,25 @@ QImage jpeg_canvas(const QString& image_path, int w_px, int h_px, bool mirror, b
     // box; 2 more keep the region's own edge pixels, whose chroma libjpeg upsamples without
     // their outer neighbours, out of every filter's reach.
     const double shrink = std::max({box.width / denom / w_px, box.height / denom / h_px, 1.0});
-    return resample_jpeg(jpeg, box, w_px, h_px, mirror, denom, 3.0 * shrink + 2.0);
+    return resample_jpeg_into(jpeg, box, w_px, h_px, mirror, denom, 3.0 * shrink + 2.0, std::nullopt,
+                              encoder, streamed);
 }
 
 }  // namespace
 
-QImage prepare_canvas(const QString& image_path, double width_cm, double height_cm, bool mirror,
-                      int dpi)
+namespace {
+
+// prepare_canvas, compressing into `encoder` during the decode where it can (see
+// resample_jpeg_into); *streamed then says so.
+QImage make_canvas(const QString& image_path, double width_cm, double height_cm, bool mirror,
+                   int dpi, PngBandEncoder* encoder, bool* streamed)
 {
     const auto [w_px, h_px] = canvas_px(width_cm, height_cm, dpi);
     const bool preview = dpi < DPI;
     if (is_jpeg_file(image_path)) {
         QImage canvas;
         try {
-            canvas = jpeg_canvas(image_path, w_px, h_px, mirror, preview);
+            canvas = jpeg_canvas(image_path, w_px, h_px, mirror, preview, encoder, streamed);
         } catch (const std::bad_alloc&) {
             throw out_of_memory_error("a canvas", w_px, h_px, width_cm, height_cm, dpi);
         }
@@ -282,6 +420,24 @@ QImage prepare_canvas(const QString& image_path, double width_cm, double height_
                                          width_cm, height_cm, mirror, dpi);
     }
     return prepare_canvas_from_image(load_image(image_path), width_cm, height_cm, mirror, dpi);
+}
+
+}  // namespace
+
+QImage prepare_canvas(const QString& image_path, double width_cm, double height_cm, bool mirror,
+                      int dpi)
+{
+    return make_canvas(image_path, width_cm, height_cm, mirror, dpi, nullptr, nullptr);
+}
+
+QByteArray prepare_canvas_png(const QString& image_path, double width_cm, double height_cm,
+                              bool mirror, int dpi, const PngEncodeOptions& options)
+{
+    const auto [w_px, h_px] = canvas_px(width_cm, height_cm, dpi);
+    PngBandEncoder encoder(QSize(w_px, h_px), options);
+    bool streamed = false;
+    const QImage canvas = make_canvas(image_path, width_cm, height_cm, mirror, dpi, &encoder, &streamed);
+    return streamed ? encoder.finish() : encode_rgb_png(canvas, options);
 }
 
 bool check_resolution_warning(const QString& image_path, double width_cm, double height_cm)

@@ -5,6 +5,7 @@
 // the source's colour mode; conversion to RGB happens at display and output time.
 #include "core/base/units.h"
 #include "core/image/jpeg_decode.h"
+#include "core/image/png_encode.h"
 
 #include <QImage>
 #include <QRect>
@@ -19,6 +20,12 @@ namespace vantorel {
 // Throws ImageError for an unreadable source.
 QImage prepare_canvas(const QString& image_path, double width_cm, double height_cm, bool mirror,
                       int dpi = DPI);
+
+// The canvas of prepare_canvas as encode_rgb_png(canvas, options) encodes it, byte for byte.
+// From a colour JPEG, the rows are compressed as they are finished, while the rest of the source
+// is still being decoded, so the file is ready about when the decoding ends.
+QByteArray prepare_canvas_png(const QString& image_path, double width_cm, double height_cm,
+                              bool mirror, int dpi, const PngEncodeOptions& options);
 
 // The same from an image already in memory (used by callers holding a decoded copy).
 QImage prepare_canvas_from_image(const QImage& source, double width_cm, double height_cm,

@@ -836,37 +836,68 @@ void append_chunk(QByteArray& out, const char* type, const u8* data, std::uint32
 
 }  // namespace
 
-QByteArray encode_rgb_png(const QImage& image, const PngEncodeOptions& options)
+struct PngBandEncoder::Plan
 {
-    if (image.isNull())
-        throw ImageError("PNG encoding: the image is empty");
-    const QImage::Format f = image.format();
-    const QImage source = (f == QImage::Format_RGB888 || f == QImage::Format_RGB32 || f == QImage::Format_ARGB32)
-        ? image
-        : to_rgb888(image);
-    const int w = source.width(), h = source.height();
-    const std::size_t line = std::size_t(w) * 3 + 1;
+    int w = 0, h = 0;
+    PngEncodeOptions options;
+    std::vector<Band> bands;
+};
 
-    const int threads = options.threads > 0 ? options.threads : worker_count(h, 64);
+PngBandEncoder::PngBandEncoder(QSize size, const PngEncodeOptions& options) : plan_(new Plan)
+{
+    Plan& p = *plan_;
+    p.w = size.width();
+    p.h = size.height();
+    p.options = options;
+    if (p.w <= 0 || p.h <= 0) {
+        delete plan_;
+        throw ImageError("PNG encoding: the image is empty");
+    }
+    const std::size_t line = std::size_t(p.w) * 3 + 1;
+    const int threads = options.threads > 0 ? options.threads : worker_count(p.h, 64);
     // Several bands per thread even out rows that compress at different speeds; bands of fewer
     // than 64 rows would only add compressor restarts.
     // A band's compressed data must fit one IDAT chunk (under 2 GB): at most 256 MB of rows.
     const int most_rows = int(std::max<std::size_t>(1, (std::size_t(256) << 20) / line));
-    const int band_rows = std::min(most_rows, std::max(64, (h + threads * 4 - 1) / (threads * 4)));
-    const int band_count = (h + band_rows - 1) / band_rows;
-    std::vector<Band> bands(static_cast<std::size_t>(band_count));
+    const int band_rows = std::min(most_rows, std::max(64, (p.h + threads * 4 - 1) / (threads * 4)));
+    const int band_count = (p.h + band_rows - 1) / band_rows;
+    p.bands.resize(static_cast<std::size_t>(band_count));
     for (int i = 0; i < band_count; ++i) {
-        bands[std::size_t(i)].y0 = i * band_rows;
-        bands[std::size_t(i)].y1 = std::min(h, (i + 1) * band_rows);
+        p.bands[std::size_t(i)].y0 = i * band_rows;
+        p.bands[std::size_t(i)].y1 = std::min(p.h, (i + 1) * band_rows);
     }
-    run_tasks(std::size_t(band_count), [&](std::size_t i) {
-        compress_band(source, bands[i], int(i) == band_count - 1, options);
-    }, threads);
+}
 
+PngBandEncoder::~PngBandEncoder()
+{
+    delete plan_;
+}
+
+int PngBandEncoder::band_count() const
+{
+    return int(plan_->bands.size());
+}
+
+int PngBandEncoder::rows_needed(int band) const
+{
+    return plan_->bands[std::size_t(band)].y1;
+}
+
+void PngBandEncoder::compress(const QImage& image, int band)
+{
+    Plan& p = *plan_;
+    compress_band(image, p.bands[std::size_t(band)], band == int(p.bands.size()) - 1, p.options);
+}
+
+QByteArray PngBandEncoder::finish()
+{
+    Plan& p = *plan_;
+    std::vector<Band>& bands = p.bands;
+    const PngEncodeOptions& options = p.options;
+    const int w = p.w, h = p.h;
     std::uint32_t adler = bands[0].adler;
     for (std::size_t i = 1; i < bands.size(); ++i)
         adler = std::uint32_t(adler32_combine(adler, bands[i].adler, z_off_t(bands[i].raw_size)));
-
     std::size_t total = 8 + 25 + 21 + 12 + 2 + 4;
     for (const Band& b : bands)
         total += 12 + b.size;
@@ -932,6 +963,21 @@ QByteArray encode_rgb_png(const QImage& image, const PngEncodeOptions& options)
     }, 4);
     append_chunk(png, "IEND", nullptr, 0);
     return png;
+}
+
+QByteArray encode_rgb_png(const QImage& image, const PngEncodeOptions& options)
+{
+    if (image.isNull())
+        throw ImageError("PNG encoding: the image is empty");
+    const QImage::Format f = image.format();
+    const QImage source = (f == QImage::Format_RGB888 || f == QImage::Format_RGB32 || f == QImage::Format_ARGB32)
+        ? image
+        : to_rgb888(image);
+    PngBandEncoder encoder(source.size(), options);
+    const int threads = options.threads > 0 ? options.threads : worker_count(source.height(), 64);
+    run_tasks(std::size_t(encoder.band_count()), [&](std::size_t i) { encoder.compress(source, int(i)); },
+              threads);
+    return encoder.finish();
 }
 
 std::size_t PngView::idat_size() const

@@ -42,6 +42,31 @@ struct PngEncodeOptions
 // other modes through the plain conversion of to_rgb888. Throws ImageError for a null image.
 QByteArray encode_rgb_png(const QImage& image, const PngEncodeOptions& options = {});
 
+// The same encoding for an image whose rows are finished over time (a canvas resampled while
+// its source is still being decoded): band i can be compressed once rows [0, rows_needed(i))
+// hold their final pixels, on any thread, bands side by side; finish() then puts the PNG
+// together. The bytes are encode_rgb_png's for the same image and options. The image must be
+// RGB888, RGB32 or ARGB32 and keep its size from the first band to the last.
+class PngBandEncoder
+{
+public:
+    PngBandEncoder(QSize size, const PngEncodeOptions& options = {});
+    ~PngBandEncoder();
+    PngBandEncoder(const PngBandEncoder&) = delete;
+    PngBandEncoder& operator=(const PngBandEncoder&) = delete;
+
+    int band_count() const;
+    // The rows band i reads: its own and the one above, which its filters predict from.
+    int rows_needed(int band) const;
+    void compress(const QImage& image, int band);
+    // Once every band is compressed.
+    QByteArray finish();
+
+private:
+    struct Plan;
+    Plan* plan_;
+};
+
 // What the PDF writer needs of a PNG: its header fields and where its compressed data lies.
 // The views point into the bytes given to parse_png, which must outlive them.
 struct PngView

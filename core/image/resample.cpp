@@ -317,31 +317,42 @@ std::int64_t rows_per_worker(std::int64_t row_work)
     return std::max<std::int64_t>(1, MIN_WORK_PER_WORKER / std::max<std::int64_t>(1, row_work));
 }
 
+// Output rows [b, e) of the vertical pass: src rows are offset by row0 (src row r stands for
+// source row row0 + r).
+void vertical_rows(const uint8_t* src_bits, qsizetype src_stride, int row0, const Taps& taps,
+                   int row_bytes, uint8_t* dst_bits, qsizetype dst_stride, std::int64_t b,
+                   std::int64_t e)
+{
+    std::vector<int32_t> acc(static_cast<std::size_t>(row_bytes));
+    std::vector<const uint8_t*> rows(static_cast<std::size_t>(taps.ksize));
+    for (std::int64_t yy = b; yy < e; ++yy) {
+        const int32_t* w = &taps.weights[std::size_t(yy) * std::size_t(taps.ksize)];
+        const int first = taps.first[std::size_t(yy)] - row0;
+        const int n = taps.count[std::size_t(yy)];
+        for (int y = 0; y < n; ++y)
+            rows[std::size_t(y)] = src_bits + qsizetype(first + y) * src_stride;
+        uint8_t* out = dst_bits + qsizetype(yy) * dst_stride;
+#ifdef VANTOREL_X86_SIMD
+        if (use_avx2()) {
+            vertical_row_avx2(rows.data(), w, n, row_bytes, out);
+            continue;
+        }
+#endif
+        vertical_row(rows.data(), w, n, row_bytes, out, acc.data());
+    }
+}
+
 // Vertical pass: src rows are offset by row0 (src row r stands for source row row0 + r).
 void vertical_pass(const QImage& src, QImage& dst, int row0, const Taps& taps, int channels)
 {
     const int row_bytes = dst.width() * channels;
     // Taken once, before the threads: QImage's own accessors check for sharing on every call.
+    const uint8_t* const src_bits = src.constBits();
+    const qsizetype src_stride = src.bytesPerLine();
     uint8_t* const dst_bits = dst.bits();
     const qsizetype dst_stride = dst.bytesPerLine();
     parallel_for(dst.height(), [&](std::int64_t b, std::int64_t e) {
-        std::vector<int32_t> acc(static_cast<std::size_t>(row_bytes));
-        std::vector<const uint8_t*> rows(static_cast<std::size_t>(taps.ksize));
-        for (std::int64_t yy = b; yy < e; ++yy) {
-            const int32_t* w = &taps.weights[std::size_t(yy) * std::size_t(taps.ksize)];
-            const int first = taps.first[std::size_t(yy)] - row0;
-            const int n = taps.count[std::size_t(yy)];
-            for (int y = 0; y < n; ++y)
-                rows[std::size_t(y)] = src.constScanLine(first + y);
-            uint8_t* out = dst_bits + qsizetype(yy) * dst_stride;
-#ifdef VANTOREL_X86_SIMD
-            if (use_avx2()) {
-                vertical_row_avx2(rows.data(), w, n, row_bytes, out);
-                continue;
-            }
-#endif
-            vertical_row(rows.data(), w, n, row_bytes, out, acc.data());
-        }
+        vertical_rows(src_bits, src_stride, row0, taps, row_bytes, dst_bits, dst_stride, b, e);
     }, rows_per_worker(std::int64_t(row_bytes) * taps.ksize));
 }
 
@@ -453,6 +464,12 @@ struct BandedResample::Plan
     QImage mid;               // horizontally filtered rows [row0, row1)
     uint8_t* mid_bits = nullptr;   // taken once: concurrent writers never touch the QImage
     qsizetype mid_stride = 0;
+    // For finish_rows(): the result, its bits, and for each output row count r the source row
+    // below which rows [0, r) read.
+    QImage out;
+    uint8_t* out_bits = nullptr;
+    qsizetype out_stride = 0;
+    std::vector<int> needed_below;
 };
 
 BandedResample::BandedResample(QImage::Format src_format, QSize src_size, const CropBox& box,
@@ -554,6 +571,46 @@ QImage BandedResample::finish(const QImage& src)
     if (p.mirror && !p.need_h)
         mirror_rows(out, p.channels);
     return out;
+}
+
+bool BandedResample::streams() const
+{
+    return plan_->need_h && plan_->need_v;
+}
+
+int BandedResample::source_rows_needed(int out_row_end) const
+{
+    Plan& p = *plan_;
+    if (p.needed_below.empty()) {
+        p.needed_below.assign(std::size_t(p.dst_h) + 1, p.row0);
+        for (int i = 0; i < p.dst_h; ++i)
+            p.needed_below[std::size_t(i) + 1] = std::max(
+                p.needed_below[std::size_t(i)], p.vtaps.first[std::size_t(i)] + p.vtaps.count[std::size_t(i)]);
+    }
+    return p.needed_below[std::size_t(std::clamp(out_row_end, 0, p.dst_h))];
+}
+
+QImage& BandedResample::output()
+{
+    Plan& p = *plan_;
+    if (p.out.isNull()) {
+        if (!streams())
+            throw std::logic_error("BandedResample: only a resample of both axes streams");
+        (void)source_rows_needed(0);   // made here, before threads ask for it
+        p.out = new_big_image(p.dst_w, p.dst_h, p.format);
+        if (p.out.isNull())
+            throw std::bad_alloc();
+        p.out_bits = p.out.bits();
+        p.out_stride = p.out.bytesPerLine();
+    }
+    return p.out;
+}
+
+void BandedResample::finish_rows(int out_begin, int out_end)
+{
+    const Plan& p = *plan_;
+    vertical_rows(p.mid_bits, p.mid_stride, p.row0, p.vtaps, p.dst_w * p.channels, p.out_bits,
+                  p.out_stride, out_begin, out_end);
 }
 
 QImage resample(const QImage& src_in, const CropBox& box, int dst_w, int dst_h, bool mirror)

@@ -73,6 +73,17 @@ public:
     // Vertical pass (split across cores) over the filtered rows; src must be complete by now.
     QImage finish(const QImage& src);
 
+    // The vertical pass a few rows at a time instead, as the filtered rows come, for a caller
+    // that passes the result on before its last row is there. Only where both axes are
+    // resampled (streams()); output() is then made once, before the first finish_rows().
+    bool streams() const;
+    // Output rows [0, out_row_end) read filtered rows below this source row only.
+    int source_rows_needed(int out_row_end) const;
+    // The result, its rows written by finish_rows(); the same bytes as finish() returns.
+    QImage& output();
+    // Output rows [out_begin, out_end) on this thread; concurrent calls take disjoint rows.
+    void finish_rows(int out_begin, int out_end);
+
 private:
     struct Plan;
     Plan* plan_;

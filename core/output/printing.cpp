@@ -76,11 +76,16 @@ void run_print_tool(const QString& sumatra_path, const QString& printer, const Q
 
 }  // namespace
 
-QByteArray print_page_png(const QImage& image)
+PngEncodeOptions print_page_png_options()
 {
     PngEncodeOptions options;
     options.dpi = 300;
-    return encode_rgb_png(image, options);
+    return options;
+}
+
+QByteArray print_page_png(const QImage& image)
+{
+    return encode_rgb_png(image, print_page_png_options());
 }
 
 ImageProducer images_of(std::vector<QImage> images)
@@ -118,8 +123,15 @@ QString _export_temp_pdf(const QImage& image, double width_cm, double height_cm)
 void export_as_pdf(const QImage& image, double width_cm, double height_cm, const QString& output_path)
 {
     check_page_size(width_cm, height_cm);
+    export_png_page_as_pdf(print_page_png(image), width_cm, height_cm, output_path);
+}
+
+void export_png_page_as_pdf(const QByteArray& page_png, double width_cm, double height_cm,
+                            const QString& output_path)
+{
+    check_page_size(width_cm, height_cm);
     PdfWriter writer(output_path, cm_to_pt(width_cm), cm_to_pt(height_cm));
-    writer.add_png_page(print_page_png(image));
+    writer.add_png_page(page_png);
     writer.finish();
 }
 
@@ -176,6 +188,17 @@ void print_image(const QImage& image, double width_cm, double height_cm, const Q
     check_page_size(width_cm, height_cm);
     const TemporaryFile pdf(".pdf");
     export_as_pdf(image, width_cm, height_cm, pdf.path());
+    run_print_tool(sumatra_path, printer, pdf.path(), timeout_s);
+}
+
+void print_png_page(const QByteArray& page_png, double width_cm, double height_cm,
+                    const QString& sumatra_path, const std::optional<QString>& printer_name,
+                    int timeout_s)
+{
+    const QString printer = resolve_printer(printer_name);
+    check_page_size(width_cm, height_cm);
+    const TemporaryFile pdf(".pdf");
+    export_png_page_as_pdf(page_png, width_cm, height_cm, pdf.path());
     run_print_tool(sumatra_path, printer, pdf.path(), timeout_s);
 }
 

@@ -2,6 +2,8 @@
 // Everything printed or saved as PDF goes through here: a composed image becomes a PDF page of
 // exactly the physical size it stands for, which is saved where the operator chose or handed to
 // the silent print tool (SumatraPDF on Windows, vantorel-print elsewhere) with "fit,noscale".
+#include "core/image/png_encode.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -48,6 +50,13 @@ void print_image(const QImage& image, double width_cm, double height_cm, const Q
                  const std::optional<QString>& printer_name = std::nullopt,
                  int timeout_s = PRINT_IMAGE_TIMEOUT_S);
 
+// The same for a page already encoded as print_page_png encodes it (prepare_canvas_png with
+// print_page_png_options()).
+void print_png_page(const QByteArray& page_png, double width_cm, double height_cm,
+                    const QString& sumatra_path,
+                    const std::optional<QString>& printer_name = std::nullopt,
+                    int timeout_s = PRINT_IMAGE_TIMEOUT_S);
+
 // Prints a sequence of pages of one size as one job; the same failures. An empty sequence is
 // refused before the tool runs.
 void print_pages(const ImageProducer& sheet_images, double width_cm, double height_cm,
@@ -57,6 +66,9 @@ void print_pages(const ImageProducer& sheet_images, double width_cm, double heig
 
 // Writes one image as a one-page PDF; an existing file is replaced only when complete.
 void export_as_pdf(const QImage& image, double width_cm, double height_cm, const QString& output_path);
+// The same for a page already encoded as print_page_png encodes it.
+void export_png_page_as_pdf(const QByteArray& page_png, double width_cm, double height_cm,
+                            const QString& output_path);
 
 // Writes the sequence as one PDF, one page per image in order, streaming pages to disk while the
 // next page is composed; the output path is replaced only once the document is complete, and any
@@ -90,6 +102,8 @@ void print_pdf(const QString& pdf_path, const QString& sumatra_path,
 // The intermediate PNG of one page: the image converted to 8-bit RGB (alpha dropped without
 // blending), tagged 300 x 300 DPI. Its compressed data becomes the page's image in the PDF.
 QByteArray print_page_png(const QImage& image);
+// The encoding print_page_png uses.
+PngEncodeOptions print_page_png_options();
 
 // The print tool's command line, one element per argument, run without a shell: the tool,
 // "-print-to", the printer, "-print-settings", "fit,noscale", "-silent", the PDF. A printer name

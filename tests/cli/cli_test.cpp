@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QProcess>
+
+#include <sched.h>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +84,36 @@ TEST_F(CliTest, CanvasWritesTheMirroredCanvasAsA300DpiPng)
     }
     // The preset run seeded the user data folder given by APPDATA.
     EXPECT_TRUE(QFile::exists(app_data.file("Vantorel/presets.json")));
+}
+
+TEST_F(CliTest, AJpegCanvasIsTheSameOnOneCoreAsOnEvery)
+{
+    // From a JPEG the canvas is compressed while it is still being decoded, by tasks that wait for
+    // its rows; held to one core, they must run after the decoding, not wait on it.
+    QImage photo(2400, 1600, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 251));
+    const QString jpeg = dir.file("صورة الكوب.jpg");
+    ASSERT_TRUE(photo.save(jpeg, "JPEG", 90));
+    const QImage expected = to_rgb888(prepare_canvas(jpeg, 10.0, 15.0, true));
+    const QString all_cores = dir.file("all.png"), one_core = dir.file("one.png");
+    const CliRun r = run_cli({"canvas", jpeg, "--size", "10x15", "-o", all_cores}, app_data.path());
+    ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
+    QProcess taskset;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("APPDATA", app_data.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    taskset.setProcessEnvironment(env);
+    taskset.start("taskset", {"-c", QString::number(sched_getcpu()), build_dir() + "/vantorel-cli",
+                              "canvas", jpeg, "--size", "10x15", "-o", one_core});
+    ASSERT_TRUE(taskset.waitForFinished(60000));
+    ASSERT_EQ(taskset.exitCode(), 0) << taskset.readAllStandardError().toStdString();
+    for (const QString& out : {all_cores, one_core}) {
+        SCOPED_TRACE(out.toStdString());
+        const QImage png(out);
+        EXPECT_TRUE(png.convertToFormat(QImage::Format_RGB888) == expected);
+    }
 }
 
 TEST_F(CliTest, FailuresLeaveAnExistingOutputUntouched)

@@ -1,6 +1,7 @@
 #include "core/base/errors.h"
 #include "core/image/image_io.h"
 #include "core/image/canvas.h"
+#include "core/image/png_encode.h"
 #include "core/image/resample.h"
 #include "tests/support/fixtures.h"
 
@@ -304,6 +305,10 @@ TEST(JpegCanvas, PartialDecodeGivesTheWholeDecodeCanvas)
             ASSERT_EQ(canvas.format(), expected.format());
             ASSERT_EQ(canvas.size(), QSize(cm_to_px(t.w_cm), cm_to_px(t.h_cm)));
             EXPECT_TRUE(canvas == expected) << "mean difference " << mean_abs_difference(canvas, expected);
+            // Encoded while it is decoded, the canvas is the same file as encoded afterwards.
+            PngEncodeOptions options;
+            EXPECT_TRUE(prepare_canvas_png(s.path, t.w_cm, t.h_cm, t.mirror, 300, options)
+                        == encode_rgb_png(canvas, options));
         }
     }
 }
@@ -326,6 +331,9 @@ TEST(JpegCanvas, PreviewDecodedAtReducedScaleLooksLikeTheFullCanvas)
     const QImage expected = resample(half, {box.left / 2, box.top / 2, box.width / 2, box.height / 2},
                                      793, 1122, true);
     EXPECT_TRUE(prepare_canvas(big, 21.0, 29.7, true, 96) == expected);
+    PngEncodeOptions options;
+    options.dpi = 96;
+    EXPECT_TRUE(prepare_canvas_png(big, 21.0, 29.7, true, 96, options) == encode_rgb_png(expected, options));
 }
 
 TEST(JpegCanvas, DamagedJpegsAreClearErrors)
@@ -362,6 +370,14 @@ TEST(JpegCanvas, DamagedJpegsAreClearErrors)
             try {
                 prepare_canvas(path, 2.0, 3.0, true, dpi);
                 ADD_FAILURE() << "no error at " << dpi << " DPI";
+            } catch (const ImageError& e) {
+                EXPECT_NE(e.text().indexOf(path), -1) << e.what();
+            }
+            // Made into its file as it is decoded: the encoding tasks waiting for rows that will
+            // never come are let go, and the same error comes back.
+            try {
+                prepare_canvas_png(path, 20.0, 30.0, true, dpi, PngEncodeOptions{});
+                ADD_FAILURE() << "no error encoding at " << dpi << " DPI";
             } catch (const ImageError& e) {
                 EXPECT_NE(e.text().indexOf(path), -1) << e.what();
             }

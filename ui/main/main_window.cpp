@@ -638,6 +638,20 @@ std::optional<MainWindow::DesignMaker> MainWindow::_design_maker() const
     };
 }
 
+std::optional<MainWindow::PageMaker> MainWindow::_page_maker() const
+{
+    const std::optional<DesignMaker> design = _design_maker();
+    if (!design)
+        return std::nullopt;
+    if (two_zone_checkbox->isChecked())
+        return [make = *design] { return print_page_png(make()); };
+    // One design goes straight into its print file, compressed while its source is decoded.
+    return [path = *current_image_path, w = double(*effective_width_cm),
+            h = double(*effective_height_cm), mirror = mirror_checkbox->isChecked()] {
+        return prepare_canvas_png(path, w, h, mirror, DPI, print_page_png_options());
+    };
+}
+
 // ---------------------------------------------------------------------------------------------
 // Output
 
@@ -670,7 +684,7 @@ void MainWindow::on_print()
 {
     if (busy)
         return;
-    const std::optional<DesignMaker> maker = _design_maker();
+    const std::optional<PageMaker> maker = _page_maker();
     if (!maker) {
         _set_status(NO_IMAGE_TEXT);
         return;
@@ -681,7 +695,7 @@ void MainWindow::on_print()
     _run_output_job("جاري معالجة الصورة وإرسالها للطابعة...", "تم الإرسال للطابعة",
                     QStringLiteral("خطأ في الطباعة: "),
                     [&, make = *maker, tool = sumatra_path] {
-                        print_image(make(), width_cm, height_cm, tool);
+                        print_png_page(make(), width_cm, height_cm, tool);
                     });
 }
 
@@ -691,7 +705,7 @@ void MainWindow::on_save_pdf()
         return;
     // The file is asked for first, so the operator does not wait for the 300 DPI canvas before
     // the dialog; the canvas is made once a path is chosen.
-    const std::optional<DesignMaker> maker = _design_maker();
+    const std::optional<PageMaker> maker = _page_maker();
     if (!maker) {
         _set_status(NO_IMAGE_TEXT);
         return;
@@ -702,7 +716,7 @@ void MainWindow::on_save_pdf()
     if (path.isEmpty())
         return;
     _run_output_job("جاري معالجة وحفظ ملف PDF...", "تم الحفظ", QStringLiteral("خطأ أثناء حفظ ملف PDF: "),
-                    [&, make = *maker] { export_as_pdf(make(), width_cm, height_cm, path); });
+                    [&, make = *maker] { export_png_page_as_pdf(make(), width_cm, height_cm, path); });
 }
 
 void MainWindow::update_buttons()

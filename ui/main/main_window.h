@@ -142,6 +142,9 @@ private:
     using DesignMaker = std::function<QImage()>;
     std::optional<DesignMaker> _design_maker() const;
     std::optional<DesignMaker> _two_zone_design_maker() const;
+    // The same made straight into the page's print file (print_page_png's bytes).
+    using PageMaker = std::function<QByteArray()>;
+    std::optional<PageMaker> _page_maker() const;
     void _run_output_job(const QString& progress_text, const QString& done_text,
                          const QString& error_prefix, const std::function<void()>& job);
     // The single design cannot be read (not an image, damaged, gone): say so and forget it, so
