@@ -18,17 +18,6 @@
 #include <cstring>
 #include <memory>
 
-// The AVX2 loops are compiled on x86 for their functions' target only (MSVC needs no flag); which
-// loops run is decided at run time (use_avx2()).
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#include <immintrin.h>
-#define VANTOREL_X86_SIMD 1
-#define VANTOREL_AVX2_FUNCTION __attribute__((target("avx2")))
-#elif defined(_MSC_VER) && (defined(_M_X64) || defined(_M_IX86))
-#include <immintrin.h>
-#define VANTOREL_X86_SIMD 1
-#define VANTOREL_AVX2_FUNCTION
-#endif
 
 namespace vantorel {
 
