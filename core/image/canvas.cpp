@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -114,8 +115,10 @@ public:
         filtered_.assign(std::size_t(rows), 0);
         const bool streams = encoder_ && !cut_ && region.format == QImage::Format_RGB32
                              && resampler_->streams();
-        if (streams)
+        if (streams) {
             (void)resampler_->output();   // the result, made before any row is finished
+            out_done_.assign(std::size_t(h_px_), 0);
+        }
         {
             const std::lock_guard<std::mutex> lock(encoding_mutex_);
             streaming_ = streams;
@@ -215,6 +218,13 @@ public:
         }
     }
 
+    // Once every task has ended: the error of a vertical pass run during the decode, if any.
+    void rethrow_if_failed()
+    {
+        if (pass_error_)
+            std::rethrow_exception(pass_error_);
+    }
+
     // Once every task has ended: the vertical pass, unless it ran during the decode.
     QImage finish(const QImage& decoded)
     {
@@ -264,12 +274,23 @@ private:
                     return;
                 claimed_below_ = end;
             }
-            resampler_->finish_rows(begin, end);
+            try {
+                resampler_->finish_rows(begin, end);
+            } catch (...) {
+                // Out of memory for the pass's row buffers: the encoding tasks stop, and the
+                // error comes back once every task has ended (rethrow_if_failed).
+                {
+                    const std::lock_guard<std::mutex> lock(encoding_mutex_);
+                    if (!pass_error_)
+                        pass_error_ = std::current_exception();
+                    failed_ = true;
+                }
+                finished_.notify_all();
+                return;
+            }
             int before = 0, after = 0;
             {
                 const std::lock_guard<std::mutex> lock(mutex_);
-                if (out_done_.empty())
-                    out_done_.assign(std::size_t(h_px_), 0);
                 std::fill(out_done_.begin() + begin, out_done_.begin() + end, char(1));
                 before = finished_below_;
                 while (finished_below_ < h_px_ && out_done_[std::size_t(finished_below_)])
@@ -316,6 +337,7 @@ private:
     bool decided_ = false;          // streaming_ is set: the region is known, or the decode has ended
     bool failed_ = false;
     int encodable_below_ = 0;       // finished_below_ as the encoding tasks were last told
+    std::exception_ptr pass_error_;
     std::atomic<int> next_band_{0};
 };
 
@@ -359,6 +381,7 @@ QImage resample_jpeg_into(const JpegSource& jpeg, const CropBox& box, int dst_w,
         }
         pipeline.close(false);
     });
+    pipeline.rethrow_if_failed();
     if (streamed)
         *streamed = pipeline.streamed();
     return pipeline.finish(region.image);
