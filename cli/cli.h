@@ -31,7 +31,7 @@ enum class CliValues { None, Files, PresetKeys, SheetKeys, ProductKeys, Words };
 // ("remove KEY") or a positional argument ("IMAGE"). The text names units, range and default.
 struct CliOption
 {
-    QString spec;
+    QString syntax;
     QString text;
     CliValues values = CliValues::None;   // for the value, or for the positional itself
     QStringList words = {};               // the choices when values is Words

@@ -187,9 +187,9 @@ OutputArgs read_output_args(ArgReader& args, bool output_optional)
     return out;
 }
 
-CliOption size_option(const QString& spec, const QString& what, CliValues keys)
+CliOption size_option(const QString& syntax, const QString& what, CliValues keys)
 {
-    return {spec, what + ": WxH in centimetres (each above 0, at most " + QString::number(MAX_LENGTH_CM)
+    return {syntax, what + ": WxH in centimetres (each above 0, at most " + QString::number(MAX_LENGTH_CM)
                       + ") or a preset key", keys};
 }
 

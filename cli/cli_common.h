@@ -73,7 +73,7 @@ struct OutputArgs
 OutputArgs read_output_args(ArgReader& args, bool output_optional = false);
 
 // Help entries that several commands share, worded once.
-CliOption size_option(const QString& spec, const QString& what, CliValues keys = CliValues::PresetKeys);
+CliOption size_option(const QString& syntax, const QString& what, CliValues keys = CliValues::PresetKeys);
 CliOption dpi_option();
 CliOption no_mirror_option();
 CliOption progress_option();

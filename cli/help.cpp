@@ -127,12 +127,12 @@ QString roff(const QString& text)
 }
 
 // "--size SIZE" in a manual: the option in bold, its value in italics.
-QString roff_term(const QString& spec)
+QString roff_term(const QString& syntax)
 {
-    const qsizetype space = spec.indexOf(' ');
+    const qsizetype space = syntax.indexOf(' ');
     if (space < 0)
-        return spec.at(0).isUpper() ? "\\fI" + roff(spec) + "\\fR" : "\\fB" + roff(spec) + "\\fR";
-    return "\\fB" + roff(spec.left(space)) + "\\fR \\fI" + roff(spec.mid(space + 1)) + "\\fR";
+        return syntax.at(0).isUpper() ? "\\fI" + roff(syntax) + "\\fR" : "\\fB" + roff(syntax) + "\\fR";
+    return "\\fB" + roff(syntax.left(space)) + "\\fR \\fI" + roff(syntax.mid(space + 1)) + "\\fR";
 }
 
 void add_roff_paragraphs(QString& out, const QString& text)
@@ -145,11 +145,11 @@ void add_roff_paragraphs(QString& out, const QString& text)
 // positional ("IMAGE") has none.
 QString entry_word(const CliOption& entry)
 {
-    const QString first = entry.spec.section(' ', 0, 0);
+    const QString first = entry.syntax.section(' ', 0, 0);
     return first.at(0).isUpper() ? QString() : first;
 }
 
-bool entry_takes_value(const CliOption& entry) { return entry.spec.contains(' '); }
+bool entry_takes_value(const CliOption& entry) { return entry.syntax.contains(' '); }
 
 // The list as the commands would see it, read only: the user's list when there is one,
 // otherwise the template it will be seeded from, with the standard sheets the store adds.
@@ -238,7 +238,7 @@ QString command_help_text(const CliCommand& command)
     if (!help.options.empty()) {
         out += "Options:\n";
         for (const CliOption& entry : help.options)
-            add_item(out, entry.spec, entry.text);
+            add_item(out, entry.syntax, entry.text);
         out += '\n';
     }
     out.chop(1);
@@ -270,7 +270,7 @@ QString manual_page_roff(const CommandMap& commands, const QString& version)
         const CliHelp help = command.help();
         add_roff_paragraphs(out, help.description);
         for (const CliOption& entry : help.options)
-            out += ".TP\n" + roff_term(entry.spec) + '\n' + roff(entry.text) + '\n';
+            out += ".TP\n" + roff_term(entry.syntax) + '\n' + roff(entry.text) + '\n';
     }
     for (const Section& section : program_sections(commands)) {
         if (section.title == "Commands")
@@ -314,7 +314,7 @@ QStringList completion_words(const CommandMap& commands, const QStringList& word
             ++positionals_typed;
             continue;
         }
-        if (!entry->spec.startsWith('-'))
+        if (!entry->syntax.startsWith('-'))
             sub_command_typed = true;
         if (entry_takes_value(*entry))
             awaiting_value = &*entry;
