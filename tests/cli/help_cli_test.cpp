@@ -15,12 +15,6 @@ using namespace vantorel;
 
 namespace {
 
-QByteArray read_all(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // The words an option or sub-command is typed as, in the "Options:" part of a command's help.
 QSet<QString> documented_words(const QString& help)
 {

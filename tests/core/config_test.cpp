@@ -12,18 +12,12 @@ using namespace vantorel;
 
 namespace {
 
-QByteArray read_all(const QString& path)
+// The bytes of a file the test expects to be there.
+QByteArray read_existing(const QString& path)
 {
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
     return f.readAll();
-}
-
-void write_all(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
 }
 
 }  // namespace
@@ -47,14 +41,14 @@ TEST(PresetStore, FirstStartCopiesTemplateThenAddsStandardSheetsInOrder)
     _init_user_data();
     const QString path = PRESETS_PATH();
     ASSERT_TRUE(QFileInfo::exists(path));
-    EXPECT_EQ(read_all(path), read_all(TEMPLATE_PRESETS_PATH()));   // byte for byte
+    EXPECT_EQ(read_existing(path), read_existing(TEMPLATE_PRESETS_PATH()));   // byte for byte
 
     const PresetMap presets = load_presets();
     const QStringList keys = presets.keys();
     ASSERT_GE(keys.size(), 3);
     // The template lacks the standard sheets: they are appended, in this order, at the end.
     EXPECT_EQ(keys.mid(keys.size() - 3), (QStringList{"a4", "a3", "a5"}));
-    const QByteArray written = read_all(path);
+    const QByteArray written = read_existing(path);
     EXPECT_FALSE(written.endsWith('\n'));
     EXPECT_TRUE(written.contains("\"label_ar\": \"ورقة كاملة A4\""));   // Arabic as itself
     EXPECT_TRUE(written.contains("\n  \"a4\": {\n    \"label_ar\""));     // two-space indent
@@ -68,7 +62,7 @@ TEST(PresetStore, NoTemplateStartsEmptyThenExactlyTheStandardSheets)
     write_all(path, "{}");
     const PresetMap presets = load_presets(path);
     EXPECT_EQ(presets.keys(), (QStringList{"a4", "a3", "a5"}));
-    EXPECT_EQ(read_all(path),
+    EXPECT_EQ(read_existing(path),
               QByteArray("{\n"
                          "  \"a4\": {\n"
                          "    \"label_ar\": \"ورقة كاملة A4\",\n"
@@ -116,14 +110,14 @@ TEST(PresetStore, RoundTripKeepsOrderNumberFormsUnknownFieldsAndDropsBom)
         "}";
     write_all(path, "\xEF\xBB\xBF" + body);
     PresetMap presets = load_presets(path);
-    EXPECT_EQ(read_all(path), "\xEF\xBB\xBF" + body);   // all standard keys present: not rewritten
+    EXPECT_EQ(read_existing(path), "\xEF\xBB\xBF" + body);   // all standard keys present: not rewritten
     EXPECT_EQ(presets.keys(), (QStringList{"mug", "a5", "a4", "a3"}));
     EXPECT_EQ(dimension_text(presets.at("mug").width_cm), "20");
     EXPECT_EQ(dimension_text(presets.at("a4").width_cm), "21.0");
 
     presets.find("a5")->height_cm = Number(21.5);
     save_presets(presets, path);
-    const QByteArray out = read_all(path);
+    const QByteArray out = read_existing(path);
     EXPECT_FALSE(out.startsWith("\xEF\xBB\xBF"));
     EXPECT_TRUE(out.contains("\"width_cm\": 20,"));
     EXPECT_TRUE(out.contains("\"vendor_note\": {\n      \"sku\": [\n        1,\n        2\n      ]\n    },"));
@@ -167,7 +161,7 @@ TEST(PresetStore, DamagedFilesAreReportedAndNeverOverwritten)
             EXPECT_EQ(e.file_path, path);
             EXPECT_NE(std::string(e.what()).find(c.problem), std::string::npos) << e.what();
         }
-        EXPECT_EQ(read_all(path), c.body);
+        EXPECT_EQ(read_existing(path), c.body);
     }
 }
 
@@ -186,7 +180,7 @@ TEST(PresetStore, LargeStoresLoadInLinearTimeAndRoundTripExactly)
         made.insert_or_assign(QString("product_%1").arg(i), p);
     }
     save_presets(made, path);
-    const QByteArray written = read_all(path);
+    const QByteArray written = read_existing(path);
     // Quadratic key look-ups took minutes for this many records; a linear load takes well under
     // a second, far below the bound even in a sanitizer build.
     QElapsedTimer timer;
@@ -205,7 +199,7 @@ TEST(PresetStore, SetAsideKeepsTheDamagedFileAndReseeds)
     _init_user_data();
     write_all(PRESETS_PATH(), "{broken");
     const QString aside = set_aside_damaged_presets();
-    EXPECT_EQ(read_all(aside), "{broken");
+    EXPECT_EQ(read_existing(aside), "{broken");
     EXPECT_NO_THROW(load_presets());
 }
 

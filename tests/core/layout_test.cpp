@@ -1,6 +1,7 @@
 #include "core/base/errors.h"
 #include "core/compose/layout.h"
 #include "core/output/printing.h"
+#include "tests/support/designs.h"
 #include "tests/support/fixtures.h"
 
 #include <QFile>
@@ -16,18 +17,6 @@
 using namespace vantorel;
 
 namespace {
-
-Design design(int id, double w_cm, double h_cm, int copies, int rotation = 0)
-{
-    Design d;
-    d.id = id;
-    d.image_path = QString("design%1.png").arg(id);
-    d.width_cm = w_cm;
-    d.height_cm = h_cm;
-    d.copies = copies;
-    d.rotation = rotation;
-    return d;
-}
 
 int placed_count(const std::vector<Page>& pages)
 {

@@ -1,4 +1,5 @@
 #include "core/compose/packing_report.h"
+#include "tests/support/designs.h"
 
 #include <gtest/gtest.h>
 
@@ -7,17 +8,6 @@
 using namespace vantorel;
 
 namespace {
-
-Design design(int id, double w_cm, double h_cm, int copies)
-{
-    Design d;
-    d.id = id;
-    d.image_path = QString("design%1.png").arg(id);
-    d.width_cm = w_cm;
-    d.height_cm = h_cm;
-    d.copies = copies;
-    return d;
-}
 
 struct Missing
 {

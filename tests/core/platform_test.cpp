@@ -18,12 +18,6 @@ using namespace vantorel;
 
 namespace {
 
-QByteArray read_all(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QByteArray quoted(const QString& path)
 {
     return "'" + path.toUtf8() + "'";

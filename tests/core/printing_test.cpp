@@ -43,12 +43,6 @@ private:
     ScopedEnv env_{"TMPDIR", dir_.path().toUtf8()};
 };
 
-QByteArray read_all(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QString quoted(const QString& path)
 {
     return "'" + path + "'";   // the test folders hold spaces and Arabic letters, never quotes

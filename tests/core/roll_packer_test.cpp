@@ -1,4 +1,5 @@
 #include "core/compose/roll_packer.h"
+#include "tests/support/designs.h"
 
 #include <gtest/gtest.h>
 
@@ -8,18 +9,6 @@
 using namespace vantorel;
 
 namespace {
-
-Design design(int id, double w_cm, double h_cm, int copies, int rotation = 0)
-{
-    Design d;
-    d.id = id;
-    d.image_path = QString("design%1.png").arg(id);
-    d.width_cm = w_cm;
-    d.height_cm = h_cm;
-    d.copies = copies;
-    d.rotation = rotation;
-    return d;
-}
 
 constexpr double EPS = 1e-9;
 

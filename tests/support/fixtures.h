@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace vantorel {
@@ -69,6 +70,13 @@ private:
 // test runs as root, else /dev/null itself. Never a system node as root, where a regression
 // that replaces the target would replace the device.
 QString test_device_node(const QString& path);
+
+// The file's bytes; empty when it cannot be read.
+QByteArray read_all(const QString& path);
+// Writes the bytes over the file; throws std::runtime_error when it cannot be opened.
+void write_all(const QString& path, const QByteArray& bytes);
+// Every entry of the folder, hidden and system ones included, by name.
+QStringList entries(const QString& dir);
 
 QString source_dir();   // the source tree
 QString build_dir();    // the build tree

@@ -29,12 +29,6 @@ const QString LOADED = "🎨 Custom font loaded: Cairo";
 const QString SUBSET = "🔄 Detected Latin-only subset. Redownloading correct Arabic subset...";
 const QString REMOVE_FAILED = "⚠️ Failed to remove old font cache: ";
 
-QByteArray read_all(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 void set_writable(const QStringList& dirs, bool writable)
 {
     const QFile::Permissions read_only = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup

@@ -37,12 +37,6 @@ PageJob counting_job(int total, int* composed, int* on_window_thread = nullptr)
     return job;
 }
 
-QByteArray read_all(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 }  // namespace
 
 class PageOutputTest : public QObject

@@ -52,12 +52,6 @@ bool near(QColor a, QColor b, int tolerance = 3)
            && qAbs(a.blue() - b.blue()) <= tolerance;
 }
 
-QByteArray read_all(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 }  // namespace
 
 class PdfNupWindowTest : public QObject

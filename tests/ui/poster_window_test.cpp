@@ -81,12 +81,6 @@ QString totals_text(const QString& size, const QString& count)
            + count;
 }
 
-QByteArray read_all(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 void write_file(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);

@@ -37,19 +37,6 @@ using namespace vantorel;
 
 namespace {
 
-QByteArray read_all(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void write_all(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 #ifdef Q_OS_UNIX
 // Makes a folder read-only for this process while it lives. Permission bits do not stop root,
 // and the tests run as root in CI, so root acts as the user "nobody" meanwhile.
