@@ -420,12 +420,11 @@ QImage jpeg_canvas(const QString& image_path, int w_px, int h_px, bool mirror, b
 
 namespace {
 
-// prepare_canvas, compressing into `encoder` during the decode where it can (see
-// resample_jpeg_into); *streamed then says so.
+// prepare_canvas onto the w_px x h_px that canvas_px gave, compressing into `encoder` during the
+// decode where it can (see resample_jpeg_into); *streamed then says so.
 QImage make_canvas(const QString& image_path, double width_cm, double height_cm, bool mirror,
-                   int dpi, PngBandEncoder* encoder, bool* streamed)
+                   int dpi, int w_px, int h_px, PngBandEncoder* encoder, bool* streamed)
 {
-    const auto [w_px, h_px] = canvas_px(width_cm, height_cm, dpi);
     const bool preview = dpi < DPI;
     if (is_jpeg_file(image_path)) {
         QImage canvas;
@@ -450,7 +449,8 @@ QImage make_canvas(const QString& image_path, double width_cm, double height_cm,
 QImage prepare_canvas(const QString& image_path, double width_cm, double height_cm, bool mirror,
                       int dpi)
 {
-    return make_canvas(image_path, width_cm, height_cm, mirror, dpi, nullptr, nullptr);
+    const auto [w_px, h_px] = canvas_px(width_cm, height_cm, dpi);
+    return make_canvas(image_path, width_cm, height_cm, mirror, dpi, w_px, h_px, nullptr, nullptr);
 }
 
 QByteArray prepare_canvas_png(const QString& image_path, double width_cm, double height_cm,
@@ -459,7 +459,8 @@ QByteArray prepare_canvas_png(const QString& image_path, double width_cm, double
     const auto [w_px, h_px] = canvas_px(width_cm, height_cm, dpi);
     PngBandEncoder encoder(QSize(w_px, h_px), options);
     bool streamed = false;
-    const QImage canvas = make_canvas(image_path, width_cm, height_cm, mirror, dpi, &encoder, &streamed);
+    const QImage canvas = make_canvas(image_path, width_cm, height_cm, mirror, dpi, w_px, h_px,
+                                      &encoder, &streamed);
     return streamed ? encoder.finish() : encode_rgb_png(canvas, options);
 }
 
