@@ -169,14 +169,15 @@ int main(int argc, char** argv)
     args.removeFirst();
     try {
         return it->second.run(args);
-    } catch (const UsageError& e) {
-        err_line(QString("vantorel-cli ") + it->second.name + ": " + QString::fromUtf8(e.what()));
-        err_line(QString("usage: vantorel-cli ") + it->second.usage);
-        err_line(QString("vantorel-cli ") + it->second.name + " --help lists the options.");
-        return EXIT_USAGE;
     } catch (const std::exception& e) {
+        // The exit status follows the error's kind; a wrong command line also gets the usage.
+        const int status = exit_status(error_kind(e));
         err_line(QString("vantorel-cli ") + it->second.name + ": " + QString::fromUtf8(e.what()));
-        return EXIT_WORK_FAILED;
+        if (status == EXIT_USAGE) {
+            err_line(QString("usage: vantorel-cli ") + it->second.usage);
+            err_line(QString("vantorel-cli ") + it->second.name + " --help lists the options.");
+        }
+        return status;
     } catch (...) {
         err_line(QString("vantorel-cli ") + it->second.name + ": failed for an unknown reason");
         return EXIT_WORK_FAILED;

@@ -7,7 +7,9 @@
 // design by the path, and the command line chooses its exit status by the kind: the English text
 // can be reworded without changing any of them.
 #include <QString>
+#include <cstddef>
 #include <exception>
+#include <iterator>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -44,6 +46,13 @@ inline constexpr ErrorKind ALL_ERROR_KINDS[] = {
     ErrorKind::TimedOut,        ErrorKind::DiskFull,         ErrorKind::OutOfMemory,
     ErrorKind::OutputRefused,
 };
+// A kind added to the enum must be added above too (at the end, OutputRefused moving up).
+static_assert([] {
+    for (std::size_t i = 0; i < std::size(ALL_ERROR_KINDS); ++i)
+        if (ALL_ERROR_KINDS[i] != ErrorKind(i))
+            return false;
+    return std::size(ALL_ERROR_KINDS) == std::size_t(ErrorKind::OutputRefused) + 1;
+}(), "ALL_ERROR_KINDS lists every ErrorKind in order");
 
 // The command line's exit status: 2 when the command line is wrong, 1 when the work failed.
 constexpr int EXIT_WORK_FAILED = 1;
