@@ -188,6 +188,11 @@ Tiles make_tiles(const QString& path, const std::vector<TileOrder>& orders, int 
             made.emplace(o.key, std::move(tile));
         } catch (const std::bad_alloc&) {
             throw short_of_memory();
+        } catch (const VantorelError& e) {
+            // The fitting knows no file; here it is known.
+            if (e.kind() == ErrorKind::OutOfMemory && e.path().isEmpty())
+                throw short_of_memory();
+            throw;
         }
     }
     return made;
