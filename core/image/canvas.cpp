@@ -449,7 +449,9 @@ QImage make_canvas(const QString& image_path, bool mirror, int dpi, int w_px, in
 QImage prepare_canvas(const QString& image_path, double width_cm, double height_cm, bool mirror,
                       int dpi)
 {
-    const auto [w_px, h_px] = canvas_px(width_cm, height_cm, dpi, image_path);
+    // Named, not bound: the lambda below captures them.
+    const std::pair<int, int> size_px = canvas_px(width_cm, height_cm, dpi, image_path);
+    const int w_px = size_px.first, h_px = size_px.second;
     // Out of memory anywhere in the making, on this thread or a worker's, is told with the size
     // and the file.
     return naming_out_of_memory("a canvas", w_px, h_px, width_cm, height_cm, dpi, image_path, [&] {
@@ -460,7 +462,8 @@ QImage prepare_canvas(const QString& image_path, double width_cm, double height_
 QByteArray prepare_canvas_png(const QString& image_path, double width_cm, double height_cm,
                               bool mirror, int dpi, const PngEncodeOptions& options)
 {
-    const auto [w_px, h_px] = canvas_px(width_cm, height_cm, dpi, image_path);
+    const std::pair<int, int> size_px = canvas_px(width_cm, height_cm, dpi, image_path);
+    const int w_px = size_px.first, h_px = size_px.second;
     return naming_out_of_memory("a canvas", w_px, h_px, width_cm, height_cm, dpi, image_path, [&] {
         PngBandEncoder encoder(QSize(w_px, h_px), options);
         bool streamed = false;
