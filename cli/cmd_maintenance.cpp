@@ -34,8 +34,10 @@ int run_maintenance(const QStringList& argv)
     } else {
         throw UsageError(("unknown page: " + name + " (nozzle, purge or calibration)").toStdString());
     }
-    write_single_image_result(page, MAINTENANCE_PAGE_WIDTH_CM, MAINTENANCE_PAGE_HEIGHT_CM,
-                              out, 300);
+    // The pages test the printer itself: printed without its profile and size correction.
+    OutputArgs raw = out;
+    raw.colour.bypass_printer_settings = true;
+    write_single_image_result(page, MAINTENANCE_PAGE_WIDTH_CM, MAINTENANCE_PAGE_HEIGHT_CM, raw, 300);
     return 0;
 }
 
