@@ -154,8 +154,8 @@ VantorelError out_of_memory_error(const QString& what, int w_px, int h_px, doubl
 VantorelError out_of_memory_error(const QString& what, const QString& from_path);
 
 // Runs work; a std::bad_alloc out of it (from this thread or a worker task) becomes the named
-// out-of-memory error of what was being made from which file. Errors that already have a kind
-// pass unchanged.
+// out-of-memory error of what was being made from which file, and an out-of-memory error that
+// names no file gains this one. Other errors pass unchanged.
 template <typename Work>
 decltype(auto) naming_out_of_memory(const QString& what, int w_px, int h_px, double w_cm,
                                     double h_cm, int dpi, const QString& from_path, Work&& work)
@@ -164,6 +164,10 @@ decltype(auto) naming_out_of_memory(const QString& what, int w_px, int h_px, dou
         return work();
     } catch (const std::bad_alloc&) {
         throw out_of_memory_error(what, w_px, h_px, w_cm, h_cm, dpi, from_path);
+    } catch (const VantorelError& e) {
+        if (e.kind() != ErrorKind::OutOfMemory || !e.path().isEmpty() || from_path.isEmpty())
+            throw;
+        throw VantorelError(ErrorKind::OutOfMemory, from_path, e.text() + " from " + from_path);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "core/base/worker_pool.h"
 #include "core/output/printing.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/isolation.h"
 #include "tests/support/main_window_widgets.h"
 #include "tests/support/memory_limit.h"
 #include "tests/support/print_output.h"
@@ -58,7 +59,7 @@ const QString PRINTER_MAINTENANCE = "🧼 صيانة الطابعة";
 
 }  // namespace
 
-class MainWindowTest : public QObject
+class MainWindowTest : public vantorel::IsolatedTest
 {
     Q_OBJECT
 private slots:
@@ -646,8 +647,7 @@ void MainWindowTest::preview_follows_the_file_when_it_changes_on_disk()
     select("a4");
     QCOMPARE(centre_colour(), QColor(Qt::red));
 
-    QTest::qWait(20);   // a later modification time, even on a coarse clock
-    save_image(solid_image(600, 400, Qt::blue), path);
+    save_image_as_edited(solid_image(600, 400, Qt::blue), path);
     select("mug_11oz");
     QCOMPARE(centre_colour(), QColor(Qt::blue));
 }

@@ -1,4 +1,5 @@
 #include "core/base/errors.h"
+#include "tests/support/isolation.h"
 #include "ui/shared/operator_messages.h"
 
 #include <QLabel>
@@ -12,7 +13,7 @@ using namespace vantorel;
 
 Q_DECLARE_METATYPE(vantorel::ErrorKind)
 
-class OperatorMessagesTest : public QObject
+class OperatorMessagesTest : public vantorel::IsolatedTest
 {
     Q_OBJECT
 private slots:
