@@ -2,7 +2,7 @@
 // bins used on the ten bin-packing classes and strip length on the perfect packings, beside the
 // lower bounds, instance by instance.
 //
-//   classic_bench [--jobs-json FILE] [--results-json FILE] [--search quick|deep]
+//   classic_bench [--jobs-json FILE] [--results-json FILE] [--search quick|deep] [--only bins|strips]
 //
 // --search quick is the arrangement the multi-design window shows at once after an edit; deep
 // adds the search the command line runs to its end. --jobs-json writes the instances so another
@@ -53,7 +53,7 @@ double ms_since(std::chrono::steady_clock::time_point t0)
 
 int main(int argc, char** argv)
 {
-    std::string jobs_json, results_json, search = "quick";
+    std::string jobs_json, results_json, search = "quick", only;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
         if (a == "--jobs-json")
@@ -62,6 +62,8 @@ int main(int argc, char** argv)
             results_json = argv[i + 1];
         else if (a == "--search")
             search = argv[i + 1];
+        else if (a == "--only")
+            only = argv[i + 1];
     }
     const bool deep = search == "deep";
     int status = 0;
@@ -73,6 +75,8 @@ int main(int argc, char** argv)
     results["strips"] = json::array();
 
     for (const classic::BinInstance& inst : classic::bin_instances()) {
+        if (only == "strips")
+            break;
         RectPacker packer(true);
         json items = json::array();
         for (std::size_t i = 0; i < inst.items.size(); ++i) {
@@ -114,6 +118,8 @@ int main(int argc, char** argv)
     }
 
     for (const classic::StripInstance& inst : classic::strip_instances()) {
+        if (only == "bins")
+            break;
         // One page long enough for any arrangement: the strip is never cut.
         int tall = 0;
         for (const classic::Item& it : inst.items)
@@ -167,6 +173,10 @@ int main(int argc, char** argv)
         optimum += s["optimum"].get<int>();
         optimal += s["length"] == s["optimum"];
     }
+    if (bound == 0)
+        bound = 1;
+    if (optimum == 0)
+        optimum = 1;
     std::printf("search %s: bins %ld over bound %ld (%+.2f %%); strips %ld over optimum %ld "
                 "(%+.2f %%), optimal %d of %zu\n",
                 search.c_str(), long(used), long(bound), 100.0 * double(used - bound) / double(bound),

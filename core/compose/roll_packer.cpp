@@ -589,6 +589,7 @@ void shorten_last_page_deeply(const Job& job, Solution& s, const std::atomic<boo
     packing::DeepEffort deep;
     deep.cancel = cancel;
     deep.threads = threads;
+    deep.steps_per_search = 16'000'000;
     std::vector<packing::Slot> found =
         packing::deep_strip(strip, counts, s.extents.back(), floor, deep);
     if (found.empty() || (cancel && cancel->load()))
@@ -749,8 +750,18 @@ bool design_fits_roll(const Design& design, double roll_width_cm, double max_pag
 RollLayout arrange_on_roll(const std::vector<Design>& items, double roll_width_cm,
                            double max_page_length_cm, double margin_cm, double spacing_cm)
 {
+    return arrange_on_roll(items, roll_width_cm, max_page_length_cm, margin_cm, spacing_cm, {});
+}
+
+RollLayout arrange_on_roll(const std::vector<Design>& items, double roll_width_cm,
+                           double max_page_length_cm, double margin_cm, double spacing_cm,
+                           const ArrangeSearch& search)
+{
     const RollGrid grid = roll_grid(roll_width_cm, max_page_length_cm, margin_cm, spacing_cm);
     RollPacker packer(grid.width, grid.page_length, grid.page_cost);
+    packer.set_deep_search(search.deep);
+    packer.set_cancel_flag(search.cancel);
+    packer.set_search_threads(search.threads);
     std::vector<const Design*> design_of;
     std::int64_t area = 0;              // of the copies that fit, with their spacing, in square units
     int largest_short_side = 0; // of the designs that fit: some page holds that copy

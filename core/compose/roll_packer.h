@@ -107,6 +107,11 @@ RollLayout arrange_on_roll(const std::vector<Design>& items, double roll_width_c
                            double max_page_length_cm, double margin_cm = LAYOUT_MARGIN_CM,
                            double spacing_cm = LAYOUT_SPACING_CM);
 
+// arrange_on_roll with the given search (see ArrangeSearch).
+RollLayout arrange_on_roll(const std::vector<Design>& items, double roll_width_cm,
+                           double max_page_length_cm, double margin_cm, double spacing_cm,
+                           const ArrangeSearch& search);
+
 // Whether one copy of the design fits a page of the roll either way round.
 bool design_fits_roll(const Design& design, double roll_width_cm, double max_page_length_cm,
                       double margin_cm = LAYOUT_MARGIN_CM, double spacing_cm = LAYOUT_SPACING_CM);

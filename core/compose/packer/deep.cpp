@@ -132,10 +132,33 @@ Solution search_bins(const Job& job, Solution s, const std::vector<BinPlan>& pla
     return s;
 }
 
-// One search for a short strip: greedy fills of one bin in many orders by several rules, each
+// Every copy, in the given order, into one bin of bin_w by `limit` by one rule; empty when one
+// does not fit. `extent` gets the lowest bottom edge, `settle` the sum of all bottom edges (of
+// two packings as long, the one whose copies sit higher has more room for the next change).
+std::vector<Slot> fill_strip(const Job& job, const std::vector<int>& items, int limit, Rule rule,
+                             Effort& effort, int& extent, std::int64_t& settle)
+{
+    Bin bin(job.bin_w, limit);
+    std::vector<Slot> slots;
+    extent = 0;
+    settle = 0;
+    for (int t : items) {
+        const Type& type = job.types[std::size_t(t)];
+        const Fit f = bin.find(type.w, type.h, job.may_turn, rule, effort);
+        if (!f.ok)
+            return {};
+        bin.place(f.r, effort);
+        slots.push_back({t, f.r});
+        extent = std::max(extent, f.r.bottom());
+        settle += f.r.bottom();
+    }
+    return slots;
+}
+
+// One search for a short strip by restarts: greedy fills in many orders by several rules, each
 // success lowering the length to beat.
-std::vector<Slot> search_strip(const Job& job, const std::vector<int>& counts, int length,
-                               int floor, std::uint64_t seed, const DeepEffort& deep, int& found)
+std::vector<Slot> restart_strip(const Job& job, const std::vector<int>& counts, int length,
+                                int floor, std::uint64_t seed, const DeepEffort& deep, int& found)
 {
     Random rng(seed);
     Effort effort;
@@ -145,7 +168,6 @@ std::vector<Slot> search_strip(const Job& job, const std::vector<int>& counts, i
     static constexpr Rule rules[] = {Rule::TopLeft, Rule::Contact, Rule::ShortSide, Rule::Area};
     int attempt = 0;
     while (found - 1 >= floor && !effort.exhausted() && !cancelled(deep)) {
-        const int limit = found - 1;
         // The first search walks the plain orders first; the others start shaken.
         const bool plain = seed == 0 && attempt < int(std::size(ORDERS) * std::size(rules));
         const Order order = plain ? ORDERS[std::size_t(attempt) / std::size(rules)]
@@ -153,29 +175,73 @@ std::vector<Slot> search_strip(const Job& job, const std::vector<int>& counts, i
         const Rule rule = plain ? rules[std::size_t(attempt) % std::size(rules)]
                                 : rules[rng.below(std::size(rules))];
         ++attempt;
-        const std::vector<int> order_of = shaken_order(job.types, order, plain ? 0.0 : 0.25, rng);
-        Bin bin(job.bin_w, limit);
-        std::vector<Slot> slots;
+        std::vector<int> items;
+        for (int t : shaken_order(job.types, order, plain ? 0.0 : 0.25, rng))
+            for (int k = 0; k < counts[std::size_t(t)]; ++k)
+                items.push_back(t);
         int extent = 0;
-        bool all = true;
-        for (int t : order_of) {
-            const Type& type = job.types[std::size_t(t)];
-            for (int k = 0; k < counts[std::size_t(t)] && all; ++k) {
-                const Fit f = bin.find(type.w, type.h, job.may_turn, rule, effort);
-                if (!f.ok) {
-                    all = false;
-                    break;
-                }
-                bin.place(f.r, effort);
-                slots.push_back({t, f.r});
-                extent = std::max(extent, f.r.bottom());
-            }
-            if (!all)
-                break;
-        }
-        if (all) {
+        std::int64_t settle = 0;
+        std::vector<Slot> slots = fill_strip(job, items, found - 1, rule, effort, extent, settle);
+        if (!slots.empty()) {
             found = extent;
             best = std::move(slots);
+        }
+    }
+    return best;
+}
+
+// One search for a short strip: a walk over the order in which the copies are placed greedily
+// (by one rule per search), changing two places at a time and keeping every change that leaves
+// the strip no longer.
+std::vector<Slot> search_strip(const Job& job, const std::vector<int>& counts, int length,
+                               int floor, std::uint64_t seed, const DeepEffort& deep, int& found)
+{
+    Random rng(seed);
+    Effort effort;
+    effort.budget = deep.steps_per_search;
+    static constexpr Rule rules[] = {Rule::TopLeft, Rule::Contact, Rule::TopLeft, Rule::ShortSide};
+    const Rule rule = rules[seed % std::size(rules)];
+    std::vector<int> order;
+    for (int t : shaken_order(job.types, ORDERS[seed / std::size(rules) % std::size(ORDERS)],
+                              seed < std::size(rules) * std::size(ORDERS) ? 0.0 : 0.25, rng))
+        for (int k = 0; k < counts[std::size_t(t)]; ++k)
+            order.push_back(t);
+    std::vector<Slot> best;
+    found = length;
+    int extent = 0;
+    std::int64_t settle = 0;
+    std::vector<Slot> current = fill_strip(job, order, job.bin_h, rule, effort, extent, settle);
+    if (current.empty())
+        return best;
+    if (extent < found) {
+        found = extent;
+        best = current;
+    }
+    const std::size_t n = order.size();
+    while (found > floor && n > 1 && !effort.exhausted() && !cancelled(deep)) {
+        std::vector<int> next = order;
+        const std::size_t i = rng.below(n), j = rng.below(n);
+        if (next[i] == next[j])
+            continue;
+        if (rng.below(2) == 0) {
+            std::swap(next[i], next[j]);
+        } else {
+            // One copy moved elsewhere, the ones between shifting by one.
+            const int moved = next[i];
+            next.erase(next.begin() + std::ptrdiff_t(i));
+            next.insert(next.begin() + std::ptrdiff_t(j), moved);
+        }
+        int e = 0;
+        std::int64_t st = 0;
+        std::vector<Slot> tried = fill_strip(job, next, extent, rule, effort, e, st);
+        if (tried.empty() || e > extent || (e == extent && st > settle))
+            continue;
+        order = std::move(next);
+        extent = e;
+        settle = st;
+        if (extent < found) {
+            found = extent;
+            best = std::move(tried);
         }
     }
     return best;
@@ -187,6 +253,19 @@ Solution deep_bins(const Job& job, const Solution& start, const std::vector<BinP
                    const DeepEffort& deep)
 {
     if (!start.valid || start.bins.size() < 2 || deep.searches <= 0)
+        return start;
+    // At the bound nothing can be saved: the placed copies' area over a bin's, and the copies
+    // longer than half the bin both ways, whichever way round (no two of them share a bin).
+    std::int64_t area = 0, halves = 0;
+    for (const std::vector<Slot>& bin : start.bins)
+        for (const Slot& slot : bin) {
+            area += std::int64_t(slot.r.w) * slot.r.h;
+            const int a = slot.r.w, b = slot.r.h;
+            halves += 2 * a > job.bin_w && 2 * b > job.bin_h
+                      && (!job.may_turn || (2 * b > job.bin_w && 2 * a > job.bin_h));
+        }
+    const std::int64_t bin_area = std::int64_t(job.bin_w) * job.bin_h;
+    if (std::int64_t(start.bins.size()) <= std::max((area + bin_area - 1) / bin_area, halves))
         return start;
     std::vector<Solution> found(std::size_t(deep.searches));
     run_tasks(found.size(), [&](std::size_t i) {
@@ -207,7 +286,11 @@ std::vector<Slot> deep_strip(const Job& job, const std::vector<int>& counts, int
     std::vector<std::vector<Slot>> slots(std::size_t(deep.searches));
     std::vector<int> lengths(slots.size(), length);
     run_tasks(slots.size(), [&](std::size_t i) {
-        slots[i] = search_strip(job, counts, length, floor, std::uint64_t(i), deep, lengths[i]);
+        // Half the searches restart, half walk: restarts find the small optima at once, walks
+        // get closer on strips of hundreds of copies.
+        slots[i] = i % 2 == 0
+                       ? restart_strip(job, counts, length, floor, std::uint64_t(i / 2), deep, lengths[i])
+                       : search_strip(job, counts, length, floor, std::uint64_t(i / 2), deep, lengths[i]);
     }, deep.threads);
     std::size_t best = slots.size();
     for (std::size_t i = 0; i < slots.size(); ++i)
