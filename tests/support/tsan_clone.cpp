@@ -7,6 +7,7 @@
 // a start with shared memory becomes one with a copy of it, as the sanitizer turns vfork into
 // fork: still suspended until the exec (CLONE_VFORK kept), then handed to the sanitizer's own
 // interceptor, which keeps track of the copy properly. Threads (CLONE_THREAD) pass unchanged.
+#ifdef __linux__
 #include <sched.h>
 #include <sys/types.h>
 
@@ -28,3 +29,4 @@ extern "C" int clone(int (*fn)(void*), void* stack, int flags, void* arg, ...)
         flags &= ~CLONE_VM;
     return __interceptor_clone(fn, stack, flags, arg, parent_tid, tls, child_tid);
 }
+#endif
