@@ -14,7 +14,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -42,6 +44,21 @@ bool disjoint(const std::vector<Box>& boxes)
 bool same_size(const classic::Item& it, int w, int h)
 {
     return (it.w == w && it.h == h) || (it.w == h && it.h == w);
+}
+
+// A fingerprint of an arrangement (every placement in the packer's order), so that the layouts of
+// two builds can be shown identical (or told apart) instance by instance without keeping them.
+std::string fingerprint(const std::vector<std::array<int, 6>>& placements)
+{
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (const std::array<int, 6>& p : placements)
+        for (int v : p) {
+            h ^= std::uint32_t(v);
+            h *= 0x100000001b3ull;
+        }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+    return text;
 }
 
 double ms_since(std::chrono::steady_clock::time_point t0)
@@ -92,7 +109,9 @@ int main(int argc, char** argv)
         std::vector<std::vector<Box>> bins(std::size_t(r.bins_used));
         std::vector<int> seen(inst.items.size(), 0);
         bool ok = r.unplaced_ids.empty();
+        std::vector<std::array<int, 6>> placements;
         for (const PackedRect& p : r.packed) {
+            placements.push_back({p.bin, p.x, p.y, p.w, p.h, p.id});
             ok = ok && p.bin >= 0 && p.bin < r.bins_used && p.x >= 0 && p.y >= 0
                  && p.x + p.w <= inst.bin_w && p.y + p.h <= inst.bin_h
                  && same_size(inst.items[std::size_t(p.id)], p.w, p.h)
@@ -114,7 +133,7 @@ int main(int argc, char** argv)
                                    {"bins", r.bins_used},
                                    {"area_bound", classic::bin_area_bound(inst)},
                                    {"half_bound", classic::bin_half_bound(inst)},
-                                   {"ms", ms}});
+                                   {"layout", fingerprint(placements)}, {"ms", ms}});
     }
 
     for (const classic::StripInstance& inst : classic::strip_instances()) {
@@ -139,7 +158,9 @@ int main(int argc, char** argv)
         std::vector<int> seen(inst.items.size(), 0);
         bool ok = r.unplaced_ids.empty() && r.page_extents.size() == 1;
         int length = 0;
+        std::vector<std::array<int, 6>> placements;
         for (const RollRect& p : r.packed) {
+            placements.push_back({p.page, p.x, p.y, p.w, p.h, p.id});
             ok = ok && p.page == 0 && p.x >= 0 && p.y >= 0 && p.x + p.w <= inst.width
                  && same_size(inst.items[std::size_t(p.id)], p.w, p.h)
                  && ++seen[std::size_t(p.id)] == 1;
@@ -158,7 +179,7 @@ int main(int argc, char** argv)
                                      {"guillotine", inst.guillotine}, {"length", length},
                                      {"area_bound", classic::strip_area_bound(inst)},
                                      {"half_bound", classic::strip_half_bound(inst)},
-                                     {"ms", ms}});
+                                     {"layout", fingerprint(placements)}, {"ms", ms}});
     }
 
     // A short summary on stdout; the run script makes the tables.

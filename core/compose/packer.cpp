@@ -33,7 +33,7 @@ namespace vantorel {
 //               types in one order by one rule, or take the best (type, place) at every step, or
 //               keep every type one way round, or start from one type's best guillotine block
 //               pattern and fill its gaps with the rest. A bin filled from plenty of every type
-//               repeats as std::int64_t as the counts stay plentiful, so std::int64_t runs of identical sheets
+//               repeats as long as the counts stay plentiful, so long runs of identical sheets
 //               cost one computation.
 //
 // For jobs of a few sizes a third strategy mixes whole-sheet patterns: the bins the first two
@@ -65,6 +65,211 @@ constexpr int MAX_PRICING_ROUNDS = 100;
 constexpr std::int64_t MAX_PRICING_COST = 1'000'000;
 constexpr std::int64_t PRICE_SCALE = 1'000'000;
 
+// The rectangles grouped into types of one size (either way round when turning is allowed), in
+// order of first appearance; members keeps each type's rectangles in added order.
+struct Grouping
+{
+    Job job;
+    std::vector<std::vector<int>> members;
+};
+
+template <typename Inputs>
+Grouping group_types(const Inputs& rects, int bin_w, int bin_h, int bin_count, bool may_turn)
+{
+    Grouping g;
+    Job& job = g.job;
+    job.bin_w = bin_w;
+    job.bin_h = bin_h;
+    job.max_bins = bin_count;
+    job.may_turn = may_turn;
+    std::vector<std::pair<std::pair<int, int>, int>> keys;   // sorted (size key, type)
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        const auto& r = rects[i];
+        const std::pair<int, int> key = may_turn
+                                            ? std::make_pair(std::min(r.w, r.h), std::max(r.w, r.h))
+                                            : std::make_pair(r.w, r.h);
+        auto it = std::lower_bound(keys.begin(), keys.end(), std::make_pair(key, INT_MIN));
+        int t;
+        if (it != keys.end() && it->first == key) {
+            t = it->second;
+        } else {
+            t = int(job.types.size());
+            Type type{r.w, r.h};
+            const bool straight = r.w > 0 && r.h > 0 && r.w <= bin_w && r.h <= bin_h;
+            const bool turned = may_turn && r.w > 0 && r.h > 0 && r.h <= bin_w && r.w <= bin_h;
+            type.fits = job.max_bins > 0 && (straight || turned);
+            job.types.push_back(type);
+            g.members.emplace_back();
+            keys.insert(it, {key, t});
+        }
+        ++job.types[std::size_t(t)].count;
+        g.members[std::size_t(t)].push_back(int(i));
+    }
+    return g;
+}
+
+// The best arrangement offered so far and, for jobs of few sizes, every bin seen on the way: the
+// patterns the sheet mix chooses from.
+struct Candidates
+{
+    explicit Candidates(const Job& job)
+        : mixing(job.types.size() <= MAX_MIXED_TYPES), pool(job.types.size())
+    {
+    }
+
+    void offer(Solution s)
+    {
+        if (mixing)
+            for (const std::vector<Slot>& bin : s.bins)
+                pool.add(bin);
+        if (better(s, best))
+            best = std::move(s);
+    }
+
+    const bool mixing;
+    PatternPool pool;
+    Solution best;
+};
+
+// First fit by every rule in every order: cheap, and often already as good as it gets.
+void try_first_fits(const Job& job, const std::vector<std::vector<int>>& orders, Effort& effort,
+                    Candidates& found)
+{
+    for (Rule rule : RULES)
+        for (const std::vector<int>& order : orders)
+            if (!found.best.valid || !effort.exhausted())
+                found.offer(first_fit(job, order, rule, effort));
+}
+
+// Every type one way round: all upright, all turned, or each the way an empty sheet holds more
+// of it. None when turning is not allowed.
+std::vector<std::vector<Turn>> one_way_turns(const Job& job)
+{
+    if (!job.may_turn)
+        return {};
+    std::vector<Turn> upright, turned, fuller;
+    for (const Type& t : job.types) {
+        const std::int64_t straight =
+            std::int64_t(job.bin_w / std::max(1, t.w)) * (job.bin_h / std::max(1, t.h));
+        const std::int64_t across =
+            std::int64_t(job.bin_w / std::max(1, t.h)) * (job.bin_h / std::max(1, t.w));
+        upright.push_back(t.w <= job.bin_w && t.h <= job.bin_h ? UPRIGHT : FREE);
+        turned.push_back(t.h <= job.bin_w && t.w <= job.bin_h ? TURNED : FREE);
+        fuller.push_back(straight > across ? UPRIGHT : across > straight ? TURNED : FREE);
+    }
+    return {upright, turned, fuller};
+}
+
+// The bin-by-bin plans without block patterns: every rule and order, the global best fit of each
+// rule, and the one-way-round plans.
+std::vector<BinPlan> walking_plans(const Job& job, const std::vector<std::vector<int>>& orders)
+{
+    std::vector<BinPlan> plans;
+    for (Rule rule : RULES)
+        for (const std::vector<int>& order : orders)
+            plans.push_back({false, rule, order, {}});
+    for (Rule rule : RULES)
+        plans.push_back({true, rule, {}, {}});
+    for (const std::vector<Turn>& turn : one_way_turns(job))
+        for (Rule rule : {Rule::ShortSide, Rule::TopLeft, Rule::Area})
+            for (std::size_t o : {0u, 1u})
+                plans.push_back({false, rule, orders[o], turn});
+    return plans;
+}
+
+// Each type's best block pattern first, the gaps filled with everything else; for the largest
+// types only, since a small type's pattern leaves no room for anything else. Returns the
+// patterns by type (empty for the others) and adds their plans.
+std::vector<std::vector<Rect>> seed_block_patterns(const Job& job, const std::vector<int>& by_area,
+                                                   std::vector<BinPlan>& plans, Effort& effort)
+{
+    std::vector<std::vector<Rect>> patterns(job.types.size());
+    std::size_t seeded = 0;
+    for (int index : by_area) {
+        const std::size_t t = std::size_t(index);
+        if (!job.types[t].fits || seeded++ >= MAX_SEEDED_TYPES)
+            continue;
+        patterns[t] = block_pattern(job.types[t].w, job.types[t].h, job.bin_w, job.bin_h,
+                                    job.may_turn, effort);
+        for (Rule rule : {Rule::ShortSide, Rule::TopLeft})
+            plans.push_back({false, rule, by_area, {}, int(t)});
+    }
+    return patterns;
+}
+
+// Column generation: the prices of the best mix so far value the copies, and the most valuable
+// guillotine pattern at those prices joins the pool while it is worth more than a sheet. Returns
+// the pool's undominated patterns and the fractional mix of them.
+std::pair<std::vector<Pattern>, Cover> price_patterns(const Job& job, PatternPool& pool,
+                                                      const std::vector<int>& counts,
+                                                      Effort& effort)
+{
+    std::vector<Pattern> mix = pool.undominated();
+    Cover cover = cover_fractionally(mix, counts, effort);
+    for (int round = 0; round < MAX_PRICING_ROUNDS && !cover.sheets.empty() && !effort.exhausted();
+         ++round) {
+        std::vector<std::int64_t> price;
+        for (double p : cover.price)
+            price.push_back(std::llround(p * PRICE_SCALE));
+        const std::vector<Slot> found = most_valuable_pattern(job, price, MAX_PRICING_COST, effort);
+        std::int64_t worth = 0;
+        for (const Slot& slot : found)
+            worth += price[std::size_t(slot.type)];
+        if (worth <= PRICE_SCALE + PRICE_SCALE / 10000)
+            break;
+        const std::size_t before = pool.size();
+        pool.add(found);
+        if (pool.size() == before)
+            break;
+        mix = pool.undominated();
+        Cover next = cover_fractionally(mix, counts, effort);
+        if (next.sheets.empty())
+            break;
+        cover = std::move(next);
+    }
+    return {std::move(mix), std::move(cover)};
+}
+
+// Whole sheets of the priced patterns, rounded down, up and one pattern at a time.
+void mix_sheet_patterns(const Job& job, const std::vector<BinPlan>& plans,
+                        const std::vector<std::vector<Rect>>& patterns,
+                        const std::vector<int>& counts, Effort& effort, Candidates& found)
+{
+    const auto [mix, cover] = price_patterns(job, found.pool, counts, effort);
+    const std::vector<double>& x = cover.sheets;
+    if (x.empty())
+        return;
+    for (bool round_up : {false, true})
+        if (!effort.exhausted())
+            found.offer(mix_patterns(job, mix, x, round_up, plans, patterns, counts, effort));
+    if (!effort.exhausted())
+        found.offer(mix_patterns_stepwise(job, mix, plans, patterns, counts, effort));
+}
+
+// The arrangement as the caller sees it: bins in the solution's order, each type's rectangles
+// taking their slots in added order, and the rectangles left over.
+template <typename Inputs>
+PackResult report(const Inputs& rects, const Solution& best,
+                  const std::vector<std::vector<int>>& members)
+{
+    PackResult result;
+    std::vector<std::size_t> next_member(members.size(), 0);
+    std::vector<char> placed(rects.size(), 0);
+    for (std::size_t b = 0; b < best.bins.size(); ++b) {
+        for (const Slot& slot : best.bins[b]) {
+            const int index = members[std::size_t(slot.type)][next_member[std::size_t(slot.type)]++];
+            placed[std::size_t(index)] = 1;
+            result.packed.push_back({int(b), slot.r.x, slot.r.y, slot.r.w, slot.r.h,
+                                     rects[std::size_t(index)].id});
+        }
+    }
+    for (std::size_t i = 0; i < rects.size(); ++i)
+        if (!placed[i])
+            result.unplaced_ids.push_back(rects[i].id);
+    result.bins_used = int(best.bins.size());
+    return result;
+}
+
 }  // namespace
 
 void RectPacker::add_rect(int width, int height, int id)
@@ -92,175 +297,39 @@ PackResult RectPacker::pack()
         throw std::logic_error("RectPacker: pack() runs once");
     packed_ = true;
 
-    Job job;
-    job.bin_w = bin_w_;
-    job.bin_h = bin_h_;
-    job.max_bins = bin_count_;
-    job.may_turn = allow_rotation_;
-
-    // Group the rectangles into types; members keeps each type's rectangles in added order.
-    std::vector<int> type_of(rects_.size(), -1);
-    std::vector<std::vector<int>> members;
-    std::vector<std::pair<std::pair<int, int>, int>> keys;   // sorted (size key, type)
-    for (std::size_t i = 0; i < rects_.size(); ++i) {
-        const Input& r = rects_[i];
-        const std::pair<int, int> key = allow_rotation_
-                                            ? std::make_pair(std::min(r.w, r.h), std::max(r.w, r.h))
-                                            : std::make_pair(r.w, r.h);
-        auto it = std::lower_bound(keys.begin(), keys.end(), std::make_pair(key, INT_MIN));
-        int t;
-        if (it != keys.end() && it->first == key) {
-            t = it->second;
-        } else {
-            t = int(job.types.size());
-            Type type{r.w, r.h};
-            const bool straight = r.w > 0 && r.h > 0 && r.w <= bin_w_ && r.h <= bin_h_;
-            const bool turned = allow_rotation_ && r.w > 0 && r.h > 0 && r.h <= bin_w_ && r.w <= bin_h_;
-            type.fits = job.max_bins > 0 && (straight || turned);
-            job.types.push_back(type);
-            members.emplace_back();
-            keys.insert(it, {key, t});
-        }
-        ++job.types[std::size_t(t)].count;
-        members[std::size_t(t)].push_back(int(i));
-        type_of[i] = t;
-    }
+    const Grouping grouping = group_types(rects_, bin_w_, bin_h_, bin_count_, allow_rotation_);
+    const Job& job = grouping.job;
 
     Effort effort;
     effort.budget = work_budget_;
-    Solution best;
-    const bool mixing = job.types.size() <= MAX_MIXED_TYPES;
-    PatternPool pool(job.types.size());
-    auto offer = [&](Solution s) {
-        if (mixing)
-            for (const std::vector<Slot>& bin : s.bins)
-                pool.add(bin);
-        if (better(s, best))
-            best = std::move(s);
-    };
-
-    std::vector<std::vector<int>> orders;
-    for (Order o : ORDERS)
-        orders.push_back(type_order(job.types, o));
-
+    Candidates found(job);
     if (!job.types.empty() && job.max_bins > 0) {
-        // First fit: cheap, and often already as good as it gets.
-        for (Rule rule : RULES)
-            for (const std::vector<int>& order : orders)
-                if (!best.valid || !effort.exhausted())
-                    offer(first_fit(job, order, rule, effort));
+        std::vector<std::vector<int>> orders;
+        for (Order o : ORDERS)
+            orders.push_back(type_order(job.types, o));
+        try_first_fits(job, orders, effort, found);
 
-        // Bin by bin over every rule and order, plus the global best fit of each rule.
-        std::vector<BinPlan> plans;
-        for (Rule rule : RULES)
-            for (const std::vector<int>& order : orders)
-                plans.push_back({false, rule, order, {}});
-        for (Rule rule : RULES)
-            plans.push_back({true, rule, {}, {}});
-        // Every type one way round: all upright, all turned, or each the way an empty sheet
-        // holds more of it.
-        std::vector<std::vector<Turn>> turns;
-        if (job.may_turn) {
-            std::vector<Turn> upright, turned, fuller;
-            for (const Type& t : job.types) {
-                const std::int64_t straight =
-                    std::int64_t(job.bin_w / std::max(1, t.w)) * (job.bin_h / std::max(1, t.h));
-                const std::int64_t across =
-                    std::int64_t(job.bin_w / std::max(1, t.h)) * (job.bin_h / std::max(1, t.w));
-                upright.push_back(t.w <= job.bin_w && t.h <= job.bin_h ? UPRIGHT : FREE);
-                turned.push_back(t.h <= job.bin_w && t.w <= job.bin_h ? TURNED : FREE);
-                fuller.push_back(straight > across ? UPRIGHT : across > straight ? TURNED : FREE);
-            }
-            turns = {upright, turned, fuller};
-        }
-        for (const std::vector<Turn>& turn : turns)
-            for (Rule rule : {Rule::ShortSide, Rule::TopLeft, Rule::Area})
-                for (std::size_t o : {0u, 1u})
-                    plans.push_back({false, rule, orders[o], turn});
-        // Each type's best block pattern first, the gaps filled with everything else; for the
-        // largest types only, since a small type's pattern leaves no room for anything else.
-        std::vector<std::vector<Rect>> patterns(job.types.size());
-        std::size_t seeded = 0;
-        for (int index : orders[0]) {
-            const std::size_t t = std::size_t(index);
-            if (!job.types[t].fits || seeded++ >= MAX_SEEDED_TYPES)
-                continue;
-            patterns[t] = block_pattern(job.types[t].w, job.types[t].h, job.bin_w, job.bin_h,
-                                        job.may_turn, effort);
-            for (Rule rule : {Rule::ShortSide, Rule::TopLeft})
-                plans.push_back({false, rule, orders[0], {}, int(t)});
-        }
+        std::vector<BinPlan> plans = walking_plans(job, orders);
+        const std::vector<std::vector<Rect>> patterns =
+            seed_block_patterns(job, orders[0], plans, effort);
         std::vector<int> counts;
         for (const Type& t : job.types)
             counts.push_back(t.fits ? t.count : 0);
         if (!effort.exhausted())
-            offer(bin_by_bin(job, plans, patterns, counts, effort, mixing ? &pool : nullptr));
+            found.offer(bin_by_bin(job, plans, patterns, counts, effort,
+                                   found.mixing ? &found.pool : nullptr));
+        if (found.mixing && !effort.exhausted())
+            mix_sheet_patterns(job, plans, patterns, counts, effort, found);
 
-        if (mixing && !effort.exhausted()) {
-            // Column generation: the prices of the best mix so far value the copies, and the
-            // most valuable guillotine pattern at those prices joins the pool while it is worth
-            // more than a sheet.
-            std::vector<Pattern> mix = pool.undominated();
-            Cover cover = cover_fractionally(mix, counts, effort);
-            for (int round = 0; round < MAX_PRICING_ROUNDS && !cover.sheets.empty()
-                                && !effort.exhausted();
-                 ++round) {
-                std::vector<std::int64_t> price;
-                for (double p : cover.price)
-                    price.push_back(std::llround(p * PRICE_SCALE));
-                const std::vector<Slot> found =
-                    most_valuable_pattern(job, price, MAX_PRICING_COST, effort);
-                std::int64_t worth = 0;
-                for (const Slot& slot : found)
-                    worth += price[std::size_t(slot.type)];
-                if (worth <= PRICE_SCALE + PRICE_SCALE / 10000)
-                    break;
-                const std::size_t before = pool.size();
-                pool.add(found);
-                if (pool.size() == before)
-                    break;
-                mix = pool.undominated();
-                Cover next = cover_fractionally(mix, counts, effort);
-                if (next.sheets.empty())
-                    break;
-                cover = std::move(next);
-            }
-            const std::vector<double>& x = cover.sheets;
-            if (!x.empty())
-                for (bool round_up : {false, true})
-                    if (!effort.exhausted())
-                        offer(mix_patterns(job, mix, x, round_up, plans, patterns, counts, effort));
-            if (!x.empty() && !effort.exhausted())
-                offer(mix_patterns_stepwise(job, mix, plans, patterns, counts, effort));
-        }
-
-        empty_last_bins(job, best, effort);
-
+        empty_last_bins(job, found.best, effort);
         if (deep_) {
             DeepEffort deep;
             deep.cancel = cancel_;
             deep.threads = threads_;
-            best = deep_bins(job, best, plans, deep);
+            found.best = deep_bins(job, found.best, plans, deep);
         }
     }
-
-    // Report: bins in the solution's order; each type's rectangles take their slots in added order.
-    PackResult result;
-    std::vector<std::size_t> next_member(job.types.size(), 0);
-    std::vector<char> placed(rects_.size(), 0);
-    for (std::size_t b = 0; b < best.bins.size(); ++b) {
-        for (const Slot& slot : best.bins[b]) {
-            const int index = members[std::size_t(slot.type)][next_member[std::size_t(slot.type)]++];
-            placed[std::size_t(index)] = 1;
-            result.packed.push_back({int(b), slot.r.x, slot.r.y, slot.r.w, slot.r.h,
-                                     rects_[std::size_t(index)].id});
-        }
-    }
-    for (std::size_t i = 0; i < rects_.size(); ++i)
-        if (!placed[i])
-            result.unplaced_ids.push_back(rects_[i].id);
-    result.bins_used = int(best.bins.size());
-    return result;
+    return report(rects_, found.best, grouping.members);
 }
 
 }  // namespace vantorel

@@ -2,34 +2,16 @@
 
 #include "core/base/worker_pool.h"
 #include "core/compose/packer/bin.h"
+#include "core/compose/packer/random.h"
+#include "core/compose/packer/skyline.h"
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 
 namespace vantorel::packing {
 
 namespace {
-
-// A small generator whose sequence is fixed by its seed on every platform and library, unlike
-// the standard distributions.
-class Random
-{
-public:
-    explicit Random(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
-    std::uint64_t next()
-    {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    std::size_t below(std::size_t n) { return n == 0 ? 0 : std::size_t(next() % n); }
-    // Uniform in [0, 1).
-    double unit() { return double(next() >> 11) * (1.0 / 9007199254740992.0); }
-
-private:
-    std::uint64_t state_;
-};
 
 bool cancelled(const DeepEffort& deep)
 {
@@ -158,7 +140,8 @@ std::vector<Slot> fill_strip(const Job& job, const std::vector<int>& items, int 
 // One search for a short strip by restarts: greedy fills in many orders by several rules, each
 // success lowering the length to beat.
 std::vector<Slot> restart_strip(const Job& job, const std::vector<int>& counts, int length,
-                                int floor, std::uint64_t seed, const DeepEffort& deep, int& found)
+                                int floor, std::uint64_t seed, const DeepEffort& deep,
+                                const std::function<bool()>& stopped, int& found)
 {
     Random rng(seed);
     Effort effort;
@@ -167,7 +150,7 @@ std::vector<Slot> restart_strip(const Job& job, const std::vector<int>& counts, 
     found = length;
     static constexpr Rule rules[] = {Rule::TopLeft, Rule::Contact, Rule::ShortSide, Rule::Area};
     int attempt = 0;
-    while (found - 1 >= floor && !effort.exhausted() && !cancelled(deep)) {
+    while (found - 1 >= floor && !effort.exhausted() && !stopped()) {
         // The first search walks the plain orders first; the others start shaken.
         const bool plain = seed == 0 && attempt < int(std::size(ORDERS) * std::size(rules));
         const Order order = plain ? ORDERS[std::size_t(attempt) / std::size(rules)]
@@ -194,7 +177,8 @@ std::vector<Slot> restart_strip(const Job& job, const std::vector<int>& counts, 
 // (by one rule per search), changing two places at a time and keeping every change that leaves
 // the strip no longer.
 std::vector<Slot> search_strip(const Job& job, const std::vector<int>& counts, int length,
-                               int floor, std::uint64_t seed, const DeepEffort& deep, int& found)
+                               int floor, std::uint64_t seed, const DeepEffort& deep,
+                                const std::function<bool()>& stopped, int& found)
 {
     Random rng(seed);
     Effort effort;
@@ -218,7 +202,7 @@ std::vector<Slot> search_strip(const Job& job, const std::vector<int>& counts, i
         best = current;
     }
     const std::size_t n = order.size();
-    while (found > floor && n > 1 && !effort.exhausted() && !cancelled(deep)) {
+    while (found > floor && n > 1 && !effort.exhausted() && !stopped()) {
         std::vector<int> next = order;
         const std::size_t i = rng.below(n), j = rng.below(n);
         if (next[i] == next[j])
@@ -283,20 +267,51 @@ std::vector<Slot> deep_strip(const Job& job, const std::vector<int>& counts, int
 {
     if (deep.searches <= 0 || length <= floor)
         return {};
-    std::vector<std::vector<Slot>> slots(std::size_t(deep.searches));
-    std::vector<int> lengths(slots.size(), length);
-    run_tasks(slots.size(), [&](std::size_t i) {
-        // Half the searches restart, half walk: restarts find the small optima at once, walks
-        // get closer on strips of hundreds of copies.
-        slots[i] = i % 2 == 0
-                       ? restart_strip(job, counts, length, floor, std::uint64_t(i / 2), deep, lengths[i])
-                       : search_strip(job, counts, length, floor, std::uint64_t(i / 2), deep, lengths[i]);
+    // As many skyline walks as searches in the free rectangles: the walks reach the perfect
+    // packings, the others the strips whose best layout leaves gaps the outline cannot see.
+    const std::size_t searches = std::size_t(deep.searches);
+    const std::size_t tasks = 2 * searches;
+    std::vector<std::vector<Slot>> slots(tasks);
+    std::vector<int> lengths(tasks, length);
+    // The lowest search to reach the floor wins whatever the later ones find (ties go to the
+    // lower), so those stop at once; the earlier ones run on, and the winner is the same
+    // however the searches are spread over the cores.
+    std::atomic<std::size_t> first_at_floor{tasks};
+    run_tasks(tasks, [&](std::size_t i) {
+        const auto stopped = [&] {
+            return cancelled(deep) || first_at_floor.load(std::memory_order_relaxed) < i;
+        };
+        if (i < searches) {
+            const std::uint64_t seed = i;
+            Random rng(seed + 0x5EED);
+            std::vector<Copy> start;
+            for (int t : shaken_order(job.types, ORDERS[seed % std::size(ORDERS)],
+                                      seed < std::size(ORDERS) ? 0.0 : 0.25, rng))
+                for (int k = 0; k < counts[std::size_t(t)]; ++k)
+                    start.push_back({t, false});
+            slots[i] = skyline_strip(job, std::move(start), length, floor, seed,
+                                     deep.steps_per_search, stopped, lengths[i]);
+        } else {
+            // Half the others restart, half walk: restarts find the small optima at once, walks
+            // get closer on strips of hundreds of copies.
+            const std::size_t k = i - searches;
+            slots[i] = k % 2 == 0
+                           ? restart_strip(job, counts, length, floor, std::uint64_t(k / 2), deep,
+                                           stopped, lengths[i])
+                           : search_strip(job, counts, length, floor, std::uint64_t(k / 2), deep,
+                                          stopped, lengths[i]);
+        }
+        if (!slots[i].empty() && lengths[i] <= floor) {
+            std::size_t seen = first_at_floor.load();
+            while (i < seen && !first_at_floor.compare_exchange_weak(seen, i)) {
+            }
+        }
     }, deep.threads);
-    std::size_t best = slots.size();
-    for (std::size_t i = 0; i < slots.size(); ++i)
-        if (!slots[i].empty() && (best == slots.size() || lengths[i] < lengths[best]))
+    std::size_t best = tasks;
+    for (std::size_t i = 0; i < tasks; ++i)
+        if (!slots[i].empty() && (best == tasks || lengths[i] < lengths[best]))
             best = i;
-    return best == slots.size() ? std::vector<Slot>{} : std::move(slots[best]);
+    return best == tasks ? std::vector<Slot>{} : std::move(slots[best]);
 }
 
 }  // namespace vantorel::packing
