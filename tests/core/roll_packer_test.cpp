@@ -209,6 +209,13 @@ RollPackResult pack_strip(int width, const std::vector<Piece>& pieces, bool deep
 const std::vector<Piece> PINWHEEL_STRIP = {{9, 6}, {5, 13}, {9, 7}, {5, 14},
                                           {4, 7}, {6, 8},  {2, 12}, {4, 12}};
 
+// A 60 x 30 rectangle cut into 29 pieces, pinwheels among the cuts; placing the pieces in the
+// free rectangles never got below 31, filling the outline's lowest stretch by its walls does.
+const std::vector<Piece> CUT_STRIP_60 = {
+    {5, 21}, {10, 9}, {8, 11}, {5, 2},  {1, 16}, {8, 6},  {7, 4},  {20, 5}, {7, 15}, {8, 12},
+    {1, 17}, {7, 2},  {6, 7},  {6, 5},  {9, 2},  {11, 8}, {13, 2}, {7, 8},  {2, 6},  {13, 8},
+    {13, 7}, {15, 8}, {7, 8},  {5, 12}, {8, 12}, {6, 12}, {6, 12}, {9, 10}, {5, 10}};
+
 }  // namespace
 
 TEST(RollPacker, DeepSearchReachesTheOptimumOfPerfectStrips)
@@ -220,6 +227,7 @@ TEST(RollPacker, DeepSearchReachesTheOptimumOfPerfectStrips)
         {"a pinwheel", 5, 5, {{3, 2}, {2, 3}, {3, 2}, {2, 3}, {1, 1}}},
         {"a pinwheel beside straight cuts", 20, 20, PINWHEEL_STRIP},
         {"a mixed cut", 12, 9, {{7, 2}, {5, 5}, {7, 7}, {2, 4}, {3, 4}}},
+        {"29 pieces with pinwheels", 60, 30, CUT_STRIP_60},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -245,16 +253,23 @@ TEST(RollPacker, DeepSearchReachesTheOptimumOfPerfectStrips)
 
 TEST(RollPacker, DeepSearchGivesOneLayoutOnAnyNumberOfThreadsAndStopsWhenCancelled)
 {
-    const RollPackResult one = pack_strip(20, PINWHEEL_STRIP, true, 1);
-    const RollPackResult many = pack_strip(20, PINWHEEL_STRIP, true, 15);
-    ASSERT_EQ(one.packed.size(), many.packed.size());
-    for (std::size_t i = 0; i < one.packed.size(); ++i) {
-        const RollRect& a = one.packed[i];
-        const RollRect& b = many.packed[i];
-        EXPECT_EQ(std::tie(a.x, a.y, a.w, a.h, a.id), std::tie(b.x, b.y, b.w, b.h, b.id));
+    // The first search to reach the optimum stops the later ones, whichever thread runs them:
+    // the pinwheel strip is solved at once, the larger one after a walk long enough for the
+    // threads to interleave.
+    for (const std::vector<Piece>* pieces : {&PINWHEEL_STRIP, &CUT_STRIP_60}) {
+        const int width = pieces == &PINWHEEL_STRIP ? 20 : 60;
+        SCOPED_TRACE(width);
+        const RollPackResult one = pack_strip(width, *pieces, true, 1);
+        const RollPackResult many = pack_strip(width, *pieces, true, 15);
+        ASSERT_EQ(one.packed.size(), many.packed.size());
+        for (std::size_t i = 0; i < one.packed.size(); ++i) {
+            const RollRect& a = one.packed[i];
+            const RollRect& b = many.packed[i];
+            EXPECT_EQ(std::tie(a.x, a.y, a.w, a.h, a.id), std::tie(b.x, b.y, b.w, b.h, b.id));
+        }
+        const RollPackResult quick = pack_strip(width, *pieces, false);
+        EXPECT_LE(one.length, quick.length);
+        const std::atomic<bool> cancel{true};
+        EXPECT_EQ(pack_strip(width, *pieces, true, 0, &cancel).length, quick.length);
     }
-    const RollPackResult quick = pack_strip(20, PINWHEEL_STRIP, false);
-    EXPECT_LE(one.length, quick.length);
-    const std::atomic<bool> cancel{true};
-    EXPECT_EQ(pack_strip(20, PINWHEEL_STRIP, true, 0, &cancel).length, quick.length);
 }
