@@ -212,3 +212,35 @@ TEST(SoftProof, ShowsWhatTheProfileCanPrint)
                                              RenderingIntent::RelativeColorimetric, true);
     EXPECT_EQ(wide_marked->applied(source), wide->applied(source));
 }
+
+// A row goes through the thread's memo of answers: one call over a row with repeats and more
+// colours than the memo holds gives what converting each pixel alone gives, and a second
+// transform used between two calls of the first lends it none of its answers.
+TEST(OutputProfile, RowsMatchPixelByPixelConversion)
+{
+    const auto adobe = output_transform(ICC_DIR + "/colord/AdobeRGB1998.icc", RenderingIntent::Perceptual);
+    const auto prophoto = output_transform(ICC_DIR + "/colord/ProPhotoRGB.icc", RenderingIntent::Perceptual);
+    std::vector<uchar> row;
+    for (int i = 0; i < 40000; ++i) {
+        // Every fourth pixel one of a few colours, the rest almost all distinct.
+        const int v = i % 4 == 0 ? (i / 4) % 5 * 50 : i * 7;
+        row.insert(row.end(), {uchar(v), uchar(v >> 8), uchar(255 - v % 256)});
+    }
+    const qsizetype pixels = qsizetype(row.size() / 3);
+    auto one_by_one = [&](const ColourTransform& t) {
+        std::vector<uchar> out(row.size());
+        for (qsizetype i = 0; i < pixels; ++i)
+            t.apply(row.data() + 3 * i, out.data() + 3 * i, 1);
+        return out;
+    };
+    const std::vector<uchar> expected_adobe = one_by_one(*adobe), expected_prophoto = one_by_one(*prophoto);
+    ASSERT_NE(expected_adobe, expected_prophoto);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        std::vector<uchar> a = row, b(row.size());
+        adobe->apply(a.data(), a.data(), pixels);   // in place
+        EXPECT_EQ(a, expected_adobe);
+        prophoto->apply(row.data(), b.data(), pixels);
+        EXPECT_EQ(b, expected_prophoto);
+    }
+}
