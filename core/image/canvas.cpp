@@ -118,13 +118,17 @@ public:
         resampler_ = std::make_unique<BandedResample>(region.format, source, local, w_px_, h_px_,
                                                       mirror_);
         const int rows = region.size.height();
-        batches_.reserve(std::size_t(rows));   // rows_ready must not allocate
-        filtered_.assign(std::size_t(rows), 0);
         const bool streams = encoder_ && !cut_ && region.format == QImage::Format_RGB32
                              && resampler_->streams();
-        if (streams) {
+        if (streams)
             (void)resampler_->output();   // the result, made before any row is finished
-            out_done_.assign(std::size_t(h_px_), 0);
+        {
+            // The filter tasks are already waiting on these, under the same lock.
+            const std::lock_guard<std::mutex> lock(mutex_);
+            batches_.reserve(std::size_t(rows));   // rows_ready must not allocate
+            filtered_.assign(std::size_t(rows), 0);
+            if (streams)
+                out_done_.assign(std::size_t(h_px_), 0);
         }
         {
             const std::lock_guard<std::mutex> lock(encoding_mutex_);
