@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
 
@@ -78,6 +79,8 @@ private slots:
     void escape_clears_the_selection_and_keeps_the_window();
     void return_in_the_copies_field_presses_no_button();
     void saves_every_sheet_and_reports_the_packing();
+    void the_background_search_shows_an_arrangement_of_fewer_sheets();
+    void an_edit_cancels_the_background_search();
     void cancelled_save_leaves_the_file();
     void prints_through_the_queue_data();
     void prints_through_the_queue();
@@ -101,6 +104,8 @@ private:
     QString label(const char* name) const { return shown(w->findChild<QLabel*>(name)->text()); }
     void set_roll(bool on) { w->findChild<QCheckBox*>("rollCheckBox")->setChecked(on); }
     QFrame* bulk_bar() const;
+    // Eight designs whose quick arrangement on A4 takes three sheets and the deep search's two.
+    void add_three_sheets_that_fit_two();
     // Answers every box and file dialog: files for a file dialog, `yes` for a question.
     void answer(const QStringList& files = {}, bool yes = false);
 
@@ -205,6 +210,33 @@ std::vector<int> MultiLayoutWindowTest::selected_rows() const
     for (const QModelIndex& i : table()->selectionModel()->selectedIndexes())
         rows.insert(i.row());
     return {rows.begin(), rows.end()};
+}
+
+// Products of the sizes the designs take, each kept its way round.
+const char* const FEWER_SHEETS_PRESETS = R"({
+  "a4": {"label_ar": "A4", "width_cm": 21.0, "height_cm": 29.7, "is_sheet": true},
+  "p0": {"label_ar": "p0", "width_cm": 8, "height_cm": 16, "orientation_locked": true, "is_sheet": false},
+  "p1": {"label_ar": "p1", "width_cm": 10, "height_cm": 4, "orientation_locked": true, "is_sheet": false},
+  "p2": {"label_ar": "p2", "width_cm": 6, "height_cm": 7, "orientation_locked": true, "is_sheet": false},
+  "p3": {"label_ar": "p3", "width_cm": 11, "height_cm": 5, "orientation_locked": true, "is_sheet": false},
+  "p4": {"label_ar": "p4", "width_cm": 11, "height_cm": 11, "orientation_locked": true, "is_sheet": false},
+  "p5": {"label_ar": "p5", "width_cm": 6, "height_cm": 12, "orientation_locked": true, "is_sheet": false},
+  "p6": {"label_ar": "p6", "width_cm": 5, "height_cm": 4, "orientation_locked": true, "is_sheet": false},
+  "p7": {"label_ar": "p7", "width_cm": 11, "height_cm": 15, "orientation_locked": true, "is_sheet": false}
+})";
+
+void MultiLayoutWindowTest::add_three_sheets_that_fit_two()
+{
+    const int copies[] = {1, 1, 2, 3, 1, 2, 3, 2};
+    QStringList files;
+    for (int k = 0; k < 8; ++k)
+        files << image(QString("d%1.png").arg(k), GREEN, 40, 40);
+    add(files);
+    QCOMPARE(int(w->designs.size()), 8);
+    for (int k = 0; k < 8; ++k) {
+        set_preset(k, QString("p%1").arg(k));
+        cell<NumberSpinner>(k, 2)->setValue(copies[k]);
+    }
 }
 
 QFrame* MultiLayoutWindowTest::bulk_bar() const
@@ -876,4 +908,46 @@ void MultiLayoutWindowTest::unreadable_design()
 }
 
 QTEST_MAIN(MultiLayoutWindowTest)
+void MultiLayoutWindowTest::the_background_search_shows_an_arrangement_of_fewer_sheets()
+{
+    open(FEWER_SHEETS_PRESETS);
+    w->background_search_ms = 600'000;   // to its end however loaded the machine
+    QSignalSpy ended(w.get(), &MultiLayoutWindow::background_search_ended);
+    add_three_sheets_that_fit_two();
+    QCOMPARE(int(w->last_pages.size()), 3);   // at once: the quick arrangement
+    QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty() && ended.last().at(0).toBool(), 600'000);
+    QCOMPARE(int(w->last_pages.size()), 2);
+    QCOMPARE(status(), QString("تم تحسين الترتيب: ورقة أقل"));
+    QCOMPARE(w->findChild<QLabel*>("pageLabel")->text(), QString("صفحة 1 من 2"));
+    QCOMPARE(w->last_report.sheets, 2);
+    int copies = 0;
+    for (const Page& page : w->last_pages)
+        copies += int(page.size());
+    QCOMPARE(copies, 15);
+    QVERIFY(w->last_report.unplaced.empty());
+}
+
+void MultiLayoutWindowTest::an_edit_cancels_the_background_search()
+{
+    open(FEWER_SHEETS_PRESETS);
+    w->background_search_ms = 600'000;
+    QSignalSpy ended(w.get(), &MultiLayoutWindow::background_search_ended);
+    add_three_sheets_that_fit_two();
+    // The search of the last list is running; the edit stops it and, with no time for another
+    // search, leaves the edited list's quick arrangement in view.
+    w->background_search_ms = 0;
+    cell<NumberSpinner>(6, 2)->setValue(4);
+    const std::vector<Page> quick = w->last_pages;
+    QCOMPARE(int(quick.size()), 3);
+    QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty() && ended.last().at(1).toBool(), 600'000);
+    for (const QList<QVariant>& e : ended) {
+        QVERIFY(!e.at(0).toBool());   // nothing replaced the arrangement
+        QVERIFY(e.at(1).toBool());    // every search was cut short
+    }
+    QTest::qWait(50);
+    QCOMPARE(int(w->last_pages.size()), 3);
+    QCOMPARE(w->last_pages[0].size(), quick[0].size());
+    QVERIFY(status() != QString("تم تحسين الترتيب: ورقة أقل"));
+}
+
 #include "multi_layout_window_test.moc"

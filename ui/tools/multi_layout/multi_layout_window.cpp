@@ -27,11 +27,14 @@
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <thread>
 
 namespace vantorel {
 
@@ -43,6 +46,16 @@ const char* const WARNING_TITLE = "تنبيه";
 const char* const OVERSIZED_STATUS = "تنبيه: بعض التصاميم أكبر من حجم الورقة";
 const char* const UNREADABLE_PREFIX = "تعذّرت قراءة الصورة: ";
 const char* const ROLL_CHECKBOX_TEXT = "طباعة على رول (الطول حسب الحاجة)";
+const char* const FEWER_SHEETS_STATUS = "تم تحسين الترتيب: ورقة أقل";
+const char* const SHORTER_ROLL_STATUS = "تم تحسين الترتيب: طول أقل من الرول";
+
+int copies_left_out(const std::vector<UnplacedCopies>& unplaced)
+{
+    int copies = 0;
+    for (const UnplacedCopies& u : unplaced)
+        copies += u.copies;
+    return copies;
+}
 
 // Lengths as the shop measures the roll: centimetres, one decimal.
 QString length_text(double length_cm)
@@ -125,6 +138,33 @@ QString effective_size_tooltip(const Design& design, const Preset* preset)
 
 }  // namespace
 
+// What a background search found, for the list of its generation.
+struct MultiLayoutWindow::BackgroundResult
+{
+    int generation = 0;
+    bool cancelled = false;
+    std::vector<Design> values;
+    bool on_roll = false;
+    std::vector<Page> pages;   // on sheets
+    RollLayout layout;         // on a roll
+};
+
+// One background search: its thread, and the flag that stops it. Ending it sets the flag and
+// waits; the search checks the flag between its steps, so that is soon.
+struct MultiLayoutWindow::BackgroundSearch
+{
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> done{false};
+    std::thread thread;
+
+    ~BackgroundSearch()
+    {
+        cancel = true;
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
 MultiLayoutWindow::MultiLayoutWindow(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle("طباعة عدة تصاميم على ورقة واحدة");
@@ -144,6 +184,13 @@ MultiLayoutWindow::MultiLayoutWindow(QWidget* parent) : QDialog(parent)
                                     [this] { on_save_pdf(); }, preview_view, [this] { return busy; }});
     _set_status(load_error, StatusKind::Other, load_detail);
     update_buttons();
+}
+
+MultiLayoutWindow::~MultiLayoutWindow()
+{
+    // The searches' threads end before the window they report to.
+    _cancel_background_search();
+    retired.clear();
 }
 
 void MultiLayoutWindow::reject()
@@ -729,32 +776,16 @@ bool MultiLayoutWindow::_on_roll() const
 
 void MultiLayoutWindow::_arrange(double sheet_width_cm, double sheet_height_cm)
 {
+    _cancel_background_search();
     const std::vector<Design> values = _design_values();
     sheet_w = sheet_width_cm;
     sheet_h = sheet_height_cm;
-    if (_on_roll()) {
-        RollLayout layout = arrange_on_roll(values, sheet_width_cm, sheet_height_cm);
-        last_pages = std::move(layout.pages);
-        // The sheets' report in the roll's terms: the bound is a length, kept in `roll`; the
-        // share covered is over each page's usable area, as on sheets.
-        last_report = {};
-        last_report.sheets = int(last_pages.size());
-        last_report.unplaced = std::move(layout.unplaced);
-        double copy_cm2 = 0.0, usable_cm2 = 0.0;
-        for (std::size_t k = 0; k < last_pages.size(); ++k) {
-            usable_cm2 += (sheet_width_cm - 2 * LAYOUT_MARGIN_CM)
-                          * (layout.page_lengths_cm[k] - 2 * LAYOUT_MARGIN_CM);
-            for (const Placement& p : last_pages[k])
-                copy_cm2 += p.width_cm * p.height_cm;
-        }
-        last_report.used_percent = usable_cm2 > 0 ? std::round(1000.0 * copy_cm2 / usable_cm2) / 10 : 0.0;
-        roll = RollFigures{std::move(layout.page_lengths_cm), layout.length_cm, layout.lower_bound_cm};
-    } else {
-        last_pages = auto_arrange(values, sheet_width_cm, sheet_height_cm, LAYOUT_MARGIN_CM,
-                                  LAYOUT_SPACING_CM);
-        last_report = packing_report(values, last_pages, sheet_width_cm, sheet_height_cm);
-        roll.reset();
-    }
+    if (_on_roll())
+        _take_roll_layout(arrange_on_roll(values, sheet_width_cm, sheet_height_cm));
+    else
+        _take_sheet_pages(auto_arrange(values, sheet_width_cm, sheet_height_cm, LAYOUT_MARGIN_CM,
+                                       LAYOUT_SPACING_CM),
+                          values);
     pages_match_list = true;
     _show_packing_report();
     if (last_pages.empty()) {
@@ -762,7 +793,133 @@ void MultiLayoutWindow::_arrange(double sheet_width_cm, double sheet_height_cm)
         shown_sheet = QImage();
         preview_view->clear_image(PLACEHOLDER);
         page_label->setText(NO_PAGES_TEXT);
+        return;
     }
+    _start_background_search(values);
+}
+
+void MultiLayoutWindow::_take_sheet_pages(std::vector<Page> pages, const std::vector<Design>& values)
+{
+    last_pages = std::move(pages);
+    last_report = packing_report(values, last_pages, *sheet_w, *sheet_h);
+    roll.reset();
+}
+
+void MultiLayoutWindow::_take_roll_layout(RollLayout layout)
+{
+    last_pages = std::move(layout.pages);
+    // The sheets' report in the roll's terms: the bound is a length, kept in `roll`; the share
+    // covered is over each page's usable area, as on sheets.
+    last_report = {};
+    last_report.sheets = int(last_pages.size());
+    last_report.unplaced = std::move(layout.unplaced);
+    double copy_cm2 = 0.0, usable_cm2 = 0.0;
+    for (std::size_t k = 0; k < last_pages.size(); ++k) {
+        usable_cm2 += (*sheet_w - 2 * LAYOUT_MARGIN_CM) * (layout.page_lengths_cm[k] - 2 * LAYOUT_MARGIN_CM);
+        for (const Placement& p : last_pages[k])
+            copy_cm2 += p.width_cm * p.height_cm;
+    }
+    last_report.used_percent = usable_cm2 > 0 ? std::round(1000.0 * copy_cm2 / usable_cm2) / 10 : 0.0;
+    roll = RollFigures{std::move(layout.page_lengths_cm), layout.length_cm, layout.lower_bound_cm};
+}
+
+void MultiLayoutWindow::_start_background_search(const std::vector<Design>& values)
+{
+    if (background_search_ms <= 0)
+        return;
+    auto search = std::make_unique<BackgroundSearch>();
+    const int generation = ++background_generation;
+    const bool on_roll = _on_roll();
+    const double width_cm = *sheet_w, height_cm = *sheet_h;
+    // One core stays with the window; the search's layout is the same on any number of them.
+    const int threads = std::max(1, QThread::idealThreadCount() - 1);
+    BackgroundSearch* raw = search.get();
+    search->thread = std::thread([this, raw, values, generation, on_roll, width_cm, height_cm,
+                                  threads] {
+        auto result = std::make_shared<BackgroundResult>();
+        result->generation = generation;
+        result->values = values;
+        result->on_roll = on_roll;
+        ArrangeSearch deep;
+        deep.deep = true;
+        deep.cancel = &raw->cancel;
+        deep.threads = threads;
+        try {
+            if (on_roll)
+                result->layout = arrange_on_roll(values, width_cm, height_cm, LAYOUT_MARGIN_CM,
+                                                 LAYOUT_SPACING_CM, deep);
+            else
+                result->pages = auto_arrange(values, width_cm, height_cm, LAYOUT_MARGIN_CM,
+                                             LAYOUT_SPACING_CM, deep);
+        } catch (const std::exception&) {
+            // Memory short on a thread that only looks for better: the arrangement shown stays.
+            result->cancelled = true;
+        }
+        result->cancelled = result->cancelled || raw->cancel.load();
+        raw->done = true;
+        // Delivered on the window's thread; the window waits for this thread before it goes.
+        QMetaObject::invokeMethod(this, [this, result] { _take_background_result(*result); },
+                                  Qt::QueuedConnection);
+    });
+    background = std::move(search);
+    if (!background_timer) {
+        background_timer = new QTimer(this);
+        background_timer->setSingleShot(true);
+        connect(background_timer, &QTimer::timeout, this, [this] {
+            if (background)
+                background->cancel = true;
+        });
+    }
+    background_timer->start(background_search_ms);
+}
+
+void MultiLayoutWindow::_cancel_background_search()
+{
+    if (background_timer)
+        background_timer->stop();
+    // Ended searches are joined at once; a running one goes on ending beside the next, so the
+    // edit that cancels it never waits for it.
+    std::erase_if(retired, [](const std::unique_ptr<BackgroundSearch>& s) { return s->done.load(); });
+    if (background) {
+        background->cancel = true;
+        retired.push_back(std::move(background));
+    }
+}
+
+void MultiLayoutWindow::_take_background_result(const BackgroundResult& result)
+{
+    const bool current = result.generation == background_generation && background;
+    if (current) {
+        if (background_timer)
+            background_timer->stop();
+        retired.push_back(std::move(background));
+    }
+    bool improved = false;
+    // Only the search of the list as shown, run to its end, and never under an output running
+    // from the pages shown.
+    if (current && !result.cancelled && !busy && pages_match_list) {
+        if (result.on_roll && roll && _on_roll()) {
+            improved = result.layout.length_cm < roll->length_cm
+                       && copies_left_out(result.layout.unplaced) <= copies_left_out(last_report.unplaced);
+            if (improved)
+                _take_roll_layout(result.layout);
+        } else if (!result.on_roll && !roll && !_on_roll()) {
+            improved = result.pages.size() < last_pages.size()
+                       && copies_left_out(unplaced_copies(result.values, result.pages))
+                              <= copies_left_out(last_report.unplaced);
+            if (improved)
+                _take_sheet_pages(result.pages, result.values);
+        }
+    }
+    if (improved) {
+        _show_packing_report();
+        if (current_page_index >= int(last_pages.size()))
+            current_page_index = std::max(0, int(last_pages.size()) - 1);
+        _show_current_page();
+        _show_arrangement_problems();
+        _set_status(result.on_roll ? SHORTER_ROLL_STATUS : FEWER_SHEETS_STATUS);
+    }
+    emit background_search_ended(improved, result.cancelled || !current);
 }
 
 double MultiLayoutWindow::_page_height_cm(int index) const
@@ -780,6 +937,7 @@ void MultiLayoutWindow::on_roll_toggled()
 
 void MultiLayoutWindow::update_preview_silent()
 {
+    _cancel_background_search();
     if (designs.empty()) {
         last_pages.clear();
         last_report = {};

@@ -11,11 +11,16 @@
 // a design whose image cannot be read is marked in its row and keeps print and save from running
 // until it is replaced or removed.
 //
+// After each edit's arrangement, shown at once, a deeper search looks on the idle cores for one
+// of fewer sheets (or a shorter roll) for at most background_search_ms, and replaces the shown
+// one only when it finds it; the next edit cancels it.
+//
 // On a roll the sheet list gives the roll's width and the longest page the printer or cutter
 // takes: the copies are arranged for the least length of roll, every page as long as it needs,
 // and the shop reads the length used where it reads the sheets on sheets.
 #include "core/compose/layout.h"
 #include "core/compose/packing_report.h"
+#include "core/compose/roll_packer.h"
 #include "core/output/printing.h"
 #include "core/store/presets.h"
 #include "ui/shared/page_output.h"
@@ -23,6 +28,7 @@
 #include <QDialog>
 #include <QString>
 
+#include <atomic>
 #include <exception>
 #include <map>
 #include <memory>
@@ -37,6 +43,7 @@ class QLabel;
 class QLayout;
 class QPushButton;
 class QTableWidget;
+class QTimer;
 
 namespace vantorel {
 class ZoomableImageView;
@@ -48,6 +55,7 @@ public:
     static constexpr int PREVIEW_DPI = 96;
 
     explicit MultiLayoutWindow(QWidget* parent = nullptr);
+    ~MultiLayoutWindow() override;
 
     // The silent print tool; tests point it at a tool that fails.
     QString sumatra_path = SUMATRA_PATH();
@@ -85,9 +93,19 @@ public:
     };
     std::optional<RollFigures> roll;
 
+    // How long the search after an edit may look for a better arrangement; 0: not at all. Its
+    // result is thrown away when the time runs out first, so what the window shows is the same
+    // on any machine: the quick arrangement, or the one the command line finds.
+    int background_search_ms = 2000;
+
     // Closing waits while print or save runs (a one-sheet job shows no progress dialog to take
     // Escape or the close button).
     void reject() override;
+
+signals:
+    // A background search ended: `improved` when its arrangement replaced the shown one,
+    // `cancelled` when an edit or the time limit stopped it first.
+    void background_search_ended(bool improved, bool cancelled);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -128,6 +146,14 @@ private:
     std::optional<std::pair<double, double>> _chosen_sheet() const;
     bool _on_roll() const;   // the roll box is ticked
     void _arrange(double sheet_width_cm, double sheet_height_cm);
+    void _take_sheet_pages(std::vector<Page> pages, const std::vector<Design>& values);
+    void _take_roll_layout(RollLayout layout);
+    // The deep search of the list as just arranged, on a thread of its own; an edit or the time
+    // limit sets its cancel flag, which the search checks as it goes.
+    void _start_background_search(const std::vector<Design>& values);
+    void _cancel_background_search();
+    struct BackgroundResult;
+    void _take_background_result(const BackgroundResult& result);
     double _page_height_cm(int index) const;   // of last_pages[index], on sheets or the roll
     void _show_current_page();
     // Composes the page at preview resolution; copies of unreadable designs are left out of the
@@ -169,6 +195,12 @@ private:
     void update_buttons();   // the one place enabled states are set
 
     bool busy = false;   // while print or save runs
+
+    struct BackgroundSearch;
+    std::unique_ptr<BackgroundSearch> background;            // the one whose result may show
+    std::vector<std::unique_ptr<BackgroundSearch>> retired;  // cancelled, still ending
+    int background_generation = 0;
+    QTimer* background_timer = nullptr;
     StatusKind status_kind = StatusKind::Other;
 
     // --- widgets ---
