@@ -47,7 +47,9 @@ namespace vantorel {
 // Where each part lives: packer/bin.h the free space of one bin and the placement rules;
 // packer/solution.h the job's types and how arrangements compare; packer/guillotine.h the
 // guillotine patterns; packer/cover.h the pattern pool and the linear programme;
-// packer/strategies.h the strategies themselves. This file runs them and reports the best.
+// packer/strategies.h the strategies themselves; packer/deep.h the longer search that may follow
+// (packer/skyline.h its strips). This file runs them, in the stages of pack(), and reports the
+// best.
 
 namespace {
 
