@@ -931,8 +931,11 @@ void MultiLayoutWindowTest::an_edit_cancels_the_background_search()
 {
     open(FEWER_SHEETS_PRESETS);
     w->background_search_ms = 600'000;
+    QSignalSpy started(w.get(), &MultiLayoutWindow::background_search_started);
     QSignalSpy ended(w.get(), &MultiLayoutWindow::background_search_ended);
     add_three_sheets_that_fit_two();
+    QTRY_VERIFY_WITH_TIMEOUT(!started.isEmpty(), 60'000);
+    QVERIFY(ended.isEmpty());
     // The search of the last list is running; the edit stops it and, with no time for another
     // search, leaves the edited list's quick arrangement in view.
     w->background_search_ms = 0;

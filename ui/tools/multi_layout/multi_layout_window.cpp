@@ -46,6 +46,8 @@ const char* const WARNING_TITLE = "تنبيه";
 const char* const OVERSIZED_STATUS = "تنبيه: بعض التصاميم أكبر من حجم الورقة";
 const char* const UNREADABLE_PREFIX = "تعذّرت قراءة الصورة: ";
 const char* const ROLL_CHECKBOX_TEXT = "طباعة على رول (الطول حسب الحاجة)";
+// How long the operator pauses before the background search starts.
+constexpr int BACKGROUND_START_DELAY_MS = 150;
 const char* const FEWER_SHEETS_STATUS = "تم تحسين الترتيب: ورقة أقل";
 const char* const SHORTER_ROLL_STATUS = "تم تحسين الترتيب: طول أقل من الرول";
 
@@ -827,6 +829,26 @@ void MultiLayoutWindow::_start_background_search(const std::vector<Design>& valu
 {
     if (background_search_ms <= 0)
         return;
+    // Started once the operator pauses: a run of edits (typing a number of copies) starts no
+    // search per keystroke to compete with the next edit's arrangement.
+    if (!background_start_timer) {
+        background_start_timer = new QTimer(this);
+        background_start_timer->setSingleShot(true);
+        background_start_timer->setInterval(BACKGROUND_START_DELAY_MS);
+        background_timer = new QTimer(this);
+        background_timer->setSingleShot(true);
+        connect(background_timer, &QTimer::timeout, this, [this] {
+            if (background)
+                background->cancel = true;
+        });
+    }
+    background_start_timer->disconnect();
+    connect(background_start_timer, &QTimer::timeout, this, [this, values] { _run_background_search(values); });
+    background_start_timer->start();
+}
+
+void MultiLayoutWindow::_run_background_search(const std::vector<Design>& values)
+{
     auto search = std::make_unique<BackgroundSearch>();
     const int generation = ++background_generation;
     const bool on_roll = _on_roll();
@@ -862,19 +884,14 @@ void MultiLayoutWindow::_start_background_search(const std::vector<Design>& valu
                                   Qt::QueuedConnection);
     });
     background = std::move(search);
-    if (!background_timer) {
-        background_timer = new QTimer(this);
-        background_timer->setSingleShot(true);
-        connect(background_timer, &QTimer::timeout, this, [this] {
-            if (background)
-                background->cancel = true;
-        });
-    }
     background_timer->start(background_search_ms);
+    emit background_search_started();
 }
 
 void MultiLayoutWindow::_cancel_background_search()
 {
+    if (background_start_timer)
+        background_start_timer->stop();
     if (background_timer)
         background_timer->stop();
     // Ended searches are joined at once; a running one goes on ending beside the next, so the

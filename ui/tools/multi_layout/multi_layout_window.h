@@ -103,6 +103,8 @@ public:
     void reject() override;
 
 signals:
+    // A background search began on the list as arranged last, after the operator's pause.
+    void background_search_started();
     // A background search ended: `improved` when its arrangement replaced the shown one,
     // `cancelled` when an edit or the time limit stopped it first.
     void background_search_ended(bool improved, bool cancelled);
@@ -151,6 +153,7 @@ private:
     // The deep search of the list as just arranged, on a thread of its own; an edit or the time
     // limit sets its cancel flag, which the search checks as it goes.
     void _start_background_search(const std::vector<Design>& values);
+    void _run_background_search(const std::vector<Design>& values);
     void _cancel_background_search();
     struct BackgroundResult;
     void _take_background_result(const BackgroundResult& result);
@@ -200,7 +203,8 @@ private:
     std::unique_ptr<BackgroundSearch> background;            // the one whose result may show
     std::vector<std::unique_ptr<BackgroundSearch>> retired;  // cancelled, still ending
     int background_generation = 0;
-    QTimer* background_timer = nullptr;
+    QTimer* background_start_timer = nullptr;   // the pause after an edit
+    QTimer* background_timer = nullptr;         // the search's time limit
     StatusKind status_kind = StatusKind::Other;
 
     // --- widgets ---
