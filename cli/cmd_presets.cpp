@@ -54,9 +54,11 @@ int run_add(ArgReader& args)
     entry.height_cm = dimension_arg(*height, "--height");
 
     _init_user_data();
-    PresetMap presets = load_presets();   // a damaged store throws here and is left alone
-    const QString key = add_preset(presets, preset_from_entry(entry));
-    save_presets_checked(presets, PRESETS_PATH());
+    // The key is found free in the list as it is under the lock, so twenty adds at once give
+    // twenty keys and twenty records.
+    const Preset record = preset_from_entry(entry);
+    QString key;
+    change_presets(PRESETS_PATH(), [&](PresetMap& presets) { key = add_preset(presets, record); });
     out_line(key);
     return 0;
 }
@@ -68,10 +70,10 @@ int run_remove(ArgReader& args)
         throw UsageError("presets remove takes one KEY");
     const QString& key = rest.at(1);
     _init_user_data();
-    PresetMap presets = load_presets();
-    if (!remove_preset(presets, key))
-        throw VantorelError(PRESETS_PATH() + ": no preset with the key " + key);
-    save_presets_checked(presets, PRESETS_PATH());
+    change_presets(PRESETS_PATH(), [&](PresetMap& presets) {
+        if (!remove_preset(presets, key))   // thrown before anything is written
+            throw VantorelError(PRESETS_PATH() + ": no preset with the key " + key);
+    });
     return 0;
 }
 

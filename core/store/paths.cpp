@@ -67,8 +67,13 @@ QString _bundle_root()
 QString _user_data_dir()
 {
     QString base = qEnvironmentVariable("APPDATA");
-    if (base.isEmpty())
-        base = QDir::homePath();
+    if (base.isEmpty()) {
+        // Not QDir::homePath(): without HOME it answers the root folder.
+        base = QString::fromStdString(platform::home_folder());
+        if (base.isEmpty())
+            throw VantorelError("cannot find the user's home folder: HOME is not set and the user "
+                                "has no entry in the password database (set HOME or APPDATA)");
+    }
     return QDir::cleanPath(base + "/Vantorel");
 }
 
@@ -263,6 +268,21 @@ void ReplacingFile::cancel()
     }
     platform::untrack_temporary_file(cleanup_token_);
     cleanup_token_ = -1;
+}
+
+QString read_input_file(const QString& path, QByteArray& bytes, qint64 max_bytes)
+{
+    std::string data;
+    const std::string why = platform::read_regular_file(native_utf8(path), std::size_t(max_bytes), data);
+    bytes = why.empty() ? QByteArray::fromStdString(data) : QByteArray();
+    return QString::fromStdString(why);
+}
+
+bool same_file(const QString& a, const QString& b)
+{
+    std::error_code ec;
+    const bool same = std::filesystem::equivalent(fs_path(a), fs_path(b), ec);
+    return !ec && same;
 }
 
 void write_file_atomically(const QString& path, const QByteArray& bytes)

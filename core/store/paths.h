@@ -7,7 +7,10 @@
 namespace vantorel {
 
 QString _bundle_root();      // the program folder (source tree root when run from a build tree)
-QString _user_data_dir();    // $APPDATA/Vantorel, or $HOME/Vantorel when APPDATA is unset or empty
+// $APPDATA/Vantorel, or Vantorel in the home folder when APPDATA is unset or empty: $HOME, or
+// the password database's entry when HOME is unset (cron, a service). Throws VantorelError when
+// there is no home folder to be found, rather than making a folder at the file system's root.
+QString _user_data_dir();
 QString PRESETS_PATH();      // presets.json in the user data folder
 QString TEMPLATE_PRESETS_PATH();  // presets.json in the program folder; never written
 QString SUMATRA_PATH();      // the silent PDF print tool (SumatraPDF on Windows, vantorel-print elsewhere)
@@ -48,6 +51,19 @@ private:
 // Empty when a ReplacingFile may replace path, else why not ("is a named pipe, not a regular
 // file"): for callers that check the target before any work.
 QString why_not_replaceable(const QString& path);
+
+// The most a file that is read whole may hold: a job file or a product list is a few kilobytes,
+// and a larger one is no such file.
+constexpr qint64 MAX_INPUT_FILE_BYTES = 64 * 1024 * 1024;
+
+// Reads the whole of an input file into bytes: a regular file or a link to one, at most
+// max_bytes. Empty on success, else why not ("is a named pipe, not a regular file", "is larger
+// than 64 MB (...)", "No such file or directory"); a named pipe or a device is refused at once.
+QString read_input_file(const QString& path, QByteArray& bytes, qint64 max_bytes = MAX_INPUT_FILE_BYTES);
+
+// Whether two names lead to one file (links followed, hard links included); false when either
+// does not exist. For refusing an output that would overwrite one of the command's inputs.
+bool same_file(const QString& a, const QString& b);
 
 // Writes bytes to path through a ReplacingFile. Throws VantorelError "PATH: cannot write: WHY".
 void write_file_atomically(const QString& path, const QByteArray& bytes);

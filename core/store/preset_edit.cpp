@@ -130,15 +130,4 @@ void update_preset(PresetMap& presets, const QString& key, const Preset& record)
 
 bool remove_preset(PresetMap& presets, const QString& key) { return presets.erase(key); }
 
-void save_presets_checked(const PresetMap& presets, const QString& path)
-{
-    if (QFileInfo::exists(path)) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw PresetsError(path, "cannot read: " + file.errorString());
-        presets_from_json_text(file.readAll().toStdString(), path);   // throws when damaged
-    }
-    save_presets(presets, path);
-}
-
 }  // namespace vantorel

@@ -64,10 +64,4 @@ void update_preset(PresetMap& presets, const QString& key, const Preset& record)
 // Removes key; false when it was not there, which is no error.
 bool remove_preset(PresetMap& presets, const QString& key);
 
-// Rewrites the preset file at path from presets, atomically, unless the file now there cannot be
-// read as a preset list: a file damaged since it was loaded (by an editor, a half-copied backup)
-// still holds the shop's products, so it is left for the operator to mend. Throws PresetsError
-// naming the file then, VantorelError when the write fails; the file stays as it was either way.
-void save_presets_checked(const PresetMap& presets, const QString& path);
-
 }  // namespace vantorel
