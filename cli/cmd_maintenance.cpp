@@ -46,7 +46,8 @@ int run_printers(const QStringList& argv)
         throw UsageError("printers takes no arguments");
     const platform::PrinterList printers = platform::installed_printers();
     for (std::size_t i = 0; i < printers.names.size(); ++i)
-        out_line(QString::fromStdString(printers.names[i]) + (printers.default_index == i ? "\tdefault" : ""));
+        out_fields(printers.default_index == i ? QStringList{QString::fromStdString(printers.names[i]), "default"}
+                                               : QStringList{QString::fromStdString(printers.names[i])});
     return 0;
 }
 

@@ -26,8 +26,7 @@ int run_list(ArgReader& args)
         throw UsageError("presets takes no arguments");
     _init_user_data();
     for (const auto& [key, p] : load_presets())
-        out_line(key + '\t' + p.label_ar + '\t' + dimension_text(p.width_cm) + QChar(0x00D7)
-                 + dimension_text(p.height_cm));
+        out_fields({key, p.label_ar, dimension_text(p.width_cm) + QChar(0x00D7) + dimension_text(p.height_cm)});
     return 0;
 }
 
@@ -42,7 +41,7 @@ int run_add(ArgReader& args)
     const QStringList rest = args.positionals();   // "add" NAME
     if (rest.size() != 2)
         throw UsageError("presets add takes one NAME");
-    entry.name = rest.at(1).trimmed();
+    entry.name = label_from_name(rest.at(1));
     if (entry.name.isEmpty())
         throw UsageError("the name is blank");
     if (width.has_value() == diameter.has_value())

@@ -278,6 +278,26 @@ QString read_input_file(const QString& path, QByteArray& bytes, qint64 max_bytes
     return QString::fromStdString(why);
 }
 
+QString why_not_input_file(const QString& path, qint64 max_bytes)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status st = fs::status(fs_path(path), ec);
+    if (st.type() == fs::file_type::not_found) {
+        if (fs::is_symlink(fs::symlink_status(fs_path(path), ec)))
+            return "is a symbolic link to nothing";
+        return {};
+    }
+    if (ec)
+        return QString::fromStdString(ec.message());
+    if (st.type() != fs::file_type::regular)
+        return "is " + kind_of(st.type()) + ", not a regular file";
+    const std::uintmax_t size = fs::file_size(fs_path(path), ec);
+    if (!ec && size > std::uintmax_t(max_bytes))
+        return "is larger than " + QString::number(max_bytes / (1024 * 1024)) + " MB";
+    return {};
+}
+
 bool same_file(const QString& a, const QString& b)
 {
     std::error_code ec;

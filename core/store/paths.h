@@ -61,6 +61,11 @@ constexpr qint64 MAX_INPUT_FILE_BYTES = 64 * 1024 * 1024;
 // than 64 MB (...)", "No such file or directory"); a named pipe or a device is refused at once.
 QString read_input_file(const QString& path, QByteArray& bytes, qint64 max_bytes = MAX_INPUT_FILE_BYTES);
 
+// For a file that a library reads whole by its name (the window's settings.ini): empty when
+// nothing is at path yet, or it is a regular file (or a link to one) of at most max_bytes; else
+// why it must not be opened ("is a named pipe, not a regular file").
+QString why_not_input_file(const QString& path, qint64 max_bytes = MAX_INPUT_FILE_BYTES);
+
 // Whether two names lead to one file (links followed, hard links included); false when either
 // does not exist. For refusing an output that would overwrite one of the command's inputs.
 bool same_file(const QString& a, const QString& b);

@@ -88,10 +88,20 @@ QString free_key(const PresetMap& presets, const QString& key)
     }
 }
 
+QString label_from_name(const QString& name)
+{
+    QString label;
+    label.reserve(name.size());
+    for (const QChar c : name)
+        if (c.category() != QChar::Other_Control)
+            label += c;
+    return label.trimmed();
+}
+
 Preset preset_from_entry(const PresetEntry& entry)
 {
     Preset p;
-    p.label_ar = entry.name.trimmed();
+    p.label_ar = label_from_name(entry.name);
     if (p.label_ar.isEmpty())
         throw std::invalid_argument("a preset needs a name");
     p.width_cm = Number(entry.round ? diameter_to_width_cm(entry.width_value) : round_cm(entry.width_value));

@@ -37,6 +37,11 @@ QString _slugify(const QString& name, qint64 now_s = seconds_since_epoch());
 // Preset never replaces one already stored ("A4" gives "a4_2" beside the standard sheet).
 QString free_key(const PresetMap& presets, const QString& key);
 
+// The label a typed name is stored as: control characters (a pasted newline or tab, a
+// terminal's escape sequence) removed, then leading and trailing white space. A label is one
+// line of every list and of the command line's listing, and such characters would break it.
+QString label_from_name(const QString& name);
+
 // What the operator typed: a name, width (or diameter when round) and height in centimetres.
 struct PresetEntry
 {
@@ -49,8 +54,9 @@ struct PresetEntry
 };
 
 // The record an entry is stored as: exactly the six known fields, widths and heights as
-// floating-point numbers rounded by round_cm. Throws std::invalid_argument for a name that is
-// blank once trimmed (callers tell the operator before getting here).
+// floating-point numbers rounded by round_cm, the label by label_from_name. Throws
+// std::invalid_argument for a name whose label is blank (callers tell the operator before
+// getting here).
 Preset preset_from_entry(const PresetEntry& entry);
 
 // The entry a stored Preset is edited as: a round product shows its diameter again.

@@ -308,7 +308,7 @@ void PresetManagerDialog::on_save_preset()
     if (!store_problem.isEmpty())
         return;
     PresetEntry entry;
-    entry.name = name_input->text().trimmed();
+    entry.name = label_from_name(name_input->text());
     if (entry.name.isEmpty()) {
         dialogs::warning(this, "تنبيه", "أدخل اسم المنتج");
         return;
