@@ -3,6 +3,7 @@
 #include "cli/help.h"
 #include "core/base/errors.h"
 #include "core/platform/platform.h"
+#include "core/store/paths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -168,6 +169,7 @@ int main(int argc, char** argv)
     }
     args.removeFirst();
     try {
+        remove_leftovers_of_ended_runs();
         return it->second.run(args);
     } catch (const UsageError& e) {
         err_line(QString("vantorel-cli ") + it->second.name + ": " + QString::fromUtf8(e.what()));

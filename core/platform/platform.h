@@ -75,6 +75,11 @@ std::string read_regular_file(const std::string& path, std::size_t max_bytes, st
 // cron, a service or `env -i` has no HOME and still has a home.
 std::string home_folder();
 
+// This process's id, and whether a process of that id is running now (a temporary file named
+// for its maker's id may be removed once that process has ended).
+long long current_process_id();
+bool process_exists(long long pid);
+
 // An exclusive lock on a file that cooperating processes take in turn (test processes sharing
 // one print queue, programs changing the product list). The system releases it when its holder
 // ends, even by a crash.

@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -259,6 +260,15 @@ std::string home_folder()
     if (found && found->pw_dir && found->pw_dir[0])
         return found->pw_dir;
     return {};
+}
+
+long long current_process_id() { return ::getpid(); }
+
+bool process_exists(long long pid)
+{
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;   // EPERM: there, another user's
 }
 
 FileLock::FileLock(const std::string& path, int timeout_ms)

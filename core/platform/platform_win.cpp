@@ -236,6 +236,21 @@ std::string home_folder()
     return profile && profile[0] ? to_utf8(profile) : std::string();
 }
 
+long long current_process_id() { return static_cast<long long>(GetCurrentProcessId()); }
+
+bool process_exists(long long pid)
+{
+    if (pid <= 0 || pid > 0xFFFFFFFFLL)
+        return false;
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
+    if (!process)
+        return GetLastError() == ERROR_ACCESS_DENIED;   // there, but not ours to look at
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
+}
+
 FileLock::FileLock(const std::string& path, int timeout_ms)
 {
     const HANDLE file = CreateFileW(to_wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,

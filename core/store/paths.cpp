@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <filesystem>
 #include <system_error>
@@ -115,6 +116,46 @@ QString random_part(int length)
     return out;
 }
 
+// Every temporary file carries its maker's process id, so that a later run can tell the
+// leftovers of a killed one (SIGKILL, a power cut: no handler runs) from a file a running one
+// is still writing: "vantorel-PID-RANDOM.pdf" in the temporary folder, "NAME.vantorel-PID-RANDOM"
+// beside the file NAME it replaces.
+QString temporary_tag()
+{
+    return "vantorel-" + QString::number(platform::current_process_id()) + "-" + random_part(6);
+}
+
+// PID of a leftover's name made by temporary_tag (beside `target_name`, or in the temporary
+// folder when it is empty), or -1 for any other name.
+long long maker_of(const QString& name, const QString& target_name)
+{
+    static const QRegularExpression in_temp(R"(^vantorel-([0-9]{1,18})-[A-Za-z0-9]{6})");
+    static const QRegularExpression beside(R"(^(.+)\.vantorel-([0-9]{1,18})-[A-Za-z0-9]{6}$)");
+    if (target_name.isEmpty()) {
+        const auto m = in_temp.match(name);
+        return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+    }
+    const auto m = beside.match(name);
+    return m.hasMatch() && m.captured(1) == target_name ? m.captured(2).toLongLong() : -1;
+}
+
+// Removes the leftovers in folder whose maker has ended: beside target_name, or the temporary
+// folder's own when it is empty. Only regular files, never what a link leads to.
+void remove_leftovers_in(const QString& folder, const QString& target_name)
+{
+    const QString pattern = target_name.isEmpty() ? QString("vantorel-*") : target_name + ".vantorel-*";
+    const QStringList names = QDir(folder).entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const long long pid = maker_of(name, target_name);
+        if (pid <= 0 || pid == platform::current_process_id() || platform::process_exists(pid))
+            continue;
+        const QString path = QDir(folder).filePath(name);
+        std::error_code ec;
+        if (std::filesystem::symlink_status(fs_path(path), ec).type() == std::filesystem::file_type::regular)
+            std::filesystem::remove(fs_path(path), ec);
+    }
+}
+
 QString kind_of(std::filesystem::file_type type)
 {
     using std::filesystem::file_type;
@@ -173,6 +214,18 @@ std::string native_utf8(const QString& path) { return QDir::toNativeSeparators(p
 
 }  // namespace
 
+void remove_leftovers_of_ended_runs()
+{
+    remove_leftovers_in(QDir::tempPath(), QString());
+    QString store;
+    try {
+        store = PRESETS_PATH();
+    } catch (const VantorelError&) {
+        return;   // no user data folder to look in; the command says so when it needs one
+    }
+    remove_leftovers_in(QFileInfo(store).absolutePath(), QFileInfo(store).fileName());
+}
+
 QString why_not_replaceable(const QString& path)
 {
     QString why;
@@ -200,8 +253,9 @@ bool ReplacingFile::open()
     if (target_.isEmpty())
         return fail(why);
     const QFileInfo target_info(target_);
+    remove_leftovers_in(target_info.absolutePath(), target_info.fileName());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString temp = target_info.absolutePath() + "/" + target_info.fileName() + "." + random_part(6);
+        const QString temp = target_info.absolutePath() + "/" + target_info.fileName() + "." + temporary_tag();
         // Listed before it exists, so a signal never finds it made but unlisted.
         cleanup_token_ = platform::track_temporary_file(native_utf8(temp));
         file_.setFileName(temp);
@@ -315,7 +369,7 @@ void write_file_atomically(const QString& path, const QByteArray& bytes)
 TemporaryFile::TemporaryFile(const QString& suffix)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString candidate = QDir(QDir::tempPath()).filePath("vantorel-" + random_part(6) + suffix);
+        const QString candidate = QDir(QDir::tempPath()).filePath(temporary_tag() + suffix);
         cleanup_token_ = platform::track_temporary_file(native_utf8(candidate));
         QFile file(candidate);
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {

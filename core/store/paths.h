@@ -16,7 +16,7 @@ QString TEMPLATE_PRESETS_PATH();  // presets.json in the program folder; never w
 QString SUMATRA_PATH();      // the silent PDF print tool (SumatraPDF on Windows, vantorel-print elsewhere)
 
 // The one way an output file is replaced. The new contents grow in a temporary file in the
-// target's folder, which commit() flushes to disk and renames over the target, so the target
+// target's folder (NAME.vantorel-PID-RANDOM), which commit() flushes to disk and renames over the target, so the target
 // holds either its old contents or the whole new ones. Only a regular file or a name not yet
 // taken is ever replaced: a folder, a named pipe, a device or a socket is refused (renaming over
 // a device node as root would remove the device). A symbolic link to a regular file is written
@@ -47,6 +47,12 @@ private:
     int cleanup_token_ = -1;
     QString error_;
 };
+
+// Removes the temporary files that runs killed without a chance to clean up left behind: in
+// the system's temporary folder and beside presets.json, those whose maker no longer runs.
+// (Beside any other file, a ReplacingFile does the same for that file's leftovers when it opens.)
+// Called once at the start of the window and of the command line.
+void remove_leftovers_of_ended_runs();
 
 // Empty when a ReplacingFile may replace path, else why not ("is a named pipe, not a regular
 // file"): for callers that check the target before any work.

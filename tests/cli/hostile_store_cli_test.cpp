@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace vantorel;
@@ -316,6 +317,34 @@ TEST_F(HostileStore, ControlCharactersAreLeftOutOfLabelsAndEscapedInTheListing)
     EXPECT_EQ(list.exit_code, 0);
     EXPECT_TRUE(list.out.startsWith("x\ta\\nb\\tc\\x1b\t1×2\n")) << list.out.toStdString();
     EXPECT_EQ(list.out.count('\n'), 4);
+}
+
+TEST_F(HostileStore, LeftoversOfKilledRunsGoAtTheNextStart)
+{
+    ASSERT_EQ(run_cli({"presets"}, app_data.path()).exit_code, 0);
+    // The id of a process that has ended, as a SIGKILLed run's is.
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    const QString ended = QString::number(child), running = QString::number(getpid());
+    const QString store_dir = app_data.file("Vantorel");
+    const QStringList gone = {tmp.file("vantorel-" + ended + "-a1B2c3.pdf"),
+                              store_dir + "/presets.json.vantorel-" + ended + "-a1B2c3",
+                              out_dir.file("out.pdf.vantorel-" + ended + "-a1B2c3")};
+    const QStringList kept = {tmp.file("vantorel-" + running + "-a1B2c3.pdf"),            // still running
+                              out_dir.file("other.pdf.vantorel-" + ended + "-a1B2c3"),   // another file's
+                              store_dir + "/presets.json.a1B2c3"};                        // not ours
+    for (const QString& path : gone + kept)
+        write_all(path, "partial");
+
+    ASSERT_EQ(run_cli({"presets"}, app_data.path()).exit_code, 0);
+    EXPECT_FALSE(QFileInfo::exists(gone[0]));
+    EXPECT_FALSE(QFileInfo::exists(gone[1]));
+    ASSERT_EQ(run_cli({"canvas", design, "--size", "5x5", "-o", out_dir.file("out.pdf")}, app_data.path()).exit_code, 0);
+    EXPECT_FALSE(QFileInfo::exists(gone[2]));
+    for (const QString& path : kept)
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
 }
 
 TEST_F(HostileStore, WithoutAHomeTheUserDataFolderIsNeverTheRoot)
