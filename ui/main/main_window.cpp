@@ -171,8 +171,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     _name_widgets();
     _install_shortcuts();
     _set_tab_order();
-    _restore_settings();
     _set_status(load_error);
+    _restore_settings();   // after: a product list that could not be read is the first news
     update_selected_heat_press_details();   // the product selected at start, before any change
     update_buttons();
 }
@@ -1180,7 +1180,7 @@ void MainWindow::_restore_settings()
     const auto value = [&](const char* key, const QVariant& fallback = QVariant()) {
         return settings ? settings->value(key, fallback) : fallback;
     };
-    if (!settings)
+    if (!settings && status_label->text().isEmpty())
         _set_status(QString::fromUtf8("تعذّرت قراءة إعدادات النافذة، ولن تُحفظ: ") + settings_path(),
                     settings_path() + ": " + why_not_input_file(settings_path()));
     {
