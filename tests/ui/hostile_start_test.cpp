@@ -16,7 +16,9 @@
 #include <QTest>
 
 #include <filesystem>
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#endif
 
 using namespace vantorel;
 
@@ -30,6 +32,9 @@ private slots:
 
 void HostileStartTest::a_pipe_as_the_product_list_is_refused_and_set_aside()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("named pipes in the file system are POSIX's");
+#else
     ScopedAppData appdata;
     QVERIFY(QDir().mkpath(appdata.path() + "/Vantorel"));
     QCOMPARE(mkfifo(PRESETS_PATH().toUtf8(), 0644), 0);
@@ -53,10 +58,14 @@ void HostileStartTest::a_pipe_as_the_product_list_is_refused_and_set_aside()
     const QStringList aside = QDir(appdata.path() + "/Vantorel").entryList({"presets.json.damaged-*"}, QDir::System);
     QCOMPARE(aside.size(), 1);
     QVERIFY(std::filesystem::is_fifo((appdata.path() + "/Vantorel/" + aside[0]).toStdString()));
+#endif
 }
 
 void HostileStartTest::a_pipe_as_the_settings_starts_the_window_without_them()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("named pipes in the file system are POSIX's");
+#else
     ScopedAppData appdata;
     _init_user_data();
     const QString settings = appdata.path() + "/Vantorel/settings.ini";
@@ -72,6 +81,7 @@ void HostileStartTest::a_pipe_as_the_settings_starts_the_window_without_them()
     }
     dialogs::set_responder({});
     QVERIFY(std::filesystem::is_fifo(settings.toStdString()));
+#endif
 }
 
 QTEST_MAIN(HostileStartTest)
