@@ -6,6 +6,7 @@
 
 namespace vantorel {
 
+// Public, whatever the leading underscore suggests: these are the functions' established names.
 QString _bundle_root();      // the program folder (source tree root when run from a build tree)
 // $APPDATA/Vantorel, or Vantorel in the home folder when APPDATA is unset or empty: $HOME, or
 // the password database's entry when HOME is unset (cron, a service). Throws VantorelError when

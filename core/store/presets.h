@@ -82,6 +82,7 @@ private:
     QHash<QString, std::size_t> index_;   // key -> position in items_, so loading stays linear
 };
 
+// Public, whatever the leading underscore suggests: it is this function's established name.
 // Creates the user data folder and seeds presets.json from the template (or "{}"), under the
 // store's lock, so programs starting together for the first time seed it once between them.
 // Anything already at the name (a file, a link, even a broken one) is left for reading to judge.

@@ -8,6 +8,7 @@
 #include "core/image/jpeg_decode.h"
 #include "core/output/printing.h"
 #include "ui/shared/dialogs.h"
+#include "core/store/printer_settings.h"
 #include "core/reference/heat_press.h"
 #include "ui/main/split_zone_widget.h"
 #include "ui/shared/theme.h"
@@ -64,15 +65,13 @@ constexpr qint64 SLOW_DECODE_PIXELS = 12'000'000;
 constexpr qint64 SLOW_JPEG_DECODE_PIXELS = 40'000'000;
 
 // The operator's habits kept between runs, beside presets.json in the user data folder.
-QString settings_path() { return _user_data_dir() + "/settings.ini"; }
-
 // None when settings.ini is no file to read (a named pipe would hold the start for ever, a
 // device would be read without end): the window then runs without its habits and says so once.
 std::unique_ptr<QSettings> window_settings()
 {
-    if (!why_not_input_file(settings_path()).isEmpty())
+    if (!why_not_input_file(SETTINGS_PATH()).isEmpty())
         return nullptr;
-    return std::make_unique<QSettings>(settings_path(), QSettings::IniFormat);
+    return std::make_unique<QSettings>(SETTINGS_PATH(), QSettings::IniFormat);
 }
 
 // A stack whose size is its current page's: the two zone pickers need more height than the
@@ -653,11 +652,11 @@ std::optional<MainWindow::PageMaker> MainWindow::_page_maker() const
     if (!design)
         return std::nullopt;
     if (two_zone_checkbox->isChecked())
-        return [make = *design] { return print_page_png(make()); };
+        return [make = *design](const PngEncodeOptions& options) { return encode_rgb_png(make(), options); };
     // One design goes straight into its print file, compressed while its source is decoded.
     return [path = *current_image_path, w = double(*effective_width_cm),
-            h = double(*effective_height_cm), mirror = mirror_checkbox->isChecked()] {
-        return prepare_canvas_png(path, w, h, mirror, DPI, print_page_png_options());
+            h = double(*effective_height_cm), mirror = mirror_checkbox->isChecked()](const PngEncodeOptions& options) {
+        return prepare_canvas_png(path, w, h, mirror, DPI, options);
     };
 }
 
@@ -704,7 +703,7 @@ void MainWindow::on_print()
     _run_output_job("جاري معالجة الصورة وإرسالها للطابعة...", "تم الإرسال للطابعة",
                     QStringLiteral("خطأ في الطباعة: "),
                     [&, make = *maker, tool = sumatra_path] {
-                        print_png_page(make(), width_cm, height_cm, tool);
+                        print_png_page(make, width_cm, height_cm, tool);
                     });
 }
 
@@ -725,7 +724,7 @@ void MainWindow::on_save_pdf()
     if (path.isEmpty())
         return;
     _run_output_job("جاري معالجة وحفظ ملف PDF...", "تم الحفظ", QStringLiteral("خطأ أثناء حفظ ملف PDF: "),
-                    [&, make = *maker] { export_png_page_as_pdf(make(), width_cm, height_cm, path); });
+                    [&, make = *maker] { export_png_page_as_pdf(make, width_cm, height_cm, path); });
 }
 
 void MainWindow::update_buttons()
@@ -1181,8 +1180,8 @@ void MainWindow::_restore_settings()
         return settings ? settings->value(key, fallback) : fallback;
     };
     if (!settings && status_label->text().isEmpty())
-        _set_status(QString::fromUtf8("تعذّرت قراءة إعدادات النافذة، ولن تُحفظ: ") + settings_path(),
-                    settings_path() + ": " + why_not_input_file(settings_path()));
+        _set_status(QString::fromUtf8("تعذّرت قراءة إعدادات النافذة، ولن تُحفظ: ") + SETTINGS_PATH(),
+                    SETTINGS_PATH() + ": " + why_not_input_file(SETTINGS_PATH()));
     {
         const QSignalBlocker block_combo(preset_combo);
         const QSignalBlocker block_mirror(mirror_checkbox);
