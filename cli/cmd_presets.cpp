@@ -97,7 +97,8 @@ CliHelp presets_help()
         "add and remove change the list exactly as the program's product manager does, saved at "
         "once; every other record stays as it was. add prints the new key; a key already in use "
         "gets the next free _2, _3, ... suffix. A damaged list is an error naming the file and is "
-        "never rewritten.";
+        "never rewritten. Programs changing the list at once take turns (presets.json.lock beside "
+        "it); a change waits at most 10 s for the others.";
     help.options = {
         {"add NAME", "add a preset named NAME (not blank), appended at the end"},
         {"remove KEY", "delete the preset with this key; an unknown key is an error",
