@@ -140,10 +140,11 @@ void check_output_target(const QString& path, const QStringList& inputs)
         return;
     const QString why = why_not_replaceable(path);
     if (!why.isEmpty())
-        throw VantorelError(path + ": cannot write: " + why);
+        throw VantorelError(ErrorKind::OutputRefused, path, path + ": cannot write: " + why);
     for (const QString& input : inputs)
         if (same_file(path, input))
-            throw VantorelError(path + ": cannot write: is the same file as the input " + input);
+            throw VantorelError(ErrorKind::OutputRefused, path,
+                                path + ": cannot write: is the same file as the input " + input);
 }
 
 SizeArg parse_size(const QString& text, const QString& what)

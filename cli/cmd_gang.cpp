@@ -201,7 +201,8 @@ int run_gang(const QStringList& argv)
     for (std::size_t i = 0; i < job.designs.size(); ++i) {
         const Design& d = job.designs[i];
         if (d.copies > 0 && (cm_to_px(d.width_cm, dpi) <= 0 || cm_to_px(d.height_cm, dpi) <= 0))
-            throw VantorelError("design " + QString::number(i) + " (" + job.written_paths[i]
+            throw VantorelError(ErrorKind::SizeTooSmall, d.image_path,
+                                "design " + QString::number(i) + " (" + job.written_paths[i]
                                 + "): a canvas of " + QString::number(d.width_cm) + " x "
                                 + QString::number(d.height_cm) + " cm at " + QString::number(dpi)
                                 + " DPI has no pixels");

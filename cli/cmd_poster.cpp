@@ -69,7 +69,8 @@ int run_poster(const QStringList& argv)
                                               options);
         preview_file.emplace(*preview_path);
         if (!preview_file->open() || !preview_file->write(png.constData(), png.size()))
-            throw VantorelError(*preview_path + ": cannot write: " + preview_file->error());
+            throw VantorelError(write_failure_kind(preview_file->error()), *preview_path,
+                                *preview_path + ": cannot write: " + preview_file->error());
     }
     if (out.print || !out.out_path.isEmpty()) {
         auto progress = std::make_shared<PageProgress>(layout.tile_count(), out.progress);
@@ -103,7 +104,8 @@ int run_poster(const QStringList& argv)
         }
     }
     if (preview_file && !preview_file->commit())
-        throw VantorelError(*preview_path + ": cannot write: " + preview_file->error());
+        throw VantorelError(write_failure_kind(preview_file->error()), *preview_path,
+                            *preview_path + ": cannot write: " + preview_file->error());
     // The assembled size as the poster window shows it: seams counted once, one decimal.
     const double overlap_cm = overlap_mm > 0 ? overlap_mm / 10.0 : 0.0;
     const double total_w_cm = cols * sheet.width_cm - (cols - 1) * overlap_cm;

@@ -109,7 +109,8 @@ bool something_at(const QString& path)
     if (st.type() == std::filesystem::file_type::not_found)
         return false;
     if (ec)   // e.g. a folder on the way that may not be looked into
-        throw VantorelError(path + ": cannot be looked up: " + QString::fromStdString(ec.message()));
+        throw VantorelError(ErrorKind::Failed, path,
+                            path + ": cannot be looked up: " + QString::fromStdString(ec.message()));
     return true;
 }
 
@@ -121,8 +122,8 @@ void _init_user_data()
     std::error_code ec;
     std::filesystem::create_directories(fs_path(dir), ec);
     if (ec)
-        throw VantorelError(dir + ": cannot create the user data folder: "
-                            + QString::fromStdString(ec.message()));
+        throw VantorelError(ErrorKind::Failed, dir, dir + ": cannot create the user data folder: "
+                                                         + QString::fromStdString(ec.message()));
     const QString target = PRESETS_PATH();
     if (something_at(target))
         return;   // an existing store is never touched by seeding
@@ -134,7 +135,7 @@ void _init_user_data()
     const bool from_template = QFileInfo::exists(tmpl);
     if (from_template) {
         if (const QString why = read_input_file(tmpl, bytes); !why.isEmpty())
-            throw VantorelError(tmpl + ": cannot read the product list to copy: " + why);
+            throw VantorelError(ErrorKind::Failed, tmpl, tmpl + ": cannot read the product list to copy: " + why);
     }
     // A unique temporary name beside the store, renamed into place whole: a failed copy never
     // leaves a partial store, and the new file is the user's own, writable whatever the
@@ -157,11 +158,13 @@ PresetsLock::PresetsLock(const QString& presets_path)
         lock_ = std::make_unique<platform::FileLock>(QDir::toNativeSeparators(lock_path).toStdString(),
                                                      PRESETS_LOCK_WAIT_MS);
     } catch (const platform::LockTimeout&) {
-        throw VantorelError(presets_path + ": another program has kept the product list locked for "
+        throw VantorelError(ErrorKind::Failed, presets_path,
+                            presets_path + ": another program has kept the product list locked for "
                             + QString::number(PRESETS_LOCK_WAIT_MS / 1000) + " s (" + lock_path
                             + "); nothing was changed");
     } catch (const platform::PlatformError& e) {
-        throw VantorelError(presets_path + ": cannot lock the product list: " + QString::fromUtf8(e.what()));
+        throw VantorelError(ErrorKind::Failed, presets_path,
+                            presets_path + ": cannot lock the product list: " + QString::fromUtf8(e.what()));
     }
 }
 
@@ -350,7 +353,8 @@ QString set_aside_damaged_presets()
     if (something_at(path))
         std::filesystem::rename(fs_path(path), fs_path(aside), ec);
     if (ec)
-        throw VantorelError(path + ": cannot rename the damaged file: " + QString::fromStdString(ec.message()));
+        throw VantorelError(ErrorKind::Failed, path,
+                            path + ": cannot rename the damaged file: " + QString::fromStdString(ec.message()));
     _init_user_data();
     return aside;
 }

@@ -39,7 +39,8 @@ namespace {
 void check_settings_file()
 {
     if (const QString why = why_not_input_file(SETTINGS_PATH()); !why.isEmpty())
-        throw VantorelError(QDir::toNativeSeparators(SETTINGS_PATH()) + ": cannot read: " + why);
+        throw VantorelError(ErrorKind::Failed, SETTINGS_PATH(),
+                            QDir::toNativeSeparators(SETTINGS_PATH()) + ": cannot read: " + why);
 }
 
 }  // namespace
