@@ -182,8 +182,13 @@ std::string write_fully(int, const char*, std::size_t)
     return "not available on Windows";   // files there are written through Qt
 }
 
-std::string sync_to_disk(int)
+std::string sync_to_disk(int fd)
 {
+    const intptr_t handle = _get_osfhandle(fd);
+    if (handle == -1)
+        return "not an open file";
+    if (!FlushFileBuffers(reinterpret_cast<HANDLE>(handle)))
+        return last_error_text(GetLastError());
     return {};
 }
 
