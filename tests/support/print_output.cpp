@@ -29,11 +29,11 @@ QStringList pdfs_in(const QString& dir)
 }
 
 // cups-pdf names its files "...-job_N.pdf"; files without a number sort last, by name.
-long job_number(const QString& name)
+qint64 job_number(const QString& name)
 {
     static const QRegularExpression re(R"(job_(\d+)\.pdf$)");
     const auto m = re.match(name);
-    return m.hasMatch() ? m.captured(1).toLong() : 1L << 40;
+    return m.hasMatch() ? m.captured(1).toLongLong() : qint64(1) << 40;
 }
 
 // A finished PDF ends with %%EOF (cups-pdf writes the file in place while Ghostscript runs).
