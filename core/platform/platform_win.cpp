@@ -164,7 +164,7 @@ std::FILE* divert_stderr_to_null()
 {
     const int own = _dup(_fileno(stderr));
     const int null_fd = _open("NUL", _O_WRONLY);
-    std::FILE* stream = own >= 0 && null_fd >= 0 ? _fdopen(own, "w") : nullptr;
+    std::FILE* stream = own >= 0 && null_fd >= 0 ? _fdopen(own, "wb") : nullptr;   // "\n" as it is
     if (stream) {
         std::fflush(stderr);
         _dup2(null_fd, _fileno(stderr));
@@ -214,6 +214,12 @@ FileLock::FileLock(const std::string& path, int timeout_ms)
 FileLock::~FileLock()
 {
     CloseHandle(reinterpret_cast<HANDLE>(handle_));   // releases the lock
+}
+
+void write_standard_streams_as_bytes()
+{
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
 }
 
 bool stdout_is_open()
