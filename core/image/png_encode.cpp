@@ -3,6 +3,7 @@
 #include "core/base/cpu_features.h"
 #include "core/base/errors.h"
 #include "core/image/image_io.h"
+#include "core/image/colour.h"
 #include "core/base/worker_pool.h"
 
 #include <zlib.h>
@@ -11,6 +12,7 @@
 #endif
 
 #include <algorithm>
+#include <new>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -91,8 +93,18 @@ VANTOREL_AVX2_FUNCTION void rgb32_to_rgb_avx2(const u8* in, int w, u8* out)
 
 // One source row as packed R, G, B bytes. RGB32 and ARGB32 are read straight from the image (the
 // stored colour, alpha ignored, exactly what to_rgb888 gives); everything else was converted to
-// RGB888 before encoding started. `out` is a padded row buffer.
-void read_rgb_row(const QImage& image, int y, u8* out)
+// RGB888 before encoding started. `out` is a padded row buffer. With an output profile the row
+// is converted here, so the conversion runs in bands beside the compression.
+void read_plain_rgb_row(const QImage& image, int y, u8* out);
+
+void read_rgb_row(const QImage& image, int y, u8* out, const ColourTransform* colour)
+{
+    read_plain_rgb_row(image, y, out);
+    if (colour)
+        colour->apply(out, out, image.width());
+}
+
+void read_plain_rgb_row(const QImage& image, int y, u8* out)
 {
     const int w = image.width();
     if (image.format() == QImage::Format_RGB888) {
@@ -373,7 +385,7 @@ struct Band
     std::size_t raw_size = 0;
 };
 
-void compress_band_zlib(const QImage& image, Band& band, bool last, const PngEncodeOptions& options)
+void compress_band_zlib(const QImage& image, Band& band, bool last, const PngEncodeOptions& options, const ColourTransform* colour)
 {
     const std::size_t n = std::size_t(image.width()) * 3;
     const std::size_t line = n + 1;
@@ -381,7 +393,7 @@ void compress_band_zlib(const QImage& image, Band& band, bool last, const PngEnc
 
     z_stream zs{};
     if (deflateInit2(&zs, options.zlib_level, Z_DEFLATED, -15, 8, options.zlib_strategy) != Z_OK)
-        throw ImageError("PNG encoding: cannot start the compressor");
+        throw ImageError(ErrorKind::OutOfMemory, QString(), "PNG encoding: cannot start the compressor");
     std::unique_ptr<z_stream, void (*)(z_stream*)> guard(&zs, [](z_stream* s) { deflateEnd(s); });
 
     band.raw_size = line * std::size_t(band.y1 - band.y0);
@@ -397,7 +409,7 @@ void compress_band_zlib(const QImage& image, Band& band, bool last, const PngEnc
     u8* filtered = work.data();
     u8* scratch = filtered + line * ROWS_PER_STEP;
     if (band.y0 > 0)
-        read_rgb_row(image, band.y0 - 1, prev);
+        read_rgb_row(image, band.y0 - 1, prev, colour);
     else
         std::memset(prev, 0, n);
 
@@ -406,7 +418,7 @@ void compress_band_zlib(const QImage& image, Band& band, bool last, const PngEnc
         const int step_end = std::min(band.y1, y + ROWS_PER_STEP);
         u8* out = filtered;
         for (; y < step_end; ++y) {
-            read_rgb_row(image, y, cur);
+            read_rgb_row(image, y, cur, colour);
             filter_row(cur, prev, n, options.filter, out, scratch);
             std::swap(prev, cur);
             out += line;
@@ -733,7 +745,7 @@ private:
 // Filters rows [y0, y1) into one buffer and compresses it with libdeflate; a band that is not
 // the last is then made non-final and byte-aligned as described above. False when the stream
 // cannot be walked (never for libdeflate's own output), so that the caller falls back to zlib.
-bool compress_band_libdeflate(const QImage& image, Band& band, bool last, const PngEncodeOptions& options)
+bool compress_band_libdeflate(const QImage& image, Band& band, bool last, const PngEncodeOptions& options, const ColourTransform* colour)
 {
     const std::size_t n = std::size_t(image.width()) * 3;
     const std::size_t line = n + 1;
@@ -745,12 +757,12 @@ bool compress_band_libdeflate(const QImage& image, Band& band, bool last, const 
     u8* cur = cur_row.row();
     u8* scratch = scratch_bytes.data();
     if (band.y0 > 0)
-        read_rgb_row(image, band.y0 - 1, prev);
+        read_rgb_row(image, band.y0 - 1, prev, colour);
     else
         std::memset(prev, 0, n);
     u8* out = filtered.get();
     for (int y = band.y0; y < band.y1; ++y, out += line) {
-        read_rgb_row(image, y, cur);
+        read_rgb_row(image, y, cur, colour);
         filter_row(cur, prev, n, options.filter, out, scratch);
         std::swap(prev, cur);
     }
@@ -759,7 +771,7 @@ bool compress_band_libdeflate(const QImage& image, Band& band, bool last, const 
     std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor(
         libdeflate_alloc_compressor(std::clamp(options.zlib_level, 1, 12)), libdeflate_free_compressor);
     if (!compressor)
-        throw ImageError("PNG encoding: cannot start the compressor");
+        throw ImageError(ErrorKind::OutOfMemory, QString(), "PNG encoding: cannot start the compressor");
     const std::size_t bound = libdeflate_deflate_compress_bound(compressor.get(), band.raw_size) + 16;
     band.data.reset(new u8[bound]);
     band.size = libdeflate_deflate_compress(compressor.get(), filtered.get(), band.raw_size, band.data.get(), bound - 16);
@@ -788,15 +800,15 @@ bool compress_band_libdeflate(const QImage& image, Band& band, bool last, const 
 }
 #endif
 
-void compress_band(const QImage& image, Band& band, bool last, const PngEncodeOptions& options)
+void compress_band(const QImage& image, Band& band, bool last, const PngEncodeOptions& options, const ColourTransform* colour)
 {
 #ifdef VANTOREL_HAVE_LIBDEFLATE
-    if (options.compressor == PngCompressor::Libdeflate && compress_band_libdeflate(image, band, last, options))
+    if (options.compressor == PngCompressor::Libdeflate && compress_band_libdeflate(image, band, last, options, colour))
         return;
 #endif
     PngEncodeOptions zlib_options = options;
     zlib_options.zlib_level = std::clamp(options.zlib_level, 1, 9);
-    compress_band_zlib(image, band, last, zlib_options);
+    compress_band_zlib(image, band, last, zlib_options, colour);
 }
 
 void append_chunk_header(QByteArray& out, std::uint32_t length, const char* type)
@@ -829,6 +841,7 @@ struct PngBandEncoder::Plan
 {
     int w = 0, h = 0;
     PngEncodeOptions options;
+    std::shared_ptr<const ColourTransform> colour;   // none without an output profile
     std::vector<Band> bands;
 };
 
@@ -840,7 +853,15 @@ PngBandEncoder::PngBandEncoder(QSize size, const PngEncodeOptions& options) : pl
     p.options = options;
     if (p.w <= 0 || p.h <= 0) {
         delete plan_;
-        throw ImageError("PNG encoding: the image is empty");
+        throw ImageError(ErrorKind::Failed, QString(), "PNG encoding: the image is empty");
+    }
+    if (options.profile) {
+        try {
+            p.colour = options.profile->transform(options.source_icc);
+        } catch (...) {
+            delete plan_;
+            throw;
+        }
     }
     const std::size_t line = std::size_t(p.w) * 3 + 1;
     const int threads = options.threads > 0 ? options.threads : worker_count(p.h, 64);
@@ -875,7 +896,7 @@ int PngBandEncoder::rows_needed(int band) const
 void PngBandEncoder::compress(const QImage& image, int band)
 {
     Plan& p = *plan_;
-    compress_band(image, p.bands[std::size_t(band)], band == int(p.bands.size()) - 1, p.options);
+    compress_band(image, p.bands[std::size_t(band)], band == int(p.bands.size()) - 1, p.options, p.colour.get());
 }
 
 QByteArray PngBandEncoder::finish()
@@ -956,12 +977,15 @@ QByteArray PngBandEncoder::finish()
 
 QByteArray encode_rgb_png(const QImage& image, const PngEncodeOptions& options)
 {
+    // An empty page is the caller's fault, never a design file's.
     if (image.isNull())
-        throw ImageError("PNG encoding: the image is empty");
+        throw ImageError(ErrorKind::Failed, QString(), "PNG encoding: the image is empty");
     const QImage::Format f = image.format();
     const QImage source = (f == QImage::Format_RGB888 || f == QImage::Format_RGB32 || f == QImage::Format_ARGB32)
         ? image
         : to_rgb888(image);
+    if (source.isNull())   // the conversion's answer to a shortage of memory
+        throw std::bad_alloc();
     PngBandEncoder encoder(source.size(), options);
     const int threads = options.threads > 0 ? options.threads : worker_count(source.height(), 64);
     run_tasks(std::size_t(encoder.band_count()), [&](std::size_t i) { encoder.compress(source, int(i)); },

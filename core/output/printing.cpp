@@ -6,12 +6,14 @@
 #include "core/platform/platform.h"
 #include "core/image/png_encode.h"
 #include "core/store/paths.h"
+#include "core/store/printer_settings.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <cmath>
 #include <memory>
+#include <new>
 
 namespace vantorel {
 
@@ -25,8 +27,16 @@ namespace {
 void check_page_size(double width_cm, double height_cm)
 {
     if (!(width_cm > 0) || !(height_cm > 0) || !std::isfinite(width_cm) || !std::isfinite(height_cm))
-        throw VantorelError("The page size must be positive: " + QString::number(width_cm) + " x "
-                            + QString::number(height_cm) + " cm");
+        throw VantorelError(ErrorKind::SizeTooSmall, QString(),
+                            "The page size must be positive: " + QString::number(width_cm) + " x "
+                                + QString::number(height_cm) + " cm");
+}
+
+// The writer with the adjustment's size correction set.
+void apply_scale(PdfWriter& writer, const OutputAdjustment& adjustment)
+{
+    if (adjustment.scale_x != 1.0 || adjustment.scale_y != 1.0)
+        writer.set_content_scale(adjustment.scale_x, adjustment.scale_y);
 }
 
 QString resolve_printer(const std::optional<QString>& printer_name)
@@ -37,8 +47,10 @@ QString resolve_printer(const std::optional<QString>& printer_name)
     if (!name) {
         const std::string problem = platform::print_service_problem();
         if (!problem.empty())
-            throw PrintError("No print server is reachable: " + QString::fromStdString(problem));
-        throw PrintError("No default printer is set: choose one in the system's printer settings");
+            throw PrintError(ErrorKind::PrintServiceUnreachable, QString(),
+                             "No print server is reachable: " + QString::fromStdString(problem));
+        throw PrintError(ErrorKind::NoPrinter, QString(),
+                         "No default printer is set: choose one in the system's printer settings");
     }
     return QString::fromStdString(*name);
 }
@@ -53,22 +65,35 @@ QString last_line(const std::string& text)
     return {};
 }
 
+// The print tool gives its reason in words only: one that could not reach the print server (ours
+// says "the print server", CUPS' own messages "the scheduler") is told as such.
+ErrorKind tool_failure_kind(const QString& reason)
+{
+    return reason.contains(QLatin1String("print server"), Qt::CaseInsensitive)
+                   || reason.contains(QLatin1String("scheduler"), Qt::CaseInsensitive)
+               ? ErrorKind::PrintServiceUnreachable
+               : ErrorKind::PrintToolFailed;
+}
+
 void run_print_tool(const QString& sumatra_path, const QString& printer, const QString& pdf_path, int timeout_s)
 {
     const std::vector<std::string> argv = print_command(sumatra_path, printer, pdf_path);
     const platform::ProcessResult r = platform::run_process(argv, timeout_s * 1000);
     switch (r.outcome) {
     case platform::ProcessResult::Outcome::FailedToStart:
-        throw PrintError("Print failed: cannot run the print tool " + QDir::toNativeSeparators(sumatra_path) + ": "
-                         + QString::fromStdString(r.error));
+        throw PrintError(ErrorKind::PrintToolFailed, sumatra_path,
+                         "Print failed: cannot run the print tool " + QDir::toNativeSeparators(sumatra_path) + ": "
+                             + QString::fromStdString(r.error));
     case platform::ProcessResult::Outcome::TimedOut:
-        throw PrintError("Print failed: the print tool did not finish within " + QString::number(timeout_s)
-                         + " seconds and was stopped");
+        throw PrintError(ErrorKind::TimedOut, QString(),
+                         "Print failed: the print tool did not finish within " + QString::number(timeout_s)
+                             + " seconds and was stopped");
     case platform::ProcessResult::Outcome::Exited:
         if (r.exit_code != 0) {
             const QString reason = last_line(r.stderr_text);
-            throw PrintError("Print failed: the print tool ended with exit code " + QString::number(r.exit_code)
-                             + (reason.isEmpty() ? QString() : ": " + reason));
+            throw PrintError(tool_failure_kind(reason), QString(),
+                             "Print failed: the print tool ended with exit code " + QString::number(r.exit_code)
+                                 + (reason.isEmpty() ? QString() : ": " + reason));
         }
         return;
     }
@@ -76,16 +101,42 @@ void run_print_tool(const QString& sumatra_path, const QString& printer, const Q
 
 }  // namespace
 
-PngEncodeOptions print_page_png_options()
+PngEncodeOptions print_page_png_options(const OutputAdjustment& adjustment)
 {
     PngEncodeOptions options;
     options.dpi = 300;
+    options.profile = adjustment.profile;
+    options.source_icc = adjustment.source_icc;
     return options;
 }
 
-QByteArray print_page_png(const QImage& image)
+QByteArray print_page_png(const QImage& image, const OutputAdjustment& adjustment)
 {
-    return encode_rgb_png(image, print_page_png_options());
+    // The page comes composed, from whatever files: the page's size is what can be named here.
+    try {
+        return encode_rgb_png(image, print_page_png_options(adjustment));
+    } catch (const std::bad_alloc&) {
+        throw out_of_memory_error(QString("compressing a page of %1 x %2 px").arg(image.width()).arg(image.height()),
+                                  QString());
+    }
+}
+
+QString resolve_printer_name(const std::optional<QString>& printer_name)
+{
+    return resolve_printer(printer_name);
+}
+
+OutputAdjustment printer_adjustment(const QString& printer, const OutputAdjustment& chosen)
+{
+    if (chosen.bypass_printer_settings)
+        return chosen;
+    const PrinterSettings settings = load_printer_settings(printer);
+    OutputAdjustment a = chosen;
+    if (!a.profile && !settings.profile_path.isEmpty())
+        a.profile = OutputProfile::open(settings.profile_path, settings.intent);
+    a.scale_x = settings.content_scale_x();
+    a.scale_y = settings.content_scale_y();
+    return a;
 }
 
 ImageProducer images_of(std::vector<QImage> images)
@@ -112,39 +163,37 @@ std::vector<std::string> print_command(const QString& sumatra_path, const QStrin
             QDir::toNativeSeparators(pdf_path).toStdString()};
 }
 
-QString _export_temp_pdf(const QImage& image, double width_cm, double height_cm)
+void export_as_pdf(const QImage& image, double width_cm, double height_cm, const QString& output_path,
+                   const OutputAdjustment& adjustment)
 {
     check_page_size(width_cm, height_cm);
-    TemporaryFile pdf(".pdf");   // removed again should the export fail
-    export_as_pdf(image, width_cm, height_cm, pdf.path());
-    return pdf.release();
+    export_png_page_as_pdf([&](const PngEncodeOptions& options) { return encode_rgb_png(image, options); },
+                           width_cm, height_cm, output_path, adjustment);
 }
 
-void export_as_pdf(const QImage& image, double width_cm, double height_cm, const QString& output_path)
+void export_png_page_as_pdf(const PagePngMaker& make_page_png, double width_cm, double height_cm,
+                            const QString& output_path, const OutputAdjustment& adjustment)
 {
     check_page_size(width_cm, height_cm);
-    export_png_page_as_pdf(print_page_png(image), width_cm, height_cm, output_path);
-}
-
-void export_png_page_as_pdf(const QByteArray& page_png, double width_cm, double height_cm,
-                            const QString& output_path)
-{
-    check_page_size(width_cm, height_cm);
+    const QByteArray page_png = make_page_png(print_page_png_options(adjustment));
     PdfWriter writer(output_path, cm_to_pt(width_cm), cm_to_pt(height_cm));
+    apply_scale(writer, adjustment);
     writer.add_png_page(page_png);
     writer.finish();
 }
 
 void export_multi_page_pdf(const ImageProducer& sheet_images, double width_cm, double height_cm,
-                           const QString& output_path, const ProgressCallback& progress_callback)
+                           const QString& output_path, const ProgressCallback& progress_callback,
+                           const OutputAdjustment& adjustment)
 {
     check_page_size(width_cm, height_cm);
     PdfWriter writer(output_path, cm_to_pt(width_cm), cm_to_pt(height_cm));
+    apply_scale(writer, adjustment);
     int pages = 0;
     // The next sheet is composed while this one is encoded and written; each is released as soon
     // as its PNG is made, so memory holds this sheet's PNG and at most two sheets.
     run_one_ahead<QImage>(sheet_images, [&](QImage& image) {
-        const QByteArray png = print_page_png(image);
+        const QByteArray png = print_page_png(image, adjustment);
         image = QImage();
         writer.add_png_page(png);
         ++pages;
@@ -157,7 +206,7 @@ void export_multi_page_pdf(const ImageProducer& sheet_images, double width_cm, d
 }
 
 void export_sized_pages_pdf(const SizedPageProducer& pages, const QString& output_path,
-                            const ProgressCallback& progress_callback)
+                            const ProgressCallback& progress_callback, const OutputAdjustment& adjustment)
 {
     // The writer opens its temporary file with the first page's size; each page then carries
     // its own box.
@@ -167,9 +216,11 @@ void export_sized_pages_pdf(const SizedPageProducer& pages, const QString& outpu
     run_one_ahead<SizedPage>(pages, [&](SizedPage& page) {
         check_page_size(page.width_cm, page.height_cm);
         const double w_pt = cm_to_pt(page.width_cm), h_pt = cm_to_pt(page.height_cm);
-        if (!writer)
+        if (!writer) {
             writer = std::make_unique<PdfWriter>(output_path, w_pt, h_pt);
-        const QByteArray png = print_page_png(page.image);
+            apply_scale(*writer, adjustment);
+        }
+        const QByteArray png = print_page_png(page.image, adjustment);
         page.image = QImage();
         writer->add_png_page(png, w_pt, h_pt);
         ++written;
@@ -182,23 +233,21 @@ void export_sized_pages_pdf(const SizedPageProducer& pages, const QString& outpu
 }
 
 void print_image(const QImage& image, double width_cm, double height_cm, const QString& sumatra_path,
-                 const std::optional<QString>& printer_name, int timeout_s)
+                 const std::optional<QString>& printer_name, int timeout_s, const OutputAdjustment& chosen)
 {
-    const QString printer = resolve_printer(printer_name);
-    check_page_size(width_cm, height_cm);
-    const TemporaryFile pdf(".pdf");
-    export_as_pdf(image, width_cm, height_cm, pdf.path());
-    run_print_tool(sumatra_path, printer, pdf.path(), timeout_s);
+    print_png_page([&](const PngEncodeOptions& options) { return encode_rgb_png(image, options); },
+                   width_cm, height_cm, sumatra_path, printer_name, timeout_s, chosen);
 }
 
-void print_png_page(const QByteArray& page_png, double width_cm, double height_cm,
+void print_png_page(const PagePngMaker& make_page_png, double width_cm, double height_cm,
                     const QString& sumatra_path, const std::optional<QString>& printer_name,
-                    int timeout_s)
+                    int timeout_s, const OutputAdjustment& chosen)
 {
     const QString printer = resolve_printer(printer_name);
     check_page_size(width_cm, height_cm);
+    const OutputAdjustment adjustment = printer_adjustment(printer, chosen);
     const TemporaryFile pdf(".pdf");
-    export_png_page_as_pdf(page_png, width_cm, height_cm, pdf.path());
+    export_png_page_as_pdf(make_page_png, width_cm, height_cm, pdf.path(), adjustment);
     run_print_tool(sumatra_path, printer, pdf.path(), timeout_s);
 }
 
@@ -209,21 +258,24 @@ void print_pdf(const QString& pdf_path, const QString& sumatra_path, const std::
 }
 
 void print_pages(const ImageProducer& sheet_images, double width_cm, double height_cm,
-                 const QString& sumatra_path, const std::optional<QString>& printer_name, int timeout_s)
+                 const QString& sumatra_path, const std::optional<QString>& printer_name, int timeout_s,
+                 const OutputAdjustment& chosen)
 {
     const QString printer = resolve_printer(printer_name);
     check_page_size(width_cm, height_cm);
+    const OutputAdjustment adjustment = printer_adjustment(printer, chosen);
     const TemporaryFile pdf(".pdf");
-    export_multi_page_pdf(sheet_images, width_cm, height_cm, pdf.path());
+    export_multi_page_pdf(sheet_images, width_cm, height_cm, pdf.path(), {}, adjustment);
     run_print_tool(sumatra_path, printer, pdf.path(), timeout_s);
 }
 
 void print_sized_pages(const SizedPageProducer& pages, const QString& sumatra_path,
-                       const std::optional<QString>& printer_name, int timeout_s)
+                       const std::optional<QString>& printer_name, int timeout_s, const OutputAdjustment& chosen)
 {
     const QString printer = resolve_printer(printer_name);
+    const OutputAdjustment adjustment = printer_adjustment(printer, chosen);
     const TemporaryFile pdf(".pdf");
-    export_sized_pages_pdf(pages, pdf.path());
+    export_sized_pages_pdf(pages, pdf.path(), {}, adjustment);
     run_print_tool(sumatra_path, printer, pdf.path(), timeout_s);
 }
 

@@ -51,7 +51,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The shared libraries the binaries link (Qt, CUPS, libjpeg, libspng, ...) come from
+# The shared libraries the binaries link (Qt, CUPS, libjpeg, libdeflate, ...) come from
 # dpkg-shlibdeps; what is loaded at run time and so invisible to it is named here: the TIFF
 # image plugin and Qt's own Arabic texts (dialog buttons). A local print spooler and Wayland
 # support are what a shop machine usually wants.
@@ -68,7 +68,7 @@ endif()
 # Built from this very tree, installed into a temporary root, started, checked with lintian.
 # Not from a sanitizer build: its binaries carry sanitizer runtimes and source paths by design.
 find_program(DPKG_DEB dpkg-deb)
-if(DPKG_DEB AND NOT VANTOREL_SANITIZE AND NOT VANTOREL_FUZZ)
+if(DPKG_DEB AND NOT VANTOREL_SANITIZE AND NOT VANTOREL_FUZZ AND NOT VANTOREL_TSAN)
   add_test(NAME package.deb COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/check-package ${CMAKE_BINARY_DIR})
   # The longest test (CPack and lintian, about 30 s): started first, it runs beside all others.
   set_tests_properties(package.deb PROPERTIES COST 10000)

@@ -525,7 +525,13 @@ void MainWindow::_regenerate_single_preview()
     try {
         _show_single_preview(*current_image_path);
     } catch (const std::exception& e) {
-        _forget_unreadable_image(e);
+        if (error_kind(e) == ErrorKind::UnreadableImage) {
+            _forget_unreadable_image(e);
+            return;
+        }
+        // Memory or the size, not the file: the design stays chosen for another size or a retry.
+        preview_view->clear_image(PREVIEW_PLACEHOLDER);
+        _report_refused_image(e);
     }
 }
 
@@ -644,11 +650,11 @@ std::optional<MainWindow::PageMaker> MainWindow::_page_maker() const
     if (!design)
         return std::nullopt;
     if (two_zone_checkbox->isChecked())
-        return [make = *design] { return print_page_png(make()); };
+        return [make = *design](const PngEncodeOptions& options) { return encode_rgb_png(make(), options); };
     // One design goes straight into its print file, compressed while its source is decoded.
     return [path = *current_image_path, w = double(*effective_width_cm),
-            h = double(*effective_height_cm), mirror = mirror_checkbox->isChecked()] {
-        return prepare_canvas_png(path, w, h, mirror, DPI, print_page_png_options());
+            h = double(*effective_height_cm), mirror = mirror_checkbox->isChecked()](const PngEncodeOptions& options) {
+        return prepare_canvas_png(path, w, h, mirror, DPI, options);
     };
 }
 
@@ -670,13 +676,15 @@ void MainWindow::_run_output_job(const QString& progress_text, const QString& do
             return true;
         });
         _set_status(done_text);
-    } catch (const ImageError& e) {
-        if (two_zone_checkbox->isChecked())
+    } catch (const std::exception& e) {
+        // Only a file that can no longer be read is forgotten; memory, the printer or the disk
+        // leave the design as it is, to try again.
+        if (error_kind(e) != ErrorKind::UnreadableImage)
+            _set_status(failure_text(error_prefix, e), error_text(e));
+        else if (two_zone_checkbox->isChecked())
             _report_unreadable_zone_image(e);
         else
             _forget_unreadable_image(e);   // the design's file went bad since it was chosen
-    } catch (const std::exception& e) {
-        _set_status(failure_text(error_prefix, e), error_text(e));
     }
 }
 
@@ -695,7 +703,7 @@ void MainWindow::on_print()
     _run_output_job("جاري معالجة الصورة وإرسالها للطابعة...", "تم الإرسال للطابعة",
                     QStringLiteral("خطأ في الطباعة: "),
                     [&, make = *maker, tool = sumatra_path] {
-                        print_png_page(make(), width_cm, height_cm, tool);
+                        print_png_page(make, width_cm, height_cm, tool);
                     });
 }
 
@@ -716,7 +724,7 @@ void MainWindow::on_save_pdf()
     if (path.isEmpty())
         return;
     _run_output_job("جاري معالجة وحفظ ملف PDF...", "تم الحفظ", QStringLiteral("خطأ أثناء حفظ ملف PDF: "),
-                    [&, make = *maker] { export_png_page_as_pdf(make(), width_cm, height_cm, path); });
+                    [&, make = *maker] { export_png_page_as_pdf(make, width_cm, height_cm, path); });
 }
 
 void MainWindow::update_buttons()
