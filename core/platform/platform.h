@@ -52,9 +52,14 @@ std::FILE* divert_stderr_to_null();
 // reason ("No space left on device"), which a buffered writer may lose. POSIX only.
 std::string write_fully(int fd, const char* data, std::size_t size);
 
-// Flushes the open file's data to the disk: empty on success, else the system's reason. POSIX
-// only.
+// Flushes the open file's data to the disk: empty on success, else the system's reason. `fd` is
+// a C runtime descriptor on Windows too (QFileDevice::handle()).
 std::string sync_to_disk(int fd);
+
+// Standard output and error pass bytes unchanged: on Windows the C runtime would otherwise turn
+// every "\n" into "\r\n", and the command line's output would differ from one system to the
+// other for the scripts that read it. Nothing to do on POSIX.
+void write_standard_streams_as_bytes();
 
 // Whether the standard output stream leads anywhere: a windowed program on Windows may have
 // none, and then its lines are better dropped.

@@ -294,6 +294,8 @@ FileLock::~FileLock()
     ::close(int(handle_));   // releases the lock
 }
 
+void write_standard_streams_as_bytes() {}
+
 bool stdout_is_open()
 {
     return true;   // a closed output only fails the writes, which are not checked

@@ -166,7 +166,7 @@ std::FILE* divert_stderr_to_null()
 {
     const int own = _dup(_fileno(stderr));
     const int null_fd = _open("NUL", _O_WRONLY);
-    std::FILE* stream = own >= 0 && null_fd >= 0 ? _fdopen(own, "w") : nullptr;
+    std::FILE* stream = own >= 0 && null_fd >= 0 ? _fdopen(own, "wb") : nullptr;   // "\n" as it is
     if (stream) {
         std::fflush(stderr);
         _dup2(null_fd, _fileno(stderr));
@@ -184,8 +184,13 @@ std::string write_fully(int, const char*, std::size_t)
     return "not available on Windows";   // files there are written through Qt
 }
 
-std::string sync_to_disk(int)
+std::string sync_to_disk(int fd)
 {
+    const intptr_t handle = _get_osfhandle(fd);
+    if (handle == -1)
+        return "not an open file";
+    if (!FlushFileBuffers(reinterpret_cast<HANDLE>(handle)))
+        return last_error_text(GetLastError());
     return {};
 }
 
@@ -273,6 +278,12 @@ FileLock::FileLock(const std::string& path, int timeout_ms)
 FileLock::~FileLock()
 {
     CloseHandle(reinterpret_cast<HANDLE>(handle_));   // releases the lock
+}
+
+void write_standard_streams_as_bytes()
+{
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
 }
 
 bool stdout_is_open()
