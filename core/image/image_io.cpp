@@ -3,6 +3,7 @@
 #include "core/base/errors.h"
 #include "core/image/jpeg_decode.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -22,24 +23,8 @@ void prepare_reader(QImageReader& reader)
     throw_unreadable_image(path, why);
 }
 
-bool jpeg_is_complete(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const qint64 size = file.size();
-    const uchar* data = file.map(0, size);
-    if (!data)
-        return true;   // cannot tell; let the decoder decide
-    const bool complete = jpeg_bytes_complete(data, size);
-    file.unmap(const_cast<uchar*>(data));
-    return complete;
-}
-
 QImage read_checked(QImageReader& reader, const QString& path)
 {
-    if (reader.format() == "jpeg" && !jpeg_is_complete(path))
-        fail(path, "the JPEG file is truncated");
     const QSize size = reader.size();
     if (size.isValid())
         check_claimed_size(path, size.width(), size.height());
@@ -47,6 +32,22 @@ QImage read_checked(QImageReader& reader, const QString& path)
     if (!reader.read(&image) || image.isNull())
         fail(path, reader.errorString());
     return normalize_format(image);
+}
+
+// A JPEG the direct decoder leaves to the general one (CMYK, YCCK), decoded from the bytes that
+// were read and checked, at 1/scale_denom of its size.
+QImage read_jpeg_bytes(const JpegSource& jpeg, const QString& path, int scale_denom)
+{
+    QBuffer buffer;
+    buffer.setData(jpeg.bytes());
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "jpeg");
+    prepare_reader(reader);
+    const QSize full = jpeg.size();
+    if (scale_denom > 1)
+        reader.setScaledSize(QSize((full.width() + scale_denom - 1) / scale_denom,
+                                   (full.height() + scale_denom - 1) / scale_denom));
+    return read_checked(reader, path);
 }
 
 }  // namespace
@@ -65,6 +66,21 @@ void check_readable_file(const QString& path)
         fail(path, "not a file");
     if (info.size() == 0)
         fail(path, "the file is empty");
+}
+
+QByteArray read_image_file(const QString& path)
+{
+    check_readable_file(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(path, file.errorString());
+    const qint64 size = file.size();
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        fail(path, file.errorString());
+    if (bytes.size() != size || bytes.isEmpty())
+        fail(path, "the file changed while it was read");
+    return bytes;
 }
 
 void check_claimed_size(const QString& path, qint64 width_px, qint64 height_px)
@@ -106,6 +122,7 @@ QImage load_image(const QString& path)
         const JpegSource jpeg(path);
         if (jpeg.supported())
             return jpeg.decode(CropBox{}, 0.0, 1).image;
+        return read_jpeg_bytes(jpeg, path, 1);
     }
     QImageReader reader(path);
     prepare_reader(reader);
@@ -131,19 +148,13 @@ QImage load_image_for_preview(const QString& path, int min_w, int min_h)
     const auto scale_denom = [&](QSize full) { return preview_scale_denominator(full, min_w, min_h); };
     if (is_jpeg_file(path)) {
         const JpegSource jpeg(path);
+        const int denom = scale_denom(jpeg.size());
         if (jpeg.supported())
-            return jpeg.decode(CropBox{}, 0.0, scale_denom(jpeg.size())).image;
+            return jpeg.decode(CropBox{}, 0.0, denom).image;
+        return read_jpeg_bytes(jpeg, path, denom);
     }
     QImageReader reader(path);
     prepare_reader(reader);
-    const QByteArray format = reader.format();
-    const QSize full = reader.size();
-    if ((format == "jpeg" || format == "jpg") && full.isValid()) {
-        const int denom = scale_denom(full);
-        if (denom > 1)
-            reader.setScaledSize(QSize((full.width() + denom - 1) / denom,
-                                       (full.height() + denom - 1) / denom));
-    }
     return read_checked(reader, path);
 }
 

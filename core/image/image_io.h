@@ -23,6 +23,11 @@ void check_readable_file(const QString& path);
 // bytes each), before anything is allocated.
 void check_claimed_size(const QString& path, qint64 width_px, qint64 height_px);
 
+// The file's bytes, through ordinary reads (a mapped file that shrinks under the reader ends the
+// process). Throws ImageError as check_readable_file, and "the file changed while it was read"
+// when the bytes that came are not the size the open file had.
+QByteArray read_image_file(const QString& path);
+
 // Decodes the whole file. Throws ImageError for a missing, unreadable, truncated, zero-byte or
 // non-image file, or one whose header claims an absurd size.
 QImage load_image(const QString& path);
