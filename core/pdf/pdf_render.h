@@ -40,11 +40,12 @@ void render_pages_each(const QString& pdf_path, const std::vector<int>& page_ind
                        const std::function<void(std::size_t, QImage)>& use, int max_workers = 8,
                        QSize fit_px = QSize());
 
-// One document opened for several renders (the pages of one sheet): opened and checked once,
-// then rendered by up to as many threads at once as a call asks for, each with its own document
-// handle and MuPDF context (whose store of decoded images and fonts is bounded), made when first
-// needed and kept for the next pages. The handles stay open until the renderer goes. Throws
-// PdfError as above. One call at a time.
+// One document opened for several renders (the pages of a job): the file is opened and checked
+// once, then rendered by up to as many threads at once as a call asks for, each with its own
+// document handle and MuPDF context (whose store of decoded images and fonts is bounded), made
+// when first needed and kept for the next pages. Every handle reads the one file opened, so a
+// file replaced at its path during the job does not reach later pages. The file and the handles
+// stay open until the renderer goes. Throws PdfError as above. One call at a time.
 class PdfRenderer
 {
 public:
@@ -57,6 +58,11 @@ public:
     void render_pages_each(const std::vector<int>& page_indices, int dpi,
                            const std::function<void(std::size_t, QImage)>& use, int max_workers = 8,
                            QSize fit_px = QSize());
+
+    // Throws PdfError "the file changed while it was read" when the file at the path is no
+    // longer the one opened (its size or modification time differ): one rewritten in place
+    // would reach the handles' later reads.
+    void check_unchanged() const;
 
     struct Impl;
 
