@@ -285,14 +285,22 @@ OpenPdf open_pdf(const QString& pdf_path, bool count_pages = false,
 // resolution whatever their cell; ordinary documents keep exactly their pixels.
 constexpr double LARGE_PAGE_AREA_PT2 = 50.0 * 50.0 * (72 / 2.54) * (72 / 2.54);
 
+// And no page's raster holds more pixels than such a page has at 300 DPI (35 megapixels,
+// 105 MB) unless its cell needs them: a 49 x 49 cm page at 1200 DPI would be 1.6 GB, four times
+// over while four pages render at once. At 300 DPI this changes nothing the area rule keeps.
+constexpr double LARGE_PAGE_RASTER_PX = LARGE_PAGE_AREA_PT2 * (300 / 72.0) * (300 / 72.0);
+
 // The zoom to render a page at when it is to be fitted into fit_px: the asked one, unless the
-// page is larger than LARGE_PAGE_AREA_PT2 and its raster would hold more than twice the pixels
-// the fitted page has in each direction; then just twice, so a 200 x 200 inch page costs what
-// its cell needs, not gigabytes.
+// page is larger than LARGE_PAGE_AREA_PT2 or its raster larger than LARGE_PAGE_RASTER_PX, and
+// the raster would hold more than twice the pixels the fitted page has in each direction; then
+// just twice, so a page costs what its cell needs, not gigabytes.
 float zoom_for_cell(const fz_rect& bounds, float zoom, QSize fit_px)
 {
     const double w_pt = bounds.x1 - bounds.x0, h_pt = bounds.y1 - bounds.y0;
-    if (fit_px.isEmpty() || !(w_pt > 0 && h_pt > 0) || w_pt * h_pt <= LARGE_PAGE_AREA_PT2)
+    if (fit_px.isEmpty() || !(w_pt > 0 && h_pt > 0))
+        return zoom;
+    const double raster_px = w_pt * zoom * h_pt * zoom;
+    if (w_pt * h_pt <= LARGE_PAGE_AREA_PT2 && raster_px <= LARGE_PAGE_RASTER_PX)
         return zoom;
     const double fit_zoom = std::min(fit_px.width() / w_pt, fit_px.height() / h_pt);
     return 2 * fit_zoom < zoom ? float(2 * fit_zoom) : zoom;

@@ -34,8 +34,9 @@ std::vector<QImage> _render_pages_by_indices(const QString& pdf_path,
 // position in the list, as soon as it is made, so a worker holds one full-resolution page at a
 // time. `use` runs on the workers, concurrently: it must only touch what its position owns.
 // With fit_px, the box each page will be fitted into, a page far larger than ordinary ones (over
-// 50 x 50 cm) is rendered at a lower resolution that still leaves twice the fitted pixels in each
-// direction, so memory follows the box, not the page.
+// 50 x 50 cm), or whose raster would hold more pixels than such a page at 300 DPI, is rendered
+// at a lower resolution that still leaves twice the fitted pixels in each direction, so memory
+// follows the box, not the page.
 void render_pages_each(const QString& pdf_path, const std::vector<int>& page_indices, int dpi,
                        const std::function<void(std::size_t, QImage)>& use, int max_workers = 8,
                        QSize fit_px = QSize());
