@@ -1,6 +1,7 @@
 #include "core/image/image_io.h"
 
 #include "core/base/errors.h"
+#include "core/base/memory_budget.h"
 #include "core/image/jpeg_decode.h"
 
 #include <QBuffer>
@@ -23,11 +24,28 @@ void prepare_reader(QImageReader& reader)
     throw_unreadable_image(path, why);
 }
 
+// The general reader's peak for an image of `size` that its header says decodes to `format`:
+// the decoded pixels and, unless they are in a kept colour mode already, normalize_format's
+// copy (RGB32 or ARGB32 at most). An unknown format counts as four bytes a pixel, twice.
+std::int64_t general_decode_bytes(QSize size, QImage::Format format)
+{
+    const std::int64_t pixels = std::int64_t(size.width()) * size.height();
+    if (format == QImage::Format_Invalid)
+        return pixels * 8;
+    const std::int64_t decoded = (pixels * QImage::toPixelFormat(format).bitsPerPixel() + 7) / 8;
+    if (format == QImage::Format_Grayscale8 || format == QImage::Format_RGB32
+        || format == QImage::Format_ARGB32)
+        return decoded;
+    return decoded + pixels * (format == QImage::Format_Grayscale16 ? 1 : 4);
+}
+
 QImage read_checked(QImageReader& reader, const QString& path)
 {
     const QSize size = reader.size();
-    if (size.isValid())
+    if (size.isValid()) {
         check_claimed_size(path, size.width(), size.height());
+        check_decode_bytes(path, size, general_decode_bytes(size, reader.imageFormat()));
+    }
     QImage image;
     if (!reader.read(&image) || image.isNull())
         fail(path, reader.errorString());
@@ -88,6 +106,34 @@ void check_claimed_size(const QString& path, qint64 width_px, qint64 height_px)
     if (width_px * height_px * 4 > qint64(IMAGE_ALLOCATION_LIMIT_MB) << 20)
         fail(path, QString("the image claims %1 x %2 pixels, more than can be handled")
                        .arg(width_px).arg(height_px));
+}
+
+void check_decode_bytes(const QString& path, QSize size, std::int64_t bytes)
+{
+    if (bytes > DECODE_BUDGET_BYTES)
+        fail(path, QString("the image is %1 x %2 pixels, which needs %3 MB to decode, more than "
+                           "the %4 MB a design image may take")
+                       .arg(size.width()).arg(size.height()).arg((bytes + (1 << 20) - 1) >> 20)
+                       .arg(DECODE_BUDGET_BYTES >> 20));
+}
+
+std::int64_t decode_bytes(const QString& path, QSize min_size)
+{
+    const JpegHeader jpeg = jpeg_header(path);
+    if (jpeg.size.isValid()) {
+        const int d = min_size.isValid()
+                          ? preview_scale_denominator(jpeg.size, min_size.width(), min_size.height())
+                          : 1;
+        const std::int64_t pixels = std::int64_t((jpeg.size.width() + d - 1) / d)
+                                    * ((jpeg.size.height() + d - 1) / d);
+        return pixels * (jpeg.grey ? 1 : 4) + jpeg.coefficient_bytes;
+    }
+    QImageReader reader(path);
+    prepare_reader(reader);
+    const QSize size = reader.size();
+    if (!size.isValid())
+        return 0;
+    return general_decode_bytes(size, reader.imageFormat());
 }
 
 QImage normalize_format(const QImage& image)

@@ -169,6 +169,7 @@ struct HeaderInfo
     unsigned height = 0;
     J_COLOR_SPACE space = JCS_UNKNOWN;
     int components = 0;
+    std::int64_t coefficient_bytes = 0;
 };
 
 bool read_header(const uchar* data, unsigned long size, HeaderInfo& info, char* message)
@@ -191,6 +192,14 @@ bool read_header(const uchar* data, unsigned long size, HeaderInfo& info, char* 
     info.height = cinfo.image_height;
     info.space = cinfo.jpeg_color_space;
     info.components = cinfo.num_components;
+    // A progressive file is decoded into a buffer of every block's 64 coefficients (two bytes
+    // each) before the first row comes out; a baseline one streams.
+    info.coefficient_bytes = 0;
+    if (cinfo.progressive_mode) {
+        for (int c = 0; c < cinfo.num_components; ++c)
+            info.coefficient_bytes += std::int64_t(cinfo.comp_info[c].width_in_blocks)
+                                      * cinfo.comp_info[c].height_in_blocks * 64 * 2;
+    }
     jpeg_destroy_decompress(&cinfo);
     return true;
 }
@@ -284,6 +293,8 @@ JpegSource::JpegSource(const QString& path) : path_(path)
         fail(path, "the image size cannot be read");
     check_claimed_size(path, header.width, header.height);
     size_ = QSize(int(header.width), int(header.height));
+    coefficient_bytes_ = header.coefficient_bytes;
+    check_decode_bytes(path, size_, coefficient_bytes_);
     grey_ = header.space == JCS_GRAYSCALE && header.components == 1;
     supported_ = grey_ || ((header.space == JCS_YCbCr || header.space == JCS_RGB)
                            && header.components == 3);
@@ -299,6 +310,7 @@ struct RegionPlan
 {
     const QString* path;
     int grid_w, grid_h, y0, y1;
+    std::int64_t coefficient_bytes;
     JpegRegion* region;
     JpegDecodeListener* listener;
     std::exception_ptr error;
@@ -320,6 +332,10 @@ bool prepare_region(BandJob& job, void* context)
                                ? std::min(plan.listener->rows_to_keep(region), plan.y1 - plan.y0)
                                : 0;
         const int held_rows = region.ring_rows > 0 ? region.ring_rows : plan.y1 - plan.y0;
+        const int bytes_per_pixel = region.format == QImage::Format_Grayscale8 ? 1 : 4;
+        check_decode_bytes(*plan.path, QSize(int(job.out_w), held_rows),
+                           std::int64_t(job.out_w) * held_rows * bytes_per_pixel
+                               + plan.coefficient_bytes);
         region.image = new_big_image(int(job.out_w), held_rows, region.format);
         if (region.image.isNull())
             fail(*plan.path, QString("not enough memory for %1 x %2 pixels").arg(job.out_w).arg(held_rows));
@@ -374,7 +390,7 @@ JpegRegion JpegSource::decode(const CropBox& box, double margin_px, int scale_de
     region.scale_denom = scale_denom;
     region.full_size = size_;
     region.format = grey_ ? QImage::Format_Grayscale8 : QImage::Format_RGB32;
-    RegionPlan plan{&path_, grid_w, grid_h, y0, y1, &region, listener, nullptr};
+    RegionPlan plan{&path_, grid_w, grid_h, y0, y1, coefficient_bytes_, &region, listener, nullptr};
     job.prepare = prepare_region;
     job.prepare_context = &plan;
 
@@ -393,6 +409,11 @@ JpegRegion JpegSource::decode(const CropBox& box, double margin_px, int scale_de
 }
 
 QSize jpeg_header_size(const QString& path)
+{
+    return jpeg_header(path).size;
+}
+
+JpegHeader jpeg_header(const QString& path)
 {
     if (!is_jpeg_file(path))
         return {};
@@ -413,7 +434,8 @@ QSize jpeg_header_size(const QString& path)
     }
     if (!ok || header.width == 0 || header.height == 0)
         return {};
-    return QSize(int(header.width), int(header.height));
+    return {QSize(int(header.width), int(header.height)),
+            header.space == JCS_GRAYSCALE && header.components == 1, header.coefficient_bytes};
 }
 
 }  // namespace vantorel

@@ -12,6 +12,8 @@
 #include <QSize>
 #include <QString>
 
+#include <cstdint>
+
 namespace vantorel {
 
 // True when the file starts with the JPEG start-of-image marker (FF D8 FF).
@@ -100,6 +102,7 @@ public:
 private:
     QString path_;
     QByteArray bytes_;
+    std::int64_t coefficient_bytes_ = 0;   // what a progressive file holds before its first row
     QSize size_;
     bool supported_ = false;
     bool grey_ = false;
@@ -108,5 +111,15 @@ private:
 // The JPEG's pixel size from its header only; an invalid size when the file is not a JPEG that
 // libjpeg can read the header of (the caller then asks the general reader).
 QSize jpeg_header_size(const QString& path);
+
+// What the header says about decoding: the pixel size (invalid as above), whether the pixels
+// are one grey channel, and the coefficient buffer a progressive file needs (0 for baseline).
+struct JpegHeader
+{
+    QSize size;
+    bool grey = false;
+    std::int64_t coefficient_bytes = 0;
+};
+JpegHeader jpeg_header(const QString& path);
 
 }  // namespace vantorel
