@@ -9,6 +9,10 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <cstdlib>
+#include <optional>
+#include <utility>
+
 namespace vantorel {
 
 namespace {
@@ -39,16 +43,94 @@ std::int64_t general_decode_bytes(QSize size, QImage::Format format)
     return decoded + pixels * (format == QImage::Format_Grayscale16 ? 1 : 4);
 }
 
+// The size a PNG, GIF, BMP or TIFF header states, before any decoder judges it: a decoder that
+// refuses a width of zero or of two billion says only that it could not read the file.
+std::optional<std::pair<qint64, qint64>> stated_size(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray b = file.read(64 << 10);
+    const auto u8 = [&](qsizetype at) { return qint64(uchar(b[at])); };
+    const auto be32 = [&](qsizetype at) { return u8(at) << 24 | u8(at + 1) << 16 | u8(at + 2) << 8 | u8(at + 3); };
+    const auto le16 = [&](qsizetype at) { return u8(at) | u8(at + 1) << 8; };
+    const auto le32 = [&](qsizetype at) { return le16(at) | le16(at + 2) << 16; };
+    if (b.startsWith("\x89PNG\r\n\x1a\n") && b.size() >= 24)
+        return std::pair{be32(16), be32(20)};
+    if ((b.startsWith("GIF87a") || b.startsWith("GIF89a")) && b.size() >= 10)
+        return std::pair{le16(6), le16(8)};
+    if (b.startsWith("BM") && b.size() >= 26) {
+        if (le32(14) == 12)   // the old OS/2 header: 16-bit sides
+            return std::pair{le16(18), le16(20)};
+        const auto side = [](qint64 v) { return std::abs(v >= 0x80000000LL ? v - 0x100000000LL : v); };
+        return std::pair{side(le32(18)), side(le32(22))};   // a negative height: rows top down
+    }
+    if (b.startsWith("II*") && b.size() >= 8) {   // little-endian TIFF, its first directory
+        const qint64 ifd = le32(4);
+        if (ifd + 2 > b.size())
+            return std::nullopt;
+        qint64 w = -1, h = -1;
+        for (qint64 i = 0, n = le16(ifd); i < n && ifd + 2 + 12 * i + 12 <= b.size(); ++i) {
+            const qint64 entry = ifd + 2 + 12 * i;
+            const qint64 value = le16(entry + 2) == 3 ? le16(entry + 8) : le32(entry + 8);
+            if (le16(entry) == 256)
+                w = value;
+            else if (le16(entry) == 257)
+                h = value;
+        }
+        if (w >= 0 && h >= 0)
+            return std::pair{w, h};
+    }
+    return std::nullopt;
+}
+
+// Why the reader could not read the file, in words: a size of zero or beyond any decoder, as the
+// header states it, before the reader's own text (which is often only "Unknown error").
+void explain_stated_size(const QString& path)
+{
+    if (const auto size = stated_size(path)) {
+        const auto [w, h] = *size;
+        if (w == 0 || h == 0)
+            fail(path, QString("the header gives a size of %1 x %2 pixels, which holds nothing").arg(w).arg(h));
+        check_claimed_size(path, w, h);
+    }
+}
+
+[[noreturn]] void fail_unreadable(const QString& path, const QImageReader& reader)
+{
+    explain_stated_size(path);
+    if (reader.error() == QImageReader::UnknownError)
+        fail(path, "the file is damaged or not an image in a format this program reads");
+    fail(path, reader.errorString());
+}
+
+// The size the reader finds in the header. A BMP stored top down states a negative height,
+// which Qt passes on as it is while decoding such a file the right way up.
+QSize header_size(QImageReader& reader)
+{
+    QSize size = reader.size();
+    if (reader.format() == "bmp" && size.width() > 0 && size.height() < 0)
+        size.setHeight(-size.height());
+    return size;
+}
+
+// Every command reads images through here or the JPEG decoder, so they all accept and refuse
+// the same files: one whose size the header does not give (an icon container, whose size is
+// that of whichever icon it holds) cannot be weighed before it is decoded and is refused.
 QImage read_checked(QImageReader& reader, const QString& path)
 {
-    const QSize size = reader.size();
-    if (size.isValid()) {
-        check_claimed_size(path, size.width(), size.height());
-        check_decode_bytes(path, size, general_decode_bytes(size, reader.imageFormat()));
+    const QSize size = header_size(reader);
+    if (!size.isValid() || size.isEmpty()) {
+        if (!reader.canRead())
+            fail_unreadable(path, reader);
+        explain_stated_size(path);
+        fail(path, "the image size cannot be read");
     }
+    check_claimed_size(path, size.width(), size.height());
+    check_decode_bytes(path, size, general_decode_bytes(size, reader.imageFormat()));
     QImage image;
     if (!reader.read(&image) || image.isNull())
-        fail(path, reader.errorString());
+        fail_unreadable(path, reader);
     return normalize_format(image);
 }
 
@@ -130,7 +212,7 @@ std::int64_t decode_bytes(const QString& path, QSize min_size)
     }
     QImageReader reader(path);
     prepare_reader(reader);
-    const QSize size = reader.size();
+    const QSize size = header_size(reader);
     if (!size.isValid())
         return 0;
     return general_decode_bytes(size, reader.imageFormat());
@@ -213,10 +295,11 @@ QSize read_image_size(const QString& path)
         return jpeg;
     QImageReader reader(path);
     prepare_reader(reader);
-    const QSize size = reader.size();
+    const QSize size = header_size(reader);
     if (!size.isValid() || size.isEmpty()) {
         if (!reader.canRead())
-            fail(path, reader.errorString());
+            fail_unreadable(path, reader);
+        explain_stated_size(path);
         fail(path, "the image size cannot be read");
     }
     return size;
