@@ -111,14 +111,23 @@ int run_gang_roll(const GangJob& job, const QString& job_path, const OutputArgs&
     if (out.print || !out.out_path.isEmpty()) {
         if (layout.pages.empty())
             throw VantorelError(job_path + ": the job has no copies to place");
-        const SizedPageProducer pages =
+        SizedPageProducer pages =
             roll_page_images(layout.pages, roll_w, layout.page_lengths_cm, dpi, guides);
+        if (!out.proof_path.isEmpty())
+            pages = [pages, out, dpi, first = true]() mutable -> std::optional<SizedPage> {
+                std::optional<SizedPage> page = pages();
+                if (page && first)
+                    write_proof(out, page->image, dpi);
+                first = false;
+                return page;
+            };
         PageProgress progress(int(layout.pages.size()), out.progress);
         if (out.print)
             print_sized_pages(pages, SUMATRA_PATH(),
-                              out.printer.isEmpty() ? std::nullopt : std::optional<QString>(out.printer));
+                              out.printer.isEmpty() ? std::nullopt : std::optional<QString>(out.printer),
+                              PRINT_PAGES_TIMEOUT_S, out.colour);
         else
-            export_sized_pages_pdf(pages, out.out_path, [&](int n) { progress.page_done(n); });
+            export_sized_pages_pdf(pages, out.out_path, [&](int n) { progress.page_done(n); }, out.colour);
     }
     if (want_layout) {
         json root = layout_json(job, layout.pages);
@@ -158,7 +167,8 @@ int run_gang(const QStringList& argv)
     const bool guides = !args.flag("--no-guides");
     const bool want_layout = args.flag("--layout-json");
     const int dpi = parse_int_in(args.value("--dpi").value_or("300"), "--dpi", 1, MAX_DPI);
-    const OutputArgs out = read_output_args(args, want_layout);
+    OutputArgs out = read_output_args(args, want_layout);
+    read_colour_args(args, out);
     const QStringList pos = args.positionals();
     if (pos.size() != 1)
         throw UsageError("give exactly one JOB.json");
@@ -202,15 +212,16 @@ int run_gang(const QStringList& argv)
         if (pages.empty())
             throw VantorelError(pos.first() + ": the job has no copies to place");
         const ImageProducer sheets =
-            sheet_images(pages, job.sheet_width_cm, job.sheet_height_cm, dpi, guides);
+            with_proof(sheet_images(pages, job.sheet_width_cm, job.sheet_height_cm, dpi, guides), out, dpi);
         PageProgress page_progress(int(pages.size()), out.progress);
         const ProgressCallback progress = [&](int written) { page_progress.page_done(written); };
         if (out.print)
             print_pages(sheets, job.sheet_width_cm, job.sheet_height_cm, SUMATRA_PATH(),
-                        out.printer.isEmpty() ? std::nullopt : std::optional<QString>(out.printer));
+                        out.printer.isEmpty() ? std::nullopt : std::optional<QString>(out.printer),
+                        PRINT_PAGES_TIMEOUT_S, out.colour);
         else
             export_multi_page_pdf(sheets, job.sheet_width_cm, job.sheet_height_cm, out.out_path,
-                                  progress);
+                                  progress, out.colour);
     }
     if (want_layout)
         out_line(QString::fromStdString(sheet_layout_json(job, pages).dump()));
@@ -239,13 +250,16 @@ CliHelp gang_help()
     };
     for (CliOption& o : output_options(true))
         help.options.push_back(std::move(o));
+    for (CliOption& o : colour_options())
+        help.options.push_back(std::move(o));
     help.options.push_back(progress_option());
     return help;
 }
 
 const CliRegistrar registrar({"gang",
                               "gang JOB.json [--roll] [--no-guides] [--dpi N] [--layout-json] "
-                              "(-o OUT.pdf | --print [--printer NAME]) [--progress]",
+                              "(-o OUT.pdf | --print [--printer NAME]) [--progress]"
+                              " [--profile FILE.icc [--intent INTENT]] [--proof PREVIEW.png]",
                               run_gang, true, gang_help});
 }  // namespace
 
