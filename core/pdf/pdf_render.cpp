@@ -3,8 +3,8 @@
 #include "core/base/big_buffers.h"
 #include "core/base/errors.h"
 #include "core/base/worker_pool.h"
+#include "core/platform/platform.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
@@ -19,6 +19,7 @@ extern "C" {
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_set>
@@ -151,21 +152,13 @@ struct SharedFile
     QFile file;
     std::mutex mutex;
     qint64 size = 0;
-    QDateTime modified;
 };
 
-// What is on disk at the path now, to tell a file rewritten during a job from the one opened.
-struct FileStamp
+// What is on disk at the path now, to tell a file replaced or rewritten during a job from the
+// one opened.
+std::optional<platform::FileIdentity> stamp_of(const QString& path)
 {
-    qint64 size = -1;
-    QDateTime modified;
-    friend bool operator==(const FileStamp&, const FileStamp&) = default;
-};
-
-FileStamp stamp_of(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.exists() ? FileStamp{info.size(), info.lastModified()} : FileStamp{};
+    return platform::file_identity(path.toStdString());
 }
 
 struct LaneStream
@@ -394,7 +387,7 @@ struct PdfRenderer::Impl
 {
     QString path;
     std::shared_ptr<SharedFile> file;
-    FileStamp opened;
+    std::optional<platform::FileIdentity> opened;
     std::mutex lanes_mutex;
     // Each an open document with a context of its own, used by one task at a time; made on
     // demand, kept for the renderer's next pages.
@@ -456,7 +449,7 @@ PdfRenderer::PdfRenderer(const QString& pdf_path) : impl_(std::make_unique<Impl>
 
 void PdfRenderer::check_unchanged() const
 {
-    if (!(stamp_of(impl_->path) == impl_->opened))
+    if (stamp_of(impl_->path) != impl_->opened)
         throw PdfError(impl_->path + ": the file changed while it was read");
 }
 

@@ -412,33 +412,47 @@ TEST_F(HostileDecode, AJpegCutShortWhileReadEndsWithoutASignal)
 TEST_F(HostileDecode, ADocumentReplacedDuringNupIsRefusedNotMixed)
 {
     const QString pdf = dir.file("order.pdf");
-    write_coloured_pdf(pdf, 200);
     const QString other = dir.file("other.pdf");
-    write_square_pages(other, 200, 10);
     const QString out = out_dir.file("sheets.pdf");
-    write_all(out, "the previous result");
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("APPDATA", app_data.path());
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(env);
-    p.start(build_dir() + "/vantorel-cli",
-            {"nup", pdf, "--per-sheet", "1", "--sheet", "a4", "--dpi", "150", "--progress", "-o", out});
-    ASSERT_TRUE(p.waitForStarted());
-    QByteArray err;
-    QElapsedTimer timer;
-    timer.start();
-    while (!err.contains("page 1/") && timer.elapsed() < 60000 && p.state() == QProcess::Running) {
-        p.waitForReadyRead(100);
+    // A new file renamed over the document (the same size: only its file number tells), or the
+    // document rewritten in place with fewer pages.
+    struct Case { const char* name; bool in_place; };
+    for (const Case c : {Case{"renamed over", false}, Case{"rewritten in place", true}}) {
+        SCOPED_TRACE(c.name);
+        write_coloured_pdf(pdf, 200);
+        write_square_pages(other, c.in_place ? 3 : 200, 10);
+        write_all(out, "the previous result");
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("APPDATA", app_data.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        p.setProcessEnvironment(env);
+        p.start(build_dir() + "/vantorel-cli",
+                {"nup", pdf, "--per-sheet", "1", "--sheet", "a4", "--dpi", "150", "--progress", "-o", out});
+        ASSERT_TRUE(p.waitForStarted());
+        QByteArray err;
+        QElapsedTimer timer;
+        timer.start();
+        while (!err.contains("page 1/") && timer.elapsed() < 60000 && p.state() == QProcess::Running) {
+            p.waitForReadyRead(100);
+            err += p.readAllStandardError();
+        }
+        ASSERT_TRUE(err.contains("page 1/")) << err.toStdString();
+        if (c.in_place)
+            write_all(pdf, read_all(other));
+        else
+            ASSERT_EQ(::rename(other.toUtf8().constData(), pdf.toUtf8().constData()), 0);
+        ASSERT_TRUE(p.waitForFinished(120000));
         err += p.readAllStandardError();
+        // Once exit 0, with the rest of the sheets from the other file.
+        EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+        const QByteArray last_line = err.trimmed().mid(err.trimmed().lastIndexOf('\n') + 1);
+        EXPECT_TRUE(last_line.contains(pdf.toUtf8() + ": ")) << err.toStdString();
+        if (!c.in_place) {
+            EXPECT_TRUE(last_line.contains(": the file changed while it was read")) << err.toStdString();
+        }
+        EXPECT_EQ(read_all(out), "the previous result");
+        EXPECT_EQ(entries(out_dir.path()).join(", ").toStdString(), "sheets.pdf");
     }
-    ASSERT_TRUE(err.contains("page 1/")) << err.toStdString();
-    ASSERT_EQ(::rename(other.toUtf8().constData(), pdf.toUtf8().constData()), 0);
-    ASSERT_TRUE(p.waitForFinished(120000));
-    err += p.readAllStandardError();
-    EXPECT_EQ(p.exitCode(), 1) << err.toStdString();   // once 0, the rest of the sheets from the other file
-    EXPECT_TRUE(err.contains((pdf + ": the file changed while it was read").toUtf8())) << err.toStdString();
-    EXPECT_EQ(read_all(out), "the previous result");
-    EXPECT_EQ(entries(out_dir.path()).join(", ").toStdString(), "sheets.pdf");
 }
 #endif
