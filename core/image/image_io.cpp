@@ -20,7 +20,9 @@ namespace {
 void prepare_reader(QImageReader& reader)
 {
     reader.setAutoTransform(false);                       // orientation tags are never applied
-    reader.setAllocationLimit(IMAGE_ALLOCATION_LIMIT_MB);
+    // The decoders' own check, on the image they really allocate: a header may understate it
+    // (a GIF frame lying off its screen), and what one image may take is the decode budget.
+    reader.setAllocationLimit(int(DECODE_BUDGET_BYTES >> 20));
 }
 
 [[noreturn]] void fail(const QString& path, const QString& why)
