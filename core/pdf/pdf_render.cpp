@@ -164,8 +164,7 @@ std::optional<platform::FileIdentity> stamp_of(const QString& path)
 struct LaneStream
 {
     std::shared_ptr<SharedFile> shared;
-    qint64 offset = 0;             // of the block in buffer
-    unsigned char buffer[64 << 10];
+    unsigned char buffer[64 << 10];   // the block last read, ending at the stream's pos
 };
 
 // Bytes read into the lane's buffer from `offset`, or -1 on a read error. No MuPDF call here:
@@ -184,7 +183,6 @@ int next_block(fz_context* ctx, fz_stream* stm, size_t)
     const qint64 n = read_block(lane, stm->pos);
     if (n < 0)
         fz_throw(ctx, FZ_ERROR_GENERIC, "cannot read the file");
-    lane.offset = stm->pos;
     stm->rp = lane.buffer;
     stm->wp = lane.buffer + n;
     stm->pos += n;
@@ -234,7 +232,7 @@ OpenPdf open_pdf(const QString& pdf_path, bool count_pages = false,
     fz_stream* stream = nullptr;
     bool failed = false;
     // Owned by the stream from fz_new_stream on, which drops it even when it fails itself.
-    LaneStream* lane = shared ? new LaneStream{shared, 0, {}} : nullptr;
+    LaneStream* lane = shared ? new LaneStream{shared, {}} : nullptr;
     fz_var(doc);
     fz_var(stream);
     fz_var(failed);
