@@ -187,7 +187,11 @@ QByteArray read_image_file(const QString& path)
 
 void check_claimed_size(const QString& path, qint64 width_px, qint64 height_px)
 {
-    if (width_px * height_px * 4 > qint64(IMAGE_ALLOCATION_LIMIT_MB) << 20)
+    // Divided, not multiplied: a header may state sides of four billion, whose product passes
+    // even 64 bits.
+    const qint64 limit_bytes = qint64(IMAGE_ALLOCATION_LIMIT_MB) << 20;
+    if (width_px > 0 && height_px > 0
+        && (width_px > limit_bytes / 4 || height_px > limit_bytes / 4 / width_px))
         fail(path, QString("the image claims %1 x %2 pixels, more than can be handled")
                        .arg(width_px).arg(height_px));
 }

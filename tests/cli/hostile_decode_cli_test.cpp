@@ -259,6 +259,8 @@ TEST_F(HostileDecode, EveryImageEndsInOneLineWithinMemory)
     const QString width_zero = fixture("w0.png", png_claiming(0, 10));
     const QString too_wide = fixture("wide.png", png_claiming(0x80000000u, 1));
     const QString huge_bmp = fixture("huge.bmp", bmp(60000, 60000, 24, 0, {}, {}));
+    // Sides whose product passes 64 bits: stated as -2^31, read as 2^31 rows top down.
+    const QString widest_bmp = fixture("widest.bmp", bmp(qint32(0x80000000u), qint32(0x80000000u), 24, 0, {}, {}));
     const QString zero_tiff = fixture("w0.tif", tiff_of_width_zero(dir.file("plain.tif")));
     // Four different 64-megapixel GIFs: each alone is within budget, decoded side by side they
     // once took over 1 GB.
@@ -295,6 +297,8 @@ TEST_F(HostileDecode, EveryImageEndsInOneLineWithinMemory)
          too_wide + ": the image claims 2147483648 x 1 pixels"},
         {"BMP of 60000 x 60000", {"split", huge_bmp, huge_bmp, "--size", "5x5", "-o", out}, 1,
          huge_bmp + ": the image claims 60000 x 60000 pixels"},
+        {"BMP of 2^31 x 2^31", {"canvas", widest_bmp, "--size", "5x5", "-o", out}, 1,
+         widest_bmp + ": the image claims 2147483648 x 2147483648 pixels"},
         {"TIFF of width 0", {"canvas", zero_tiff, "--size", "5x5", "-o", out}, 1,
          zero_tiff + ": the header gives a size of 0 x 4 pixels"},
     };
