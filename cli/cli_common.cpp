@@ -109,7 +109,7 @@ void check_output_target(const QString& path)
         return;
     const QString why = why_not_replaceable(path);
     if (!why.isEmpty())
-        throw VantorelError(path + ": cannot write: " + why);
+        throw VantorelError(ErrorKind::OutputRefused, path, path + ": cannot write: " + why);
 }
 
 SizeArg parse_size(const QString& text, const QString& what)

@@ -10,6 +10,7 @@
 #include <QImageReader>
 
 #include <cstdlib>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -86,6 +87,12 @@ std::optional<std::pair<qint64, qint64>> stated_size(const QString& path)
     return std::nullopt;
 }
 
+[[noreturn]] void fail_for_memory(const QString& path, QSize size)
+{
+    throw out_of_memory_error(QString("the decoded image of %1 x %2 px").arg(size.width()).arg(size.height()),
+                              path);
+}
+
 // Why the reader could not read the file, in words: a size of zero or beyond any decoder, as the
 // header states it, before the reader's own text (which is often only "Unknown error").
 void explain_stated_size(const QString& path)
@@ -130,10 +137,32 @@ QImage read_checked(QImageReader& reader, const QString& path)
     }
     check_claimed_size(path, size.width(), size.height());
     check_decode_bytes(path, size, general_decode_bytes(size, reader.imageFormat()));
+    const QSize decoded = reader.scaledSize().isValid() ? reader.scaledSize() : size;
     QImage image;
-    if (!reader.read(&image) || image.isNull())
+    if (!reader.read(&image) || image.isNull()) {
+        // A reader that could not get its pixels says only that it could not read: the file is
+        // blamed only when an image of its size can be had at all.
+        if (QImage(decoded, QImage::Format_ARGB32).isNull())
+            fail_for_memory(path, decoded);
         fail_unreadable(path, reader);
-    return normalize_format(image);
+    }
+    // A conversion short of memory gives an empty image, which must not pass for a design.
+    QImage normalized = normalize_format(image);
+    if (normalized.isNull())
+        fail_for_memory(path, image.size());
+    return normalized;
+}
+
+// Decoding runs out of memory as std::bad_alloc as well (the decoder's own buffers, a worker's
+// band): named here, where the file is known.
+template <typename Decode>
+QImage decoding(const QString& path, Decode&& decode)
+{
+    try {
+        return decode();
+    } catch (const std::bad_alloc&) {
+        throw out_of_memory_error("decoding the image", path);
+    }
 }
 
 // A JPEG the direct decoder leaves to the general one (CMYK, YCCK), decoded from the bytes that
@@ -156,7 +185,7 @@ QImage read_jpeg_bytes(const JpegSource& jpeg, const QString& path, int scale_de
 
 void throw_unreadable_image(const QString& path, const QString& why)
 {
-    throw ImageError("cannot read image " + path + ": " + why);
+    throw ImageError(ErrorKind::UnreadableImage, path, "cannot read image " + path + ": " + why);
 }
 
 void check_readable_file(const QString& path)
@@ -250,17 +279,19 @@ QImage normalize_format(const QImage& image)
 QImage load_image(const QString& path)
 {
     check_readable_file(path);
-    // JPEGs go straight to libjpeg-turbo, decoded by several threads on bands of rows; the
-    // pixels are the same as the general reader's.
-    if (is_jpeg_file(path)) {
-        const JpegSource jpeg(path);
-        if (jpeg.supported())
-            return jpeg.decode(CropBox{}, 0.0, 1).image;
-        return read_jpeg_bytes(jpeg, path, 1);
-    }
-    QImageReader reader(path);
-    prepare_reader(reader);
-    return read_checked(reader, path);
+    return decoding(path, [&] {
+        // JPEGs go straight to libjpeg-turbo, decoded by several threads on bands of rows; the
+        // pixels are the same as the general reader's.
+        if (is_jpeg_file(path)) {
+            const JpegSource jpeg(path);
+            if (jpeg.supported())
+                return jpeg.decode(CropBox{}, 0.0, 1).image;
+            return read_jpeg_bytes(jpeg, path, 1);
+        }
+        QImageReader reader(path);
+        prepare_reader(reader);
+        return read_checked(reader, path);
+    });
 }
 
 int preview_scale_denominator(QSize full, int min_w, int min_h)
@@ -280,16 +311,18 @@ QImage load_image_for_preview(const QString& path, int min_w, int min_h)
 {
     check_readable_file(path);
     const auto scale_denom = [&](QSize full) { return preview_scale_denominator(full, min_w, min_h); };
-    if (is_jpeg_file(path)) {
-        const JpegSource jpeg(path);
-        const int denom = scale_denom(jpeg.size());
-        if (jpeg.supported())
-            return jpeg.decode(CropBox{}, 0.0, denom).image;
-        return read_jpeg_bytes(jpeg, path, denom);
-    }
-    QImageReader reader(path);
-    prepare_reader(reader);
-    return read_checked(reader, path);
+    return decoding(path, [&] {
+        if (is_jpeg_file(path)) {
+            const JpegSource jpeg(path);
+            const int denom = scale_denom(jpeg.size());
+            if (jpeg.supported())
+                return jpeg.decode(CropBox{}, 0.0, denom).image;
+            return read_jpeg_bytes(jpeg, path, denom);
+        }
+        QImageReader reader(path);
+        prepare_reader(reader);
+        return read_checked(reader, path);
+    });
 }
 
 QSize read_image_size(const QString& path)

@@ -338,7 +338,8 @@ bool prepare_region(BandJob& job, void* context)
                                + plan.coefficient_bytes);
         region.image = new_big_image(int(job.out_w), held_rows, region.format);
         if (region.image.isNull())
-            fail(*plan.path, QString("not enough memory for %1 x %2 pixels").arg(job.out_w).arg(held_rows));
+            throw out_of_memory_error(QString("decoding %1 x %2 pixels").arg(job.out_w).arg(held_rows),
+                                      *plan.path);
         job.pixels = region.image.bits();
         job.stride = region.image.bytesPerLine();
         job.ring_rows = region.ring_rows;

@@ -228,6 +228,8 @@ TEST(ImageErrors, BadFilesAreClearErrors)
             ADD_FAILURE() << "no error";
         } catch (const ImageError& e) {
             EXPECT_NE(e.text().indexOf(path), -1) << e.what();
+            EXPECT_EQ(e.kind(), ErrorKind::UnreadableImage) << e.what();
+            EXPECT_EQ(e.path().toStdString(), path.toStdString());
         }
     }
 }
@@ -390,6 +392,11 @@ TEST(Canvas, SizeWithoutPixelsIsAnError)
     TempDir dir;
     const QString photo = save_image(coordinate_image(60, 40), dir.file("p.png"));
     EXPECT_THROW(prepare_canvas(photo, 0.001, 5.0, false), ImageError);
+    try {
+        prepare_canvas(photo, 0.001, 5.0, false);
+    } catch (const ImageError& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::SizeTooSmall);   // the size's fault, not the file's
+    }
     EXPECT_THROW(prepare_canvas_from_image(coordinate_image(60, 40), 5.0, -2.0, false), ImageError);
     EXPECT_THROW(prepare_canvas_from_image(QImage(), 5.0, 5.0, false), ImageError);
 }
