@@ -338,6 +338,23 @@ TEST(JpegCanvas, PreviewDecodedAtReducedScaleLooksLikeTheFullCanvas)
     EXPECT_TRUE(prepare_canvas_png(big, 21.0, 29.7, true, 96, options) == encode_rgb_png(expected, options));
 }
 
+TEST(JpegCanvas, DecodingAndFilteringTasksShareTheRowsSafely)
+{
+    // The filter tasks start beside the decoder and wait for its first rows while the decoder
+    // is still reading the header and setting up the row hand-over: a small file, made many
+    // times, gives every ordering of the two a chance (and a build with ThreadSanitizer a
+    // report for any access outside the hand-over's lock). Every run gives the same file.
+    TempDir dir;
+    const QString path = save_jpeg(photo_like(300, 200, QImage::Format_RGB32), dir.file("small.jpg"));
+    PngEncodeOptions options;
+    const QByteArray expected = encode_rgb_png(prepare_canvas_from_image(load_image(path), 2.0, 1.5, true),
+                                               options);
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(prepare_canvas_png(path, 2.0, 1.5, true, 300, options) == expected);
+    }
+}
+
 TEST(JpegCanvas, DamagedJpegsAreClearErrors)
 {
     TempDir dir;
