@@ -242,9 +242,13 @@ QImage ColourTransform::applied(const QImage& image) const
     if (rgb.isNull())
         return rgb;
     const int w = rgb.width();
+    // The copy may still share the source's pixels: detach it once here, since scanLine() on
+    // many threads at once would each detach and free the others' rows.
+    uchar* const bits = rgb.bits();
+    const qsizetype stride = rgb.bytesPerLine();
     parallel_for(rgb.height(), [&](std::int64_t y0, std::int64_t y1) {
         for (std::int64_t y = y0; y < y1; ++y) {
-            uchar* row = rgb.scanLine(int(y));
+            uchar* row = bits + y * stride;
             apply(row, row, w);
         }
     }, 16);
