@@ -4,6 +4,9 @@
 //
 //   multi_layout_bench --edits N        times N copies edits (each re-arranges every copy and
 //                                       recomposes the shown sheet at 96 DPI); median, min, max
+//   multi_layout_bench --edits-while-searching N
+//                                       the same, each edit made while the background search of
+//                                       the one before runs (it cancels that search)
 //   multi_layout_bench --save-sheets N  sets the copies until the job needs at least N A4 sheets,
 //                                       saves it as one PDF and prints the sheets, the seconds and
 //                                       the process's peak memory before and after saving
@@ -100,7 +103,7 @@ public:
     QTableWidget* table = nullptr;
 };
 
-int run_edits(int edits)
+int run_edits(int edits, bool while_searching)
 {
     TempDir dir;
     Job job(dir);
@@ -108,7 +111,20 @@ int run_edits(int edits)
         job.copies(row)->setValue(10);   // 300 copies
     const int sheets = int(job.window.last_pages.size());
     std::vector<double> ms;
+    bool searching = false;
+    QObject::connect(&job.window, &MultiLayoutWindow::background_search_started,
+                     [&searching] { searching = true; });
     for (int i = 0; i <= edits; ++i) {
+        if (while_searching) {
+            // Into the search the last edit started, a little after it began.
+            const auto until = Clock::now() + std::chrono::seconds(10);
+            while (!searching && Clock::now() < until)
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+            const auto into = Clock::now() + std::chrono::milliseconds(100);
+            while (Clock::now() < into)
+                QApplication::processEvents(QEventLoop::AllEvents, 10);
+            searching = false;
+        }
         const auto t0 = Clock::now();
         job.copies(i % DESIGNS)->setValue(i % 2 ? 10 : 11);
         const double took = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
@@ -117,9 +133,9 @@ int run_edits(int edits)
         QApplication::processEvents();
     }
     std::sort(ms.begin(), ms.end());
-    std::printf("copies edit, 30 designs, 300 copies (%d A4 sheets): median %.1f ms (min %.1f, max "
+    std::printf("copies edit%s, 30 designs, 300 copies (%d A4 sheets): median %.1f ms (min %.1f, max "
                 "%.1f) over %d edits; target <= 50 ms %s\n",
-                sheets, ms[ms.size() / 2], ms.front(), ms.back(), edits,
+                while_searching ? " during the background search" : "", sheets, ms[ms.size() / 2], ms.front(), ms.back(), edits,
                 ms[ms.size() / 2] <= 50 ? "ok" : "MISSED");
     return 0;
 }
@@ -180,10 +196,12 @@ int main(int argc, char** argv)
     _init_user_data();
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--edits") == 0)
-            return run_edits(std::max(1, std::atoi(argv[i + 1])));
+            return run_edits(std::max(1, std::atoi(argv[i + 1])), false);
+        if (std::strcmp(argv[i], "--edits-while-searching") == 0)
+            return run_edits(std::max(1, std::atoi(argv[i + 1])), true);
         if (std::strcmp(argv[i], "--save-sheets") == 0)
             return run_save(std::max(1, std::atoi(argv[i + 1])));
     }
-    std::fprintf(stderr, "usage: multi_layout_bench --edits N | --save-sheets N\n");
+    std::fprintf(stderr, "usage: multi_layout_bench --edits N | --edits-while-searching N | --save-sheets N\n");
     return 2;
 }

@@ -25,6 +25,11 @@ for _ in $(seq "$RUNS"); do
   "$BUILD"/bench/multi_layout_bench --edits "$EDITS" 2>/dev/null | tee -a "$WORK/edits.txt"
 done
 EDIT_MS=$(sed -n 's/.*median \([0-9.]*\) ms.*/\1/p' "$WORK/edits.txt" | median)
+: >"$WORK/edits_searching.txt"
+for _ in $(seq "$RUNS"); do
+  "$BUILD"/bench/multi_layout_bench --edits-while-searching "$EDITS" 2>/dev/null | tee -a "$WORK/edits_searching.txt"
+done
+SEARCH_EDIT_MS=$(sed -n 's/.*median \([0-9.]*\) ms.*/\1/p' "$WORK/edits_searching.txt" | median)
 
 for n in 11 150; do : >"$WORK/save_$n.txt"; done
 for _ in $(seq "$RUNS"); do
@@ -59,6 +64,15 @@ DIFF=$((M150 - M11))
   echo '```'
   echo
   echo "Median: **$EDIT_MS ms**."
+  echo
+  echo "The same edits, each made 100 ms into the background search the edit before started (after"
+  echo "the operator's pause): the edit cancels that search while its threads still run."
+  echo
+  echo '```'
+  cat "$WORK/edits_searching.txt"
+  echo '```'
+  echo
+  echo "Median: **$SEARCH_EDIT_MS ms**."
   echo
   echo "## Saving through the save button"
   echo
