@@ -934,7 +934,9 @@ void MultiLayoutWindow::_take_background_result(const BackgroundResult& result)
             current_page_index = std::max(0, int(last_pages.size()) - 1);
         _show_current_page();
         _show_arrangement_problems();
-        _set_status(result.on_roll ? SHORTER_ROLL_STATUS : FEWER_SHEETS_STATUS);
+        // Copies left out stay named: the note gives way to the warning.
+        if (status_kind != StatusKind::ArrangementProblem)
+            _set_status(result.on_roll ? SHORTER_ROLL_STATUS : FEWER_SHEETS_STATUS);
     }
     emit background_search_ended(improved, result.cancelled || !current);
 }
