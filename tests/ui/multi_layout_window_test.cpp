@@ -217,7 +217,7 @@ void MultiLayoutWindowTest::starts_empty_with_its_lists()
 {
     open();
     QCOMPARE(w->windowTitle(), QString("طباعة عدة تصاميم على ورقة واحدة"));
-    QVERIFY(w->minimumWidth() >= 1200 && w->minimumHeight() >= 750);
+    QVERIFY(w->minimumWidth() >= 1200);   // its height is the layout's (see window_fit_test)
     QVERIFY(w->windowFlags() & Qt::WindowMaximizeButtonHint);
     QVERIFY(w->designs.empty() && w->last_pages.empty());
     QCOMPARE(w->findChild<QLabel*>("pageLabel")->text(), QString("لا توجد صفحات"));

@@ -227,7 +227,7 @@ void PosterWindowTest::starts_ready_for_a_design()
     open_window();
     PosterWindow& w = *window;
     QCOMPARE(w.windowTitle(), QString("تقسيم وتكبير التصاميم (بوستر)"));
-    QCOMPARE(w.minimumSize(), QSize(1100, 720));
+    QCOMPARE(w.minimumWidth(), 1100);   // its height is the layout's (see window_fit_test)
     QVERIFY(w.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(w.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     QVERIFY(w.styleSheet().startsWith(APP_STYLESHEET));   // the theme, then the focus marks
@@ -272,7 +272,7 @@ void PosterWindowTest::starts_ready_for_a_design()
     auto* view = child<ZoomableImageView>("previewView");
     QVERIFY(!view->has_image());
     QCOMPARE(view->image_label->text(), QString("لم يتم تحميل صورة البوستر"));
-    QVERIFY(view->minimumWidth() >= 450 && view->minimumHeight() >= 420);
+    QVERIFY(view->minimumWidth() >= 450 && view->minimumHeight() >= 300);   // gives way on a short screen
     QCOMPARE(status(), QString());
     QCOMPARE(w.sheet_w_cm, 0.0);
 
@@ -318,20 +318,20 @@ void PosterWindowTest::nothing_is_cut_off_at_the_smallest_size()
     for (int i = 0; i < 3; ++i)   // label, card, window: one layout pass each
         QApplication::processEvents();
     // A short screen's window: the settings scroll instead of growing it or being squeezed.
-    QCOMPARE(window->size(), QSize(1100, 720));
+    QCOMPARE(window->size(), window->minimumSize());
     QVERIFY(window->height() >= window->layout()->minimumSize().height());
     for (const char* name : {"infoLabel", "warningLabel", "sheetCombo", "overlapSpin", "mirrorCheck"}) {
         auto* w = child<QWidget>(name);
         QVERIFY2(w->height() >= w->minimumSizeHint().height(),
                  qPrintable(QString("%1: %2 px of %3").arg(name).arg(w->height()).arg(w->minimumSizeHint().height())));
     }
-    // The warning, last in the settings, is brought into view when it appears.
+    // The warning stands under the scrolling settings, above the buttons: seen without scrolling.
     auto* scroll = child<QScrollArea>("settingsScroll");
     auto* warning = child<QLabel>("warningLabel");
     QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
-    const int warning_bottom = warning->mapTo(scroll->viewport(), QPoint(0, warning->height())).y();
-    QVERIFY(warning_bottom <= scroll->viewport()->height());
-    QVERIFY(scroll->mapTo(window.get(), QPoint(0, scroll->height())).y()
+    const int warning_top = warning->mapTo(window.get(), QPoint(0, 0)).y();
+    QVERIFY(scroll->mapTo(window.get(), QPoint(0, scroll->height())).y() <= warning_top);
+    QVERIFY(warning_top + warning->height()
             <= child<QPushButton>("savePdfBtn")->mapTo(window.get(), QPoint(0, 0)).y());
 }
 

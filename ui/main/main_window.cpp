@@ -16,6 +16,7 @@
 #include "ui/shared/background_work.h"
 #include "ui/shared/bidi.h"
 #include "ui/shared/column_scroll.h"
+#include "ui/shared/status_line.h"
 #include "ui/shared/keyboard.h"
 #include "ui/shared/operator_messages.h"
 #include "ui/shared/page_output.h"
@@ -269,12 +270,6 @@ QLayout* MainWindow::_build_sidebar()
     connect(mirror_checkbox, &QCheckBox::toggled, this, &MainWindow::on_settings_changed);
     settings_card_layout->addWidget(mirror_checkbox);
 
-    warning_label = new QLabel("⚠️ دقة الصورة منخفضة لهذا المقاس", card);
-    warning_label->setWordWrap(true);
-    warning_label->setStyleSheet("color: #ffb74d; background-color: #2c1a04; border: 1px solid #e65100;"
-                                 " padding: 8px; border-radius: 8px;");
-    warning_label->hide();
-    settings_card_layout->addWidget(warning_label);
 
     // On a short screen the card scrolls rather than pushing the output buttons off the bottom;
     // where there is room it stands at the top with the space below it, as before.
@@ -287,6 +282,15 @@ QLayout* MainWindow::_build_sidebar()
     auto* scroll = new ColumnScroll("sidebarScroll", centralWidget());
     scroll->setWidget(holder);
     sidebar->addWidget(scroll, 1);
+
+    // Under the scrolling card, not in it: the warning is seen whenever it applies, however
+    // short the screen; the card scrolls above it instead.
+    warning_label = new QLabel("⚠️ دقة الصورة منخفضة لهذا المقاس", centralWidget());
+    warning_label->setWordWrap(true);
+    warning_label->setStyleSheet("color: #ffb74d; background-color: #2c1a04; border: 1px solid #e65100;"
+                                 " padding: 8px; border-radius: 8px;");
+    warning_label->hide();
+    sidebar->addWidget(warning_label);
     return sidebar;
 }
 
@@ -405,14 +409,6 @@ QLayout* MainWindow::_build_bottom_row()
     bottom->addWidget(_build_heat_press_row(), 2);
 
     auto* actions = new QHBoxLayout;
-    status_label = new QLabel(centralWidget());
-    status_label->setStyleSheet("color: #a0a0b0; font-style: italic;");
-    // One short line that takes the width it is given: a long error never widens the window or
-    // pushes the buttons; the tooltip keeps the whole text and the English detail.
-    status_label->setWordWrap(false);
-    status_label->setMinimumWidth(160);
-    status_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    actions->addWidget(status_label);
     actions->addStretch();
     save_pdf_btn = new QPushButton("💾 حفظ كملف PDF", centralWidget());
     save_pdf_btn->setMinimumSize(140, 42);
@@ -424,7 +420,17 @@ QLayout* MainWindow::_build_bottom_row()
     connect(print_btn, &QPushButton::clicked, this, &MainWindow::on_print);
     actions->addWidget(print_btn);
     bottom->addLayout(actions, 1);
-    return bottom;
+
+    // The status line on a row of its own under the card and the buttons, the window's whole
+    // width: a long error is cut at a word, never drawn over the heat-press card; the tooltip
+    // keeps the whole text and the English detail.
+    auto* rows = new QVBoxLayout;
+    rows->setSpacing(4);
+    rows->addLayout(bottom);
+    status_label = new StatusLine(centralWidget());
+    status_label->setStyleSheet("color: #a0a0b0; font-style: italic;");
+    rows->addWidget(status_label);
+    return rows;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -775,6 +781,19 @@ void MainWindow::_run_tool_dialog(Tool tool)
     case Tool::PrinterMaintenance: name = printer_maintenance_btn->text(); break;
     }
     dialogs::information(this, "قريبًا", name + "\n\nهذه الأداة غير متوفرة بعد في هذا الإصدار.");
+}
+
+void MainWindow::open_tool(Tool tool)
+{
+    switch (tool) {
+    case Tool::MultiLayout: on_open_multi_layout(); break;
+    case Tool::PdfNup: on_open_pdf_nup(); break;
+    case Tool::Poster: on_open_poster_layout(); break;
+    case Tool::PromptGenerator: on_open_prompt_generator(); break;
+    case Tool::PresetManager: on_manage_presets(); break;
+    case Tool::PrintGuide: on_open_print_guide(); break;
+    case Tool::PrinterMaintenance: on_open_printer_maintenance(); break;
+    }
 }
 
 void MainWindow::on_open_multi_layout() { run_tool(Tool::MultiLayout); }

@@ -49,6 +49,8 @@ public:
     // Creates the tool's dialog with this window as parent and runs it to its end. Replaceable,
     // so tests can stand in for a dialog without a modal loop.
     std::function<void(Tool)> run_tool;
+    // Opens a tool as its button does (the preset manager's changes are read back afterwards).
+    void open_tool(Tool tool);
     // The silent print tool handed to print_image; tests point it at a tool that fails.
     QString sumatra_path = SUMATRA_PATH();
 

@@ -10,6 +10,7 @@
 #include "ui/shared/keyboard.h"
 #include "ui/shared/operator_messages.h"
 #include "ui/shared/page_output.h"
+#include "ui/shared/status_line.h"
 #include "ui/shared/theme.h"
 #include "ui/shared/widgets.h"
 
@@ -128,7 +129,7 @@ QString effective_size_tooltip(const Design& design, const Preset* preset)
 MultiLayoutWindow::MultiLayoutWindow(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle("طباعة عدة تصاميم على ورقة واحدة");
-    setMinimumSize(1200, 750);
+    setMinimumWidth(1200);   // its height is what the layout needs, less than a laptop screen
     setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
     QString load_error, load_detail;
     try {
@@ -229,7 +230,9 @@ QLayout* MultiLayoutWindow::_build_list_panel()
     // The row numbers the status line refers to, on the table's own dark ground.
     table->setStyleSheet("QHeaderView { background-color: #0d1117; }"
                          " QTableCornerButton::section { background-color: #151d30; border: none; }");
-    table->setMinimumHeight(320);
+    // Four rows at least; on a short screen the list and the preview give way first, never the
+    // buttons or the status line.
+    table->setMinimumHeight(200);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -321,7 +324,7 @@ QLayout* MultiLayoutWindow::_build_preview_panel()
 
     preview_view = new ZoomableImageView;
     preview_view->setObjectName("sheetPreview");
-    preview_view->setMinimumHeight(350);
+    preview_view->setMinimumHeight(240);
     preview_view->setStyleSheet("background-color: #15151a;");
     preview_view->clear_image(PLACEHOLDER);
     connect(preview_view, &ZoomableImageView::zoomChanged, this, &MultiLayoutWindow::update_zoom_label);
@@ -360,15 +363,6 @@ QLayout* MultiLayoutWindow::_build_preview_panel()
     panel->addWidget(nav);
 
     auto* bottom = new QHBoxLayout;
-    status_label = styled_label(QString(), "color: #a0a0b0; font-style: italic;", this);
-    status_label->setObjectName("statusLabel");
-    // A message naming several files wraps within the buttons' height rather than widening the
-    // window; the tooltip keeps the whole text.
-    status_label->setWordWrap(true);
-    status_label->setMinimumWidth(160);
-    status_label->setMaximumHeight(48);   // two lines beside the 45 px buttons
-    status_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    bottom->addWidget(status_label, 1);
     bottom->addStretch();
     save_btn = new QPushButton("💾 حفظ كملف PDF للطباعة", this);
     save_btn->setObjectName("savePdfBtn");
@@ -381,6 +375,12 @@ QLayout* MultiLayoutWindow::_build_preview_panel()
     connect(print_btn, &QPushButton::clicked, this, &MultiLayoutWindow::on_print_all);
     bottom->addWidget(print_btn);
     panel->addLayout(bottom);
+
+    // A row of its own under the buttons: a message naming several files is cut at a word
+    // rather than widening the window; the tooltip keeps the whole text.
+    status_label = new StatusLine(this);
+    status_label->setStyleSheet("color: #a0a0b0; font-style: italic;");
+    panel->addWidget(status_label);
     return panel;
 }
 

@@ -10,6 +10,7 @@
 #include "ui/shared/keyboard.h"
 #include "ui/shared/operator_messages.h"
 #include "ui/shared/page_output.h"
+#include "ui/shared/status_line.h"
 #include "ui/shared/theme.h"
 #include "ui/shared/widgets.h"
 
@@ -494,10 +495,7 @@ QLayout* PdfNupWindow::_build_preview_column()
     column->addWidget(nav);
 
     auto* bottom = new QHBoxLayout;
-    status_label = styled_label(QString(), "color: #a0a0b0; font-style: italic;", this);
-    status_label->setObjectName("statusLabel");
-    let_label_give_way(status_label);
-    bottom->addWidget(status_label, 1);   // likewise
+    bottom->addStretch();
     save_pdf_btn = new QPushButton(QStringLiteral("💾 حفظ كملف PDF"), this);
     save_pdf_btn->setObjectName("savePdfBtn");
     save_pdf_btn->setMinimumHeight(42);
@@ -509,6 +507,10 @@ QLayout* PdfNupWindow::_build_preview_column()
     connect(print_all_btn, &QPushButton::clicked, this, &PdfNupWindow::on_print_all);
     bottom->addWidget(print_all_btn);
     column->addLayout(bottom);
+    // A row of its own: a long error is cut at a word, the tooltip keeps it whole.
+    status_label = new StatusLine(this);
+    status_label->setStyleSheet("color: #a0a0b0; font-style: italic;");
+    column->addWidget(status_label);
     return column;
 }
 

@@ -9,6 +9,7 @@
 #include "ui/shared/dialogs.h"
 #include "ui/shared/keyboard.h"
 #include "ui/shared/operator_messages.h"
+#include "ui/shared/status_line.h"
 #include "ui/shared/theme.h"
 #include "ui/shared/upload_box.h"
 #include "ui/shared/widgets.h"
@@ -117,7 +118,8 @@ QString one_decimal(double cm) { return QString::number(cm, 'f', 1); }
 PosterWindow::PosterWindow(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle("تقسيم وتكبير التصاميم (بوستر)");
-    setMinimumSize(1100, 720);
+    // The height is the layout's: the preview and the settings give way on a short screen.
+    setMinimumSize(1100, 560);
     setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
     setStyleSheet(window_stylesheet());
 
@@ -246,24 +248,23 @@ QLayout* PosterWindow::_build_settings_panel()
     info_layout->addWidget(info_label);
     body->addWidget(info_card);
 
-    warning_label = new QLabel("⚠️ دقة الصورة منخفضة جداً للمقاس الكلي المطلوب!", holder);
+    warning_label = new QLabel("⚠️ دقة الصورة منخفضة جداً للمقاس الكلي المطلوب!", this);
     warning_label->setObjectName("warningLabel");
     warning_label->setWordWrap(true);
     warning_label->setStyleSheet("color: #ffb74d; background-color: #2c1a04; border: 1px solid #e65100;"
                                  " padding: 8px; border-radius: 8px;");
+    // Two lines kept for it: the panel's height is fixed before the text is wrapped to its width.
+    warning_label->ensurePolished();
+    warning_label->setMinimumHeight(2 * warning_label->fontMetrics().lineSpacing() + 18);
     warning_label->hide();
-    body->addWidget(warning_label);
     body->addStretch();
 
     settings_scroll = new ColumnScroll("settingsScroll", this);
     settings_scroll->setWidget(holder);
-    // The warning comes last; on a short screen it would appear below the visible part of the
-    // settings, where it must not go unseen. The scroll range is final once it has changed.
-    connect(settings_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
-        if (!warning_label->isHidden())
-            settings_scroll->ensureWidgetVisible(warning_label, 0, 0);
-    });
     panel->addWidget(settings_scroll, 1);
+    // Under the scrolling settings, not in them: seen whenever it applies, however short the
+    // screen.
+    panel->addWidget(warning_label);
     return panel;
 }
 
@@ -300,7 +301,7 @@ QLayout* PosterWindow::_build_preview_panel()
     preview_view = new ZoomableImageView;
     preview_view->setParent(card);
     preview_view->setObjectName("previewView");
-    preview_view->setMinimumSize(450, 420);
+    preview_view->setMinimumSize(450, 300);
     preview_view->setStyleSheet("border: none; background: #15151a; border-radius: 6px;");
     preview_view->clear_image(PREVIEW_PLACEHOLDER);
     card_layout->addWidget(preview_view, 1);
@@ -317,9 +318,6 @@ QLayout* PosterWindow::_build_preview_panel()
 QLayout* PosterWindow::_build_action_bar()
 {
     auto* bar = new QHBoxLayout;
-    status_label = styled_label(QString(), "font-style: italic; color: #a0a0b0;", this);
-    status_label->setObjectName("statusLabel");
-    bar->addWidget(status_label);
     bar->addStretch();
 
     save_pdf_btn = new QPushButton("💾 حفظ كملف PDF", this);
@@ -333,7 +331,16 @@ QLayout* PosterWindow::_build_action_bar()
     print_all_btn->setMinimumHeight(42);
     connect(print_all_btn, &QPushButton::clicked, this, &PosterWindow::on_print_all);
     bar->addWidget(print_all_btn);
-    return bar;
+
+    // The status line under the buttons, on a row of its own: a long error is cut at a word,
+    // the tooltip keeps it whole.
+    auto* rows = new QVBoxLayout;
+    rows->setSpacing(4);
+    rows->addLayout(bar);
+    status_label = new StatusLine(this);
+    status_label->setStyleSheet("font-style: italic; color: #a0a0b0;");
+    rows->addWidget(status_label);
+    return rows;
 }
 
 void PosterWindow::_populate_sheet_combo()
