@@ -304,6 +304,9 @@ void MainWindowOperatorTest::numbers_read_in_order_data()
         for (auto it = number.globalMatch(QString::fromUtf8(m.time)); it.hasNext();) t << it.next().captured();
         QTest::newRow(m.key) << text << (t + f + c);
     }
+    // The shipped product list, seeded into a folder of its own: the table is built before init.
+    const ScopedAppData seeded;
+    _init_user_data();
     PresetMap presets = load_presets();
     for (const auto& [key, preset] : presets) {
         const QString text = preset_list_text(preset);

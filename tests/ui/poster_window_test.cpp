@@ -282,10 +282,11 @@ void PosterWindowTest::starts_ready_for_a_design()
     QCOMPARE(save->text(), QString("💾 حفظ كملف PDF"));
     QVERIFY(print->height() >= 42 && save->height() >= 42);
 
-    // Right to left: the settings on the right of the preview; status, then save, then print.
+    // Right to left: the settings on the right of the preview; save, then print; the status
+    // line on its own row under them.
     const auto x_of = [&](QWidget* widget) { return widget->mapTo(&w, QPoint(0, 0)).x(); };
     QVERIFY(x_of(combo) > x_of(view));
-    QVERIFY(x_of(child<QLabel>("statusLabel")) > x_of(save));
+    QVERIFY(child<QLabel>("statusLabel")->mapTo(&w, QPoint(0, 0)).y() >= save->mapTo(&w, QPoint(0, save->height())).y());
     QVERIFY(x_of(save) > x_of(print));
     QVERIFY(x_of(child<QSpinBox>("colsSpin")) > x_of(child<QSpinBox>("rowsSpin")));
 
