@@ -1108,6 +1108,7 @@ void MainWindow::_report_unreadable_zone_image(const std::exception& error)
 void MainWindow::_install_shortcuts()
 {
     enable_enter_on_buttons();
+    enable_wheel_rule();
     const auto when_free = [this](void (MainWindow::*handler)()) {
         return [this, handler] {
             if (!busy)

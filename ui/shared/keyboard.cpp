@@ -4,10 +4,15 @@
 #include "ui/shared/widgets.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QShortcut>
+#include <QWheelEvent>
 #include <QWidget>
 
 namespace vantorel {
@@ -56,7 +61,76 @@ protected:
     }
 };
 
+// The combo or spin box `w` belongs to (a spin box's text field is its child), or null. A scroll
+// area met on the way up (a combo's open list) is not a control's part.
+QWidget* wheel_control(QWidget* w)
+{
+    for (int depth = 0; w && depth < 3 && !w->isWindow(); ++depth, w = w->parentWidget()) {
+        if (qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w))
+            return w;
+        if (qobject_cast<QAbstractScrollArea*>(w))
+            return nullptr;
+    }
+    return nullptr;
+}
+
+QAbstractScrollArea* holding_area(QWidget* control)
+{
+    for (QWidget* p = control->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(p))
+            return area;
+    return nullptr;
+}
+
+class WheelRule : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Wheel && event->type() != QEvent::Polish)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        QWidget* control = widget ? wheel_control(widget) : nullptr;
+        if (!control)
+            return false;
+        QAbstractScrollArea* area = holding_area(control);
+        if (!area)
+            return false;
+        if (event->type() == QEvent::Polish) {
+            // Qt gives these controls the focus on a wheel turn before anyone sees the event;
+            // inside a list only a click or Tab gives it.
+            if (control->focusPolicy() == Qt::WheelFocus)
+                control->setFocusPolicy(Qt::StrongFocus);
+            return false;
+        }
+        if (control->hasFocus() || control->isAncestorOf(QApplication::focusWidget()))
+            return false;
+        // Handed to the list's viewport at the same place, as if the control were not there.
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        QWidget* viewport = area->viewport();
+        const QPointF at = viewport->mapFromGlobal(wheel->globalPosition());
+        QWheelEvent scroll(at, wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(),
+                           wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted(),
+                           wheel->source());
+        QCoreApplication::sendEvent(viewport, &scroll);
+        event->accept();
+        return true;
+    }
+};
+
 }  // namespace
+
+void enable_wheel_rule()
+{
+    static WheelRule* filter = nullptr;
+    if (!filter && QCoreApplication::instance()) {
+        filter = new WheelRule(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(filter);
+    }
+}
 
 void enable_enter_on_buttons()
 {
@@ -78,6 +152,7 @@ void add_window_shortcut(QWidget* window, const QKeySequence& keys, std::functio
 void install_window_shortcuts(QWidget* window, const WindowShortcuts& shortcuts)
 {
     enable_enter_on_buttons();
+    enable_wheel_rule();
     const auto guarded = [busy = shortcuts.busy](std::function<void()> action) {
         return [busy, action = std::move(action)] {
             if (!busy || !busy())

@@ -21,6 +21,11 @@ QString window_stylesheet();
 // of the application. Idempotent.
 void enable_enter_on_buttons();
 
+// From now on, in every window: a combo or spin box inside a list, a table or a scrolling column
+// takes the mouse wheel only when it has the keyboard focus; otherwise the wheel scrolls what
+// holds it, so scrolling down a list never changes a row's size on the way. Idempotent.
+void enable_wheel_rule();
+
 // A shortcut active anywhere in `window` (its children included); `action` runs on activation.
 void add_window_shortcut(QWidget* window, const QKeySequence& keys, std::function<void()> action);
 

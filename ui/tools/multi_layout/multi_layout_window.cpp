@@ -236,6 +236,7 @@ QLayout* MultiLayoutWindow::_build_list_panel()
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setTabKeyNavigation(false);   // Tab leaves the list; the arrows move in it
     table->setItemDelegate(new WholeCellDelegate(table));
     connect(table, &QTableWidget::itemSelectionChanged, this, &MultiLayoutWindow::on_selection_changed);
     card_layout->addWidget(table);
@@ -470,6 +471,14 @@ void MultiLayoutWindow::_refresh_table()
         actions_layout->addWidget(remove);
         table->setCellWidget(row, 5, _centred(actions));
     }
+    // A row's controls take the focus from a click, not from Tab: Tab passes the list as one
+    // stop (see focusNextPrevChild).
+    for (int row = 0; row < table->rowCount(); ++row)
+        for (int column = 1; column <= 5; ++column)
+            if (QWidget* cell = table->cellWidget(row, column))
+                for (QWidget* w : cell->findChildren<QWidget*>())
+                    if (w->focusPolicy() & Qt::TabFocus)
+                        w->setFocusPolicy(Qt::ClickFocus);
     _no_default_buttons();
     _mark_unreadable_rows();
 }
@@ -678,7 +687,33 @@ void MultiLayoutWindow::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    // Ctrl+Tab leaves the list as Tab does (the table passes it on unused).
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
+        && event->modifiers() & Qt::ControlModifier) {
+        const bool back = event->key() == Qt::Key_Backtab || event->modifiers() & Qt::ShiftModifier;
+        focusNextPrevChild(!back);
+        event->accept();
+        return;
+    }
     QDialog::keyPressEvent(event);
+}
+
+bool MultiLayoutWindow::focusNextPrevChild(bool next)
+{
+    // Tab from the list, or from a control of one of its rows, goes to the control after the
+    // list (before it, backwards); the arrow keys move inside the list.
+    QWidget* focus = focusWidget();
+    if (!focus || (focus != table && !table->isAncestorOf(focus)))
+        return QDialog::focusNextPrevChild(next);
+    for (QWidget* w = next ? table->nextInFocusChain() : table->previousInFocusChain(); w != table;
+         w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        if (table->isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(this)
+            || !w->isEnabled() || (w != this && !isAncestorOf(w)))
+            continue;
+        w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
