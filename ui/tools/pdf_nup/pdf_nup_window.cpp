@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -50,6 +51,9 @@ constexpr int TITLE_BAR_PX = 40;   // the frame the system adds above the window
 
 const char* const NO_SNAPSHOT_TEXT = "اضغط (إنشاء المعاينة) أولاً";
 const char* const LOADED_PLACEHOLDER = "اضغط (إنشاء المعاينة)";
+// How long the preview waits after the last change of the list before it follows: a drag or a
+// run of clicks on check boxes renders one sheet, not one per step.
+constexpr int REFRESH_PAUSE_MS = 400;
 const char* const ERROR_LABEL_STYLE =
     "color: #ff8888; background-color: #2a1010; border: 1px solid #5c2929; border-radius: 8px;"
     " padding: 6px;";
@@ -313,6 +317,20 @@ void PdfNupWindow::_build_ui()
     columns->addLayout(_build_preview_column(), 4);
     root->addLayout(columns, 1);
 
+    // Once a preview has been generated it follows the list: a check box, a drag, a range, the
+    // pages per sheet or the sheet size take a new snapshot when the operator pauses.
+    refresh_timer = new QTimer(this);
+    refresh_timer->setSingleShot(true);
+    refresh_timer->setInterval(REFRESH_PAUSE_MS);
+    connect(refresh_timer, &QTimer::timeout, this, &PdfNupWindow::_refresh_snapshot);
+    QAbstractItemModel* model = pages_list->model();
+    connect(model, &QAbstractItemModel::dataChanged, this, &PdfNupWindow::_schedule_refresh);
+    connect(model, &QAbstractItemModel::rowsMoved, this, &PdfNupWindow::_schedule_refresh);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &PdfNupWindow::_schedule_refresh);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &PdfNupWindow::_schedule_refresh);
+    connect(per_sheet_spin, &QSpinBox::valueChanged, this, &PdfNupWindow::_schedule_refresh);
+    connect(sheet_combo, &QComboBox::currentIndexChanged, this, &PdfNupWindow::_schedule_refresh);
+
     // Return in the page-numbers field or a spin box must do only what that field does, not
     // also press whichever button a dialog would take as its default.
     for (QPushButton* b : findChildren<QPushButton*>()) {
@@ -555,6 +573,7 @@ void PdfNupWindow::on_pick_pdf()
     file_label->setText(isolate_ltr_runs(QStringLiteral("📄 ") + QFileInfo(path).fileName()));
     file_label->setToolTip(path);
     total_sheets = 0;   // the old snapshot no longer counts
+    snapshot_live = false;
     curated_indices.clear();
     current_page_index = 0;
     preview_view->clear_image(QString::fromUtf8(LOADED_PLACEHOLDER));
@@ -626,6 +645,7 @@ void PdfNupWindow::on_apply_direct_entry()
     }
     page_numbers_error->hide();
     _reorder_pages_list(parsed.page_indices);
+    _refresh_snapshot();   // Enter shows the new order at once
 }
 
 void PdfNupWindow::_show_entry_error(const QString& text)
@@ -664,6 +684,41 @@ void PdfNupWindow::_reorder_pages_list(const std::vector<int>& first_page_indice
 // ---------------------------------------------------------------------------------------------
 // Preview
 
+void PdfNupWindow::_schedule_refresh()
+{
+    if (snapshot_live)
+        refresh_timer->start();
+}
+
+void PdfNupWindow::_refresh_snapshot()
+{
+    refresh_timer->stop();
+    if (!snapshot_live || !pdf_path || busy)
+        return;
+    std::vector<int> pages = _curated_page_indices();
+    const Preset* sheet = presets.find(sheet_combo->currentData().toString());
+    if (pages.empty() || !sheet) {
+        // Nothing left to output: no sheets, and print and save say what to do.
+        total_sheets = 0;
+        current_page_index = 0;
+        preview_view->clear_image(QStringLiteral("اختر صفحة واحدة على الأقل"));
+        page_label->clear();
+        update_buttons();
+        return;
+    }
+    if (total_sheets > 0 && pages == curated_indices && per_sheet_spin->value() == n_per_sheet
+        && sheet->width_cm.value == sheet_w && sheet->height_cm.value == sheet_h)
+        return;
+    sheet_w = sheet->width_cm;
+    sheet_h = sheet->height_cm;
+    n_per_sheet = per_sheet_spin->value();
+    curated_indices = std::move(pages);
+    total_sheets = count_nup_sheets_for_pages(curated_indices, n_per_sheet);
+    current_page_index = std::clamp(current_page_index, 0, total_sheets - 1);
+    _show_current_page();
+    update_buttons();
+}
+
 void PdfNupWindow::on_generate()
 {
     if (!pdf_path) {
@@ -690,6 +745,8 @@ void PdfNupWindow::on_generate()
     curated_indices = std::move(pages);
     total_sheets = count_nup_sheets_for_pages(curated_indices, n_per_sheet);
     current_page_index = 0;
+    snapshot_live = true;
+    refresh_timer->stop();
     _show_current_page();
 }
 
@@ -763,8 +820,11 @@ void PdfNupWindow::on_print_all()
 {
     if (busy)
         return;
+    _refresh_snapshot();   // the pages the list shows now, not those of a pause ago
     if (!_has_snapshot()) {
-        dialogs::warning(this, QStringLiteral("تنبيه"), QString::fromUtf8(NO_SNAPSHOT_TEXT));
+        dialogs::warning(this, QStringLiteral("تنبيه"),
+                         snapshot_live ? QStringLiteral("اختر صفحة واحدة على الأقل")
+                                       : QString::fromUtf8(NO_SNAPSHOT_TEXT));
         return;
     }
     const BusyGuard guard(busy, [this] { update_buttons(); });
@@ -778,8 +838,11 @@ void PdfNupWindow::on_save_pdf()
 {
     if (busy)
         return;
+    _refresh_snapshot();   // the pages the list shows now, not those of a pause ago
     if (!_has_snapshot()) {
-        dialogs::warning(this, QStringLiteral("تنبيه"), QString::fromUtf8(NO_SNAPSHOT_TEXT));
+        dialogs::warning(this, QStringLiteral("تنبيه"),
+                         snapshot_live ? QStringLiteral("اختر صفحة واحدة على الأقل")
+                                       : QString::fromUtf8(NO_SNAPSHOT_TEXT));
         return;
     }
     const QString path = ask_pdf_save_path(this);
