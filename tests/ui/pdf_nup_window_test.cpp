@@ -716,10 +716,11 @@ void PdfNupWindowTest::cancel_is_seen_by_the_next_callback()
         old.write("the shop's earlier file");
     }
     QList<int> callbacks;
-    QString dialog_text, cancel_text;
+    QString dialog_text, cancel_text, dialog_title;
     PageProgress::test_hook() = [&](PageProgress& p, int written) {
         callbacks << written;
         dialog_text = p.dialog()->labelText();
+        dialog_title = p.dialog()->windowTitle();
         QVERIFY(p.dialog()->parentWidget() == window.get());
         if (auto* b = p.dialog()->findChild<QPushButton*>())
             cancel_text = b->text();
@@ -733,6 +734,7 @@ void PdfNupWindowTest::cancel_is_seen_by_the_next_callback()
 
     QCOMPARE(dialog_text, QString("جاري تصدير وحفظ ملف PDF..."));
     QCOMPARE(cancel_text, QString("إلغاء"));
+    QCOMPARE(dialog_title, window->windowTitle());   // the window's Arabic title, not "vantorel"
     if (cancelled) {
         // The hook runs where events are let through; the callback that sees the click stops
         // before it.

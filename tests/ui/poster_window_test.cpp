@@ -592,7 +592,7 @@ void PosterWindowTest::save_writes_every_tile()
     const dialogs::Request asked = dialogs::requests().front();
     QCOMPARE(asked.kind, dialogs::Kind::SaveFile);
     QCOMPARE(asked.title, QString("حفظ كملف PDF"));
-    QCOMPARE(asked.text, QString("PDF Files (*.pdf)"));
+    QCOMPARE(asked.text, QString("ملفات PDF (*.pdf)"));
     QCOMPARE(asked.directory, QString());
 
     // Six pages of exactly one sheet, each the tile cut from the file with marks and mirror.

@@ -15,6 +15,10 @@ namespace vantorel {
 
 namespace dialogs {
 
+// The file dialogs' filters, named in the operator's language.
+inline constexpr char IMAGE_FILTER[] = "الصور (*.png *.jpg *.jpeg *.tif *.tiff)";
+inline constexpr char PDF_FILTER[] = "ملفات PDF (*.pdf)";
+
 enum class Kind { Information, Warning, Critical, Question, OpenFile, OpenFiles, SaveFile };
 
 struct Request

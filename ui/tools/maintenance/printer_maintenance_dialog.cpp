@@ -37,8 +37,12 @@ const char* const BORDER = "#222f4c";
 const char* const PRINT_FAILED_LINE = "فشلت عملية الطباعة:";
 
 #ifdef _WIN32
+const char* const SETTINGS_ROW = "⚙️ 3. فتح صيانة وتفضيلات الطابعة (ويندوز)";
 const char* const SETTINGS_TOOLTIP = "Opens the printing preferences of the chosen printer (printui.dll)";
 #else
+// What the button opens here: the printer's page of the print service, whose maintenance menu
+// cleans the heads.
+const char* const SETTINGS_ROW = "⚙️ 3. فتح صيانة الطابعة (صفحتها في خدمة الطباعة CUPS)";
 const char* const SETTINGS_TOOLTIP =
     "Opens the chosen printer's page of the CUPS web interface; its Maintenance menu cleans the print heads";
 #endif
@@ -115,7 +119,7 @@ void PrinterMaintenanceDialog::_build_ui()
     btn_settings = new QPushButton("فتح التفضيلات", tools_card);
     btn_settings->setToolTip(SETTINGS_TOOLTIP);
     connect(btn_settings, &QPushButton::clicked, this, &PrinterMaintenanceDialog::on_open_printer_preferences);
-    _add_tool_row(tools, "⚙️ 3. فتح صيانة وتفضيلات الطابعة (ويندوز)", GREEN,
+    _add_tool_row(tools, SETTINGS_ROW, GREEN,
                   "افتح واجهة صيانة الطابعة الرسمية لتنظيف الرأس (Head Cleaning) أو التنظيف القوي من الشركة المصنعة.",
                   btn_settings);
 

@@ -537,7 +537,7 @@ void MultiLayoutWindow::on_add_design()
 {
     const QStringList files =
         dialogs::open_files(this, "اختر صور التصاميم", QString(),
-                            "Images (*.png *.jpg *.jpeg *.tif *.tiff)");
+                            QString::fromUtf8(dialogs::IMAGE_FILTER));
     if (files.isEmpty())
         return;
     const auto products = product_presets(presets);

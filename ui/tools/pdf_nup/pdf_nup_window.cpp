@@ -551,7 +551,7 @@ void PdfNupWindow::_populate_sheet_combo()
 void PdfNupWindow::on_pick_pdf()
 {
     const QString path = dialogs::open_file(this, QStringLiteral("اختر ملف PDF"), QString(),
-                                            QStringLiteral("PDF Files (*.pdf)"));
+                                            QString::fromUtf8(dialogs::PDF_FILTER));
     if (path.isEmpty())
         return;
     // Everything is read before anything changes, so a file that fails leaves the window as it
