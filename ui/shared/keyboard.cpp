@@ -30,6 +30,39 @@ QCheckBox:focus {
 QFrame#uploadBox:focus {
     border: 2px solid #58a6ff;
 }
+QPushButton#accentBtn:focus, QPushButton#secondaryAccentBtn:focus, QPushButton#printAllBtn:focus,
+QPushButton#removeBtn:focus {
+    border: 2px solid #ffffff;
+}
+QCheckBox::indicator:checked {
+    image: url(:/theme/check.png);
+}
+QSpinBox::up-button, QDoubleSpinBox::up-button {
+    subcontrol-origin: border;
+    subcontrol-position: top right;
+    width: 20px;
+    border: none;
+}
+QSpinBox::down-button, QDoubleSpinBox::down-button {
+    subcontrol-origin: border;
+    subcontrol-position: bottom right;
+    width: 20px;
+    border: none;
+}
+QSpinBox::up-arrow, QDoubleSpinBox::up-arrow {
+    image: url(:/theme/arrow_up.png);
+    width: 9px;
+    height: 5px;
+}
+QSpinBox::down-arrow, QDoubleSpinBox::down-arrow {
+    image: url(:/theme/arrow_down.png);
+    width: 9px;
+    height: 5px;
+}
+QSpinBox::up-arrow:disabled, QSpinBox::down-arrow:disabled,
+QDoubleSpinBox::up-arrow:disabled, QDoubleSpinBox::down-arrow:disabled {
+    image: none;
+}
 )");
 
 QString window_stylesheet()

@@ -11,7 +11,9 @@ class QWidget;
 
 namespace vantorel {
 
-// Rules added after the theme's own so the focused control is clearly marked.
+// Rules added after the theme's own: the focused control clearly marked (white on the coloured
+// buttons), a tick in a checked box (seen on a selected row's orange too) and the spin boxes'
+// arrows.
 extern const QString FOCUS_STYLESHEET;
 
 // The theme plus the focus rules: what every window sets on itself.

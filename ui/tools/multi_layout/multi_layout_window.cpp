@@ -13,6 +13,7 @@
 #include "ui/shared/status_line.h"
 #include "ui/shared/theme.h"
 #include "ui/shared/widgets.h"
+#include "ui/shared/window_size.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -145,6 +146,7 @@ MultiLayoutWindow::MultiLayoutWindow(QWidget* parent) : QDialog(parent)
                                     [this] { on_save_pdf(); }, preview_view, [this] { return busy; }});
     _set_status(load_error, StatusKind::Other, load_detail);
     update_buttons();
+    open_at_fitting_size(this, QSize(1280, 800), parent);
 }
 
 void MultiLayoutWindow::reject()

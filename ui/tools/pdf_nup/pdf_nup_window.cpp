@@ -13,6 +13,7 @@
 #include "ui/shared/status_line.h"
 #include "ui/shared/theme.h"
 #include "ui/shared/widgets.h"
+#include "ui/shared/window_size.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -46,8 +47,6 @@ namespace {
 // The core's defaults for the space around and between the cells.
 constexpr double SHEET_MARGIN_CM = 0.3;
 constexpr double CELL_SPACING_CM = 0.2;
-
-constexpr int TITLE_BAR_PX = 40;   // the frame the system adds above the window, about
 
 const char* const NO_SNAPSHOT_TEXT = "اضغط (إنشاء المعاينة) أولاً";
 const char* const LOADED_PLACEHOLDER = "اضغط (إنشاء المعاينة)";
@@ -299,11 +298,7 @@ PdfNupWindow::PdfNupWindow(QWidget* parent) : QDialog(parent)
                           QStringLiteral("تعذّرت قراءة ملف المنتجات: ") + presets_problem);
     _populate_sheet_combo();
     update_buttons();
-    // It opens at 1100 x 760 where the screen has the room.
-    QSize size(1100, 760);
-    if (const QScreen* s = parent ? parent->screen() : screen())
-        size = size.boundedTo(s->availableGeometry().size() - QSize(0, TITLE_BAR_PX));
-    resize(size.expandedTo(minimumSizeHint()));
+    open_at_fitting_size(this, QSize(1100, 760), parent);
 }
 
 void PdfNupWindow::_build_ui()
@@ -420,7 +415,10 @@ QLayout* PdfNupWindow::_build_pages_column()
     pages_list->setStyleSheet(
         "QListWidget::indicator { width: 16px; height: 16px; border: 1px solid #8b949e;"
         " border-radius: 4px; background-color: #0d1117; }"
-        "QListWidget::indicator:checked { background-color: #ff5f38; border-color: #ff5f38; }");
+        "QListWidget::indicator:checked { background-color: #ff5f38; border-color: #ff5f38;"
+        " image: url(:/theme/check.png); }"
+        // On the selected item's orange the box keeps a white edge, so its tick stays seen.
+        "QListWidget::indicator:checked:selected { border-color: #ffffff; }");
     // After the movement: a static view would turn dragging off again.
     pages_list->setDragDropMode(QAbstractItemView::InternalMove);
     pages_list->setDefaultDropAction(Qt::MoveAction);

@@ -13,6 +13,7 @@
 #include "ui/shared/theme.h"
 #include "ui/shared/upload_box.h"
 #include "ui/shared/widgets.h"
+#include "ui/shared/window_size.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -136,6 +137,7 @@ PosterWindow::PosterWindow(QWidget* parent) : QDialog(parent)
                                     [this] { on_save_pdf(); }, preview_view, [this] { return busy; }});
     _set_status(load_error, load_detail);
     update_buttons();
+    open_at_fitting_size(this, QSize(1200, 760), parent);
 
     if (sheet_combo->count() == 0)
         dialogs::warning(this, "تنبيه",
