@@ -86,6 +86,23 @@ private:
     QSize floor_;
 };
 
+// A wrapped label that keeps the height its lines need at the width it is given: the column's
+// height is shared out before the text is wrapped, which would cut the second line.
+class WrappedLabel : public QLabel
+{
+public:
+    WrappedLabel(const QString& text, QWidget* parent) : QLabel(text, parent) { setWordWrap(true); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        const int needed = heightForWidth(width());
+        if (needed > 0 && needed != minimumHeight())
+            setMinimumHeight(needed);
+    }
+};
+
 // The Arabic reason for a failure: the poster's own size problems, then the program's common
 // ones (an unreadable image, the print tool, a full disk); the English text is the detail.
 QString poster_reason(const std::exception& error)
@@ -250,14 +267,11 @@ QLayout* PosterWindow::_build_settings_panel()
     info_layout->addWidget(info_label);
     body->addWidget(info_card);
 
-    warning_label = new QLabel("⚠️ دقة الصورة منخفضة جداً للمقاس الكلي المطلوب!", this);
+    warning_label = new WrappedLabel("⚠️ دقة الصورة منخفضة جداً للمقاس الكلي المطلوب!", this);
     warning_label->setObjectName("warningLabel");
     warning_label->setWordWrap(true);
     warning_label->setStyleSheet("color: #ffb74d; background-color: #2c1a04; border: 1px solid #e65100;"
                                  " padding: 8px; border-radius: 8px;");
-    // Two lines kept for it: the panel's height is fixed before the text is wrapped to its width.
-    warning_label->ensurePolished();
-    warning_label->setMinimumHeight(2 * warning_label->fontMetrics().lineSpacing() + 18);
     warning_label->hide();
     body->addStretch();
 
