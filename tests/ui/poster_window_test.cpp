@@ -537,7 +537,14 @@ void PosterWindowTest::preview_errors_leave_the_window_usable()
         write_file(bad, bytes);
         pick(bad);
     }
-    QCOMPARE(status(), PREVIEW_ERROR + reason);
+    if (bytes.isNull()) {
+        QCOMPARE(status(), PREVIEW_ERROR + reason);
+    } else {
+        // A file that is no image: the good design stays, its name in the box, and the reason.
+        QCOMPARE(status(), QString("تعذّرت قراءة الصورة: ") + reason);
+        QCOMPARE(shown(child<UploadBox>("uploadBox")->label->text()), QString("📁 جيد.png"));
+        QVERIFY(window->current_image_path && window->current_image_path->endsWith("جيد.png"));
+    }
     // The core's English text, for whoever looks further, in the tooltip.
     QVERIFY(child<QLabel>("statusLabel")->toolTip().size() > status().size());
     QVERIFY(*window->preview_image == good);           // the last preview stays

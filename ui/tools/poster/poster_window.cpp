@@ -391,6 +391,14 @@ void PosterWindow::on_image_selected(const QString& path)
 {
     if (busy)
         return;
+    // Read before anything changes: a file that is no image keeps the design shown and its
+    // name in the box, and the status line says why, as in the main window.
+    try {
+        _preview_source(path);
+    } catch (const std::exception& e) {
+        _set_status(QStringLiteral("تعذّرت قراءة الصورة: ") + poster_reason(e), error_text(e));
+        return;
+    }
     current_image_path = path;
     upload_box->label->setText(QStringLiteral("📁 ") + QFileInfo(path).fileName());
     regenerate_preview();
