@@ -2,6 +2,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/units.h"
+#include "core/compose/gang_job_file.h"
 #include "core/compose/roll_packer.h"
 #include "core/image/canvas.h"
 #include "core/image/image_io.h"
@@ -44,6 +45,7 @@ const char* const NO_PAGES_TEXT = "لا توجد صفحات";
 const char* const WARNING_TITLE = "تنبيه";
 const char* const OVERSIZED_STATUS = "تنبيه: بعض التصاميم أكبر من حجم الورقة";
 const char* const UNREADABLE_PREFIX = "تعذّرت قراءة الصورة: ";
+const char* const JOB_FILTER = "مهمة تصاميم متعددة (*.json)";
 const char* const ROLL_CHECKBOX_TEXT = "طباعة على رول (الطول حسب الحاجة)";
 
 // Lengths as the shop measures the roll: centimetres, one decimal.
@@ -144,6 +146,14 @@ MultiLayoutWindow::MultiLayoutWindow(QWidget* parent) : QDialog(parent)
     _build_ui();
     install_window_shortcuts(this, {[this] { on_add_design(); }, [this] { on_print_all(); },
                                     [this] { on_save_pdf(); }, preview_view, [this] { return busy; }});
+    add_window_shortcut(this, QKeySequence::Undo, [this] { on_undo(); });
+    add_window_shortcut(this, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { on_save_job(); });
+    add_window_shortcut(this, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), [this] { on_open_job(); });
+    // The sheet is part of the job too.
+    connect(sheet_combo, &QComboBox::currentIndexChanged, this, [this] {
+        if (!designs.empty())
+            job_changed = true;
+    });
     _set_status(load_error, StatusKind::Other, load_detail);
     update_buttons();
     open_at_fitting_size(this, QSize(1280, 800), parent);
@@ -151,8 +161,157 @@ MultiLayoutWindow::MultiLayoutWindow(QWidget* parent) : QDialog(parent)
 
 void MultiLayoutWindow::reject()
 {
-    if (!busy)
+    if (!busy && _may_discard_job())
         QDialog::reject();
+}
+
+bool MultiLayoutWindow::_may_discard_job()
+{
+    if (!job_changed || designs.empty())
+        return true;
+    const int answer = dialogs::choice(this, QMessageBox::Question, "تأكيد",
+                                       "تغيّرت قائمة التصاميم ولم تُحفظ المهمة.",
+                                       {"💾 حفظ المهمة", "تجاهل التغييرات", "إلغاء"});
+    if (answer == 0)
+        return on_save_job();
+    return answer == 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The job file and undo
+
+void MultiLayoutWindow::_remember_list(const QString& merge_key)
+{
+    job_changed = true;
+    if (!merge_key.isEmpty() && merge_key == undo_merge_key && !undo_steps.empty())
+        return;   // the same field still being typed in: one step
+    undo_merge_key = merge_key;
+    undo_steps.push_back({_design_values(), unreadable});
+    if (undo_steps.size() > MAX_UNDO_STEPS)
+        undo_steps.erase(undo_steps.begin());
+}
+
+void MultiLayoutWindow::on_undo()
+{
+    if (busy || undo_steps.empty())
+        return;
+    ListState state = std::move(undo_steps.back());
+    undo_steps.pop_back();
+    undo_merge_key.clear();
+    designs.clear();
+    for (const Design& d : state.designs)
+        designs.push_back(std::make_shared<Design>(d));
+    unreadable = std::move(state.unreadable);
+    if (selected_design_id
+        && std::none_of(designs.begin(), designs.end(),
+                        [&](const auto& d) { return d->id == *selected_design_id; }))
+        selected_design_id.reset();
+    job_changed = true;
+    _refresh_table();
+    update_preview_silent();
+}
+
+bool MultiLayoutWindow::on_save_job(bool choose)
+{
+    if (busy)
+        return false;
+    QString path = job_path.value_or(QString());
+    if (choose || path.isEmpty()) {
+        path = dialogs::save_file(this, "حفظ المهمة", path, QString::fromUtf8(JOB_FILTER));
+        if (path.isEmpty())
+            return false;
+        if (!path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive))
+            path += QStringLiteral(".json");
+    }
+    GangJobFile job;
+    job.sheet = sheet_combo->currentData().toString();
+    for (const auto& d : designs) {
+        GangJobEntry entry;
+        entry.image_path = d->image_path;
+        entry.size = d->preset_key;
+        entry.copies = d->copies;
+        entry.mirror = d->mirror;
+        entry.rotation = d->rotation;
+        job.designs.push_back(entry);
+    }
+    try {
+        write_gang_job_file(job, path);
+    } catch (const std::exception& e) {
+        _set_status(failure_text(QStringLiteral("تعذّر حفظ المهمة: "), e), StatusKind::Other,
+                    error_text(e));
+        return false;
+    }
+    job_path = path;
+    job_changed = false;
+    _set_status(QStringLiteral("تم حفظ المهمة: ") + QFileInfo(path).fileName());
+    return true;
+}
+
+void MultiLayoutWindow::on_open_job(const QString& chosen)
+{
+    if (busy || !_may_discard_job())
+        return;
+    const QString path = chosen.isEmpty()
+                             ? dialogs::open_file(this, "فتح مهمة", job_path.value_or(QString()),
+                                                  QString::fromUtf8(JOB_FILTER))
+                             : chosen;
+    if (path.isEmpty())
+        return;
+    GangJobFile job;
+    try {
+        job = read_gang_job_file(path);
+    } catch (const std::exception& e) {
+        _set_status(failure_text(QStringLiteral("تعذّر فتح المهمة: "), e), StatusKind::Other,
+                    error_text(e));
+        return;
+    }
+    // Sizes as this window knows them: a sheet of the sheet list, products of the product list.
+    // A job naming anything else opens nothing, and says which.
+    const int sheet_index = sheet_combo->findData(job.sheet);
+    QStringList unknown;
+    if (sheet_index < 0)
+        unknown << job.sheet;
+    for (const GangJobEntry& e : job.designs) {
+        const Preset* preset = presets.find(e.size);
+        if ((!preset || preset->is_sheet) && !unknown.contains(e.size))
+            unknown << e.size;
+    }
+    if (!unknown.isEmpty()) {
+        dialogs::warning(this, WARNING_TITLE,
+                         "المهمة تذكر مقاسات غير موجودة في إدارة المنتجات:\n" + unknown.join("، "));
+        return;
+    }
+    _remember_list();
+    designs.clear();
+    unreadable.clear();
+    selected_design_id.reset();
+    for (const GangJobEntry& e : job.designs) {
+        auto design = std::make_shared<Design>();
+        design->id = int(designs.size());
+        design->image_path = e.image_path;
+        design->preset_key = e.size;
+        // The list's copies box holds 1 to 200; a job made elsewhere may ask for more or none.
+        design->copies = std::clamp(e.copies, 1, 200);
+        design->mirror = e.mirror;
+        design->rotation = e.rotation;
+        try {
+            read_image_size(e.image_path);
+        } catch (const std::exception& error) {
+            unreadable[design->id] = unreadable_of(error);
+        }
+        _apply_effective_size(*design, *presets.find(e.size));
+        designs.push_back(design);
+    }
+    {
+        const QSignalBlocker block(sheet_combo);   // one arrangement below, not two
+        sheet_combo->setCurrentIndex(sheet_index);
+    }
+    job_path = path;
+    current_page_index = 0;
+    _refresh_table();
+    update_preview_silent();
+    job_changed = false;
+    _set_status(QStringLiteral("تم فتح المهمة: ") + QFileInfo(path).fileName());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -201,6 +360,18 @@ QFrame* MultiLayoutWindow::_build_sheet_bar()
     connect(roll_checkbox, &QCheckBox::toggled, this, &MultiLayoutWindow::on_roll_toggled);
     layout->addWidget(roll_checkbox);
     layout->addStretch();
+    // The job kept as a file, the command line's JOB.json: opened again tomorrow, or printed
+    // from a script.
+    open_job_btn = new QPushButton("📂 فتح مهمة", bar);
+    open_job_btn->setObjectName("openJobBtn");
+    open_job_btn->setToolTip("فتح مهمة محفوظة (Ctrl+Shift+O)");
+    connect(open_job_btn, &QPushButton::clicked, this, [this] { on_open_job(); });
+    layout->addWidget(open_job_btn);
+    save_job_btn = new QPushButton("🗂️ حفظ المهمة", bar);
+    save_job_btn->setObjectName("saveJobBtn");
+    save_job_btn->setToolTip("حفظ قائمة التصاميم والمقاسات كملف مهمة (Ctrl+Shift+S)");
+    connect(save_job_btn, &QPushButton::clicked, this, [this] { on_save_job(); });
+    layout->addWidget(save_job_btn);
     return bar;
 }
 
@@ -547,6 +718,7 @@ void MultiLayoutWindow::on_add_design()
         dialogs::warning(this, WARNING_TITLE, "لا يوجد منتج متاح، أضف منتجًا من إدارة المنتجات أولاً");
         return;
     }
+    _remember_list();
     const auto& [key, preset] = products.front();
     for (const QString& path : files) {
         auto design = std::make_shared<Design>();
@@ -596,6 +768,7 @@ void MultiLayoutWindow::on_apply_bulk_preset()
     const Preset* preset = presets.find(key);
     if (!preset)
         return;
+    _remember_list();
     for (int row : rows) {
         Design& design = *designs[std::size_t(row)];
         design.preset_key = key;
@@ -621,6 +794,7 @@ void MultiLayoutWindow::on_design_preset_changed(const std::shared_ptr<Design>& 
     const Preset* preset = presets.find(key);
     if (!preset)
         return;
+    _remember_list();
     design->preset_key = key;
     _apply_effective_size(*design, *preset);
     list->setToolTip(effective_size_tooltip(*design, preset));
@@ -630,8 +804,9 @@ void MultiLayoutWindow::on_design_preset_changed(const std::shared_ptr<Design>& 
 
 void MultiLayoutWindow::on_copies_changed(const std::shared_ptr<Design>& design, int value)
 {
-    if (!_in_list(design))
+    if (!_in_list(design) || design->copies == value)
         return;
+    _remember_list(QStringLiteral("copies %1").arg(design->id));
     design->copies = value;
     update_preview_silent();   // the table stays: the spinner being typed in keeps its place
 }
@@ -640,6 +815,7 @@ void MultiLayoutWindow::on_mirror_changed(const std::shared_ptr<Design>& design,
 {
     if (!_in_list(design))
         return;
+    _remember_list();
     design->mirror = state != 0;
     update_preview_silent();
 }
@@ -648,6 +824,7 @@ void MultiLayoutWindow::on_design_rotation_changed(const std::shared_ptr<Design>
 {
     if (!_in_list(design))
         return;
+    _remember_list();
     design->rotation = (design->rotation + 90) % 360;
     // A locked product keeps its box; the turned content is cropped into it.
     if (const Preset* preset = presets.find(design->preset_key))
@@ -660,6 +837,7 @@ void MultiLayoutWindow::on_duplicate_design(const std::shared_ptr<Design>& desig
 {
     if (!_in_list(design))
         return;
+    _remember_list();
     auto copy = std::make_shared<Design>(*design);
     copy->id = _next_id();
     if (const auto it = unreadable.find(design->id); it != unreadable.end())
@@ -673,6 +851,7 @@ void MultiLayoutWindow::on_remove_design(const std::shared_ptr<Design>& design)
 {
     if (!_in_list(design))
         return;
+    _remember_list();
     if (selected_design_id == design->id)
         selected_design_id.reset();
     unreadable.erase(design->id);
