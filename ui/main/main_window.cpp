@@ -16,6 +16,8 @@
 #include "ui/shared/background_work.h"
 #include "ui/shared/bidi.h"
 #include "ui/shared/column_scroll.h"
+#include "ui/shared/printer_choice.h"
+#include "ui/shared/settings.h"
 #include "ui/shared/status_line.h"
 #include "ui/shared/keyboard.h"
 #include "ui/shared/operator_messages.h"
@@ -64,11 +66,6 @@ constexpr qint64 SLOW_DECODE_PIXELS = 12'000'000;
 constexpr qint64 SLOW_JPEG_DECODE_PIXELS = 40'000'000;
 
 // The operator's habits kept between runs, beside presets.json in the user data folder.
-QSettings window_settings()
-{
-    return QSettings(_user_data_dir() + "/settings.ini", QSettings::IniFormat);
-}
-
 // A stack whose size is its current page's: the two zone pickers need more height than the
 // single picker, and a plain stack would reserve it in single mode too.
 class CurrentPageStack : public QStackedLayout
@@ -419,6 +416,8 @@ QLayout* MainWindow::_build_bottom_row()
     print_btn->setMinimumSize(140, 42);
     connect(print_btn, &QPushButton::clicked, this, &MainWindow::on_print);
     actions->addWidget(print_btn);
+    printer_combo = new PrinterChoice("main_window", centralWidget());
+    actions->addWidget(printer_combo);
     bottom->addLayout(actions, 1);
 
     // The status line on a row of its own under the card and the buttons, the window's whole
@@ -700,8 +699,8 @@ void MainWindow::on_print()
     const double height_cm = *effective_height_cm;
     _run_output_job("جاري معالجة الصورة وإرسالها للطابعة...", "تم الإرسال للطابعة",
                     QStringLiteral("خطأ في الطباعة: "),
-                    [&, make = *maker, tool = sumatra_path] {
-                        print_png_page(make(), width_cm, height_cm, tool);
+                    [&, make = *maker, tool = sumatra_path, printer = printer_combo->chosen()] {
+                        print_png_page(make(), width_cm, height_cm, tool, printer);
                     });
 }
 

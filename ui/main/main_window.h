@@ -32,6 +32,7 @@ class QVBoxLayout;
 
 namespace vantorel {
 class SplitZonePreview;
+class PrinterChoice;
 class UploadBox;
 class ZoomableImageView;
 
@@ -115,6 +116,7 @@ private:
     QLabel* status_label = nullptr;
     QPushButton* save_pdf_btn = nullptr;
     QPushButton* print_btn = nullptr;
+    PrinterChoice* printer_combo = nullptr;   // beside the print button
 
     // --- two-zone mode ---
     std::map<Zone, QPushButton*> zone_zoom_btns;   // the zone's percentage button

@@ -11,6 +11,7 @@
 #include "ui/shared/keyboard.h"
 #include "ui/shared/operator_messages.h"
 #include "ui/shared/page_output.h"
+#include "ui/shared/printer_choice.h"
 #include "ui/shared/status_line.h"
 #include "ui/shared/theme.h"
 #include "ui/shared/widgets.h"
@@ -548,6 +549,8 @@ QLayout* MultiLayoutWindow::_build_preview_panel()
     print_btn->setMinimumHeight(45);
     connect(print_btn, &QPushButton::clicked, this, &MultiLayoutWindow::on_print_all);
     bottom->addWidget(print_btn);
+    printer_combo = new PrinterChoice("multi_layout", this);
+    bottom->addWidget(printer_combo);
     panel->addLayout(bottom);
 
     // A row of its own under the buttons: a message naming several files is cut at a word
@@ -1482,7 +1485,7 @@ void MultiLayoutWindow::on_print_all()
         return;
     const BusyGuard guard(busy, [this] { update_buttons(); });
     const PageJob job = _output_job();
-    const OutputResult result = print_page_job(this, job, sumatra_path, std::nullopt, OUTPUT_TEXTS,
+    const OutputResult result = print_page_job(this, job, sumatra_path, printer_combo->chosen(), OUTPUT_TEXTS,
                                                [this](const QString& s) { _set_status(s); });
     _report_output_failure(OUTPUT_TEXTS.print_error_prefix, result);
 }

@@ -39,6 +39,7 @@ class QPushButton;
 class QTableWidget;
 
 namespace vantorel {
+class PrinterChoice;
 class ZoomableImageView;
 
 class MultiLayoutWindow : public QDialog
@@ -222,6 +223,7 @@ private:
     QLabel* status_label = nullptr;
     QPushButton* save_btn = nullptr;
     QPushButton* print_btn = nullptr;
+    PrinterChoice* printer_combo = nullptr;   // beside the print button
 };
 
 }  // namespace vantorel

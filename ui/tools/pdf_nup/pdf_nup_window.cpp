@@ -10,6 +10,7 @@
 #include "ui/shared/keyboard.h"
 #include "ui/shared/operator_messages.h"
 #include "ui/shared/page_output.h"
+#include "ui/shared/printer_choice.h"
 #include "ui/shared/status_line.h"
 #include "ui/shared/theme.h"
 #include "ui/shared/widgets.h"
@@ -522,6 +523,8 @@ QLayout* PdfNupWindow::_build_preview_column()
     print_all_btn->setMinimumHeight(42);
     connect(print_all_btn, &QPushButton::clicked, this, &PdfNupWindow::on_print_all);
     bottom->addWidget(print_all_btn);
+    printer_combo = new PrinterChoice("pdf_nup", this);
+    bottom->addWidget(printer_combo);
     column->addLayout(bottom);
     // A row of its own: a long error is cut at a word, the tooltip keeps it whole.
     status_label = new StatusLine(this);
@@ -827,7 +830,7 @@ void PdfNupWindow::on_print_all()
     }
     const BusyGuard guard(busy, [this] { update_buttons(); });
     const PageJob job{_snapshot_sheets(DPI, std::nullopt), total_sheets, sheet_w, sheet_h, {}};
-    const OutputResult r = print_page_job(this, job, sumatra_path, std::nullopt, OUTPUT_TEXTS,
+    const OutputResult r = print_page_job(this, job, sumatra_path, printer_combo->chosen(), OUTPUT_TEXTS,
                                           [this](const QString& text) { _set_status(text); });
     _report_failure(OUTPUT_TEXTS.print_error_prefix, r);
 }

@@ -34,6 +34,7 @@ class QSpinBox;
 class QTimer;
 
 namespace vantorel {
+class PrinterChoice;
 class ZoomableImageView;
 
 class PdfNupWindow : public QDialog
@@ -136,6 +137,7 @@ private:
     QLabel* status_label = nullptr;
     QPushButton* save_pdf_btn = nullptr;
     QPushButton* print_all_btn = nullptr;
+    PrinterChoice* printer_combo = nullptr;   // beside the print button
     QTimer* refresh_timer = nullptr;
 };
 

@@ -9,6 +9,7 @@
 #include "ui/shared/dialogs.h"
 #include "ui/shared/keyboard.h"
 #include "ui/shared/operator_messages.h"
+#include "ui/shared/printer_choice.h"
 #include "ui/shared/status_line.h"
 #include "ui/shared/theme.h"
 #include "ui/shared/upload_box.h"
@@ -347,6 +348,8 @@ QLayout* PosterWindow::_build_action_bar()
     print_all_btn->setMinimumHeight(42);
     connect(print_all_btn, &QPushButton::clicked, this, &PosterWindow::on_print_all);
     bar->addWidget(print_all_btn);
+    printer_combo = new PrinterChoice("poster", this);
+    bar->addWidget(printer_combo);
 
     // The status line under the buttons, on a row of its own: a long error is cut at a word,
     // the tooltip keeps it whole.
@@ -499,7 +502,7 @@ void PosterWindow::on_print_all()
         return;
     }
     const BusyGuard guard(busy, [this] { update_buttons(); });
-    const OutputResult r = print_page_job(this, get_tiles(), sumatra_path, std::nullopt, OUTPUT_TEXTS,
+    const OutputResult r = print_page_job(this, get_tiles(), sumatra_path, printer_combo->chosen(), OUTPUT_TEXTS,
                                           [this](const QString& s) { _set_status(s); });
     if (r.outcome == OutputOutcome::Failed)
         _report_failure(PRINT_ERROR_TITLE, OUTPUT_TEXTS.print_error_prefix, r);
