@@ -442,9 +442,10 @@ void PdfNupWindowTest::drops_from_elsewhere_move_nothing()
     QApplication::processEvents();
     QListWidget* pages = list();
     const QPoint at = pages->visualItemRect(pages->item(0)).center();
-    // A file from the desktop, and item data from another list (no mark of this one).
+    // A file that is no PDF from the desktop, and item data from another list (no mark of this
+    // one). (A PDF dropped here opens: file_drops_test.)
     QMimeData files;
-    files.setUrls({QUrl::fromLocalFile(dir->file("x.pdf"))});
+    files.setUrls({QUrl::fromLocalFile(dir->file("x.png"))});
     QMimeData foreign;
     foreign.setData("application/x-vantorel-pdf-pages", QByteArray("\0\0\0\0", 4));
     for (QMimeData* data : {&files, &foreign}) {

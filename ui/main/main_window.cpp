@@ -16,6 +16,7 @@
 #include "ui/shared/background_work.h"
 #include "ui/shared/bidi.h"
 #include "ui/shared/column_scroll.h"
+#include "ui/shared/file_drops.h"
 #include "ui/shared/printer_choice.h"
 #include "ui/shared/settings.h"
 #include "ui/shared/status_line.h"
@@ -356,6 +357,9 @@ QWidget* MainWindow::_build_single_preview_page()
     connect(zoom_reset_btn, &QPushButton::clicked, preview_view, &ZoomableImageView::zoom_reset);
     connect(zoom_in_btn, &QPushButton::clicked, preview_view, &ZoomableImageView::zoom_in);
     connect(preview_view, &ZoomableImageView::zoomChanged, this, &MainWindow::on_main_zoom_changed);
+    // The big preview takes a dropped image as the upload box does.
+    accept_file_drops(preview_view, any_local_file,
+                      [this](const QStringList& paths) { on_image_selected(paths.first()); });
     return single_preview_page;
 }
 

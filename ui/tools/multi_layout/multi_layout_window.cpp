@@ -8,6 +8,7 @@
 #include "core/image/image_io.h"
 #include "ui/shared/bidi.h"
 #include "ui/shared/dialogs.h"
+#include "ui/shared/file_drops.h"
 #include "ui/shared/keyboard.h"
 #include "ui/shared/operator_messages.h"
 #include "ui/shared/page_output.h"
@@ -413,6 +414,9 @@ QLayout* MultiLayoutWindow::_build_list_panel()
     table->setTabKeyNavigation(false);   // Tab leaves the list; the arrows move in it
     table->setItemDelegate(new WholeCellDelegate(table));
     connect(table, &QTableWidget::itemSelectionChanged, this, &MultiLayoutWindow::on_selection_changed);
+    // Images dropped on the list are added as designs, as from the add button.
+    accept_file_drops(table->viewport(), any_local_file,
+                      [this](const QStringList& paths) { _add_designs(paths); });
     card_layout->addWidget(table);
     panel->addWidget(card, 1);
 
@@ -714,7 +718,12 @@ void MultiLayoutWindow::on_add_design()
     const QStringList files =
         dialogs::open_files(this, "اختر صور التصاميم", QString(),
                             QString::fromUtf8(dialogs::IMAGE_FILTER));
-    if (files.isEmpty())
+    _add_designs(files);
+}
+
+void MultiLayoutWindow::_add_designs(const QStringList& files)
+{
+    if (files.isEmpty() || busy)
         return;
     const auto products = product_presets(presets);
     if (products.empty()) {

@@ -118,6 +118,7 @@ private:
 
     // --- the list ---
     void on_add_design();
+    void _add_designs(const QStringList& files);   // each file a new design, in this order
     void on_select_all();
     void on_selection_changed();
     void on_apply_bulk_preset();

@@ -7,6 +7,7 @@
 #include "core/pdf/pdf_render.h"
 #include "ui/shared/bidi.h"
 #include "ui/shared/dialogs.h"
+#include "ui/shared/file_drops.h"
 #include "ui/shared/keyboard.h"
 #include "ui/shared/operator_messages.h"
 #include "ui/shared/page_output.h"
@@ -315,6 +316,13 @@ void PdfNupWindow::_build_ui()
 
     // Once a preview has been generated it follows the list: a check box, a drag, a range, the
     // pages per sheet or the sheet size take a new snapshot when the operator pauses.
+    // A PDF dropped anywhere on the window opens as from the button; the pages list keeps its
+    // own drags for reordering.
+    const auto open_dropped = [this](const QStringList& paths) { _open_pdf(paths.first()); };
+    for (QWidget* target : {static_cast<QWidget*>(this), pages_list->viewport(),
+                            static_cast<QWidget*>(preview_view)})
+        accept_file_drops(target, is_pdf_file, open_dropped);
+
     refresh_timer = new QTimer(this);
     refresh_timer->setSingleShot(true);
     refresh_timer->setInterval(REFRESH_PAUSE_MS);
@@ -551,9 +559,13 @@ void PdfNupWindow::_populate_sheet_combo()
 
 void PdfNupWindow::on_pick_pdf()
 {
-    const QString path = dialogs::open_file(this, QStringLiteral("اختر ملف PDF"), QString(),
-                                            QString::fromUtf8(dialogs::PDF_FILTER));
-    if (path.isEmpty())
+    _open_pdf(dialogs::open_file(this, QStringLiteral("اختر ملف PDF"), QString(),
+                                 QString::fromUtf8(dialogs::PDF_FILTER)));
+}
+
+void PdfNupWindow::_open_pdf(const QString& path)
+{
+    if (path.isEmpty() || busy)
         return;
     // Everything is read before anything changes, so a file that fails leaves the window as it
     // was. The thumbnails are all this window ever renders of the document up front.

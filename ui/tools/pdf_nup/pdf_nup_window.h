@@ -82,6 +82,7 @@ private:
     void _populate_sheet_combo();
 
     void on_pick_pdf();
+    void _open_pdf(const QString& path);   // from the dialog or a drop
     void on_apply_range();
     void on_apply_direct_entry();
     void on_generate();

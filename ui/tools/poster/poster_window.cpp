@@ -7,6 +7,7 @@
 #include "ui/shared/column_scroll.h"
 #include "ui/shared/bidi.h"
 #include "ui/shared/dialogs.h"
+#include "ui/shared/file_drops.h"
 #include "ui/shared/keyboard.h"
 #include "ui/shared/operator_messages.h"
 #include "ui/shared/printer_choice.h"
@@ -323,6 +324,9 @@ QLayout* PosterWindow::_build_preview_panel()
     preview_view->clear_image(PREVIEW_PLACEHOLDER);
     card_layout->addWidget(preview_view, 1);
 
+    // An image dropped on the preview is taken as by the upload box.
+    accept_file_drops(preview_view, any_local_file,
+                      [this](const QStringList& paths) { on_image_selected(paths.first()); });
     // The zoom signal stays unconnected: the middle button is a reset, not a read-out.
     connect(zoom_out_btn, &QPushButton::clicked, preview_view, &ZoomableImageView::zoom_out);
     connect(zoom_reset_btn, &QPushButton::clicked, preview_view, &ZoomableImageView::zoom_reset);
