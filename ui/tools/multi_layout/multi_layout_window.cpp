@@ -13,6 +13,7 @@
 #include "ui/shared/operator_messages.h"
 #include "ui/shared/page_output.h"
 #include "ui/shared/printer_choice.h"
+#include "ui/shared/settings.h"
 #include "ui/shared/status_line.h"
 #include "ui/shared/theme.h"
 #include "ui/shared/widgets.h"
@@ -146,6 +147,8 @@ MultiLayoutWindow::MultiLayoutWindow(QWidget* parent) : QDialog(parent)
     }
     setStyleSheet(window_stylesheet());
     _build_ui();
+    // The list starts empty, so the restored values arrange nothing yet.
+    remember_controls("multi_layout", {sheet_combo, roll_checkbox, guides_checkbox});
     install_window_shortcuts(this, {[this] { on_add_design(); }, [this] { on_print_all(); },
                                     [this] { on_save_pdf(); }, preview_view, [this] { return busy; }});
     add_window_shortcut(this, QKeySequence::Undo, [this] { on_undo(); });

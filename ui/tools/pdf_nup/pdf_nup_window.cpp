@@ -12,6 +12,7 @@
 #include "ui/shared/operator_messages.h"
 #include "ui/shared/page_output.h"
 #include "ui/shared/printer_choice.h"
+#include "ui/shared/settings.h"
 #include "ui/shared/status_line.h"
 #include "ui/shared/theme.h"
 #include "ui/shared/widgets.h"
@@ -299,6 +300,7 @@ PdfNupWindow::PdfNupWindow(QWidget* parent) : QDialog(parent)
         dialogs::critical(this, QStringLiteral("خطأ"),
                           QStringLiteral("تعذّرت قراءة ملف المنتجات: ") + presets_problem);
     _populate_sheet_combo();
+    remember_controls("pdf_nup", {sheet_combo, per_sheet_spin, guides_checkbox});
     update_buttons();
     open_at_fitting_size(this, QSize(1100, 760), parent);
 }

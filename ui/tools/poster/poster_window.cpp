@@ -11,6 +11,7 @@
 #include "ui/shared/keyboard.h"
 #include "ui/shared/operator_messages.h"
 #include "ui/shared/printer_choice.h"
+#include "ui/shared/settings.h"
 #include "ui/shared/status_line.h"
 #include "ui/shared/theme.h"
 #include "ui/shared/upload_box.h"
@@ -152,6 +153,8 @@ PosterWindow::PosterWindow(QWidget* parent) : QDialog(parent)
         load_detail = error_text(e);
     }
     _build_ui();
+    remember_controls("poster", {sheet_combo, cols_spin, rows_spin, overlap_check, overlap_spin,
+                                 marks_check, mirror_check});
     install_window_shortcuts(this, {[this] { upload_box->open_dialog(); }, [this] { on_print_all(); },
                                     [this] { on_save_pdf(); }, preview_view, [this] { return busy; }});
     _set_status(load_error, load_detail);
