@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -175,10 +176,13 @@ void MultiLayoutJobTest::saved_job_opens_with_the_same_sheets()
     QVERIFY(!second->job_changed);
 
     // And the two print the same sheets: the PDFs they save render alike.
-    answer(dir->file("أول.pdf"));
-    QTest::keySequence(first.get(), QKeySequence::Save);
-    answer(dir->file("ثان.pdf"));
-    QTest::keySequence(second.get(), QKeySequence::Save);
+    for (const auto& [w, name] : {std::pair{first.get(), "أول.pdf"}, std::pair{second.get(), "ثان.pdf"}}) {
+        QApplication::setActiveWindow(w);   // the shortcut is the active window's
+        answer(dir->file(name));
+        QTest::keySequence(w, QKeySequence::Save);
+        QVERIFY2(QFileInfo::exists(dir->file(name)),
+                 qPrintable(shown(child<QLabel>(w, "statusLabel")->text())));
+    }
     const auto pages = pdf_page_sizes_pt(dir->file("أول.pdf"));
     QCOMPARE(pdf_page_sizes_pt(dir->file("ثان.pdf")), pages);
     for (int i = 0; i < int(pages.size()); ++i)
