@@ -1129,6 +1129,11 @@ void MainWindow::_install_shortcuts()
     add_window_shortcut(this, QKeySequence::Print, when_free(&MainWindow::on_print));
     add_window_shortcut(this, QKeySequence::Save, when_free(&MainWindow::on_save_pdf));
     add_window_shortcut(this, Qt::Key_F1, when_free(&MainWindow::on_open_print_guide));
+    name_shortcut(upload_box, QKeySequence::Open);
+    name_shortcut(print_btn, QKeySequence::Print);
+    name_shortcut(save_pdf_btn, QKeySequence::Save);
+    name_shortcut(print_guide_btn, Qt::Key_F1);
+    name_zoom_shortcuts(zoom_out_btn, zoom_reset_btn, zoom_in_btn);
     const auto zoom = [this](void (ZoomableImageView::*single)(), void (MainWindow::*zone)(Zone)) {
         return [this, single, zone] {
             if (busy)

@@ -175,6 +175,31 @@ void enable_enter_on_buttons()
     }
 }
 
+void name_shortcut(QWidget* control, const QKeySequence& keys)
+{
+    QString tip = control->toolTip();
+    if (tip.isEmpty())
+        if (const auto* button = qobject_cast<const QAbstractButton*>(control))
+            tip = button->text();
+    // An isolate keeps "Ctrl+P" in its own order whatever Arabic surrounds it.
+    tip += QStringLiteral(" (") + QChar(0x2066) + keys.toString(QKeySequence::NativeText)
+           + QChar(0x2069) + QStringLiteral(")");
+    control->setToolTip(tip.trimmed());
+}
+
+void name_zoom_shortcuts(QWidget* zoom_out, QWidget* zoom_reset, QWidget* zoom_in)
+{
+    const QString names[] = {QStringLiteral("تصغير"), QStringLiteral("حجم الملاءمة"), QStringLiteral("تكبير")};
+    const QKeySequence keys[] = {QKeySequence(QKeySequence::ZoomOut), QKeySequence(Qt::CTRL | Qt::Key_0),
+                                 QKeySequence(QKeySequence::ZoomIn)};
+    QWidget* buttons[] = {zoom_out, zoom_reset, zoom_in};
+    for (int i = 0; i < 3; ++i) {
+        if (buttons[i]->toolTip().isEmpty())
+            buttons[i]->setToolTip(names[i]);
+        name_shortcut(buttons[i], keys[i]);
+    }
+}
+
 void add_window_shortcut(QWidget* window, const QKeySequence& keys, std::function<void()> action)
 {
     auto* shortcut = new QShortcut(keys, window);

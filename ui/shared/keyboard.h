@@ -31,6 +31,12 @@ void enable_wheel_rule();
 // A shortcut active anywhere in `window` (its children included); `action` runs on activation.
 void add_window_shortcut(QWidget* window, const QKeySequence& keys, std::function<void()> action);
 
+// The control's tooltip names its shortcut: its tooltip, or else its text, then the keys as the
+// system writes them ("Ctrl+P"), kept left to right inside the Arabic.
+void name_shortcut(QWidget* control, const QKeySequence& keys);
+// The zoom buttons of a preview: Ctrl+-, Ctrl+0 and Ctrl++.
+void name_zoom_shortcuts(QWidget* zoom_out, QWidget* zoom_reset, QWidget* zoom_in);
+
 class ZoomableImageView;
 
 // The shortcuts every window that opens, prints and saves shares with the main window: Ctrl+O,

@@ -151,6 +151,10 @@ MultiLayoutWindow::MultiLayoutWindow(QWidget* parent) : QDialog(parent)
     remember_controls("multi_layout", {sheet_combo, roll_checkbox, guides_checkbox});
     install_window_shortcuts(this, {[this] { on_add_design(); }, [this] { on_print_all(); },
                                     [this] { on_save_pdf(); }, preview_view, [this] { return busy; }});
+    name_shortcut(add_btn, QKeySequence::Open);
+    name_shortcut(print_btn, QKeySequence::Print);
+    name_shortcut(save_btn, QKeySequence::Save);
+    name_zoom_shortcuts(zoom_out_btn, zoom_reset_btn, zoom_in_btn);
     add_window_shortcut(this, QKeySequence::Undo, [this] { on_undo(); });
     add_window_shortcut(this, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { on_save_job(); });
     add_window_shortcut(this, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), [this] { on_open_job(); });

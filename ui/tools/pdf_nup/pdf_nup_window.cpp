@@ -296,6 +296,10 @@ PdfNupWindow::PdfNupWindow(QWidget* parent) : QDialog(parent)
     _build_ui();
     install_window_shortcuts(this, {[this] { on_pick_pdf(); }, [this] { on_print_all(); },
                                     [this] { on_save_pdf(); }, preview_view, [this] { return busy; }});
+    name_shortcut(pick_pdf_btn, QKeySequence::Open);
+    name_shortcut(print_all_btn, QKeySequence::Print);
+    name_shortcut(save_pdf_btn, QKeySequence::Save);
+    name_zoom_shortcuts(zoom_out_btn, zoom_reset_btn, zoom_in_btn);
     if (!presets_problem.isEmpty())
         dialogs::critical(this, QStringLiteral("خطأ"),
                           QStringLiteral("تعذّرت قراءة ملف المنتجات: ") + presets_problem);

@@ -157,6 +157,10 @@ PosterWindow::PosterWindow(QWidget* parent) : QDialog(parent)
                                  marks_check, mirror_check});
     install_window_shortcuts(this, {[this] { upload_box->open_dialog(); }, [this] { on_print_all(); },
                                     [this] { on_save_pdf(); }, preview_view, [this] { return busy; }});
+    name_shortcut(upload_box, QKeySequence::Open);
+    name_shortcut(print_all_btn, QKeySequence::Print);
+    name_shortcut(save_pdf_btn, QKeySequence::Save);
+    name_zoom_shortcuts(zoom_out_btn, zoom_reset_btn, zoom_in_btn);
     _set_status(load_error, load_detail);
     update_buttons();
     open_at_fitting_size(this, QSize(1200, 760), parent);
