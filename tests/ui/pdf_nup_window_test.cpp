@@ -82,6 +82,7 @@ private slots:
     void cancel_is_seen_by_the_next_callback_data();
     void cancel_is_seen_by_the_next_callback();
     void saved_pdf_reads_back();
+    void mirror_turns_the_sheets_over();
     void pdf_gone_after_loading();
     void print_through_the_test_queue();
     void failed_or_cancelled_print_leaves_no_temporary_file();
@@ -136,6 +137,9 @@ void PdfNupWindowTest::init()
     dir = std::make_unique<TempDir>();
     dialogs::set_responder([](const dialogs::Request&) { return dialogs::Answer{}; });
     window = std::make_unique<PdfNupWindow>();
+    // Mirrored by default (mirror_turns_the_sheets_over); the cells are easier read unmirrored.
+    QVERIFY(child<QCheckBox>("mirrorCheck")->isChecked());
+    child<QCheckBox>("mirrorCheck")->setChecked(false);
     window->resize(1280, 800);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -780,6 +784,24 @@ void PdfNupWindowTest::saved_pdf_reads_back()
     QVERIFY(near(first.pixelColor(first.width() * 3 / 4, y), fixture_page_colour(1)));
     QVERIFY(near(second.pixelColor(second.width() / 4, y), fixture_page_colour(2)));
     QVERIFY(near(second.pixelColor(second.width() * 3 / 4, y), Qt::white));
+}
+
+void PdfNupWindowTest::mirror_turns_the_sheets_over()
+{
+    // Transfer paper prints mirrored: the first page's cell stands on the right of the sheet,
+    // in the preview and in the file alike.
+    load(coloured_pdf(2));
+    choose_sheet(CARD_KEY, 2);
+    child<QCheckBox>("mirrorCheck")->setChecked(true);
+    click("accentBtn");
+    const QImage preview = preview_pixmap();
+    QVERIFY(near(preview.pixelColor(preview.width() * 3 / 4, preview.height() / 2), fixture_page_colour(0)));
+    QVERIFY(near(preview.pixelColor(preview.width() / 4, preview.height() / 2), fixture_page_colour(1)));
+    answer_files(dir->file("مقلوب.pdf"));
+    click("savePdfBtn");
+    const QImage saved = render_pdf_page(dir->file("مقلوب.pdf"), 0, 1.0, 1.0);
+    QVERIFY(near(saved.pixelColor(saved.width() * 3 / 4, saved.height() / 2), fixture_page_colour(0)));
+    QVERIFY(near(saved.pixelColor(saved.width() / 4, saved.height() / 2), fixture_page_colour(1)));
 }
 
 void PdfNupWindowTest::pdf_gone_after_loading()

@@ -76,7 +76,7 @@ void RememberedSettingsTest::tool_opens_as_it_was_left_data()
     QTest::addColumn<QStringList>("controls");
     QTest::newRow("multi-layout") << "multi-layout"
                                   << QStringList{"sheetCombo", "rollCheckBox", "guidesCheckBox"};
-    QTest::newRow("pdf-nup") << "pdf-nup" << QStringList{"sheetCombo", "perSheetSpin", "guidesCheck"};
+    QTest::newRow("pdf-nup") << "pdf-nup" << QStringList{"sheetCombo", "perSheetSpin", "guidesCheck", "mirrorCheck"};
     QTest::newRow("poster") << "poster"
                             << QStringList{"sheetCombo", "colsSpin", "rowsSpin", "overlapCheck",
                                            "overlapSpin", "marksCheck", "mirrorCheck"};

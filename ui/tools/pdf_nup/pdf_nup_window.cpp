@@ -304,7 +304,7 @@ PdfNupWindow::PdfNupWindow(QWidget* parent) : QDialog(parent)
         dialogs::critical(this, QStringLiteral("خطأ"),
                           QStringLiteral("تعذّرت قراءة ملف المنتجات: ") + presets_problem);
     _populate_sheet_combo();
-    remember_controls("pdf_nup", {sheet_combo, per_sheet_spin, guides_checkbox});
+    remember_controls("pdf_nup", {sheet_combo, per_sheet_spin, guides_checkbox, mirror_checkbox});
     update_buttons();
     open_at_fitting_size(this, QSize(1100, 760), parent);
 }
@@ -494,6 +494,13 @@ QLayout* PdfNupWindow::_build_preview_column()
     guides_checkbox->setChecked(true);
     connect(guides_checkbox, &QCheckBox::stateChanged, this, &PdfNupWindow::on_guides_toggled);
     zoom_row->addWidget(guides_checkbox);
+    // Artwork printed onto transfer paper is mirrored, as in the other windows (on by default
+    // there too); read afresh for the preview, print and save like the guides.
+    mirror_checkbox = new QCheckBox(QStringLiteral("قلب أفقي"), preview_card);
+    mirror_checkbox->setObjectName("mirrorCheck");
+    mirror_checkbox->setChecked(true);
+    connect(mirror_checkbox, &QCheckBox::stateChanged, this, &PdfNupWindow::on_guides_toggled);
+    zoom_row->addWidget(mirror_checkbox);
     preview->addLayout(zoom_row);
 
     preview_view = new ZoomableImageView;
@@ -781,6 +788,7 @@ ImageProducer PdfNupWindow::_snapshot_sheets(int dpi, std::optional<int> sheet_i
     nup_sheet.margin_cm = SHEET_MARGIN_CM;
     nup_sheet.spacing_cm = CELL_SPACING_CM;
     nup_sheet.draw_cut_guides = guides_checkbox->isChecked();
+    nup_sheet.mirror = mirror_checkbox->isChecked();
     if (sheet_index) {
         return [path, pages = curated_indices, index = *sheet_index, nup_sheet,
                 done = false]() mutable -> std::optional<QImage> {
@@ -899,7 +907,7 @@ void PdfNupWindow::update_buttons()
     for (QWidget* w : std::initializer_list<QWidget*>{
              pick_pdf_btn, range_from_spin, range_to_spin, range_apply_btn, page_numbers_edit,
              page_numbers_apply_btn, pages_list, per_sheet_spin, sheet_combo, generate_btn,
-             guides_checkbox, prev_page_btn, next_page_btn, save_pdf_btn, print_all_btn})
+             guides_checkbox, mirror_checkbox, prev_page_btn, next_page_btn, save_pdf_btn, print_all_btn})
         w->setEnabled(!busy);
 }
 

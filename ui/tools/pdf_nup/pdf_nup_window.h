@@ -131,6 +131,7 @@ private:
     QPushButton* zoom_reset_btn = nullptr;
     QPushButton* zoom_in_btn = nullptr;
     QCheckBox* guides_checkbox = nullptr;
+    QCheckBox* mirror_checkbox = nullptr;
     ZoomableImageView* preview_view = nullptr;
     QPushButton* prev_page_btn = nullptr;
     QLabel* page_label = nullptr;
