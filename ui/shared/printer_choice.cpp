@@ -15,6 +15,7 @@ PrinterChoice::PrinterChoice(const QString& window_key, QWidget* parent)
     setToolTip("الطابعة التي تُرسل إليها الطباعة (بمقاس 100%)");
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(14);
+    setPlaceholderText("لا توجد طابعة");
     refresh();
     connect(this, &QComboBox::activated, this, &PrinterChoice::remember);
 }
