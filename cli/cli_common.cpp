@@ -187,6 +187,80 @@ OutputArgs read_output_args(ArgReader& args, bool output_optional)
     return out;
 }
 
+void read_colour_args(ArgReader& args, OutputArgs& out)
+{
+    const std::optional<QString> profile = args.value("--profile");
+    const std::optional<QString> intent_text = args.value("--intent");
+    const std::optional<QString> proof = args.value("--proof");
+    RenderingIntent intent = RenderingIntent::Perceptual;
+    if (intent_text) {
+        const std::optional<RenderingIntent> parsed = parse_intent(*intent_text);
+        if (!parsed)
+            throw UsageError(("bad --intent (perceptual, relative or saturation): " + *intent_text).toStdString());
+        if (!profile)
+            throw UsageError("--intent goes with --profile");
+        intent = *parsed;
+    }
+    if (profile && profile->trimmed().isEmpty())
+        throw UsageError("--profile needs a profile's file");
+    if (proof) {
+        if (!proof->endsWith(".png", Qt::CaseInsensitive))
+            throw UsageError(("PREVIEW must end in .png: " + *proof).toStdString());
+        if (!profile && !out.print)
+            throw UsageError("--proof needs --profile (or --print to a printer that has one)");
+        check_output_target(*proof);
+        out.proof_path = *proof;
+    }
+    if (profile)
+        out.colour.profile = OutputProfile::open(*profile, intent);
+}
+
+std::vector<CliOption> colour_options()
+{
+    return {
+        {"--profile FILE.icc", "convert the result's colours to this RGB output profile (default: "
+                               "none, or with --print the printer's own; colours as they are)",
+         CliValues::Files},
+        {"--intent INTENT", "with --profile: perceptual (default), relative (relative colorimetric "
+                            "with black-point compensation) or saturation"},
+        {"--proof PREVIEW.png", "also write the soft proof: the result (its first page) as the "
+                                "profile will print it, for an sRGB screen", CliValues::Files},
+    };
+}
+
+std::shared_ptr<const OutputProfile> effective_profile(const OutputArgs& out)
+{
+    if (out.colour.profile || !out.print)
+        return out.colour.profile;
+    const QString printer = resolve_printer_name(out.printer.isEmpty() ? std::nullopt
+                                                                      : std::optional<QString>(out.printer));
+    return printer_adjustment(printer).profile;
+}
+
+void write_proof(const OutputArgs& out, const QImage& page, int dpi, const QByteArray& source_icc)
+{
+    if (out.proof_path.isEmpty())
+        return;
+    const std::shared_ptr<const OutputProfile> profile = effective_profile(out);
+    if (!profile)
+        throw VantorelError(out.proof_path + ": no profile to proof: the printer has none; give --profile");
+    write_png_result(proof_transform(profile->path(), profile->intent(), false, source_icc)->applied(page),
+                     out.proof_path, dpi);
+}
+
+ImageProducer with_proof(ImageProducer pages, const OutputArgs& out, int dpi)
+{
+    if (out.proof_path.isEmpty())
+        return pages;
+    return [pages = std::move(pages), out, dpi, first = true]() mutable -> std::optional<QImage> {
+        std::optional<QImage> page = pages();
+        if (page && first)
+            write_proof(out, *page, dpi);
+        first = false;
+        return page;
+    };
+}
+
 CliOption size_option(const QString& syntax, const QString& what, CliValues keys)
 {
     return {syntax, what + ": WxH in centimetres (each above 0, at most " + QString::number(MAX_LENGTH_CM)
@@ -224,6 +298,7 @@ std::vector<CliOption> output_options(bool pdf_only)
     };
 }
 
+// Previews and proofs: written as they are, never through a profile.
 void write_png_result(const QImage& image, const QString& out_path, int dpi)
 {
     PngEncodeOptions options;
@@ -242,19 +317,20 @@ void write_single_png_result(const std::function<QByteArray(const PngEncodeOptio
                              double width_cm, double height_cm, const OutputArgs& out, int dpi)
 {
     if (out.print) {
-        print_png_page(make_png(print_page_png_options()), width_cm, height_cm, SUMATRA_PATH(),
-                       out.printer.isEmpty() ? std::nullopt : std::optional<QString>(out.printer));
+        print_png_page(make_png, width_cm, height_cm, SUMATRA_PATH(),
+                       out.printer.isEmpty() ? std::nullopt : std::optional<QString>(out.printer),
+                       PRINT_IMAGE_TIMEOUT_S, out.colour);
         return;
     }
     const QString ext = QFileInfo(out.out_path).suffix().toLower();
     if (ext == "png") {
-        PngEncodeOptions options;
+        PngEncodeOptions options = print_page_png_options(out.colour);
         options.dpi = dpi;
         write_file_atomically(out.out_path, make_png(options));   // OUT replaced only when complete
         return;
     }
     if (ext == "pdf") {
-        export_png_page_as_pdf(make_png(print_page_png_options()), width_cm, height_cm, out.out_path);
+        export_png_page_as_pdf(make_png, width_cm, height_cm, out.out_path, out.colour);
         return;
     }
     throw UsageError(("OUT must end in .png or .pdf: " + out.out_path).toStdString());

@@ -2,6 +2,7 @@
 // Rules shared by every subcommand.
 #include "cli/cli.h"
 #include "core/image/png_encode.h"
+#include "core/output/printing.h"
 #include "core/store/presets.h"
 
 #include <QImage>
@@ -69,8 +70,25 @@ struct OutputArgs
     bool print = false;
     QString printer;
     bool progress = false;   // --progress: "page K/N" lines on stderr
+    OutputAdjustment colour; // --profile FILE.icc [--intent I]: the output profile chosen
+    QString proof_path;      // --proof PREVIEW.png
 };
 OutputArgs read_output_args(ArgReader& args, bool output_optional = false);
+
+// --profile FILE.icc [--intent perceptual|relative|saturation] [--proof PREVIEW.png], for the
+// commands that compose designs. The profile is checked at once: an unusable one is a
+// ProfileError (exit 1) naming it, before anything is made or printed.
+void read_colour_args(ArgReader& args, OutputArgs& out);
+std::vector<CliOption> colour_options();
+
+// The profile a result's colours go through: --profile's, else with --print the printer's own;
+// none without either.
+std::shared_ptr<const OutputProfile> effective_profile(const OutputArgs& out);
+// Writes --proof (when given) for this page: the soft proof of effective_profile, from
+// source_icc (the design's embedded profile; sRGB when empty), at dpi.
+void write_proof(const OutputArgs& out, const QImage& page, int dpi, const QByteArray& source_icc = {});
+// The pages with --proof written from the first one as it passes.
+ImageProducer with_proof(ImageProducer pages, const OutputArgs& out, int dpi);
 
 // Help entries that several commands share, worded once.
 CliOption size_option(const QString& syntax, const QString& what, CliValues keys = CliValues::PresetKeys);

@@ -2,6 +2,7 @@
 #include "cli/cli.h"
 #include "cli/cli_common.h"
 #include "core/image/canvas.h"
+#include "core/image/colour.h"
 
 namespace vantorel {
 
@@ -14,7 +15,8 @@ int run_canvas(const QStringList& argv)
     const bool flexible = args.flag("--flexible");
     const bool mirror = !args.flag("--no-mirror");
     const int dpi = parse_int_in(args.value("--dpi").value_or("300"), "--dpi", 1, MAX_DPI);
-    const OutputArgs out = read_output_args(args);
+    OutputArgs out = read_output_args(args);
+    read_colour_args(args, out);
     const QStringList pos = args.positionals();
     if (pos.size() != 1)
         throw UsageError("give exactly one IMAGE");
@@ -31,6 +33,8 @@ int run_canvas(const QStringList& argv)
     const Number w_cm = turned ? size.height_cm : size.width_cm;
     const Number h_cm = turned ? size.width_cm : size.height_cm;
     const bool low_res = check_resolution_warning(image, w_cm, h_cm);
+    if (!out.proof_path.isEmpty())
+        write_proof(out, prepare_canvas(image, w_cm, h_cm, mirror, dpi), dpi, embedded_icc_profile(image));
     // Made straight into the PNG the target needs: its rows are compressed as they are finished.
     write_single_png_result([&](const PngEncodeOptions& options) {
         return prepare_canvas_png(image, w_cm, h_cm, mirror, dpi, options);
@@ -60,12 +64,15 @@ CliHelp canvas_help()
     };
     for (CliOption& o : output_options(false))
         help.options.push_back(std::move(o));
+    for (CliOption& o : colour_options())
+        help.options.push_back(std::move(o));
     return help;
 }
 
 const CliRegistrar registrar({"canvas",
                               "canvas IMAGE --size SIZE [--flexible] [--no-mirror] [--dpi N] "
-                              "(-o OUT | --print [--printer NAME])",
+                              "(-o OUT | --print [--printer NAME]) [--profile FILE.icc [--intent INTENT]] "
+                              "[--proof PREVIEW.png]",
                               run_canvas, false, canvas_help});
 }  // namespace
 

@@ -23,6 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cmath>
 
 namespace vantorel {
@@ -65,7 +66,7 @@ json layout_json(const GangJob& job, const std::vector<Page>& pages)
 }
 
 // The layout of a job on sheets, with how well the sheets are used.
-json sheet_layout_json(const GangJob& job, const std::vector<Page>& pages)
+json sheet_layout_json(const GangJob& job, const std::vector<Page>& pages, double search_seconds)
 {
     json root = layout_json(job, pages);
     const PackingReport figures =
@@ -83,6 +84,10 @@ json sheet_layout_json(const GangJob& job, const std::vector<Page>& pages)
         unplaced.push_back(item);
     }
     report["unplaced"] = unplaced;
+    // How long the search ran and whether it reached the bound (then no arrangement needs
+    // fewer sheets, and searching longer could not help).
+    report["search_seconds"] = std::round(search_seconds * 1000) / 1000;
+    report["at_lower_bound"] = figures.sheets == figures.lower_bound;
     root["report"] = report;
     return root;
 }
@@ -103,7 +108,14 @@ int run_gang_roll(const GangJob& job, const QString& job_path, const OutputArgs&
                 + dimension_text(LAYOUT_MARGIN_CM) + " cm margins and "
                 + dimension_text(LAYOUT_SPACING_CM) + " cm spacing");
     }
-    const RollLayout layout = arrange_on_roll(job.designs, roll_w, longest);
+    // The command line has the time: the deep search runs to its end.
+    ArrangeSearch search;
+    search.deep = true;
+    const auto started = std::chrono::steady_clock::now();
+    const RollLayout layout =
+        arrange_on_roll(job.designs, roll_w, longest, LAYOUT_MARGIN_CM, LAYOUT_SPACING_CM, search);
+    const double search_seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (!layout.unplaced.empty())   // every design fits a page, so this would be a packer fault
         throw VantorelError("the roll arrangement left out copies of design "
                             + QString::number(layout.unplaced.front().id));
@@ -111,14 +123,23 @@ int run_gang_roll(const GangJob& job, const QString& job_path, const OutputArgs&
     if (out.print || !out.out_path.isEmpty()) {
         if (layout.pages.empty())
             throw VantorelError(job_path + ": the job has no copies to place");
-        const SizedPageProducer pages =
+        SizedPageProducer pages =
             roll_page_images(layout.pages, roll_w, layout.page_lengths_cm, dpi, guides);
+        if (!out.proof_path.isEmpty())
+            pages = [pages, out, dpi, first = true]() mutable -> std::optional<SizedPage> {
+                std::optional<SizedPage> page = pages();
+                if (page && first)
+                    write_proof(out, page->image, dpi);
+                first = false;
+                return page;
+            };
         PageProgress progress(int(layout.pages.size()), out.progress);
         if (out.print)
             print_sized_pages(pages, SUMATRA_PATH(),
-                              out.printer.isEmpty() ? std::nullopt : std::optional<QString>(out.printer));
+                              out.printer.isEmpty() ? std::nullopt : std::optional<QString>(out.printer),
+                              PRINT_PAGES_TIMEOUT_S, out.colour);
         else
-            export_sized_pages_pdf(pages, out.out_path, [&](int n) { progress.page_done(n); });
+            export_sized_pages_pdf(pages, out.out_path, [&](int n) { progress.page_done(n); }, out.colour);
     }
     if (want_layout) {
         json root = layout_json(job, layout.pages);
@@ -145,6 +166,8 @@ int run_gang_roll(const GangJob& job, const QString& job_path, const OutputArgs&
         report["used_percent"] =
             usable_area > 0 ? std::round(1000.0 * copy_area / usable_area) / 10 : 0.0;
         report["unplaced"] = json::array();
+        report["search_seconds"] = std::round(search_seconds * 1000) / 1000;
+        report["at_lower_bound"] = layout.length_cm <= layout.lower_bound_cm + 1e-6;
         ordered["report"] = report;
         out_line(QString::fromStdString(ordered.dump()));
     }
@@ -158,7 +181,8 @@ int run_gang(const QStringList& argv)
     const bool guides = !args.flag("--no-guides");
     const bool want_layout = args.flag("--layout-json");
     const int dpi = parse_int_in(args.value("--dpi").value_or("300"), "--dpi", 1, MAX_DPI);
-    const OutputArgs out = read_output_args(args, want_layout);
+    OutputArgs out = read_output_args(args, want_layout);
+    read_colour_args(args, out);
     const QStringList pos = args.positionals();
     if (pos.size() != 1)
         throw UsageError("give exactly one JOB.json");
@@ -181,14 +205,20 @@ int run_gang(const QStringList& argv)
                 + dimension_text(LAYOUT_SPACING_CM) + " cm spacing");
     }
 
-    const std::vector<Page> pages = auto_arrange(job.designs, job.sheet_width_cm, job.sheet_height_cm);
+    ArrangeSearch search;
+    search.deep = true;
+    const auto started = std::chrono::steady_clock::now();
+    const std::vector<Page> pages = auto_arrange(job.designs, job.sheet_width_cm, job.sheet_height_cm,
+                                                 LAYOUT_MARGIN_CM, LAYOUT_SPACING_CM, search);
+    const double search_seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     // Every copy fits one sheet, so the only copies left out are those beyond the sheet limit:
     // refuse rather than deliver a job with copies silently missing. The layout is still listed
     // when asked for, so its report says which copies those are.
     const std::vector<UnplacedCopies> missing = unplaced_copies(job.designs, pages);
     if (!missing.empty()) {
         if (want_layout)
-            out_line(QString::fromStdString(sheet_layout_json(job, pages).dump()));
+            out_line(QString::fromStdString(sheet_layout_json(job, pages, search_seconds).dump()));
         int total = 0;
         for (const UnplacedCopies& m : missing)
             total += m.copies;
@@ -202,18 +232,19 @@ int run_gang(const QStringList& argv)
         if (pages.empty())
             throw VantorelError(pos.first() + ": the job has no copies to place");
         const ImageProducer sheets =
-            sheet_images(pages, job.sheet_width_cm, job.sheet_height_cm, dpi, guides);
+            with_proof(sheet_images(pages, job.sheet_width_cm, job.sheet_height_cm, dpi, guides), out, dpi);
         PageProgress page_progress(int(pages.size()), out.progress);
         const ProgressCallback progress = [&](int written) { page_progress.page_done(written); };
         if (out.print)
             print_pages(sheets, job.sheet_width_cm, job.sheet_height_cm, SUMATRA_PATH(),
-                        out.printer.isEmpty() ? std::nullopt : std::optional<QString>(out.printer));
+                        out.printer.isEmpty() ? std::nullopt : std::optional<QString>(out.printer),
+                        PRINT_PAGES_TIMEOUT_S, out.colour);
         else
             export_multi_page_pdf(sheets, job.sheet_width_cm, job.sheet_height_cm, out.out_path,
-                                  progress);
+                                  progress, out.colour);
     }
     if (want_layout)
-        out_line(QString::fromStdString(sheet_layout_json(job, pages).dump()));
+        out_line(QString::fromStdString(sheet_layout_json(job, pages, search_seconds).dump()));
     return 0;
 }
 
@@ -239,13 +270,16 @@ CliHelp gang_help()
     };
     for (CliOption& o : output_options(true))
         help.options.push_back(std::move(o));
+    for (CliOption& o : colour_options())
+        help.options.push_back(std::move(o));
     help.options.push_back(progress_option());
     return help;
 }
 
 const CliRegistrar registrar({"gang",
                               "gang JOB.json [--roll] [--no-guides] [--dpi N] [--layout-json] "
-                              "(-o OUT.pdf | --print [--printer NAME]) [--progress]",
+                              "(-o OUT.pdf | --print [--printer NAME]) [--progress]"
+                              " [--profile FILE.icc [--intent INTENT]] [--proof PREVIEW.png]",
                               run_gang, true, gang_help});
 }  // namespace
 

@@ -24,7 +24,8 @@ int run_nup(const QStringList& argv)
     const std::optional<QString> pages_text = args.value("--pages");
     const bool guides = !args.flag("--no-guides");
     const int dpi = parse_int_in(args.value("--dpi").value_or("300"), "--dpi", 1, MAX_DPI);
-    const OutputArgs out = read_output_args(args);
+    OutputArgs out = read_output_args(args);
+    read_colour_args(args, out);
     const QStringList pos = args.positionals();
     if (pos.size() != 1)
         throw UsageError("give exactly one DOC.pdf");
@@ -61,7 +62,7 @@ int run_nup(const QStringList& argv)
     nup_sheet.sheet_height_cm = sheet.height_cm;
     nup_sheet.dpi = dpi;
     nup_sheet.draw_cut_guides = guides;
-    ImageProducer producer = iter_nup_sheets_for_pages(pdf, pages, nup_sheet);
+    ImageProducer producer = with_proof(iter_nup_sheets_for_pages(pdf, pages, nup_sheet), out, dpi);
     if (out.print) {
         // The print path has no page callback: count the sheets as they are handed over.
         auto handed = std::make_shared<int>(0);
@@ -72,10 +73,11 @@ int run_nup(const QStringList& argv)
             return sheet_image;
         };
         print_pages(counted, sheet.width_cm, sheet.height_cm, SUMATRA_PATH(),
-                    out.printer.isEmpty() ? std::nullopt : std::optional<QString>(out.printer));
+                    out.printer.isEmpty() ? std::nullopt : std::optional<QString>(out.printer),
+                    PRINT_PAGES_TIMEOUT_S, out.colour);
     } else {
         export_multi_page_pdf(producer, sheet.width_cm, sheet.height_cm, out.out_path,
-                              [progress](int written) { progress->page_done(written); });
+                              [progress](int written) { progress->page_done(written); }, out.colour);
     }
     return 0;
 }
@@ -98,13 +100,16 @@ CliHelp nup_help()
     };
     for (CliOption& o : output_options(true))
         help.options.push_back(std::move(o));
+    for (CliOption& o : colour_options())
+        help.options.push_back(std::move(o));
     help.options.push_back(progress_option());
     return help;
 }
 
 const CliRegistrar registrar({"nup",
                               "nup DOC.pdf --per-sheet N --sheet SIZE [--pages LIST] [--no-guides] "
-                              "[--dpi N] (-o OUT.pdf | --print [--printer NAME]) [--progress]",
+                              "[--dpi N] (-o OUT.pdf | --print [--printer NAME]) [--progress]"
+                              " [--profile FILE.icc [--intent INTENT]] [--proof PREVIEW.png]",
                               run_nup, true, nup_help});
 }  // namespace
 

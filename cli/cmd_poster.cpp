@@ -26,7 +26,8 @@ int run_poster(const QStringList& argv)
     const bool mirror = !args.flag("--no-mirror");
     const std::optional<QString> preview_path = args.value("--preview");
     // With --preview alone the command only draws the preview.
-    const OutputArgs out = read_output_args(args, preview_path.has_value());
+    OutputArgs out = read_output_args(args, preview_path.has_value());
+    read_colour_args(args, out);
     const QStringList pos = args.positionals();
     if (pos.size() != 1)
         throw UsageError("give exactly one IMAGE");
@@ -59,8 +60,19 @@ int run_poster(const QStringList& argv)
                          *preview_path, 96);
     if (out.print || !out.out_path.isEmpty()) {
         auto progress = std::make_shared<PageProgress>(layout.tile_count(), out.progress);
+        // One source: its tiles are converted from the profile it carries.
+        if (effective_profile(out))
+            out.colour.source_icc = embedded_icc_profile(image);
         ImageProducer tiles = iter_poster_tiles(image, sheet.width_cm, sheet.height_cm, cols, rows,
                                                 overlap_mm, marks, mirror);
+        if (!out.proof_path.isEmpty())
+            tiles = [tiles, out, first = true]() mutable -> std::optional<QImage> {
+                std::optional<QImage> tile = tiles();
+                if (tile && first)
+                    write_proof(out, *tile, DPI, out.colour.source_icc);
+                first = false;
+                return tile;
+            };
         if (out.print) {
             auto handed = std::make_shared<int>(0);
             ImageProducer counted = [tiles, progress, handed]() -> std::optional<QImage> {
@@ -70,10 +82,11 @@ int run_poster(const QStringList& argv)
                 return tile;
             };
             print_pages(counted, sheet.width_cm, sheet.height_cm, SUMATRA_PATH(),
-                        out.printer.isEmpty() ? std::nullopt : std::optional<QString>(out.printer));
+                        out.printer.isEmpty() ? std::nullopt : std::optional<QString>(out.printer),
+                        PRINT_PAGES_TIMEOUT_S, out.colour);
         } else {
             export_multi_page_pdf(tiles, sheet.width_cm, sheet.height_cm, out.out_path,
-                                  [progress](int written) { progress->page_done(written); });
+                                  [progress](int written) { progress->page_done(written); }, out.colour);
         }
     }
     // The assembled size as the poster window shows it: seams counted once, one decimal.
@@ -110,6 +123,8 @@ CliHelp poster_help()
     };
     for (CliOption& o : output_options(true))
         help.options.push_back(std::move(o));
+    for (CliOption& o : colour_options())
+        help.options.push_back(std::move(o));
     help.options.push_back(progress_option());
     return help;
 }
@@ -117,7 +132,8 @@ CliHelp poster_help()
 const CliRegistrar registrar({"poster",
                               "poster IMAGE --sheet SIZE --grid COLSxROWS [--overlap-mm MM] [--marks] "
                               "[--no-mirror] [--preview PREVIEW.png] (-o OUT.pdf | --print "
-                              "[--printer NAME]) [--progress]",
+                              "[--printer NAME]) [--progress]"
+                              " [--profile FILE.icc [--intent INTENT]] [--proof PREVIEW.png]",
                               run_poster, true, poster_help});
 }  // namespace
 

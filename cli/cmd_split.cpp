@@ -41,7 +41,8 @@ int run_split(const QStringList& argv)
     const ZonePan pan_b = parse_pan(args.value("--pan-b"), "--pan-b");
     const bool mirror = !args.flag("--no-mirror");
     const int dpi = parse_int_in(args.value("--dpi").value_or("300"), "--dpi", 1, MAX_DPI);
-    const OutputArgs out = read_output_args(args);
+    OutputArgs out = read_output_args(args);
+    read_colour_args(args, out);
     const QStringList pos = args.positionals();
     if (pos.size() != 2)
         throw UsageError("give exactly two images, IMAGE_A and IMAGE_B");
@@ -66,6 +67,7 @@ int run_split(const QStringList& argv)
     design.zoom_b = zoom_b;
     design.pan_b = pan_b;
     const QImage canvas = two_zone_print_canvas(design, size.width_cm, size.height_cm, mirror, dpi);
+    write_proof(out, canvas, dpi);
     write_single_image_result(canvas, size.width_cm, size.height_cm, out, dpi);
     return 0;
 }
@@ -99,6 +101,8 @@ CliHelp split_help()
     };
     for (CliOption& o : output_options(false))
         help.options.push_back(std::move(o));
+    for (CliOption& o : colour_options())
+        help.options.push_back(std::move(o));
     return help;
 }
 
@@ -106,7 +110,8 @@ const CliRegistrar registrar({"split",
                               "split IMAGE_A IMAGE_B --size SIZE [--ratio R] "
                               "[--direction vertical|horizontal] [--zoom-a Z] [--pan-a X,Y] "
                               "[--zoom-b Z] [--pan-b X,Y] [--no-mirror] [--dpi N] "
-                              "(-o OUT | --print [--printer NAME])",
+                              "(-o OUT | --print [--printer NAME]) [--profile FILE.icc [--intent INTENT]] "
+                              "[--proof PREVIEW.png]",
                               run_split, true, split_help});
 }  // namespace
 

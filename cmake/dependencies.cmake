@@ -62,3 +62,6 @@ vantorel_dependency(jpeg PREFIX LIBJPEG REQUIRED
 vantorel_dependency(deflate PREFIX DEFLATE
   CONFIG libdeflate TARGETS libdeflate::libdeflate_shared libdeflate::libdeflate_static
   PKG_CONFIG libdeflate)
+# Little CMS 2: output profiles, embedded source profiles and the soft proof.
+vantorel_dependency(lcms2 PREFIX LCMS2 REQUIRED
+  CONFIG lcms2 TARGETS lcms2::lcms2 PKG_CONFIG lcms2)

@@ -1,5 +1,7 @@
 #include "core/image/canvas.h"
 
+#include "core/image/colour.h"
+
 #include "core/base/errors.h"
 #include "core/base/worker_pool.h"
 #include "core/image/image_io.h"
@@ -456,6 +458,16 @@ QImage prepare_canvas(const QString& image_path, double width_cm, double height_
 QByteArray prepare_canvas_png(const QString& image_path, double width_cm, double height_cm,
                               bool mirror, int dpi, const PngEncodeOptions& options)
 {
+    if (options.profile && options.source_icc.isEmpty()) {
+        // Colour-managed: a CMYK JPEG goes through its own profile rather than the plain
+        // conversion, and any other source is converted from the profile it carries.
+        if (std::optional<QImage> cmyk = load_cmyk_jpeg_with_profile(image_path, options.profile->intent()))
+            return encode_rgb_png(prepare_canvas_from_image(*cmyk, width_cm, height_cm, mirror, dpi), options);
+        PngEncodeOptions from_source = options;
+        from_source.source_icc = embedded_icc_profile(image_path);
+        if (!from_source.source_icc.isEmpty())
+            return prepare_canvas_png(image_path, width_cm, height_cm, mirror, dpi, from_source);
+    }
     const auto [w_px, h_px] = canvas_px(width_cm, height_cm, dpi);
     PngBandEncoder encoder(QSize(w_px, h_px), options);
     bool streamed = false;

@@ -3,6 +3,7 @@
 #include "core/base/cpu_features.h"
 #include "core/base/errors.h"
 #include "core/image/image_io.h"
+#include "core/image/colour.h"
 #include "core/base/worker_pool.h"
 
 #include <zlib.h>
@@ -91,8 +92,18 @@ VANTOREL_AVX2_FUNCTION void rgb32_to_rgb_avx2(const u8* in, int w, u8* out)
 
 // One source row as packed R, G, B bytes. RGB32 and ARGB32 are read straight from the image (the
 // stored colour, alpha ignored, exactly what to_rgb888 gives); everything else was converted to
-// RGB888 before encoding started. `out` is a padded row buffer.
-void read_rgb_row(const QImage& image, int y, u8* out)
+// RGB888 before encoding started. `out` is a padded row buffer. With an output profile the row
+// is converted here, so the conversion runs in bands beside the compression.
+void read_plain_rgb_row(const QImage& image, int y, u8* out);
+
+void read_rgb_row(const QImage& image, int y, u8* out, const ColourTransform* colour)
+{
+    read_plain_rgb_row(image, y, out);
+    if (colour)
+        colour->apply(out, out, image.width());
+}
+
+void read_plain_rgb_row(const QImage& image, int y, u8* out)
 {
     const int w = image.width();
     if (image.format() == QImage::Format_RGB888) {
@@ -373,7 +384,7 @@ struct Band
     std::size_t raw_size = 0;
 };
 
-void compress_band_zlib(const QImage& image, Band& band, bool last, const PngEncodeOptions& options)
+void compress_band_zlib(const QImage& image, Band& band, bool last, const PngEncodeOptions& options, const ColourTransform* colour)
 {
     const std::size_t n = std::size_t(image.width()) * 3;
     const std::size_t line = n + 1;
@@ -397,7 +408,7 @@ void compress_band_zlib(const QImage& image, Band& band, bool last, const PngEnc
     u8* filtered = work.data();
     u8* scratch = filtered + line * ROWS_PER_STEP;
     if (band.y0 > 0)
-        read_rgb_row(image, band.y0 - 1, prev);
+        read_rgb_row(image, band.y0 - 1, prev, colour);
     else
         std::memset(prev, 0, n);
 
@@ -406,7 +417,7 @@ void compress_band_zlib(const QImage& image, Band& band, bool last, const PngEnc
         const int step_end = std::min(band.y1, y + ROWS_PER_STEP);
         u8* out = filtered;
         for (; y < step_end; ++y) {
-            read_rgb_row(image, y, cur);
+            read_rgb_row(image, y, cur, colour);
             filter_row(cur, prev, n, options.filter, out, scratch);
             std::swap(prev, cur);
             out += line;
@@ -733,7 +744,7 @@ private:
 // Filters rows [y0, y1) into one buffer and compresses it with libdeflate; a band that is not
 // the last is then made non-final and byte-aligned as described above. False when the stream
 // cannot be walked (never for libdeflate's own output), so that the caller falls back to zlib.
-bool compress_band_libdeflate(const QImage& image, Band& band, bool last, const PngEncodeOptions& options)
+bool compress_band_libdeflate(const QImage& image, Band& band, bool last, const PngEncodeOptions& options, const ColourTransform* colour)
 {
     const std::size_t n = std::size_t(image.width()) * 3;
     const std::size_t line = n + 1;
@@ -745,12 +756,12 @@ bool compress_band_libdeflate(const QImage& image, Band& band, bool last, const 
     u8* cur = cur_row.row();
     u8* scratch = scratch_bytes.data();
     if (band.y0 > 0)
-        read_rgb_row(image, band.y0 - 1, prev);
+        read_rgb_row(image, band.y0 - 1, prev, colour);
     else
         std::memset(prev, 0, n);
     u8* out = filtered.get();
     for (int y = band.y0; y < band.y1; ++y, out += line) {
-        read_rgb_row(image, y, cur);
+        read_rgb_row(image, y, cur, colour);
         filter_row(cur, prev, n, options.filter, out, scratch);
         std::swap(prev, cur);
     }
@@ -788,15 +799,15 @@ bool compress_band_libdeflate(const QImage& image, Band& band, bool last, const 
 }
 #endif
 
-void compress_band(const QImage& image, Band& band, bool last, const PngEncodeOptions& options)
+void compress_band(const QImage& image, Band& band, bool last, const PngEncodeOptions& options, const ColourTransform* colour)
 {
 #ifdef VANTOREL_HAVE_LIBDEFLATE
-    if (options.compressor == PngCompressor::Libdeflate && compress_band_libdeflate(image, band, last, options))
+    if (options.compressor == PngCompressor::Libdeflate && compress_band_libdeflate(image, band, last, options, colour))
         return;
 #endif
     PngEncodeOptions zlib_options = options;
     zlib_options.zlib_level = std::clamp(options.zlib_level, 1, 9);
-    compress_band_zlib(image, band, last, zlib_options);
+    compress_band_zlib(image, band, last, zlib_options, colour);
 }
 
 void append_chunk_header(QByteArray& out, std::uint32_t length, const char* type)
@@ -829,6 +840,7 @@ struct PngBandEncoder::Plan
 {
     int w = 0, h = 0;
     PngEncodeOptions options;
+    std::shared_ptr<const ColourTransform> colour;   // none without an output profile
     std::vector<Band> bands;
 };
 
@@ -841,6 +853,14 @@ PngBandEncoder::PngBandEncoder(QSize size, const PngEncodeOptions& options) : pl
     if (p.w <= 0 || p.h <= 0) {
         delete plan_;
         throw ImageError("PNG encoding: the image is empty");
+    }
+    if (options.profile) {
+        try {
+            p.colour = options.profile->transform(options.source_icc);
+        } catch (...) {
+            delete plan_;
+            throw;
+        }
     }
     const std::size_t line = std::size_t(p.w) * 3 + 1;
     const int threads = options.threads > 0 ? options.threads : worker_count(p.h, 64);
@@ -875,7 +895,7 @@ int PngBandEncoder::rows_needed(int band) const
 void PngBandEncoder::compress(const QImage& image, int band)
 {
     Plan& p = *plan_;
-    compress_band(image, p.bands[std::size_t(band)], band == int(p.bands.size()) - 1, p.options);
+    compress_band(image, p.bands[std::size_t(band)], band == int(p.bands.size()) - 1, p.options, p.colour.get());
 }
 
 QByteArray PngBandEncoder::finish()

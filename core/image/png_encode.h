@@ -10,10 +10,13 @@
 #include <QImage>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace vantorel {
+
+class OutputProfile;
 
 // How the scanlines are predicted before compression.
 enum class PngFilterMode {
@@ -36,6 +39,11 @@ struct PngEncodeOptions
     PngFilterMode filter = PngFilterMode::Adaptive;
     int threads = 0;                         // 0: as many as the process may use (capped)
     int dpi = 300;                           // the pHYs tag; 0 writes none
+    // The output profile, applied to each row as it is read for filtering (on the band's own
+    // thread), from source_icc (the design's embedded profile; sRGB when empty). No profile keeps
+    // the pixels exactly.
+    std::shared_ptr<const OutputProfile> profile;
+    QByteArray source_icc;
 };
 
 // A complete PNG file of the image converted to 8-bit RGB: alpha dropped without blending,

@@ -6,6 +6,7 @@
 #include "core/platform/platform.h"
 #include "core/image/png_encode.h"
 #include "core/store/paths.h"
+#include "core/store/printer_settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,6 +28,13 @@ void check_page_size(double width_cm, double height_cm)
     if (!(width_cm > 0) || !(height_cm > 0) || !std::isfinite(width_cm) || !std::isfinite(height_cm))
         throw VantorelError("The page size must be positive: " + QString::number(width_cm) + " x "
                             + QString::number(height_cm) + " cm");
+}
+
+// The writer with the adjustment's size correction set.
+void apply_scale(PdfWriter& writer, const OutputAdjustment& adjustment)
+{
+    if (adjustment.scale_x != 1.0 || adjustment.scale_y != 1.0)
+        writer.set_content_scale(adjustment.scale_x, adjustment.scale_y);
 }
 
 QString resolve_printer(const std::optional<QString>& printer_name)
@@ -76,16 +84,36 @@ void run_print_tool(const QString& sumatra_path, const QString& printer, const Q
 
 }  // namespace
 
-PngEncodeOptions print_page_png_options()
+PngEncodeOptions print_page_png_options(const OutputAdjustment& adjustment)
 {
     PngEncodeOptions options;
     options.dpi = 300;
+    options.profile = adjustment.profile;
+    options.source_icc = adjustment.source_icc;
     return options;
 }
 
-QByteArray print_page_png(const QImage& image)
+QByteArray print_page_png(const QImage& image, const OutputAdjustment& adjustment)
 {
-    return encode_rgb_png(image, print_page_png_options());
+    return encode_rgb_png(image, print_page_png_options(adjustment));
+}
+
+QString resolve_printer_name(const std::optional<QString>& printer_name)
+{
+    return resolve_printer(printer_name);
+}
+
+OutputAdjustment printer_adjustment(const QString& printer, const OutputAdjustment& chosen)
+{
+    if (chosen.bypass_printer_settings)
+        return chosen;
+    const PrinterSettings settings = load_printer_settings(printer);
+    OutputAdjustment a = chosen;
+    if (!a.profile && !settings.profile_path.isEmpty())
+        a.profile = OutputProfile::open(settings.profile_path, settings.intent);
+    a.scale_x = settings.content_scale_x();
+    a.scale_y = settings.content_scale_y();
+    return a;
 }
 
 ImageProducer images_of(std::vector<QImage> images)
@@ -112,39 +140,37 @@ std::vector<std::string> print_command(const QString& sumatra_path, const QStrin
             QDir::toNativeSeparators(pdf_path).toStdString()};
 }
 
-QString _export_temp_pdf(const QImage& image, double width_cm, double height_cm)
+void export_as_pdf(const QImage& image, double width_cm, double height_cm, const QString& output_path,
+                   const OutputAdjustment& adjustment)
 {
     check_page_size(width_cm, height_cm);
-    TemporaryFile pdf(".pdf");   // removed again should the export fail
-    export_as_pdf(image, width_cm, height_cm, pdf.path());
-    return pdf.release();
+    export_png_page_as_pdf([&](const PngEncodeOptions& options) { return encode_rgb_png(image, options); },
+                           width_cm, height_cm, output_path, adjustment);
 }
 
-void export_as_pdf(const QImage& image, double width_cm, double height_cm, const QString& output_path)
+void export_png_page_as_pdf(const PagePngMaker& make_page_png, double width_cm, double height_cm,
+                            const QString& output_path, const OutputAdjustment& adjustment)
 {
     check_page_size(width_cm, height_cm);
-    export_png_page_as_pdf(print_page_png(image), width_cm, height_cm, output_path);
-}
-
-void export_png_page_as_pdf(const QByteArray& page_png, double width_cm, double height_cm,
-                            const QString& output_path)
-{
-    check_page_size(width_cm, height_cm);
+    const QByteArray page_png = make_page_png(print_page_png_options(adjustment));
     PdfWriter writer(output_path, cm_to_pt(width_cm), cm_to_pt(height_cm));
+    apply_scale(writer, adjustment);
     writer.add_png_page(page_png);
     writer.finish();
 }
 
 void export_multi_page_pdf(const ImageProducer& sheet_images, double width_cm, double height_cm,
-                           const QString& output_path, const ProgressCallback& progress_callback)
+                           const QString& output_path, const ProgressCallback& progress_callback,
+                           const OutputAdjustment& adjustment)
 {
     check_page_size(width_cm, height_cm);
     PdfWriter writer(output_path, cm_to_pt(width_cm), cm_to_pt(height_cm));
+    apply_scale(writer, adjustment);
     int pages = 0;
     // The next sheet is composed while this one is encoded and written; each is released as soon
     // as its PNG is made, so memory holds this sheet's PNG and at most two sheets.
     run_one_ahead<QImage>(sheet_images, [&](QImage& image) {
-        const QByteArray png = print_page_png(image);
+        const QByteArray png = print_page_png(image, adjustment);
         image = QImage();
         writer.add_png_page(png);
         ++pages;
@@ -157,7 +183,7 @@ void export_multi_page_pdf(const ImageProducer& sheet_images, double width_cm, d
 }
 
 void export_sized_pages_pdf(const SizedPageProducer& pages, const QString& output_path,
-                            const ProgressCallback& progress_callback)
+                            const ProgressCallback& progress_callback, const OutputAdjustment& adjustment)
 {
     // The writer opens its temporary file with the first page's size; each page then carries
     // its own box.
@@ -167,9 +193,11 @@ void export_sized_pages_pdf(const SizedPageProducer& pages, const QString& outpu
     run_one_ahead<SizedPage>(pages, [&](SizedPage& page) {
         check_page_size(page.width_cm, page.height_cm);
         const double w_pt = cm_to_pt(page.width_cm), h_pt = cm_to_pt(page.height_cm);
-        if (!writer)
+        if (!writer) {
             writer = std::make_unique<PdfWriter>(output_path, w_pt, h_pt);
-        const QByteArray png = print_page_png(page.image);
+            apply_scale(*writer, adjustment);
+        }
+        const QByteArray png = print_page_png(page.image, adjustment);
         page.image = QImage();
         writer->add_png_page(png, w_pt, h_pt);
         ++written;
@@ -182,23 +210,21 @@ void export_sized_pages_pdf(const SizedPageProducer& pages, const QString& outpu
 }
 
 void print_image(const QImage& image, double width_cm, double height_cm, const QString& sumatra_path,
-                 const std::optional<QString>& printer_name, int timeout_s)
+                 const std::optional<QString>& printer_name, int timeout_s, const OutputAdjustment& chosen)
 {
-    const QString printer = resolve_printer(printer_name);
-    check_page_size(width_cm, height_cm);
-    const TemporaryFile pdf(".pdf");
-    export_as_pdf(image, width_cm, height_cm, pdf.path());
-    run_print_tool(sumatra_path, printer, pdf.path(), timeout_s);
+    print_png_page([&](const PngEncodeOptions& options) { return encode_rgb_png(image, options); },
+                   width_cm, height_cm, sumatra_path, printer_name, timeout_s, chosen);
 }
 
-void print_png_page(const QByteArray& page_png, double width_cm, double height_cm,
+void print_png_page(const PagePngMaker& make_page_png, double width_cm, double height_cm,
                     const QString& sumatra_path, const std::optional<QString>& printer_name,
-                    int timeout_s)
+                    int timeout_s, const OutputAdjustment& chosen)
 {
     const QString printer = resolve_printer(printer_name);
     check_page_size(width_cm, height_cm);
+    const OutputAdjustment adjustment = printer_adjustment(printer, chosen);
     const TemporaryFile pdf(".pdf");
-    export_png_page_as_pdf(page_png, width_cm, height_cm, pdf.path());
+    export_png_page_as_pdf(make_page_png, width_cm, height_cm, pdf.path(), adjustment);
     run_print_tool(sumatra_path, printer, pdf.path(), timeout_s);
 }
 
@@ -209,21 +235,24 @@ void print_pdf(const QString& pdf_path, const QString& sumatra_path, const std::
 }
 
 void print_pages(const ImageProducer& sheet_images, double width_cm, double height_cm,
-                 const QString& sumatra_path, const std::optional<QString>& printer_name, int timeout_s)
+                 const QString& sumatra_path, const std::optional<QString>& printer_name, int timeout_s,
+                 const OutputAdjustment& chosen)
 {
     const QString printer = resolve_printer(printer_name);
     check_page_size(width_cm, height_cm);
+    const OutputAdjustment adjustment = printer_adjustment(printer, chosen);
     const TemporaryFile pdf(".pdf");
-    export_multi_page_pdf(sheet_images, width_cm, height_cm, pdf.path());
+    export_multi_page_pdf(sheet_images, width_cm, height_cm, pdf.path(), {}, adjustment);
     run_print_tool(sumatra_path, printer, pdf.path(), timeout_s);
 }
 
 void print_sized_pages(const SizedPageProducer& pages, const QString& sumatra_path,
-                       const std::optional<QString>& printer_name, int timeout_s)
+                       const std::optional<QString>& printer_name, int timeout_s, const OutputAdjustment& chosen)
 {
     const QString printer = resolve_printer(printer_name);
+    const OutputAdjustment adjustment = printer_adjustment(printer, chosen);
     const TemporaryFile pdf(".pdf");
-    export_sized_pages_pdf(pages, pdf.path());
+    export_sized_pages_pdf(pages, pdf.path(), {}, adjustment);
     run_print_tool(sumatra_path, printer, pdf.path(), timeout_s);
 }
 

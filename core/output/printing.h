@@ -2,6 +2,7 @@
 // Everything printed or saved as PDF goes through here: a composed image becomes a PDF page of
 // exactly the physical size it stands for, which is saved where the operator chose or handed to
 // the silent print tool (SumatraPDF on Windows, vantorel-print elsewhere) with "fit,noscale".
+#include "core/image/colour.h"
 #include "core/image/png_encode.h"
 
 #include <QByteArray>
@@ -38,6 +39,30 @@ using SizedPageProducer = std::function<std::optional<SizedPage>()>;
 // Called after each written page with the number of pages written so far (1 after the first).
 using ProgressCallback = std::function<void(int pages_written)>;
 
+// What the last step does to every page of one output, after composition and mirroring: the
+// output profile's conversion and a printer's size correction (the image scaled about the page's
+// centre, the page keeping its size). The default changes nothing: the pixels and the file are
+// exactly those without colour management.
+struct OutputAdjustment
+{
+    std::shared_ptr<const OutputProfile> profile;   // none: no conversion
+    QByteArray source_icc;   // a single design's embedded profile (sRGB when empty)
+    double scale_x = 1.0;
+    double scale_y = 1.0;
+    // The maintenance pages test the printer itself: they get neither its profile (a nozzle
+    // check's cyan must be cyan ink alone) nor its correction (the calibration page is measured).
+    bool bypass_printer_settings = false;
+};
+
+// Every print to a printer gets its settings (core/store/printer_settings.h): its size
+// correction always, and its profile unless `chosen` names one. Throws ProfileError when the
+// stored profile has become unusable: nothing is printed with the wrong colours.
+OutputAdjustment printer_adjustment(const QString& printer, const OutputAdjustment& chosen = {});
+
+// A page made straight into its PNG, encoded with the options given (the print file's, with the
+// output's profile).
+using PagePngMaker = std::function<QByteArray(const PngEncodeOptions&)>;
+
 // A producer over images already in memory.
 ImageProducer images_of(std::vector<QImage> images);
 
@@ -46,29 +71,32 @@ ImageProducer images_of(std::vector<QImage> images);
 // throw PrintError "Print failed: ..."; earlier failures (no default printer, an image that
 // cannot be written) keep their own text and the tool is not run. The temporary PDF is deleted
 // in every case.
+// Every print function applies printer_adjustment(printer, chosen).
 void print_image(const QImage& image, double width_cm, double height_cm, const QString& sumatra_path,
                  const std::optional<QString>& printer_name = std::nullopt,
-                 int timeout_s = PRINT_IMAGE_TIMEOUT_S);
+                 int timeout_s = PRINT_IMAGE_TIMEOUT_S, const OutputAdjustment& chosen = {});
 
-// The same for a page already encoded as print_page_png encodes it (prepare_canvas_png with
-// print_page_png_options()).
-void print_png_page(const QByteArray& page_png, double width_cm, double height_cm,
+// The same for a page made straight into its PNG (prepare_canvas_png with the options given).
+void print_png_page(const PagePngMaker& make_page_png, double width_cm, double height_cm,
                     const QString& sumatra_path,
                     const std::optional<QString>& printer_name = std::nullopt,
-                    int timeout_s = PRINT_IMAGE_TIMEOUT_S);
+                    int timeout_s = PRINT_IMAGE_TIMEOUT_S, const OutputAdjustment& chosen = {});
 
 // Prints a sequence of pages of one size as one job; the same failures. An empty sequence is
 // refused before the tool runs.
 void print_pages(const ImageProducer& sheet_images, double width_cm, double height_cm,
                  const QString& sumatra_path,
                  const std::optional<QString>& printer_name = std::nullopt,
-                 int timeout_s = PRINT_PAGES_TIMEOUT_S);
+                 int timeout_s = PRINT_PAGES_TIMEOUT_S, const OutputAdjustment& chosen = {});
 
 // Writes one image as a one-page PDF; an existing file is replaced only when complete.
-void export_as_pdf(const QImage& image, double width_cm, double height_cm, const QString& output_path);
-// The same for a page already encoded as print_page_png encodes it.
-void export_png_page_as_pdf(const QByteArray& page_png, double width_cm, double height_cm,
-                            const QString& output_path);
+// The export functions apply `adjustment` as given: a saved PDF is converted only when the
+// operator chose a profile for it, and never size-corrected for a printer.
+void export_as_pdf(const QImage& image, double width_cm, double height_cm, const QString& output_path,
+                   const OutputAdjustment& adjustment = {});
+// The same for a page made straight into its PNG.
+void export_png_page_as_pdf(const PagePngMaker& make_page_png, double width_cm, double height_cm,
+                            const QString& output_path, const OutputAdjustment& adjustment = {});
 
 // Writes the sequence as one PDF, one page per image in order, streaming pages to disk while the
 // next page is composed; the output path is replaced only once the document is complete, and any
@@ -76,34 +104,37 @@ void export_png_page_as_pdf(const QByteArray& page_png, double width_cm, double 
 // stops the job: the page being composed then is finished and dropped, and nothing more is asked
 // of the producer. An empty sequence is refused the same way.
 void export_multi_page_pdf(const ImageProducer& sheet_images, double width_cm, double height_cm,
-                           const QString& output_path, const ProgressCallback& progress_callback = {});
+                           const QString& output_path, const ProgressCallback& progress_callback = {},
+                           const OutputAdjustment& adjustment = {});
 
 // The same for pages of their own sizes: every page exactly its width_cm x height_cm. A page
 // whose size is not positive fails the whole document, which is then not written.
 void export_sized_pages_pdf(const SizedPageProducer& pages, const QString& output_path,
-                            const ProgressCallback& progress_callback = {});
+                            const ProgressCallback& progress_callback = {},
+                            const OutputAdjustment& adjustment = {});
 
 // Prints pages of their own sizes as one job, as print_pages does.
 void print_sized_pages(const SizedPageProducer& pages, const QString& sumatra_path,
                        const std::optional<QString>& printer_name = std::nullopt,
-                       int timeout_s = PRINT_PAGES_TIMEOUT_S);
-
-// A temporary one-page PDF of the image (the caller deletes it). Used by print_image.
-QString _export_temp_pdf(const QImage& image, double width_cm, double height_cm);
+                       int timeout_s = PRINT_PAGES_TIMEOUT_S, const OutputAdjustment& chosen = {});
 
 // Hands a finished PDF to the print tool, to printer_name or else the default printer, and waits
-// at most timeout_s: for callers that write their own print file with export_multi_page_pdf.
+// at most timeout_s: for callers that write their own print file with export_multi_page_pdf
+// (with the printer_adjustment of resolve_printer_name's printer).
 // No default printer throws PrintError with its own text; tool failures "Print failed: ...". The
 // file is left in place for the caller to delete.
 void print_pdf(const QString& pdf_path, const QString& sumatra_path,
                const std::optional<QString>& printer_name = std::nullopt,
                int timeout_s = PRINT_PAGES_TIMEOUT_S);
 
+// The printer a print goes to: the name given, or the default printer (PrintError without one).
+QString resolve_printer_name(const std::optional<QString>& printer_name);
+
 // The intermediate PNG of one page: the image converted to 8-bit RGB (alpha dropped without
 // blending), tagged 300 x 300 DPI. Its compressed data becomes the page's image in the PDF.
-QByteArray print_page_png(const QImage& image);
-// The encoding print_page_png uses.
-PngEncodeOptions print_page_png_options();
+QByteArray print_page_png(const QImage& image, const OutputAdjustment& adjustment = {});
+// The encoding print_page_png uses, with the adjustment's profile.
+PngEncodeOptions print_page_png_options(const OutputAdjustment& adjustment = {});
 
 // The print tool's command line, one element per argument, run without a shell: the tool,
 // "-print-to", the printer, "-print-settings", "fit,noscale", "-silent", the PDF. A printer name

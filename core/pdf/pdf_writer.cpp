@@ -34,6 +34,8 @@ PdfWriter::PdfWriter(const QString& output_path, double width_pt, double height_
     if (!(width_pt > 0) || !(height_pt > 0) || !std::isfinite(width_pt) || !std::isfinite(height_pt))
         throw PdfError(output_path + ": the page size must be positive");
     width_text_ = pdf_number(width_pt);
+    width_pt_ = width_pt;
+    height_pt_ = height_pt;
     height_text_ = pdf_number(height_pt);
     if (!file_.open())
         throw PdfError(output_path + ": cannot write: " + file_.error());
@@ -78,17 +80,26 @@ int PdfWriter::begin_object()
 
 void PdfWriter::add_png_page(const QByteArray& png)
 {
-    add_page(png, width_text_, height_text_);
+    add_page(png, width_text_, height_text_, width_pt_, height_pt_);
 }
 
 void PdfWriter::add_png_page(const QByteArray& png, double width_pt, double height_pt)
 {
     if (!(width_pt > 0) || !(height_pt > 0) || !std::isfinite(width_pt) || !std::isfinite(height_pt))
         throw PdfError(output_path_ + ": the page size must be positive");
-    add_page(png, pdf_number(width_pt), pdf_number(height_pt));
+    add_page(png, pdf_number(width_pt), pdf_number(height_pt), width_pt, height_pt);
 }
 
-void PdfWriter::add_page(const QByteArray& png, const std::string& width_text, const std::string& height_text)
+void PdfWriter::set_content_scale(double scale_x, double scale_y)
+{
+    if (!(scale_x > 0) || !(scale_y > 0) || !std::isfinite(scale_x) || !std::isfinite(scale_y))
+        throw std::logic_error("PdfWriter: the content scale must be positive");
+    scale_x_ = scale_x;
+    scale_y_ = scale_y;
+}
+
+void PdfWriter::add_page(const QByteArray& png, const std::string& width_text, const std::string& height_text,
+                         double width_pt, double height_pt)
 {
     if (finished_)
         throw std::logic_error("PdfWriter: page added after finish()");
@@ -106,7 +117,13 @@ void PdfWriter::add_page(const QByteArray& png, const std::string& width_text, c
           " /Contents " + std::to_string(content_id) + " 0 R >>\nendobj\n");
 
     // The image's unit square scaled to the page: lower-left corner at the origin, edge to edge.
-    const std::string content = "q " + width_text + " 0 0 " + height_text + " 0 0 cm /Im0 Do Q\n";
+    // With a size correction the image is scaled about the page's centre instead, its overflow
+    // cut by the page's edge.
+    const std::string content = scale_x_ == 1.0 && scale_y_ == 1.0
+        ? "q " + width_text + " 0 0 " + height_text + " 0 0 cm /Im0 Do Q\n"
+        : "q " + pdf_number(width_pt * scale_x_) + " 0 0 " + pdf_number(height_pt * scale_y_) + " "
+              + pdf_number(width_pt * (1.0 - scale_x_) / 2) + " " + pdf_number(height_pt * (1.0 - scale_y_) / 2)
+              + " cm /Im0 Do Q\n";
     begin_object();
     write("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream\nendobj\n");
 

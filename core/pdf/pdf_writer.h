@@ -43,6 +43,10 @@ public:
     // throws PdfError for a size that is not a positive finite number.
     void add_png_page(const QByteArray& png, double width_pt, double height_pt);
 
+    // Scales each following page's image by these factors about the page's centre (the page
+    // keeps its size): a printer's size correction. 1, 1 draws edge to edge.
+    void set_content_scale(double scale_x, double scale_y);
+
     // Ends the document and replaces output_path. A document without pages is refused with
     // PdfError (no reader accepts one), leaving output_path as it was.
     void finish();
@@ -50,7 +54,8 @@ public:
     int page_count() const { return int(page_ids_.size()); }
 
 private:
-    void add_page(const QByteArray& png, const std::string& width_text, const std::string& height_text);
+    void add_page(const QByteArray& png, const std::string& width_text, const std::string& height_text,
+                  double width_pt, double height_pt);
     void write(const std::string& text);
     void write(const char* data, std::size_t size);
     int begin_object();   // records the offset of the next object; returns its number
@@ -59,6 +64,8 @@ private:
     QString output_path_;
     ReplacingFile file_;
     std::string width_text_, height_text_;
+    double width_pt_ = 0.0, height_pt_ = 0.0;
+    double scale_x_ = 1.0, scale_y_ = 1.0;
     std::uint64_t offset_ = 0;
     std::vector<std::uint64_t> object_offsets_;   // index = object number - 1
     std::vector<int> page_ids_;

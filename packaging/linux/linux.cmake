@@ -51,7 +51,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The shared libraries the binaries link (Qt, CUPS, libjpeg, libspng, ...) come from
+# The shared libraries the binaries link (Qt, CUPS, libjpeg, libdeflate, ...) come from
 # dpkg-shlibdeps; what is loaded at run time and so invisible to it is named here: the TIFF
 # image plugin and Qt's own Arabic texts (dialog buttons). A local print spooler and Wayland
 # support are what a shop machine usually wants.

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QProcess>
 
@@ -176,4 +177,20 @@ TEST_F(CliTest, PresetsListsTheStoreInFileOrder)
     EXPECT_EQ(keys.indexOf("a3") + 1, keys.indexOf("a5"));
     QStringList unique = keys;
     EXPECT_EQ(unique.removeDuplicates(), 0);
+}
+
+// Every test process, and every program it starts, lives in fresh folders of its own: the
+// command line seeds its product list there and reads no user's CUPS settings.
+TEST(TestProcess, RunsInFoldersOfItsOwn)
+{
+    const QString home = qEnvironmentVariable("HOME"), app_data = qEnvironmentVariable("APPDATA");
+    ASSERT_TRUE(QFileInfo(home).fileName() == "home" && home.contains("vantorel-test-process-")) << home.toStdString();
+    EXPECT_TRUE(app_data.startsWith(home + "/")) << app_data.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home + "/.cups"));
+    EXPECT_TRUE(QDir(qEnvironmentVariable("CUPS_SERVERROOT")).isEmpty());
+    EXPECT_FALSE(qEnvironmentVariableIsSet("LPDEST") || qEnvironmentVariableIsSet("PRINTER"));
+
+    const CliRun r = run_cli({"presets"});
+    ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(app_data + "/Vantorel/presets.json"));
 }

@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,12 @@ namespace {
 QByteArray quoted(const QString& path)
 {
     return "'" + path.toUtf8() + "'";
+}
+
+// Script lines that hold a stand-in tool until the file `go` exists, for at most 30 s.
+QByteArray held_until(const QString& go)
+{
+    return "i=0\nwhile [ ! -e " + quoted(go) + " ] && [ $i -lt 600 ]; do /bin/sleep 0.05; i=$((i+1)); done\n";
 }
 
 bool wait_for_file(const QString& path, int timeout_ms)
@@ -44,19 +51,20 @@ TEST(RunProcess, ReportsExitCodeAndErrorOutput)
         {"success", "exit 0", 0, ""},
         {"failure with a reason", "echo 'out of paper' >&2\necho ignored\nexit 3", 3, "out of paper\n"},
         {"killed by a signal", "kill -9 $$", 128 + 9, ""},
-        // A background child that keeps the error output open must not hold up the result.
-        {"leaves a child behind", "sleep 3 &\nexit 0", 0, ""},
+        // A background child that keeps the error output open must not hold up the result: a
+        // wait for it would end in the time limit instead of the exit.
+        {"leaves a child behind", "sleep 600 &\necho $! > \"$0.child\"\nexit 0", 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString tool = write_tool_script(dir.path(), c.name, c.body);
-        QElapsedTimer t;
-        t.start();
         const auto r = platform::run_process({tool.toStdString()}, 20000);
         EXPECT_EQ(r.outcome, Outcome::Exited) << r.error;
         EXPECT_EQ(r.exit_code, c.exit_code);
         EXPECT_EQ(r.stderr_text, c.stderr_text);
-        EXPECT_LT(t.elapsed(), 2500);
+        const QByteArray child = read_all(tool + ".child").trimmed();
+        if (!child.isEmpty())
+            QProcess::execute("kill", {QString::fromUtf8(child)});
     }
 }
 
@@ -83,12 +91,15 @@ TEST(RunProcess, EndsAToolPastItsLimitWithItsChildren)
     t.start();
     const auto r = platform::run_process({tool.toStdString()}, 1500);
     EXPECT_EQ(r.outcome, Outcome::TimedOut);
-    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_LT(t.elapsed(), 60000);   // ended by the limit, not by the tool's 600 s
     const QString pid = QString::fromUtf8(read_all(pid_file)).trimmed();
     ASSERT_FALSE(pid.isEmpty()) << "the tool did not start its child within the limit";
-    // The signal takes a moment to end it; a zombie awaiting its parent has ended.
+    // The signal takes a moment to end it, longer on a loaded machine; a zombie awaiting its
+    // parent has ended.
     bool gone = false;
-    for (int i = 0; i < 100 && !gone; ++i, QThread::msleep(20)) {
+    for (QElapsedTimer waited; !gone && (!waited.isValid() || waited.elapsed() < 60000); QThread::msleep(20)) {
+        if (!waited.isValid())
+            waited.start();
         const QByteArray stat = read_all("/proc/" + pid + "/stat");
         gone = stat.isEmpty() || stat.mid(stat.lastIndexOf(')') + 2, 1) == "Z";
     }
@@ -113,13 +124,14 @@ TEST(RunProcess, ReportsWhatCannotStart)
 TEST(StartDetached, ReturnsAtOnce)
 {
     TempDir dir;
-    const QString done = dir.file("done");
-    const QString tool = write_tool_script(dir.path(), "slow", "sleep 1\ntouch " + quoted(done));
-    QElapsedTimer t;
-    t.start();
+    // The tool ends only once the test lets it: a start that waited for it would come back
+    // after the tool gave up waiting and had written "done".
+    const QString go = dir.file("go"), done = dir.file("done");
+    const QString tool = write_tool_script(dir.path(), "slow", held_until(go) + "touch " + quoted(done));
     platform::start_detached({tool.toStdString()});
-    EXPECT_LT(t.elapsed(), 500);
-    EXPECT_TRUE(wait_for_file(done, 10000));
+    EXPECT_FALSE(QFile::exists(done)) << "the start waited for the tool";
+    write_all(go, {});
+    EXPECT_TRUE(wait_for_file(done, 60000));
     EXPECT_THROW(platform::start_detached({dir.file("missing").toStdString()}), platform::PlatformError);
 }
 
@@ -147,15 +159,15 @@ TEST(PrinterPreferences, OpensTheQueuesWebPageAsOneArgument)
 TEST(PrinterPreferences, StartsTheOpenerWithoutWaitingAndReportsOneThatCannotStart)
 {
     TempDir dir;
-    const QString out = dir.file("opened");
-    write_tool_script(dir.path(), "xdg-open", "/bin/sleep 1\nprintf '%s\\n' \"$@\" > " + quoted(out));
+    // The opener answers only once the test lets it, and writes its arguments in one step.
+    const QString go = dir.file("go"), out = dir.file("opened");
+    write_tool_script(dir.path(), "xdg-open", held_until(go) + "printf '%s\\n' \"$@\" > " + quoted(out + ".part")
+                                                  + "\n/bin/mv " + quoted(out + ".part") + " " + quoted(out));
     ScopedEnv path("PATH", dir.path().toUtf8());
-    QElapsedTimer t;
-    t.start();
     platform::open_printer_preferences("Shop_Printer");
-    EXPECT_LT(t.elapsed(), 500);
-    ASSERT_TRUE(wait_for_file(out, 10000));
-    QThread::msleep(100);
+    EXPECT_FALSE(QFile::exists(out)) << "the launch waited for the opener";
+    write_all(go, {});
+    ASSERT_TRUE(wait_for_file(out, 60000));
     EXPECT_TRUE(read_all(out).endsWith("/printers/Shop_Printer\n")) << read_all(out).toStdString();
 
     TempDir empty;

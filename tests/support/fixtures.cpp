@@ -1,7 +1,9 @@
 #include "tests/support/fixtures.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QProcess>
 
@@ -41,6 +43,17 @@ QString save_image(const QImage& image, const QString& path, int quality)
         throw std::runtime_error(("cannot save test image " + path + ": " + writer.errorString())
                                      .toStdString());
     return path;
+}
+
+void save_image_as_edited(const QImage& image, const QString& path)
+{
+    const QDateTime before = QFileInfo(path).lastModified();
+    save_image(image, path);
+    if (QFileInfo(path).lastModified() > before)
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || !file.setFileTime(before.addSecs(1), QFileDevice::FileModificationTime))
+        throw std::runtime_error(("cannot move the modification time of " + path).toStdString());
 }
 
 ScopedAppData::ScopedAppData()

@@ -34,6 +34,10 @@ QImage coordinate_image(int w, int h, QImage::Format format = QImage::Format_RGB
 // Saves image at path (format from the extension); fails the test on error. Returns path.
 QString save_image(const QImage& image, const QString& path, int quality = -1);
 
+// Saves image over an existing file as another program editing it would, and makes sure its
+// modification time moves on even where the clock is coarser than the time since the last save.
+void save_image_as_edited(const QImage& image, const QString& path);
+
 // Sets APPDATA to a fresh temporary folder for the lifetime of the object.
 class ScopedAppData
 {

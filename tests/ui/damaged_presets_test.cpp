@@ -3,6 +3,7 @@
 // a file made to overflow a reader's stack included.
 #include "core/store/presets.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/isolation.h"
 #include "ui/shared/dialogs.h"
 #include "ui/startup/startup.h"
 
@@ -12,7 +13,7 @@
 
 using namespace vantorel;
 
-class DamagedPresetsTest : public QObject
+class DamagedPresetsTest : public vantorel::IsolatedTest
 {
     Q_OBJECT
 private slots:

@@ -1,6 +1,7 @@
 // The start-up font step against a real HTTP server on 127.0.0.1 started by the test: which
 // sources are contacted, the console lines, the size rule, and what is left on disk.
 #include "tests/support/fixtures.h"
+#include "tests/support/isolation.h"
 #include "ui/startup/font_loader.h"
 
 #include <QApplication>
@@ -140,7 +141,7 @@ void reset_app_font()
 
 }  // namespace
 
-class FontLoaderTest : public QObject
+class FontLoaderTest : public vantorel::IsolatedTest
 {
     Q_OBJECT
 private slots:

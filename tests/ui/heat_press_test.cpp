@@ -1,10 +1,11 @@
 #include "core/reference/heat_press.h"
+#include "tests/support/isolation.h"
 
 #include <QTest>
 
 using namespace vantorel;
 
-class HeatPressTest : public QObject
+class HeatPressTest : public vantorel::IsolatedTest
 {
     Q_OBJECT
 private slots:

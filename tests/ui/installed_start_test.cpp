@@ -3,6 +3,7 @@
 // main window is up): a missing or Latin-only font is repaired into the user data folder, and the
 // next start loads that copy without downloading again.
 #include "tests/support/fixtures.h"
+#include "tests/support/isolation.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,7 +69,7 @@ Start start_installed(const QString& prefix, const QString& app_data, const QStr
 
 }  // namespace
 
-class InstalledStartTest : public QObject
+class InstalledStartTest : public vantorel::IsolatedTest
 {
     Q_OBJECT
 private slots:

@@ -6,6 +6,7 @@
 #include "core/store/presets.h"
 #include "tests/support/find_widget.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/isolation.h"
 #include "tests/support/print_output.h"
 #include "ui/main/main_window.h"
 #include "ui/shared/bidi.h"
@@ -65,7 +66,7 @@ QStringList numbers_left_to_right(const QString& text)
 
 }  // namespace
 
-class MainWindowOperatorTest : public QObject
+class MainWindowOperatorTest : public vantorel::IsolatedTest
 {
     Q_OBJECT
 private slots:
@@ -304,8 +305,8 @@ void MainWindowOperatorTest::numbers_read_in_order_data()
         for (auto it = number.globalMatch(QString::fromUtf8(m.time)); it.hasNext();) t << it.next().captured();
         QTest::newRow(m.key) << text << (t + f + c);
     }
-    // The shipped product list, seeded into a folder of its own: the table is built before init.
-    const ScopedAppData seeded;
+    // The products a new shop starts with: _data() runs before init(), in the process's own
+    // fresh user data folder, which the start-up seeds from the template as here.
     _init_user_data();
     PresetMap presets = load_presets();
     for (const auto& [key, preset] : presets) {

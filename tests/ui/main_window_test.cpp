@@ -6,6 +6,7 @@
 #include "core/base/units.h"
 #include "core/output/printing.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/isolation.h"
 #include "tests/support/main_window_widgets.h"
 #include "tests/support/print_output.h"
 #include "ui/shared/dialogs.h"
@@ -56,7 +57,7 @@ const QString PRINTER_MAINTENANCE = "🧼 صيانة الطابعة";
 
 }  // namespace
 
-class MainWindowTest : public QObject
+class MainWindowTest : public vantorel::IsolatedTest
 {
     Q_OBJECT
 private slots:
@@ -611,8 +612,7 @@ void MainWindowTest::preview_follows_the_file_when_it_changes_on_disk()
     select("a4");
     QCOMPARE(centre_colour(), QColor(Qt::red));
 
-    QTest::qWait(20);   // a later modification time, even on a coarse clock
-    save_image(solid_image(600, 400, Qt::blue), path);
+    save_image_as_edited(solid_image(600, 400, Qt::blue), path);
     select("mug_11oz");
     QCOMPARE(centre_colour(), QColor(Qt::blue));
 }

@@ -6,6 +6,7 @@
 #include "core/base/errors.h"
 #include "core/base/units.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/isolation.h"
 #include "tests/support/main_window_widgets.h"
 #include "ui/shared/dialogs.h"
 #include "ui/main/main_window.h"
@@ -66,7 +67,7 @@ QSizeF pdf_page_size_pt(const QString& path)
 
 }  // namespace
 
-class MainWindowTwoZoneTest : public QObject
+class MainWindowTwoZoneTest : public vantorel::IsolatedTest
 {
     Q_OBJECT
 private slots:

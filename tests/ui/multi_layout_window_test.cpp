@@ -6,6 +6,7 @@
 #include "core/store/paths.h"
 #include "core/store/presets.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/isolation.h"
 #include "tests/support/print_output.h"
 #include "ui/shared/dialogs.h"
 #include "ui/shared/page_output.h"
@@ -50,7 +51,7 @@ const char* const CUSTOM_PRESETS = R"({
 
 }  // namespace
 
-class MultiLayoutWindowTest : public QObject
+class MultiLayoutWindowTest : public vantorel::IsolatedTest
 {
     Q_OBJECT
 private slots:

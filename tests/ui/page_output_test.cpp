@@ -1,6 +1,7 @@
 #include "core/base/errors.h"
 #include "core/pdf/pdf_render.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/isolation.h"
 #include "tests/support/print_output.h"
 #include "ui/shared/page_output.h"
 
@@ -39,7 +40,7 @@ PageJob counting_job(int total, int* composed, int* on_window_thread = nullptr)
 
 }  // namespace
 
-class PageOutputTest : public QObject
+class PageOutputTest : public vantorel::IsolatedTest
 {
     Q_OBJECT
 private slots:

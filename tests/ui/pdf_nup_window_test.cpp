@@ -6,6 +6,7 @@
 #include "core/pdf/pdf_render.h"
 #include "core/store/presets.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/isolation.h"
 #include "tests/support/pdf_fixtures.h"
 #include "tests/support/print_output.h"
 #include "ui/shared/dialogs.h"
@@ -54,7 +55,7 @@ bool near(QColor a, QColor b, int tolerance = 3)
 
 }  // namespace
 
-class PdfNupWindowTest : public QObject
+class PdfNupWindowTest : public vantorel::IsolatedTest
 {
     Q_OBJECT
 private slots:

@@ -7,6 +7,7 @@
 #include "core/pdf/pdf_render.h"
 #include "core/store/presets.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/isolation.h"
 #include "tests/support/print_output.h"
 #include "ui/shared/dialogs.h"
 #include "ui/shared/page_output.h"
@@ -90,7 +91,7 @@ void write_file(const QString& path, const QByteArray& bytes)
 
 }  // namespace
 
-class PosterWindowTest : public QObject
+class PosterWindowTest : public vantorel::IsolatedTest
 {
     Q_OBJECT
 private slots:
@@ -457,8 +458,7 @@ void PosterWindowTest::preview_follows_the_file_when_it_changes_on_disk()
         return p.pixelColor(p.width() / 2, p.height() / 5);   // inside the sheet, off its label
     };
     QCOMPARE(shown(), QColor(Qt::red));
-    QTest::qWait(20);   // a later modification time, even on a coarse clock
-    save_image(solid_image(600, 400, Qt::blue), path);
+    save_image_as_edited(solid_image(600, 400, Qt::blue), path);
     select("a3");
     QCOMPARE(shown(), QColor(Qt::blue));
 }

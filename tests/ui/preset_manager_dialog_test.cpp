@@ -4,6 +4,7 @@
 #include "core/store/presets.h"
 #include "tests/support/find_widget.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/isolation.h"
 #include "ui/main/main_window.h"
 #include "ui/shared/dialogs.h"
 #include "ui/shared/theme.h"
@@ -68,7 +69,7 @@ private:
 
 }  // namespace
 
-class PresetManagerDialogTest : public QObject
+class PresetManagerDialogTest : public vantorel::IsolatedTest
 {
     Q_OBJECT
 private slots:

@@ -1,6 +1,7 @@
 // The print guide, offscreen: its tabs in right-to-left order opening on the first, the pages'
 // structure read back from their rich text, and the pages at the window's minimum size.
 #include "ui/tools/guide/print_guide_dialog.h"
+#include "tests/support/isolation.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -28,7 +29,7 @@ QLabel* page_label(QTabWidget* tabs, int index)
 
 }  // namespace
 
-class PrintGuideDialogTest : public QObject
+class PrintGuideDialogTest : public vantorel::IsolatedTest
 {
     Q_OBJECT
 private slots:

@@ -4,6 +4,7 @@
 // or through the real launcher with nothing to start.
 #include "core/platform/platform.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/isolation.h"
 #include "tests/support/print_output.h"
 #include "ui/shared/dialogs.h"
 #include "ui/tools/maintenance/printer_maintenance_dialog.h"
@@ -30,7 +31,7 @@ double cm_to_pt(double cm) { return cm * 72 / 2.54; }
 
 }  // namespace
 
-class PrinterMaintenanceDialogTest : public QObject
+class PrinterMaintenanceDialogTest : public vantorel::IsolatedTest
 {
     Q_OBJECT
 private slots:

@@ -4,6 +4,7 @@
 #include "core/store/presets.h"
 #include "core/prompt/prompt.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/isolation.h"
 #include "ui/shared/theme.h"
 #include "ui/tools/prompt/prompt_generator_dialog.h"
 
@@ -53,7 +54,7 @@ QStringList item_data(const QComboBox* combo)
 
 }  // namespace
 
-class PromptGeneratorDialogTest : public QObject
+class PromptGeneratorDialogTest : public vantorel::IsolatedTest
 {
     Q_OBJECT
 private slots:

@@ -1,5 +1,6 @@
 #include "core/base/errors.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/isolation.h"
 #include "ui/main/split_zone_widget.h"
 
 #include <QMouseEvent>
@@ -28,7 +29,7 @@ void drag(QWidget* target, QPointF from, QPointF to)
 
 }  // namespace
 
-class SplitZonePreviewTest : public QObject
+class SplitZonePreviewTest : public vantorel::IsolatedTest
 {
     Q_OBJECT
 

@@ -1,5 +1,6 @@
 // Start-up steps that need the application object.
 #include "ui/startup/startup.h"
+#include "tests/support/isolation.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -9,7 +10,7 @@
 
 using namespace vantorel;
 
-class StartupTest : public QObject
+class StartupTest : public vantorel::IsolatedTest
 {
     Q_OBJECT
 private slots:

@@ -1,4 +1,5 @@
 #include "ui/shared/theme.h"
+#include "tests/support/isolation.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -11,7 +12,7 @@
 using namespace vantorel;
 
 // The look is checked where it shows: on rendered pixels of real widgets under the sheet.
-class ThemeTest : public QObject
+class ThemeTest : public vantorel::IsolatedTest
 {
     Q_OBJECT
 private slots:

@@ -1,6 +1,7 @@
 // The main window's keyboard habits in the tool windows that open, print and save.
 #include "core/store/presets.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/isolation.h"
 #include "ui/shared/dialogs.h"
 #include "ui/tools/registry.h"
 
@@ -11,7 +12,7 @@
 
 using namespace vantorel;
 
-class ToolShortcutsTest : public QObject
+class ToolShortcutsTest : public vantorel::IsolatedTest
 {
     Q_OBJECT
 private slots:

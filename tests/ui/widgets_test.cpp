@@ -1,4 +1,5 @@
 #include "tests/support/fixtures.h"
+#include "tests/support/isolation.h"
 #include "ui/shared/widgets.h"
 
 #include <QApplication>
@@ -12,7 +13,7 @@
 
 using namespace vantorel;
 
-class WidgetsTest : public QObject
+class WidgetsTest : public vantorel::IsolatedTest
 {
     Q_OBJECT
 private slots:

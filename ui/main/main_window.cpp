@@ -653,11 +653,11 @@ std::optional<MainWindow::PageMaker> MainWindow::_page_maker() const
     if (!design)
         return std::nullopt;
     if (two_zone_checkbox->isChecked())
-        return [make = *design] { return print_page_png(make()); };
+        return [make = *design](const PngEncodeOptions& options) { return encode_rgb_png(make(), options); };
     // One design goes straight into its print file, compressed while its source is decoded.
     return [path = *current_image_path, w = double(*effective_width_cm),
-            h = double(*effective_height_cm), mirror = mirror_checkbox->isChecked()] {
-        return prepare_canvas_png(path, w, h, mirror, DPI, print_page_png_options());
+            h = double(*effective_height_cm), mirror = mirror_checkbox->isChecked()](const PngEncodeOptions& options) {
+        return prepare_canvas_png(path, w, h, mirror, DPI, options);
     };
 }
 
@@ -704,7 +704,7 @@ void MainWindow::on_print()
     _run_output_job("جاري معالجة الصورة وإرسالها للطابعة...", "تم الإرسال للطابعة",
                     QStringLiteral("خطأ في الطباعة: "),
                     [&, make = *maker, tool = sumatra_path, printer = printer_combo->chosen()] {
-                        print_png_page(make(), width_cm, height_cm, tool, printer);
+                        print_png_page(make, width_cm, height_cm, tool, printer);
                     });
 }
 
@@ -725,7 +725,7 @@ void MainWindow::on_save_pdf()
     if (path.isEmpty())
         return;
     _run_output_job("جاري معالجة وحفظ ملف PDF...", "تم الحفظ", QStringLiteral("خطأ أثناء حفظ ملف PDF: "),
-                    [&, make = *maker] { export_png_page_as_pdf(make(), width_cm, height_cm, path); });
+                    [&, make = *maker] { export_png_page_as_pdf(make, width_cm, height_cm, path); });
 }
 
 void MainWindow::update_buttons()

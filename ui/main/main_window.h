@@ -7,6 +7,7 @@
 // The preview is made at 96 DPI on every change; the 300 DPI canvas only when printing or saving,
 // from the source file again, at the size the last preview settled on.
 #include "core/compose/two_zone.h"
+#include "core/output/printing.h"
 #include "core/store/presets.h"
 #include "ui/tools/registry.h"
 
@@ -147,7 +148,7 @@ private:
     std::optional<DesignMaker> _design_maker() const;
     std::optional<DesignMaker> _two_zone_design_maker() const;
     // The same made straight into the page's print file (print_page_png's bytes).
-    using PageMaker = std::function<QByteArray()>;
+    using PageMaker = PagePngMaker;   // the page encoded with the options the output needs
     std::optional<PageMaker> _page_maker() const;
     void _run_output_job(const QString& progress_text, const QString& done_text,
                          const QString& error_prefix, const std::function<void()>& job);

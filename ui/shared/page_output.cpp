@@ -135,27 +135,28 @@ SizedPageProducer with_sizes(ImageProducer pages, std::vector<PageSize> sizes)
 }
 
 void export_job_pages(const ImageProducer& pages, const PageJob& job, const QString& path,
-                      const ProgressCallback& progress_callback)
+                      const ProgressCallback& progress_callback, const OutputAdjustment& adjustment)
 {
     if (job.page_sizes.empty())
-        export_multi_page_pdf(pages, job.width_cm, job.height_cm, path, progress_callback);
+        export_multi_page_pdf(pages, job.width_cm, job.height_cm, path, progress_callback, adjustment);
     else
-        export_sized_pages_pdf(with_sizes(pages, job.page_sizes), path, progress_callback);
+        export_sized_pages_pdf(with_sizes(pages, job.page_sizes), path, progress_callback, adjustment);
 }
 
 // Runs the writer over the job's pages: through the progress dialog when there is more than one
 // page, else with one pass of pending events so the progress text is painted first.
 void write_pages(QWidget* parent, const PageJob& job, const QString& path,
-                 const QString& progress_text, std::optional<PageProgress>& progress)
+                 const QString& progress_text, std::optional<PageProgress>& progress,
+                 const OutputAdjustment& adjustment = {})
 {
     if (job.total_pages > 1) {
         progress.emplace(parent, progress_text, job.total_pages);
         PageProgress& p = *progress;
         export_job_pages(p.cancelled_iter(job.pages), job, path,
-                         [&p](int written) { p.update_progress(written); });
+                         [&p](int written) { p.update_progress(written); }, adjustment);
     } else {
         QCoreApplication::processEvents();
-        export_job_pages(job.pages, job, path, {});
+        export_job_pages(job.pages, job, path, {}, adjustment);
     }
 }
 
@@ -176,13 +177,15 @@ OutputResult print_page_job(QWidget* parent, const PageJob& job, const QString& 
     try {
         set_status(texts.print_progress);
         const TemporaryPdf pdf;
-        write_pages(parent, job, pdf.path, texts.print_progress, progress);
+        // The printer's profile and size correction, as every print to it gets.
+        const QString printer = resolve_printer_name(printer_name);
+        write_pages(parent, job, pdf.path, texts.print_progress, progress, printer_adjustment(printer));
         progress.reset();
         if (!texts.print_sending.isEmpty()) {
             set_status(texts.print_sending);
             QCoreApplication::processEvents();
         }
-        print_pdf(pdf.path, sumatra_path, printer_name);
+        print_pdf(pdf.path, sumatra_path, printer);
         set_status(texts.print_done);
         return {OutputOutcome::Done, texts.print_done, {}, {}};
     } catch (const OutputCancelled&) {

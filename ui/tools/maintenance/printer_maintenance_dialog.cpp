@@ -232,8 +232,11 @@ void PrinterMaintenanceDialog::_run_action(const QString& progress_text, const Q
 
 void PrinterMaintenanceDialog::_print_page(const QImage& page, const QString& printer)
 {
+    // The pages test the printer itself: printed without its profile and size correction.
+    OutputAdjustment raw;
+    raw.bypass_printer_settings = true;
     print_image(page, MAINTENANCE_PAGE_WIDTH_CM, MAINTENANCE_PAGE_HEIGHT_CM, sumatra_path,
-                printer);
+                printer, PRINT_IMAGE_TIMEOUT_S, raw);
 }
 
 void PrinterMaintenanceDialog::on_print_nozzle_test()

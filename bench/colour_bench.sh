@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# What an output profile costs, whole processes side by side in one run, on an A4 300 DPI canvas
+# (2480 x 3507) from a 6000 x 4000 JPEG, through colord's Adobe RGB (1998) profile:
+#   plain       build/vantorel-cli canvas SRC --size 21x29.7 -o out.pdf
+#   profile     the same with --profile PROFILE --intent perceptual
+#   tificc      lcms2's own tool converting the same canvas as a TIFF (sRGB to PROFILE)
+#   magick      ImageMagick convert canvas.tif -profile sRGB.icc -profile PROFILE
+# The transform's cost is profile - plain, set against the canvas -> PDF time (the ratio the
+# README gives) and against the peers' whole conversions. Runs interleaved round-robin, medians of
+# RUNS. Writes bench/results/colour.md.
+#
+# usage: bench/colour_bench.sh [BUILD] [RUNS]
+set -euo pipefail
+BUILD=${1:-build}
+RUNS=${2:-5}
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+cd "$ROOT"
+PY=/usr/bin/python3
+export QT_QPA_PLATFORM=offscreen
+PROFILE=/usr/share/color/icc/colord/AdobeRGB1998.icc
+SRGB=/usr/share/color/icc/sRGB.icc
+
+cmake --build "$BUILD" --target vantorel-cli >/dev/null
+WORK=$(mktemp -d /tmp/vantorel-colour-bench.XXXXXX)
+trap 'rm -rf "$WORK"' EXIT
+export APPDATA="$WORK/appdata"
+SRC="$BUILD/bench/output-source.jpg"
+[ -f "$SRC" ] || "$PY" bench/output_source.py "$SRC"
+# The peers convert the finished canvas: the same pixels, as an uncompressed TIFF.
+"$BUILD/vantorel-cli" canvas "$SRC" --size 21x29.7 --no-mirror -o "$WORK/canvas.png" >/dev/null
+convert "$WORK/canvas.png" -compress none "$WORK/canvas.tif"
+
+names=(plain profile tificc magick)
+declare -A cmd
+cmd[plain]="\"$BUILD/vantorel-cli\" canvas \"$SRC\" --size 21x29.7 -o \"$WORK/plain.pdf\" >/dev/null"
+cmd[profile]="\"$BUILD/vantorel-cli\" canvas \"$SRC\" --size 21x29.7 -o \"$WORK/profile.pdf\" --profile $PROFILE --intent perceptual >/dev/null"
+cmd[tificc]="tificc -t0 -o$PROFILE \"$WORK/canvas.tif\" \"$WORK/tificc.tif\""
+cmd[magick]="convert \"$WORK/canvas.tif\" -profile $SRGB -profile $PROFILE \"$WORK/magick.tif\""
+
+for ((i = 0; i < RUNS; i++)); do
+  for n in "${names[@]}"; do
+    rm -f "$WORK/tificc.tif"
+    /usr/bin/time -f "%e" -o "$WORK/time.$n.$i" bash -c "${cmd[$n]}" 2>/dev/null
+  done
+done
+
+mkdir -p bench/results
+"$PY" - "$WORK" "$RUNS" >bench/results/colour.md <<'PY'
+import statistics, sys
+work, runs = sys.argv[1], int(sys.argv[2])
+med = {n: statistics.median(float(open(f"{work}/time.{n}.{i}").read().split()[0]) for i in range(runs))
+       for n in ("plain", "profile", "tificc", "magick")}
+cost = med["profile"] - med["plain"]
+print("# Output profile cost: A4 300 DPI canvas -> PDF (2480 x 3507 px), Adobe RGB (1998), perceptual\n")
+print(f"Medians of {runs} interleaved runs.\n")
+print("| what | median s |")
+print("|---|---:|")
+print(f"| vantorel-cli canvas -o out.pdf | {med['plain']:.2f} |")
+print(f"| the same with --profile | {med['profile']:.2f} |")
+print(f"| the transform's cost (difference) | {cost:.2f} ({100 * cost / med['plain']:.0f} % of canvas -> PDF) |")
+print(f"| tificc, the canvas TIFF alone | {med['tificc']:.2f} |")
+print(f"| ImageMagick -profile, the canvas TIFF alone | {med['magick']:.2f} |")
+print()
+print(f"Added cost against the peers' whole conversions of the same pixels: tificc {med['tificc'] / max(cost, 1e-3):.1f}x, "
+      f"ImageMagick {med['magick'] / max(cost, 1e-3):.1f}x.")
+PY
+cat bench/results/colour.md

@@ -1,0 +1,214 @@
+// Output profiles against lcms2's own command-line tool on the profiles Debian ships, the refusals
+// of unusable profiles, and the profiles embedded in images.
+#include "core/image/colour.h"
+#include "core/image/image_io.h"
+#include "core/image/png_encode.h"
+#include "tests/support/fixtures.h"
+
+#include <QColorSpace>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+using namespace vantorel;
+
+namespace {
+
+const QString ICC_DIR = QStringLiteral("/usr/share/color/icc");
+
+// Every 8-bit level of each channel meets every other somewhere: a 256 x 96 ramp image whose
+// rows cross the three channels with coarse steps of the other two.
+QImage colour_ramp()
+{
+    QImage img(256, 96, QImage::Format_RGB888);
+    for (int y = 0; y < img.height(); ++y) {
+        uchar* row = img.scanLine(y);
+        const int other = (y % 32) * 8 + 4;
+        for (int x = 0; x < 256; ++x) {
+            const int channel = y / 32;
+            row[3 * x + channel] = uchar(x);
+            row[3 * x + (channel + 1) % 3] = uchar(other);
+            row[3 * x + (channel + 2) % 3] = uchar(255 - other);
+        }
+    }
+    return img;
+}
+
+int max_channel_difference(const QImage& a, const QImage& b)
+{
+    const QImage x = to_rgb888(a), y = to_rgb888(b);
+    if (x.size() != y.size())
+        return 256;
+    int worst = 0;
+    for (int r = 0; r < x.height(); ++r)
+        for (int i = 0; i < 3 * x.width(); ++i)
+            worst = std::max(worst, std::abs(int(x.constScanLine(r)[i]) - int(y.constScanLine(r)[i])));
+    return worst;
+}
+
+QImage decode_png(const QByteArray& png)
+{
+    QImage img;
+    img.loadFromData(png, "PNG");
+    return img;
+}
+
+}  // namespace
+
+TEST(OutputProfile, MatchesLcmsOwnToolPerIntent)
+{
+    const QString tificc = QStandardPaths::findExecutable("tificc");
+    if (tificc.isEmpty())
+        GTEST_SKIP() << "tificc (liblcms2-utils) is not installed: run scripts/setup";
+    const TempDir dir;
+    const QImage source = colour_ramp();
+    const QString in_tif = save_image(source, dir.file("in.tif"));
+
+    struct Case { const char* profile; RenderingIntent intent; const char* tool_flags; };
+    const Case cases[] = {
+        {"colord/AdobeRGB1998.icc", RenderingIntent::Perceptual, "-t0"},
+        {"colord/ProPhotoRGB.icc", RenderingIntent::RelativeColorimetric, "-t1 -b"},
+        {"colord/WideGamutRGB.icc", RenderingIntent::Saturation, "-t2"},
+        {"colord/BestRGB.icc", RenderingIntent::Perceptual, "-t0"},
+        {"colord/ProPhotoRGB.icc", RenderingIntent::Perceptual, "-t0"},
+        {"colord/Rec709.icc", RenderingIntent::RelativeColorimetric, "-t1 -b"},
+        {"compatibleWithAdobeRGB1998.icc", RenderingIntent::Saturation, "-t2"},
+        {"LStar-RGB.icc", RenderingIntent::Perceptual, "-t0"},
+    };
+    for (const Case& c : cases) {
+        const QString profile = ICC_DIR + "/" + c.profile;
+        SCOPED_TRACE(testing::Message() << c.profile << " " << intent_name(c.intent).toStdString());
+        if (!QFile::exists(profile)) {
+            ADD_FAILURE() << "missing test profile (icc-profiles-free, colord-data): " << profile.toStdString();
+            continue;
+        }
+        const QString out_tif = dir.file("out.tif");
+        QFile::remove(out_tif);
+        QStringList args = QString(c.tool_flags).split(' ');
+        args << "-o" + profile << in_tif << out_tif;
+        QProcess tool;
+        tool.start(tificc, args);
+        ASSERT_TRUE(tool.waitForFinished(60000));
+        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+        const QImage expected = load_image(out_tif);
+
+        PngEncodeOptions options;
+        options.profile = OutputProfile::open(profile, c.intent);
+        const QImage ours = decode_png(encode_rgb_png(source, options));
+        EXPECT_LE(max_channel_difference(ours, expected), 1);
+        // The transform did something: these profiles are not sRGB.
+        EXPECT_GT(max_channel_difference(ours, source), 1);
+    }
+}
+
+TEST(OutputProfile, NoTransformKeepsTheBytes)
+{
+    const QImage source = colour_ramp();
+    PngEncodeOptions with_none;
+    with_none.source_icc = read_all(ICC_DIR + "/colord/AdobeRGB1998.icc");   // no profile: ignored
+    EXPECT_EQ(encode_rgb_png(source, with_none), encode_rgb_png(source));
+    EXPECT_EQ(decode_png(encode_rgb_png(source)).convertToFormat(QImage::Format_RGB888), source);
+}
+
+TEST(OutputProfile, UnusableProfilesAreRefusedNamingTheFile)
+{
+    const TempDir dir;
+    QByteArray truncated = read_all(ICC_DIR + "/colord/AdobeRGB1998.icc");
+    ASSERT_FALSE(truncated.isEmpty());
+    truncated.truncate(200);
+    write_all(dir.file("cut.icc"), truncated);
+    write_all(dir.file("text.icc"), "not a profile at all\n");
+    struct Case { QString path; const char* why; };
+    const Case cases[] = {
+        {dir.file("missing.icc"), "cannot read"},
+        {dir.file("cut.icc"), "not a usable colour profile"},
+        {dir.file("text.icc"), "not a usable colour profile"},
+        {ICC_DIR + "/Gray.icc", "not an RGB profile"},
+        {"/usr/share/color/icc/ghostscript/default_cmyk.icc", "not an RGB profile"},
+        {ICC_DIR + "/ITULab.icc", "not an RGB profile"},
+        {dir.path(), "cannot read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        try {
+            output_transform(c.path, RenderingIntent::Perceptual);
+            ADD_FAILURE() << "accepted";
+        } catch (const ProfileError& e) {
+            const std::string text = e.what();
+            EXPECT_NE(text.find(c.path.toStdString()), std::string::npos) << text;
+            EXPECT_NE(text.find(c.why), std::string::npos) << text;
+        }
+    }
+}
+
+TEST(OutputProfile, IntentNamesRoundTrip)
+{
+    for (const RenderingIntent i : {RenderingIntent::Perceptual, RenderingIntent::RelativeColorimetric,
+                                    RenderingIntent::Saturation})
+        EXPECT_EQ(parse_intent(intent_name(i)), i);
+    EXPECT_EQ(parse_intent("absolute"), std::nullopt);
+    EXPECT_EQ(parse_intent("Perceptual"), std::nullopt);
+}
+
+// A source in Adobe RGB is converted from Adobe RGB: the same stored pixels give other printed
+// colours than the same file without its profile, and the ones lcms2's tool gives.
+TEST(EmbeddedProfile, AdobeRgbSourceIsConvertedFromItsProfile)
+{
+    const QString tificc = QStandardPaths::findExecutable("tificc");
+    if (tificc.isEmpty())
+        GTEST_SKIP() << "tificc (liblcms2-utils) is not installed: run scripts/setup";
+    const TempDir dir;
+    const QByteArray adobe = read_all(ICC_DIR + "/colord/AdobeRGB1998.icc");
+    const QString output = ICC_DIR + "/colord/ProPhotoRGB.icc";
+    QImage source = colour_ramp();
+    source.setColorSpace(QColorSpace::fromIccProfile(adobe));
+    ASSERT_TRUE(source.colorSpace().isValid());
+    for (const char* ext : {"png", "jpg", "tif"}) {
+        SCOPED_TRACE(ext);
+        const QString path = save_image(source, dir.file(QString("adobe.") + ext), 100);
+        const QByteArray icc = embedded_icc_profile(path);
+        EXPECT_EQ(icc_colour_space(icc), "RGB");
+        EXPECT_EQ(icc, adobe) << "the embedded profile, byte for byte";
+    }
+    const QString tif = dir.file("adobe.tif");
+    const QString out_tif = dir.file("out.tif");
+    QProcess tool;
+    tool.start(tificc, {"-t0", "-o" + output, tif, out_tif});   // tificc honours the embedded one
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+
+    const QImage stored = to_rgb888(load_image(tif));
+    PngEncodeOptions from_adobe, from_srgb;
+    from_adobe.profile = from_srgb.profile = OutputProfile::open(output, RenderingIntent::Perceptual);
+    from_adobe.source_icc = embedded_icc_profile(tif);
+    const QImage ours = decode_png(encode_rgb_png(stored, from_adobe));
+    EXPECT_LE(max_channel_difference(ours, load_image(out_tif)), 1);
+    EXPECT_GT(max_channel_difference(ours, decode_png(encode_rgb_png(stored, from_srgb))), 5);
+}
+
+TEST(EmbeddedProfile, NoneWhereTheFileHasNone)
+{
+    const TempDir dir;
+    for (const char* ext : {"png", "jpg", "tif"}) {
+        SCOPED_TRACE(ext);
+        EXPECT_TRUE(embedded_icc_profile(save_image(colour_ramp(), dir.file(QString("plain.") + ext))).isEmpty());
+    }
+    write_all(dir.file("junk.png"), "\x89PNG\r\n\x1a\n\0\0\0\xff" "iCCPxx");
+    EXPECT_TRUE(embedded_icc_profile(dir.file("junk.png")).isEmpty());
+    EXPECT_TRUE(embedded_icc_profile(dir.file("absent.jpg")).isEmpty());
+}
+
+// The soft proof through an sRGB printer profile shows the design as it is, and the gamut marks
+// raise no false alarm on colours every profile here can print.
+TEST(SoftProof, ShowsWhatTheProfileCanPrint)
+{
+    const QImage source = colour_ramp();
+    const auto same = proof_transform(ICC_DIR + "/sRGB.icc", RenderingIntent::RelativeColorimetric);
+    EXPECT_LE(max_channel_difference(same->applied(source), source), 2);
+    const auto wide = proof_transform(ICC_DIR + "/colord/WideGamutRGB.icc", RenderingIntent::RelativeColorimetric);
+    const auto wide_marked = proof_transform(ICC_DIR + "/colord/WideGamutRGB.icc",
+                                             RenderingIntent::RelativeColorimetric, true);
+    EXPECT_EQ(wide_marked->applied(source), wide->applied(source));
+}
