@@ -1180,7 +1180,7 @@ void MainWindow::_name_widgets()
 void MainWindow::_set_tab_order()
 {
     // Reading order of the screen, right to left and top to bottom: the tool rows, the design
-    // card, the preview's zoom row and view, the reference list, then save and print.
+    // card, the preview's zoom row and view, the reference list, then save, print and the printer.
     std::vector<QWidget*> order = {multi_layout_btn, pdf_nup_btn, poster_btn, prompt_generator_btn,
                                    manage_presets_btn, print_guide_btn, printer_maintenance_btn,
                                    two_zone_checkbox, upload_box, zone_a_box, zone_b_box,
@@ -1188,7 +1188,7 @@ void MainWindow::_set_tab_order()
                                    zoom_reset_btn, zoom_in_btn, preview_view};
     for (QPushButton* b : split_preview_page->findChildren<QPushButton*>())
         order.push_back(b);
-    order.insert(order.end(), {ref_material_combo, save_pdf_btn, print_btn});
+    order.insert(order.end(), {ref_material_combo, save_pdf_btn, print_btn, printer_combo});
     for (std::size_t i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
