@@ -933,6 +933,15 @@ QLayout* MainWindow::_build_zone_zoom_controls(Zone zone)
         b->setStyleSheet("font-weight: bold; padding-left: 0px; padding-right: 0px;");
         row->addWidget(b);
     }
+    // Fills the zone with its image at once (the zoom of crop to fill).
+    auto* fill_btn = new QPushButton("⛶", split_preview_page);
+    fill_btn->setObjectName(zone == Zone::A ? "zoneAFillBtn" : "zoneBFillBtn");
+    fill_btn->setFixedWidth(32);
+    fill_btn->setStyleSheet("font-weight: bold; padding-left: 0px; padding-right: 0px;");
+    fill_btn->setAccessibleName("ملء " + zone_caption(zone));
+    fill_btn->setToolTip("ملء " + zone_caption(zone) + " بالصورة");
+    row->addWidget(fill_btn);
+    connect(fill_btn, &QPushButton::clicked, this, [this, zone] { on_zone_zoom_fill(zone); });
     zone_zoom_btns[zone] = reset_btn;
     // A sign or a percentage alone does not say which zone it zooms.
     out_btn->setAccessibleName("تصغير " + zone_caption(zone));
@@ -1023,6 +1032,13 @@ void MainWindow::on_zone_zoom_out(Zone zone)
 void MainWindow::on_zone_zoom_reset(Zone zone)
 {
     split_preview->zoom_reset(zone);
+    regenerate_preview();
+    _show_zone_zoom(zone);
+}
+
+void MainWindow::on_zone_zoom_fill(Zone zone)
+{
+    split_preview->zoom_fill(zone);
     regenerate_preview();
     _show_zone_zoom(zone);
 }

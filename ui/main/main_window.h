@@ -199,6 +199,7 @@ private:
     void on_zone_zoom_in(Zone zone);
     void on_zone_zoom_out(Zone zone);
     void on_zone_zoom_reset(Zone zone);
+    void on_zone_zoom_fill(Zone zone);
     void _show_zone_zoom(Zone zone);
     std::pair<double, double> _zone_physical_size_cm(double canvas_w_cm, double canvas_h_cm,
                                                      Zone zone) const;
