@@ -75,7 +75,8 @@ void RememberedSettingsTest::tool_opens_as_it_was_left_data()
     QTest::addColumn<QString>("tool");
     QTest::addColumn<QStringList>("controls");
     QTest::newRow("multi-layout") << "multi-layout"
-                                  << QStringList{"sheetCombo", "rollCheckBox", "guidesCheckBox"};
+                                  << QStringList{"sheetCombo", "rollCheckBox", "guidesCheckBox",
+                                                 "rollWidthSpin", "rollLengthSpin"};
     QTest::newRow("pdf-nup") << "pdf-nup" << QStringList{"sheetCombo", "perSheetSpin", "guidesCheck", "mirrorCheck"};
     QTest::newRow("poster") << "poster"
                             << QStringList{"sheetCombo", "colsSpin", "rowsSpin", "overlapCheck",
@@ -90,12 +91,13 @@ void RememberedSettingsTest::tool_opens_as_it_was_left()
     QList<QVariant> defaults, set;
     {
         const std::unique_ptr<QDialog> first = factory(nullptr);
-        for (const QString& name : controls) {
-            QWidget* control = child<QWidget>(first.get(), qPrintable(name));
-            defaults << value_of(control);
+        for (const QString& name : controls)   // all first: one control may set another
+            defaults << value_of(child<QWidget>(first.get(), qPrintable(name)));
+        for (int i = 0; i < controls.size(); ++i) {
+            QWidget* control = child<QWidget>(first.get(), qPrintable(controls[i]));
             change(control);
             set << value_of(control);
-            QVERIFY2(set.last() != defaults.last(), qPrintable(name));
+            QVERIFY2(set.last() != defaults[i], qPrintable(controls[i]));
         }
     }
     {

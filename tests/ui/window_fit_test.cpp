@@ -121,23 +121,26 @@ void WindowFitTest::cleanup()
 void WindowFitTest::every_window_fits_data()
 {
     QTest::addColumn<std::optional<Tool>>("tool");   // none: the main window
-    QTest::addColumn<bool>("two_zone");
+    QTest::addColumn<bool>("second_mode");   // the main window's two zones, the roll
     QTest::newRow("main window") << std::optional<Tool>() << false;
     QTest::newRow("main window, two zones") << std::optional<Tool>() << true;
     for (const QString& name : tool_names())
         QTest::newRow(qPrintable(name)) << tool_named(name) << false;
+    QTest::newRow("multi-layout on a roll") << std::optional<Tool>(Tool::MultiLayout) << true;
 }
 
 void WindowFitTest::every_window_fits()
 {
     QFETCH(std::optional<Tool>, tool);
-    QFETCH(bool, two_zone);
+    QFETCH(bool, second_mode);
     std::unique_ptr<QWidget> window;
     if (tool) {
         window = tool_factory(*tool)(nullptr);
+        if (second_mode)
+            child<QCheckBox>(window.get(), "rollCheckBox")->setChecked(true);
     } else {
         window = std::make_unique<MainWindow>();
-        child<QCheckBox>(window.get(), "twoZoneCheckbox")->setChecked(two_zone);
+        child<QCheckBox>(window.get(), "twoZoneCheckbox")->setChecked(second_mode);
     }
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));

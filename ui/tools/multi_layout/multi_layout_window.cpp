@@ -21,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -148,7 +149,10 @@ MultiLayoutWindow::MultiLayoutWindow(QWidget* parent) : QDialog(parent)
     setStyleSheet(window_stylesheet());
     _build_ui();
     // The list starts empty, so the restored values arrange nothing yet.
-    remember_controls("multi_layout", {sheet_combo, roll_checkbox, guides_checkbox});
+    roll_size_chosen = window_settings().contains("multi_layout/rollWidthSpin");
+    remember_controls("multi_layout", {sheet_combo, roll_checkbox, guides_checkbox, roll_width_spin,
+                                       roll_length_spin});
+    _show_sheet_or_roll_inputs();
     install_window_shortcuts(this, {[this] { on_add_design(); }, [this] { on_print_all(); },
                                     [this] { on_save_pdf(); }, preview_view, [this] { return busy; }});
     name_shortcut(add_btn, QKeySequence::Open);
@@ -351,8 +355,9 @@ QFrame* MultiLayoutWindow::_build_sheet_bar()
     bar->setObjectName(object_names::CARD_FRAME);
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(15, 10, 15, 10);
-    layout->addWidget(styled_label("📏 حجم ورقة الطباعة المتوفرة:",
-                                   "font-weight: bold; color: #a0a0b0; font-size: 14px;", bar));
+    sheet_label = styled_label("📏 حجم ورقة الطباعة المتوفرة:",
+                               "font-weight: bold; color: #a0a0b0; font-size: 14px;", bar);
+    layout->addWidget(sheet_label);
     sheet_combo = new QComboBox(bar);
     sheet_combo->setObjectName("sheetCombo");
     sheet_combo->setMinimumWidth(280);
@@ -360,12 +365,44 @@ QFrame* MultiLayoutWindow::_build_sheet_bar()
     connect(sheet_combo, &QComboBox::currentIndexChanged, this,
             &MultiLayoutWindow::update_preview_silent);
     layout->addWidget(sheet_combo);
+    // On a roll the shop types its width and the longest page its printer or cutter takes, in
+    // centimetres, in place of the sheet list.
+    roll_inputs = new QWidget(bar);
+    auto* roll_row = new QHBoxLayout(roll_inputs);
+    roll_row->setContentsMargins(0, 0, 0, 0);
+    const auto length_box = [&](const char* name, double value) {
+        auto* box = new QDoubleSpinBox(roll_inputs);
+        box->setObjectName(name);
+        box->setRange(5.0, 10000.0);
+        box->setDecimals(1);
+        box->setSingleStep(1.0);
+        box->setValue(value);
+        box->setSuffix(" سم");
+        box->setMinimumWidth(110);
+        connect(box, &QDoubleSpinBox::valueChanged, this, [this] {
+            roll_size_chosen = true;
+            if (!designs.empty())
+                job_changed = true;
+            update_preview_silent();
+        });
+        return box;
+    };
+    roll_row->addWidget(styled_label("📏 عرض الرول:", "font-weight: bold; color: #a0a0b0; font-size: 14px;",
+                                     roll_inputs));
+    roll_width_spin = length_box("rollWidthSpin", 61.0);
+    roll_row->addWidget(roll_width_spin);
+    roll_row->addSpacing(8);
+    roll_row->addWidget(styled_label("أطول صفحة:", "font-weight: bold; color: #a0a0b0;", roll_inputs));
+    roll_length_spin = length_box("rollLengthSpin", 120.0);
+    roll_row->addWidget(roll_length_spin);
+    roll_inputs->hide();
+    layout->addWidget(roll_inputs);
     layout->addSpacing(12);
     roll_checkbox = new QCheckBox(ROLL_CHECKBOX_TEXT, bar);
     roll_checkbox->setObjectName("rollCheckBox");
     roll_checkbox->setToolTip(
-        "الرول بعرض الورقة المحددة، وطول الصفحة لا يتجاوز طولها.\nA roll as wide as the chosen "
-        "sheet; each page as long as its copies need, at most the sheet's height.");
+        "الرول بالعرض المكتوب، وطول كل صفحة حسب نسخها دون أطول صفحة.\nA roll of the width typed; "
+        "each page as long as its copies need, at most the longest page.");
     connect(roll_checkbox, &QCheckBox::toggled, this, &MultiLayoutWindow::on_roll_toggled);
     layout->addWidget(roll_checkbox);
     layout->addStretch();
@@ -949,6 +986,8 @@ std::vector<const Design*> MultiLayoutWindow::_oversized_designs(double sheet_wi
 
 std::optional<std::pair<double, double>> MultiLayoutWindow::_chosen_sheet() const
 {
+    if (_on_roll())
+        return std::make_pair(roll_width_spin->value(), roll_length_spin->value());
     if (sheet_combo->count() == 0 || sheet_combo->currentIndex() < 0)
         return std::nullopt;
     const Preset* sheet = presets.find(sheet_combo->currentData().toString());
@@ -1007,8 +1046,31 @@ double MultiLayoutWindow::_page_height_cm(int index) const
     return sheet_h.value_or(0.0);
 }
 
+void MultiLayoutWindow::_show_sheet_or_roll_inputs()
+{
+    const bool on_roll = _on_roll();
+    sheet_label->setVisible(!on_roll);
+    sheet_combo->setVisible(!on_roll);
+    roll_inputs->setVisible(on_roll);
+}
+
 void MultiLayoutWindow::on_roll_toggled()
 {
+    // The first time, with no roll remembered, the roll starts as the chosen sheet: its width,
+    // and its height as the longest page.
+    if (_on_roll() && !roll_size_chosen) {
+        if (const auto sheet = [this]() -> std::optional<std::pair<double, double>> {
+                const Preset* p = presets.find(sheet_combo->currentData().toString());
+                if (!p)
+                    return std::nullopt;
+                return std::make_pair(double(p->width_cm), double(p->height_cm));
+            }()) {
+            const QSignalBlocker block_width(roll_width_spin), block_length(roll_length_spin);
+            roll_width_spin->setValue(sheet->first);
+            roll_length_spin->setValue(sheet->second);
+        }
+    }
+    _show_sheet_or_roll_inputs();
     current_page_index = 0;   // the other mode's pages are other pages
     update_preview_silent();
 }

@@ -31,6 +31,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QFrame;
 class QKeyEvent;
 class QLabel;
@@ -157,6 +158,7 @@ private:
     QImage _compose_preview(const Page& page, double page_height_cm);
     void _show_packing_report();
     void on_roll_toggled();
+    void _show_sheet_or_roll_inputs();   // the sheet list on sheets, the roll's lengths on a roll
     void _show_arrangement_problems();
     void on_guides_toggled();
     void on_prev_page();
@@ -203,7 +205,12 @@ private:
     // --- widgets ---
     QPushButton* open_job_btn = nullptr;
     QPushButton* save_job_btn = nullptr;
+    QLabel* sheet_label = nullptr;
     QComboBox* sheet_combo = nullptr;
+    QWidget* roll_inputs = nullptr;          // shown on a roll in place of the sheet list
+    QDoubleSpinBox* roll_width_spin = nullptr;
+    QDoubleSpinBox* roll_length_spin = nullptr;
+    bool roll_size_chosen = false;           // typed or remembered; else taken from the sheet
     QCheckBox* roll_checkbox = nullptr;
     QTableWidget* table = nullptr;
     QFrame* bulk_bar = nullptr;
