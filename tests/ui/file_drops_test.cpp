@@ -5,6 +5,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/pdf_fixtures.h"
 #include "ui/main/main_window.h"
+#include "ui/main/split_zone_widget.h"
 #include "ui/shared/dialogs.h"
 #include "ui/shared/upload_box.h"
 #include "ui/shared/widgets.h"
@@ -13,6 +14,7 @@
 #include "ui/tools/poster/poster_window.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QListWidget>
@@ -83,6 +85,8 @@ void FileDropsTest::drops_open_what_the_window_opens_data()
     QTest::addColumn<QString>("where");
     QTest::addColumn<int>("files");   // how many are dropped at once
     QTest::newRow("main window's preview") << "main preview" << 1;
+    QTest::newRow("two-zone preview, one image: the first zone") << "split preview" << 1;
+    QTest::newRow("two-zone preview, two images: one each") << "split preview" << 2;
     QTest::newRow("multi-design list, three images") << "design list" << 3;
     QTest::newRow("N-up window's pages list") << "nup list" << 1;
     QTest::newRow("N-up window's preview") << "nup preview" << 1;
@@ -109,6 +113,10 @@ void FileDropsTest::drops_open_what_the_window_opens()
     if (where == "main preview") {
         window = std::make_unique<MainWindow>();
         target = child<ZoomableImageView>(window.get(), "previewView");
+    } else if (where == "split preview") {
+        window = std::make_unique<MainWindow>();
+        child<QCheckBox>(window.get(), "twoZoneCheckbox")->setChecked(true);
+        target = child<SplitZonePreview>(window.get(), "splitPreview")->label;
     } else if (where == "design list") {
         window = std::make_unique<MultiLayoutWindow>();
         target = child<QTableWidget>(window.get(), "designTable")->viewport();
@@ -126,7 +134,11 @@ void FileDropsTest::drops_open_what_the_window_opens()
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 
     QVERIFY(drop_files(target, paths));
-    if (where == "main preview") {
+    if (where == "split preview") {
+        const auto* main = static_cast<MainWindow*>(window.get());
+        QCOMPARE(main->zone_a_path, std::optional<QString>(paths[0]));
+        QCOMPARE(main->zone_b_path, files == 2 ? std::optional<QString>(paths[1]) : std::nullopt);
+    } else if (where == "main preview") {
         QCOMPARE(static_cast<MainWindow*>(window.get())->current_image_path, std::optional<QString>(paths[0]));
         QVERIFY(child<ZoomableImageView>(window.get(), "previewView")->has_image());
     } else if (where == "design list") {

@@ -359,7 +359,7 @@ QWidget* MainWindow::_build_single_preview_page()
     connect(preview_view, &ZoomableImageView::zoomChanged, this, &MainWindow::on_main_zoom_changed);
     // The big preview takes a dropped image as the upload box does.
     accept_file_drops(preview_view, any_local_file,
-                      [this](const QStringList& paths) { on_image_selected(paths.first()); });
+                      [this](const QStringList& paths, QPoint) { on_image_selected(paths.first()); });
     return single_preview_page;
 }
 
@@ -912,6 +912,18 @@ QWidget* MainWindow::_build_split_preview_page()
     connect(split_preview, &SplitZonePreview::dividerReleased, this, &MainWindow::on_divider_released);
     connect(split_preview, &SplitZonePreview::zonePanReleased, this, &MainWindow::on_zone_pan_released);
     page->addWidget(split_preview, 1);
+    // Images dropped on the split preview: on a zone, into that zone; before there is a picture
+    // to aim at, into the first zone still empty; two at once, one into each zone.
+    accept_file_drops(split_preview->label, any_local_file, [this](const QStringList& paths, QPoint at) {
+        if (paths.size() >= 2) {
+            _on_zone_selected(Zone::A, paths[0]);
+            _on_zone_selected(Zone::B, paths[1]);
+            return;
+        }
+        const Zone zone = split_preview->zone_at(at).value_or(
+            zone_a_path && !zone_b_path ? Zone::B : Zone::A);
+        _on_zone_selected(zone, paths.first());
+    });
     return split_preview_page;
 }
 

@@ -39,7 +39,7 @@ protected:
                 return false;
             drop->setDropAction(Qt::CopyAction);
             drop->accept();
-            on_files_(paths);
+            on_files_(paths, drop->position().toPoint());
             return true;
         }
         default:

@@ -3,6 +3,7 @@
 // window's preview, the multi-design list, the N-up window, the poster preview. Only drags that
 // carry a file the target wants are taken; any other drag (the N-up list's own reordering, text)
 // reaches the widget as before.
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
@@ -13,7 +14,8 @@ class QWidget;
 namespace vantorel {
 
 using FileWanted = std::function<bool(const QString& path)>;
-using FilesDropped = std::function<void(const QStringList& paths)>;
+// The files, and where they were dropped in the target's coordinates.
+using FilesDropped = std::function<void(const QStringList& paths, QPoint at)>;
 
 // From now on files dropped on `target` that `wanted` accepts go to `on_files`, in the drag's
 // order. Installs a filter owned by `target`.

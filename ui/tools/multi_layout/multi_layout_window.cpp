@@ -460,7 +460,7 @@ QLayout* MultiLayoutWindow::_build_list_panel()
     connect(table, &QTableWidget::itemSelectionChanged, this, &MultiLayoutWindow::on_selection_changed);
     // Images dropped on the list are added as designs, as from the add button.
     accept_file_drops(table->viewport(), any_local_file,
-                      [this](const QStringList& paths) { _add_designs(paths); });
+                      [this](const QStringList& paths, QPoint) { _add_designs(paths); });
     card_layout->addWidget(table);
     panel->addWidget(card, 1);
 

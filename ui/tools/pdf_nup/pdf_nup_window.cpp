@@ -324,7 +324,7 @@ void PdfNupWindow::_build_ui()
     // pages per sheet or the sheet size take a new snapshot when the operator pauses.
     // A PDF dropped anywhere on the window opens as from the button; the pages list keeps its
     // own drags for reordering.
-    const auto open_dropped = [this](const QStringList& paths) { _open_pdf(paths.first()); };
+    const auto open_dropped = [this](const QStringList& paths, QPoint) { _open_pdf(paths.first()); };
     for (QWidget* target : {static_cast<QWidget*>(this), pages_list->viewport(),
                             static_cast<QWidget*>(preview_view)})
         accept_file_drops(target, is_pdf_file, open_dropped);

@@ -333,7 +333,7 @@ QLayout* PosterWindow::_build_preview_panel()
 
     // An image dropped on the preview is taken as by the upload box.
     accept_file_drops(preview_view, any_local_file,
-                      [this](const QStringList& paths) { on_image_selected(paths.first()); });
+                      [this](const QStringList& paths, QPoint) { on_image_selected(paths.first()); });
     // The zoom signal stays unconnected: the middle button is a reset, not a read-out.
     connect(zoom_out_btn, &QPushButton::clicked, preview_view, &ZoomableImageView::zoom_out);
     connect(zoom_reset_btn, &QPushButton::clicked, preview_view, &ZoomableImageView::zoom_reset);
