@@ -3,6 +3,7 @@
 #include "cli/help.h"
 #include "core/base/errors.h"
 #include "core/platform/platform.h"
+#include "core/store/paths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -169,6 +170,7 @@ int main(int argc, char** argv)
     }
     args.removeFirst();
     try {
+        remove_leftovers_of_ended_runs();
         return it->second.run(args);
     } catch (const std::exception& e) {
         // The exit status follows the error's kind; a wrong command line also gets the usage.

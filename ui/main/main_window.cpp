@@ -8,6 +8,7 @@
 #include "core/image/jpeg_decode.h"
 #include "core/output/printing.h"
 #include "ui/shared/dialogs.h"
+#include "core/store/printer_settings.h"
 #include "core/reference/heat_press.h"
 #include "ui/main/split_zone_widget.h"
 #include "ui/shared/theme.h"
@@ -44,6 +45,7 @@
 #include <QVBoxLayout>
 
 #include <cstdlib>
+#include <memory>
 #include <typeinfo>
 #if __has_include(<cxxabi.h>)
 #include <cxxabi.h>
@@ -66,7 +68,6 @@ const char* const LOADING_IMAGE_TEXT = "جاري تحميل الصورة...";
 constexpr qint64 SLOW_DECODE_PIXELS = 12'000'000;
 constexpr qint64 SLOW_JPEG_DECODE_PIXELS = 40'000'000;
 
-// The operator's habits kept between runs, beside presets.json in the user data folder.
 // A stack whose size is its current page's: the two zone pickers need more height than the
 // single picker, and a plain stack would reserve it in single mode too.
 class CurrentPageStack : public QStackedLayout
@@ -163,8 +164,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     _name_widgets();
     _install_shortcuts();
     _set_tab_order();
-    _restore_settings();
     _set_status(load_error);
+    _restore_settings();   // after: a product list that could not be read is the first news
     update_selected_heat_press_details();   // the product selected at start, before any change
     update_buttons();
 }
@@ -469,10 +470,11 @@ void MainWindow::on_settings_changed()
 {
     regenerate_preview();
     update_selected_heat_press_details();
-    QSettings settings = window_settings();
-    if (const auto current = current_preset())
-        settings.setValue("last_product", current->first);
-    settings.setValue("mirror", mirror_checkbox->isChecked());
+    if (const std::unique_ptr<QSettings> settings = window_settings()) {
+        if (const auto current = current_preset())
+            settings->setValue("last_product", current->first);
+        settings->setValue("mirror", mirror_checkbox->isChecked());
+    }
 }
 
 void MainWindow::on_image_selected(const QString& path)
@@ -507,7 +509,8 @@ void MainWindow::_remember_image_folder(const QString& path)
     const QString folder = QFileInfo(path).absolutePath();
     for (UploadBox* box : {upload_box, zone_a_box, zone_b_box})
         box->start_dir = folder;
-    window_settings().setValue("last_image_dir", folder);
+    if (const std::unique_ptr<QSettings> settings = window_settings())
+        settings->setValue("last_image_dir", folder);
 }
 
 void MainWindow::_report_refused_image(const std::exception& error)
@@ -1231,21 +1234,27 @@ void MainWindow::_set_tab_order()
 
 void MainWindow::_restore_settings()
 {
-    const QSettings settings = window_settings();
+    const std::unique_ptr<QSettings> settings = window_settings();
+    const auto value = [&](const char* key, const QVariant& fallback = QVariant()) {
+        return settings ? settings->value(key, fallback) : fallback;
+    };
+    if (!settings && status_label->text().isEmpty())
+        _set_status(QString::fromUtf8("تعذّرت قراءة إعدادات النافذة، ولن تُحفظ: ") + SETTINGS_PATH(),
+                    SETTINGS_PATH() + ": " + why_not_input_file(SETTINGS_PATH()));
     {
         const QSignalBlocker block_combo(preset_combo);
         const QSignalBlocker block_mirror(mirror_checkbox);
-        const int index = preset_combo->findData(settings.value("last_product").toString());
+        const int index = preset_combo->findData(value("last_product").toString());
         if (index >= 0)
             preset_combo->setCurrentIndex(index);
-        mirror_checkbox->setChecked(settings.value("mirror", true).toBool());
+        mirror_checkbox->setChecked(value("mirror", true).toBool());
     }
     preset_combo->setToolTip(preset_combo->currentText());
-    const QString folder = settings.value("last_image_dir").toString();
+    const QString folder = value("last_image_dir").toString();
     if (QFileInfo(folder).isDir())
         for (UploadBox* box : {upload_box, zone_a_box, zone_b_box})
             box->start_dir = folder;
-    if (!restoreGeometry(settings.value("geometry").toByteArray())) {
+    if (!restoreGeometry(value("geometry").toByteArray())) {
         // The first start: a comfortable size where the screen has room for it.
         QSize size(1280, 860);
         if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -1260,7 +1269,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    window_settings().setValue("geometry", saveGeometry());
+    if (const std::unique_ptr<QSettings> settings = window_settings())
+        settings->setValue("geometry", saveGeometry());
     QMainWindow::closeEvent(event);
 }
 
