@@ -68,6 +68,9 @@ GangJobFile parse_gang_job_file(const QByteArray& bytes, const QString& job_path
         if (!d.contains("image_path") || !d["image_path"].is_string()
             || d["image_path"].get<std::string>().empty())
             throw VantorelError(where + ": needs an \"image_path\"");
+        // A file name never holds a NUL; the system would read the name only up to it.
+        if (d["image_path"].get<std::string>().find('\0') != std::string::npos)
+            throw VantorelError(where + ": \"image_path\" holds a NUL character");
         if (!d.contains("size"))
             throw VantorelError(where + ": needs a \"size\"");
         GangJobEntry entry;
@@ -104,10 +107,11 @@ GangJobFile parse_gang_job_file(const QByteArray& bytes, const QString& job_path
 
 QByteArray read_gang_job_file_bytes(const QString& job_path)
 {
-    QFile file(job_path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw VantorelError(job_path + ": cannot read: " + file.errorString());
-    return file.readAll();
+    // As every outside file is read: a folder, a device or a file too large is refused by name.
+    QByteArray bytes;
+    if (const QString why = read_input_file(job_path, bytes); !why.isEmpty())
+        throw VantorelError(job_path + ": cannot read: " + why);
+    return bytes;
 }
 
 GangJobFile read_gang_job_file(const QString& job_path)

@@ -33,7 +33,8 @@ void PrinterChoice::refresh()
     for (std::size_t i = 0; i < printers.names.size(); ++i)
         if (!printers.default_index || i != *printers.default_index)
             addItem(QString::fromStdString(printers.names[i]), QString::fromStdString(printers.names[i]));
-    const QString remembered = window_settings().value(key_).toString();
+    const std::unique_ptr<QSettings> settings = window_settings();
+    const QString remembered = settings ? settings->value(key_).toString() : QString();
     int at = remembered.isEmpty() ? -1 : findData(remembered);
     if (at < 0 && !previous.isEmpty())
         at = findText(previous);
@@ -50,8 +51,8 @@ std::optional<QString> PrinterChoice::chosen() const
 
 void PrinterChoice::remember()
 {
-    QSettings settings = window_settings();
-    settings.setValue(key_, currentData().toString());
+    if (const std::unique_ptr<QSettings> settings = window_settings())
+        settings->setValue(key_, currentData().toString());
 }
 
 }  // namespace vantorel

@@ -1,6 +1,7 @@
 #include "ui/shared/settings.h"
 
 #include "core/store/paths.h"
+#include "core/store/printer_settings.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -10,22 +11,24 @@
 
 namespace vantorel {
 
-QSettings window_settings()
+std::unique_ptr<QSettings> window_settings()
 {
-    return QSettings(_user_data_dir() + "/settings.ini", QSettings::IniFormat);
+    if (!why_not_input_file(SETTINGS_PATH()).isEmpty())
+        return nullptr;
+    return std::make_unique<QSettings>(SETTINGS_PATH(), QSettings::IniFormat);
 }
 
 
 void remember_controls(const QString& group, const QList<QWidget*>& controls)
 {
-    const QSettings settings = window_settings();
+    const std::unique_ptr<QSettings> settings = window_settings();
     for (QWidget* control : controls) {
         const QString key = group + "/" + control->objectName();
-        const QVariant stored = settings.value(key);
+        const QVariant stored = settings ? settings->value(key) : QVariant();
         const QSignalBlocker block(control);
         const auto store = [key](const QVariant& value) {
-            QSettings s = window_settings();
-            s.setValue(key, value);
+            if (const std::unique_ptr<QSettings> s = window_settings())
+                s->setValue(key, value);
         };
         if (auto* combo = qobject_cast<QComboBox*>(control)) {
             if (stored.isValid() && combo->findData(stored.toString()) >= 0)

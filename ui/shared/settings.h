@@ -4,12 +4,16 @@
 #include <QList>
 #include <QSettings>
 
+#include <memory>
+
 class QWidget;
 
 namespace vantorel {
 
-// The settings file, settings.ini in the user data folder.
-QSettings window_settings();
+// The settings file, settings.ini beside presets.json in the user data folder. None when it is
+// no file to read (a named pipe would hold the start for ever, a device would be read without
+// end): the windows then run without their habits.
+std::unique_ptr<QSettings> window_settings();
 
 // A tool window's settings kept between runs: each control's value is read back now from the
 // window's `group` of the settings file (by object name, with its signals blocked, so nothing

@@ -149,7 +149,8 @@ MultiLayoutWindow::MultiLayoutWindow(QWidget* parent) : QDialog(parent)
     setStyleSheet(window_stylesheet());
     _build_ui();
     // The list starts empty, so the restored values arrange nothing yet.
-    roll_size_chosen = window_settings().contains("multi_layout/rollWidthSpin");
+    if (const std::unique_ptr<QSettings> settings = window_settings())
+        roll_size_chosen = settings->contains("multi_layout/rollWidthSpin");
     remember_controls("multi_layout", {sheet_combo, roll_checkbox, guides_checkbox, roll_width_spin,
                                        roll_length_spin});
     _show_sheet_or_roll_inputs();
