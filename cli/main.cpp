@@ -138,6 +138,7 @@ using namespace vantorel;
 
 int main(int argc, char** argv)
 {
+    platform::write_standard_streams_as_bytes();
     keep_stderr_for_own_lines();
     // Ctrl+C, a kill or a closed terminal: temporary files removed, the print tool stopped,
     // exit 130 / 143 / 129.

@@ -52,13 +52,33 @@ std::FILE* divert_stderr_to_null();
 // reason ("No space left on device"), which a buffered writer may lose. POSIX only.
 std::string write_fully(int fd, const char* data, std::size_t size);
 
-// Flushes the open file's data to the disk: empty on success, else the system's reason. POSIX
-// only.
+// Flushes the open file's data to the disk: empty on success, else the system's reason. `fd` is
+// a C runtime descriptor on Windows too (QFileDevice::handle()).
 std::string sync_to_disk(int fd);
+
+// Standard output and error pass bytes unchanged: on Windows the C runtime would otherwise turn
+// every "\n" into "\r\n", and the command line's output would differ from one system to the
+// other for the scripts that read it. Nothing to do on POSIX.
+void write_standard_streams_as_bytes();
 
 // Whether the standard output stream leads anywhere: a windowed program on Windows may have
 // none, and then its lines are better dropped.
 bool stdout_is_open();
+
+// Which file a path names now and what state it is in: the same values mean the same file,
+// unchanged as far as its size and modification time tell. A file replaced at its path (a new
+// one renamed over it) gets another file number even with the same size and time.
+struct FileIdentity
+{
+    unsigned long long device = 0;     // the volume
+    unsigned long long file_number = 0;  // the inode, or the Windows file index
+    long long size = -1;
+    long long modified_ns = 0;         // since the system's epoch
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// The identity of the file at path (UTF-8), or nothing when it cannot be looked up.
+std::optional<FileIdentity> file_identity(const std::string& path);
 
 // The most memory the process has held resident so far, in kilobytes (0 where unknown).
 long long peak_resident_kb();

@@ -166,7 +166,7 @@ std::FILE* divert_stderr_to_null()
 {
     const int own = _dup(_fileno(stderr));
     const int null_fd = _open("NUL", _O_WRONLY);
-    std::FILE* stream = own >= 0 && null_fd >= 0 ? _fdopen(own, "w") : nullptr;
+    std::FILE* stream = own >= 0 && null_fd >= 0 ? _fdopen(own, "wb") : nullptr;   // "\n" as it is
     if (stream) {
         std::fflush(stderr);
         _dup2(null_fd, _fileno(stderr));
@@ -184,8 +184,13 @@ std::string write_fully(int, const char*, std::size_t)
     return "not available on Windows";   // files there are written through Qt
 }
 
-std::string sync_to_disk(int)
+std::string sync_to_disk(int fd)
 {
+    const intptr_t handle = _get_osfhandle(fd);
+    if (handle == -1)
+        return "not an open file";
+    if (!FlushFileBuffers(reinterpret_cast<HANDLE>(handle)))
+        return last_error_text(GetLastError());
     return {};
 }
 
@@ -275,10 +280,38 @@ FileLock::~FileLock()
     CloseHandle(reinterpret_cast<HANDLE>(handle_));   // releases the lock
 }
 
+void write_standard_streams_as_bytes()
+{
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+}
+
 bool stdout_is_open()
 {
     const int fd = _fileno(stdout);
     return fd >= 0 && _get_osfhandle(fd) >= 0;
+}
+
+std::optional<FileIdentity> file_identity(const std::string& path)
+{
+    // No access asked for and every sharing mode allowed: looking never gets in a writer's way.
+    const HANDLE file = CreateFileW(to_wide(path).c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool ok = GetFileInformationByHandle(file, &info) != 0;
+    CloseHandle(file);
+    if (!ok)
+        return std::nullopt;
+    const auto join = [](DWORD high, DWORD low) {
+        return (static_cast<unsigned long long>(high) << 32) | low;
+    };
+    const unsigned long long written = join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
+    return FileIdentity{info.dwVolumeSerialNumber, join(info.nFileIndexHigh, info.nFileIndexLow),
+                        static_cast<long long>(join(info.nFileSizeHigh, info.nFileSizeLow)),
+                        static_cast<long long>(written) * 100};   // 100 ns steps since 1601
 }
 
 long long peak_resident_kb()

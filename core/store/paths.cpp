@@ -291,11 +291,9 @@ bool ReplacingFile::commit()
 {
     if (!file_.isOpen())
         return fail(error_.isEmpty() ? QString("the file is not open") : error_);
-#ifndef _WIN32
     // On disk before the rename, so a crash leaves the old file or the whole new one.
     if (const std::string why = platform::sync_to_disk(file_.handle()); !why.empty())
         return fail(QString::fromStdString(why));
-#endif
     file_.close();
     if (file_.error() != QFileDevice::NoError)
         return fail(file_.errorString());

@@ -70,3 +70,8 @@ set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 configure_file(${CMAKE_SOURCE_DIR}/packaging/linux/copyright ${CMAKE_BINARY_DIR}/windows/LICENSE.txt COPYONLY)
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_BINARY_DIR}/windows/LICENSE.txt)
+
+# The test of a Unix install prefix is built here too, and skips itself.
+if(TARGET installed_start_test)
+  target_compile_definitions(installed_start_test PRIVATE VANTOREL_CMAKE_COMMAND="${CMAKE_COMMAND}")
+endif()
