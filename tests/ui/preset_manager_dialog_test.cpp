@@ -88,6 +88,7 @@ private slots:
     void new_presets_take_a_free_key();
     void update_under_a_new_name_keeps_key_and_place();
     void delete_asks_and_resets_the_form_it_empties();
+    void cells_cannot_be_typed_into();
     void failed_save_says_so_and_shows_the_file_again();
     void damaged_file_on_opening_offers_no_edits();
     void file_damaged_while_open_is_not_overwritten();
@@ -332,6 +333,14 @@ void PresetManagerDialogTest::new_presets_take_a_free_key()
         QCOMPARE(added, key);
     }
     QCOMPARE(load_presets().at(added).label_ar, name);
+    // The new product's row is selected and in view, at the end of the table.
+    const int row = dialog->table->rowCount() - 1;
+    QCOMPARE(dialog->table->item(row, 0)->text(), name);
+    QCOMPARE(dialog->table->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(dialog->table->selectionModel()->selectedRows().front().row(), row);
+    QApplication::processEvents();
+    QVERIFY(dialog->table->viewport()->rect().intersects(
+        dialog->table->visualItemRect(dialog->table->item(row, 0))));
     // Every record that was there is written as it was.
     QVERIFY(read_all(PRESETS_PATH()).startsWith(before.chopped(2)));
 }
@@ -375,6 +384,8 @@ void PresetManagerDialogTest::delete_asks_and_resets_the_form_it_empties()
     QCOMPARE(dialogs::requests().front().kind, dialogs::Kind::Question);
     QCOMPARE(dialogs::requests().front().title, QString("تأكيد"));
     QCOMPARE(dialogs::requests().front().text, QString("هل تريد حذف هذا المنتج؟"));
+    // Enter answers No: a deletion is not undone.
+    QCOMPARE(dialogs::requests().front().default_button, QMessageBox::No);
     QCOMPARE(read_all(PRESETS_PATH()), before);
     QCOMPARE(dialog->editing_key, std::optional<QString>("coaster"));
 
@@ -389,6 +400,22 @@ void PresetManagerDialogTest::delete_asks_and_resets_the_form_it_empties()
     QVERIFY(!file_keys().contains("coaster") && !file_keys().contains("keychain"));
     QCOMPARE(dialog->table->rowCount(), int(dialog->presets.size()));
     QCOMPARE(row_of("coaster"), -1);
+}
+
+void PresetManagerDialogTest::cells_cannot_be_typed_into()
+{
+    // The form is where a product changes; typing into a cell would be thrown away unsaved.
+    open();
+    QTableWidget* table = dialog->table;
+    QTableWidgetItem* cell = table->item(row_of("coaster"), 0);
+    const QString before = cell->text();
+    const QRect at = table->visualItemRect(cell);
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
+    table->setCurrentItem(cell);
+    QTest::keyClick(table, Qt::Key_F2);
+    QTest::keyClicks(table, "xyz");
+    QVERIFY(!table->findChild<QLineEdit*>());   // no editor opened
+    QCOMPARE(cell->text(), before);
 }
 
 void PresetManagerDialogTest::failed_save_says_so_and_shows_the_file_again()

@@ -29,6 +29,7 @@ class QSpinBox;
 
 namespace vantorel {
 class UploadBox;
+class PrinterChoice;
 class ZoomableImageView;
 
 class PosterWindow : public QDialog
@@ -112,6 +113,7 @@ private:
     QLabel* status_label = nullptr;
     QPushButton* save_pdf_btn = nullptr;
     QPushButton* print_all_btn = nullptr;
+    PrinterChoice* printer_combo = nullptr;   // beside the print button
 };
 
 }  // namespace vantorel
