@@ -749,7 +749,7 @@ void MainWindowTest::presets_reload_keeps_the_list_when_the_file_is_damaged()
 {
     const int count = ui->preset_combo->count();
     window->run_tool = [](MainWindow::Tool) {
-        QFile file(PRESETS_PATH());
+        QFile file(presets_path());
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("{ not json");
     };

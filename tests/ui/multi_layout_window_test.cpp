@@ -141,7 +141,7 @@ void MultiLayoutWindowTest::cleanup()
 void MultiLayoutWindowTest::open(const char* presets_json)
 {
     if (presets_json) {
-        QFile f(PRESETS_PATH());
+        QFile f(presets_path());
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(presets_json);
     }

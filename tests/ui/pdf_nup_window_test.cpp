@@ -907,7 +907,7 @@ void PdfNupWindowTest::presets_without_sheets_or_unreadable()
     // A store that cannot be read: the window still opens and says why.
     window.reset();
     {
-        QFile file(PRESETS_PATH());
+        QFile file(presets_path());
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("{ not json");
     }
@@ -915,7 +915,7 @@ void PdfNupWindowTest::presets_without_sheets_or_unreadable()
     window = std::make_unique<PdfNupWindow>();
     QCOMPARE(int(dialogs::requests().size()), 2);
     QCOMPARE(dialogs::requests()[0].kind, dialogs::Kind::Critical);
-    QVERIFY2(shown(dialogs::requests()[0].text).startsWith("تعذّرت قراءة ملف المنتجات: ملف المقاسات تالف أو لا يمكن قراءته\n\n" + PRESETS_PATH()),
+    QVERIFY2(shown(dialogs::requests()[0].text).startsWith("تعذّرت قراءة ملف المنتجات: ملف المقاسات تالف أو لا يمكن قراءته\n\n" + presets_path()),
              qPrintable(dialogs::requests()[0].text));
     QCOMPARE(warnings(), QStringList{no_sheets});
 }

@@ -174,7 +174,7 @@ void PosterWindowTest::cleanup()
 
 void PosterWindowTest::open_window(const char* presets_json)
 {
-    write_file(PRESETS_PATH(), presets_json);
+    write_file(presets_path(), presets_json);
     window = std::make_unique<PosterWindow>();
     window->resize(1280, 760);
     window->show();
@@ -302,7 +302,7 @@ void PosterWindowTest::starts_ready_for_a_design()
 
 void PosterWindowTest::opens_from_the_main_window()
 {
-    write_file(PRESETS_PATH(), PRESETS);
+    write_file(presets_path(), PRESETS);
     QMainWindow main_window;
     const ToolFactory factory = tool_factory(Tool::Poster);
     QVERIFY(factory);

@@ -1239,8 +1239,8 @@ void MainWindow::_restore_settings()
         return settings ? settings->value(key, fallback) : fallback;
     };
     if (!settings && status_label->text().isEmpty())
-        _set_status(QString::fromUtf8("تعذّرت قراءة إعدادات النافذة، ولن تُحفظ: ") + SETTINGS_PATH(),
-                    SETTINGS_PATH() + ": " + why_not_input_file(SETTINGS_PATH()));
+        _set_status(QString::fromUtf8("تعذّرت قراءة إعدادات النافذة، ولن تُحفظ: ") + settings_path(),
+                    settings_path() + ": " + why_not_input_file(settings_path()));
     {
         const QSignalBlocker block_combo(preset_combo);
         const QSignalBlocker block_mirror(mirror_checkbox);

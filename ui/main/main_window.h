@@ -54,7 +54,7 @@ public:
     // Opens a tool as its button does (the preset manager's changes are read back afterwards).
     void open_tool(Tool tool);
     // The silent print tool handed to print_image; tests point it at a tool that fails.
-    QString sumatra_path = SUMATRA_PATH();
+    QString sumatra_path = vantorel::sumatra_path();
 
     // The chosen product, or nothing when the list has no current item or its key has gone.
     std::optional<std::pair<QString, Preset>> current_preset() const;

@@ -13,9 +13,9 @@ namespace vantorel {
 
 std::unique_ptr<QSettings> window_settings()
 {
-    if (!why_not_input_file(SETTINGS_PATH()).isEmpty())
+    if (!why_not_input_file(settings_path()).isEmpty())
         return nullptr;
-    return std::make_unique<QSettings>(SETTINGS_PATH(), QSettings::IniFormat);
+    return std::make_unique<QSettings>(settings_path(), QSettings::IniFormat);
 }
 
 

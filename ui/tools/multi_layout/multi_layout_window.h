@@ -61,7 +61,7 @@ public:
     ~MultiLayoutWindow() override;
 
     // The silent print tool; tests point it at a tool that fails.
-    QString sumatra_path = SUMATRA_PATH();
+    QString sumatra_path = vantorel::sumatra_path();
 
     // --- state ---
     PresetMap presets;   // this window's own copy, loaded once

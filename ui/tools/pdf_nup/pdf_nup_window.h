@@ -52,7 +52,7 @@ public:
     void reject() override;
 
     // The silent print tool; tests point it elsewhere.
-    QString sumatra_path = SUMATRA_PATH();
+    QString sumatra_path = vantorel::sumatra_path();
 
     // The page index of every checked item of the pages list, in the items' current order.
     std::vector<int> _curated_page_indices() const;

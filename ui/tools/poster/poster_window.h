@@ -56,7 +56,7 @@ public:
     double sheet_w_cm = 0.0;
     double sheet_h_cm = 0.0;
     // The silent print tool; tests point it at one that fails.
-    QString sumatra_path = SUMATRA_PATH();
+    QString sumatra_path = vantorel::sumatra_path();
 
 protected:
     void reject() override;   // Escape or the close button: not while a job runs

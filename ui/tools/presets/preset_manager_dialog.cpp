@@ -255,7 +255,7 @@ void PresetManagerDialog::_load()
     } catch (const std::exception& e) {
         // Sound but not usable here, e.g. the standard sheets could not be added to it.
         store_problem = error_text(e);
-        store_problem_label->setText(QString::fromUtf8(UNREADABLE_TEXT) + '\n' + ltr(PRESETS_PATH()));
+        store_problem_label->setText(QString::fromUtf8(UNREADABLE_TEXT) + '\n' + ltr(presets_path()));
     }
     store_problem_label->setToolTip(store_problem);   // the exact reason, for whoever mends it
     presets = PresetMap();
@@ -265,7 +265,7 @@ void PresetManagerDialog::_load()
 bool PresetManagerDialog::_save(const std::function<void(PresetMap&)>& change)
 {
     try {
-        presets = change_presets(PRESETS_PATH(), change);
+        presets = change_presets(presets_path(), change);
         return true;
     } catch (const std::exception& e) {
         dialogs::critical(this, "خطأ", QString::fromUtf8(NOT_SAVED_PREFIX) + error_text(e));
