@@ -61,7 +61,7 @@ int main(int argc, char** argv)
     }
 
     QApplication app(argc, argv);
-    QGuiApplication::setDesktopFileName("org.vantorel.Vantorel");   // the menu entry's icon and name
+    QGuiApplication::setDesktopFileName(VANTOREL_APP_ID);   // the menu entry's icon and name
     app.setLayoutDirection(Qt::RightToLeft);
     install_arabic_translations(app);
     const QString logo = _bundle_root() + "/assets/logo.png";

@@ -37,6 +37,11 @@ endif()
 install(FILES ${CMAKE_SOURCE_DIR}/presets.json DESTINATION ${VANTOREL_INSTALL_DATADIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets DESTINATION ${VANTOREL_INSTALL_DATADIR}
   PATTERN ".*" EXCLUDE)
+# The licence and every shipped component's notices, where the About window points: the same
+# folder on every system, beside the program's other files.
+install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${VANTOREL_INSTALL_DATADIR}/licenses
+  RENAME AGPL-3.0-or-later.txt)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/packaging/licenses/ DESTINATION ${VANTOREL_INSTALL_DATADIR}/licenses)
 
 set(CPACK_PACKAGE_NAME vantorel)
 set(CPACK_PACKAGE_VENDOR "Vantorel developers")
@@ -52,8 +57,7 @@ of that exact size. Around it: two-zone designs, multi-design sheets, PDF
 N-up, posters, a product size manager, a heat-press reference and printer
 care pages. Its interface is in Arabic, right to left; vantorel-cli reaches
 the same work from scripts.")
-set(CPACK_PACKAGE_CONTACT "Vantorel developers <packages@vantorel.org>" CACHE STRING
-  "Who answers for the packages (Debian's Maintainer field)")
+set(CPACK_PACKAGE_CONTACT "${VANTOREL_MAINTAINER}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_IGNORE_FILES "/build.*/" "/\\\\.git/")
 

@@ -50,5 +50,9 @@ set(CPACK_CREATE_DESKTOP_LINKS vantorel)
 set(CPACK_NSIS_MUI_FINISHPAGE_RUN vantorel.exe)
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
-configure_file(${CMAKE_SOURCE_DIR}/packaging/linux/copyright ${CMAKE_BINARY_DIR}/windows/LICENSE.txt COPYONLY)
+# The installer's licence page is Vantorel's own licence; the components' notices are installed
+# beside the programs (licenses/).
+configure_file(${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/windows/LICENSE.txt COPYONLY)
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_BINARY_DIR}/windows/LICENSE.txt)
+# The installer's own registry key (install folder, uninstaller) is named by the application id.
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY ${VANTOREL_APP_ID})
