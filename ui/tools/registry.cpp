@@ -1,5 +1,6 @@
 #include "ui/tools/registry.h"
 
+#include "ui/tools/about/about_dialog.h"
 #include "ui/tools/guide/print_guide_dialog.h"
 #include "ui/tools/maintenance/printer_maintenance_dialog.h"
 #include "ui/tools/multi_layout/multi_layout_window.h"
@@ -37,6 +38,7 @@ const std::vector<Entry>& entries()
         {Tool::PresetManager, make<PresetManagerDialog>()},
         {Tool::PrintGuide, make<PrintGuideDialog>()},
         {Tool::PrinterMaintenance, make<PrinterMaintenanceDialog>()},
+        {Tool::About, make<AboutDialog>()},
     };
     return table;
 }

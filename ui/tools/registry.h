@@ -16,6 +16,7 @@ enum class Tool {
     PresetManager,
     PrintGuide,
     PrinterMaintenance,
+    About,
 };
 
 using ToolFactory = std::function<std::unique_ptr<QDialog>(QWidget* parent)>;
