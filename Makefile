@@ -5,7 +5,7 @@ SANITIZE_BUILD ?= build-sanitize
 FUZZ_SECONDS ?= 25
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build run test sanitize-build sanitize fuzz ci bench package clean
+.PHONY: setup build run test sanitize-build sanitize fuzz ci bench package dist distcheck clean
 
 setup:
 	bash scripts/setup
@@ -39,6 +39,15 @@ ci: test sanitize fuzz
 # The Debian package of the build, in $(BUILD)/ (vantorel_VERSION_amd64.deb).
 package: build
 	cmake --build $(BUILD) --target package
+
+# The source archive of this tree, vantorel-VERSION.tar.gz in $(BUILD)/: what whoever receives
+# the program may ask for. `make test` checks the archive and that it configures; distcheck also
+# builds the unpacked archive and passes the whole suite there (a full build: minutes).
+dist:
+	bash scripts/dist $(BUILD)
+
+distcheck: setup
+	JOBS=$(JOBS) bash scripts/check-dist --build
 
 bench: build
 	bash bench/run_all $(BUILD)
