@@ -34,6 +34,33 @@ install(TARGETS vantorel vantorel-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR
 if(TARGET vantorel-print)
   install(TARGETS vantorel-print RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+# The core library: beside the programs on Windows, where a DLL is found there; elsewhere in the
+# package's own library folder (lib/vantorel), which the programs' run path names, relative to
+# their own folder so that any prefix works, and which no other program searches.
+set(VANTOREL_INSTALL_LIBDIR lib/vantorel)
+install(TARGETS vantorel_core RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  LIBRARY DESTINATION ${VANTOREL_INSTALL_LIBDIR})
+if(NOT WIN32)
+  file(RELATIVE_PATH lib_from_bin ${CMAKE_INSTALL_FULL_BINDIR}
+    ${CMAKE_INSTALL_PREFIX}/${VANTOREL_INSTALL_LIBDIR})
+  set(VANTOREL_INSTALLED_RUNPATH "$ORIGIN/${lib_from_bin}")
+  # The programs are installed with the build tree's $ORIGIN; patchelf then writes the installed
+  # run path, which CMake's own rewrite could not make longer than the one it replaces.
+  find_program(PATCHELF patchelf REQUIRED)
+  set(installed_programs vantorel vantorel-cli)
+  if(TARGET vantorel-print)
+    list(APPEND installed_programs vantorel-print)
+  endif()
+  foreach(program ${installed_programs})
+    install(CODE "
+      set(program \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\")
+      execute_process(COMMAND \"${PATCHELF}\" --set-rpath \"${VANTOREL_INSTALLED_RUNPATH}\" \"\${program}\"
+        RESULT_VARIABLE status)
+      if(NOT status EQUAL 0)
+        message(FATAL_ERROR \"patchelf could not set the run path of \${program}\")
+      endif()")
+  endforeach()
+endif()
 install(FILES ${CMAKE_SOURCE_DIR}/presets.json DESTINATION ${VANTOREL_INSTALL_DATADIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets DESTINATION ${VANTOREL_INSTALL_DATADIR}
   PATTERN ".*" EXCLUDE)

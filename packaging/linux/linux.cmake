@@ -74,6 +74,13 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The core library is private (/usr/lib/vantorel, found through the programs' run path), so the
+# loader's cache has nothing to learn from it; CPack takes any library one folder below /usr/lib
+# for a public one and would write maintainer scripts calling ldconfig. Naming scripts that are
+# not there tells it not to write its own, and none are added.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+  ${CMAKE_BINARY_DIR}/packaging/no-maintainer-scripts/postinst
+  ${CMAKE_BINARY_DIR}/packaging/no-maintainer-scripts/postrm)
 
 # The installed program started from a temporary prefix (tests/ui/installed_start_test.cpp).
 if(TARGET installed_start_test)
