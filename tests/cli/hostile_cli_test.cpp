@@ -273,6 +273,8 @@ protected:
         cli = bin.file("vantorel-cli");
         ASSERT_TRUE(QFile::copy(build_dir() + "/vantorel-cli", cli));
         QFile::setPermissions(cli, QFile::permissions(cli) | QFile::ExeOwner);
+        // The copy finds the core library beside it, as the build tree's programs do.
+        ASSERT_TRUE(QFile::copy(build_dir() + "/libvantorel-core.so", bin.file("libvantorel-core.so")));
         tool_pid = bin.file("tool.pid");
         write_tool_script(bin.path(), "vantorel-print",
                           ("echo $$ > '" + tool_pid + "'\nsleep 600\n").toUtf8());

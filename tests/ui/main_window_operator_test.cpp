@@ -266,7 +266,7 @@ void MainWindowOperatorTest::tab_follows_the_screen_from_right_to_left()
     QWidget* first = find<QPushButton>("accentBtn");
     first->setFocus();
     QStringList visited;
-    for (int i = 0; i < 19; ++i) {
+    for (int i = 0; i < 20; ++i) {
         QWidget* now = QApplication::focusWidget();
         QVERIFY(now);
         visited << (now->objectName().isEmpty() ? shown(qobject_cast<QPushButton*>(now)
@@ -277,7 +277,8 @@ void MainWindowOperatorTest::tab_follows_the_screen_from_right_to_left()
     }
     const QStringList expected = {
         "accentBtn", "secondaryAccentBtn", "secondaryAccentBtn", "secondaryAccentBtn",
-        "secondaryAccentBtn", "secondaryAccentBtn", "secondaryAccentBtn", "twoZoneCheckbox",
+        "secondaryAccentBtn", "secondaryAccentBtn", "secondaryAccentBtn", "secondaryAccentBtn",
+        "twoZoneCheckbox",
         "uploadBox", "presetCombo", "mirrorCheckbox", "zoomOutBtn", "zoomResetBtn", "zoomInBtn",
         "previewView", "refMaterialCombo", "savePdfBtn", "printAllBtn", "accentBtn"};
     QCOMPARE(visited, expected);
