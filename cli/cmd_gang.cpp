@@ -23,6 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cmath>
 
 namespace vantorel {
@@ -65,7 +66,7 @@ json layout_json(const GangJob& job, const std::vector<Page>& pages)
 }
 
 // The layout of a job on sheets, with how well the sheets are used.
-json sheet_layout_json(const GangJob& job, const std::vector<Page>& pages)
+json sheet_layout_json(const GangJob& job, const std::vector<Page>& pages, double search_seconds)
 {
     json root = layout_json(job, pages);
     const PackingReport figures =
@@ -83,6 +84,10 @@ json sheet_layout_json(const GangJob& job, const std::vector<Page>& pages)
         unplaced.push_back(item);
     }
     report["unplaced"] = unplaced;
+    // How long the search ran and whether it reached the bound (then no arrangement needs
+    // fewer sheets, and searching longer could not help).
+    report["search_seconds"] = std::round(search_seconds * 1000) / 1000;
+    report["at_lower_bound"] = figures.sheets == figures.lower_bound;
     root["report"] = report;
     return root;
 }
@@ -103,7 +108,14 @@ int run_gang_roll(const GangJob& job, const QString& job_path, const OutputArgs&
                 + dimension_text(LAYOUT_MARGIN_CM) + " cm margins and "
                 + dimension_text(LAYOUT_SPACING_CM) + " cm spacing");
     }
-    const RollLayout layout = arrange_on_roll(job.designs, roll_w, longest);
+    // The command line has the time: the deep search runs to its end.
+    ArrangeSearch search;
+    search.deep = true;
+    const auto started = std::chrono::steady_clock::now();
+    const RollLayout layout =
+        arrange_on_roll(job.designs, roll_w, longest, LAYOUT_MARGIN_CM, LAYOUT_SPACING_CM, search);
+    const double search_seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (!layout.unplaced.empty())   // every design fits a page, so this would be a packer fault
         throw VantorelError("the roll arrangement left out copies of design "
                             + QString::number(layout.unplaced.front().id));
@@ -154,6 +166,8 @@ int run_gang_roll(const GangJob& job, const QString& job_path, const OutputArgs&
         report["used_percent"] =
             usable_area > 0 ? std::round(1000.0 * copy_area / usable_area) / 10 : 0.0;
         report["unplaced"] = json::array();
+        report["search_seconds"] = std::round(search_seconds * 1000) / 1000;
+        report["at_lower_bound"] = layout.length_cm <= layout.lower_bound_cm + 1e-6;
         ordered["report"] = report;
         out_line(QString::fromStdString(ordered.dump()));
     }
@@ -191,14 +205,20 @@ int run_gang(const QStringList& argv)
                 + dimension_text(LAYOUT_SPACING_CM) + " cm spacing");
     }
 
-    const std::vector<Page> pages = auto_arrange(job.designs, job.sheet_width_cm, job.sheet_height_cm);
+    ArrangeSearch search;
+    search.deep = true;
+    const auto started = std::chrono::steady_clock::now();
+    const std::vector<Page> pages = auto_arrange(job.designs, job.sheet_width_cm, job.sheet_height_cm,
+                                                 LAYOUT_MARGIN_CM, LAYOUT_SPACING_CM, search);
+    const double search_seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     // Every copy fits one sheet, so the only copies left out are those beyond the sheet limit:
     // refuse rather than deliver a job with copies silently missing. The layout is still listed
     // when asked for, so its report says which copies those are.
     const std::vector<UnplacedCopies> missing = unplaced_copies(job.designs, pages);
     if (!missing.empty()) {
         if (want_layout)
-            out_line(QString::fromStdString(sheet_layout_json(job, pages).dump()));
+            out_line(QString::fromStdString(sheet_layout_json(job, pages, search_seconds).dump()));
         int total = 0;
         for (const UnplacedCopies& m : missing)
             total += m.copies;
@@ -224,7 +244,7 @@ int run_gang(const QStringList& argv)
                                   progress, out.colour);
     }
     if (want_layout)
-        out_line(QString::fromStdString(sheet_layout_json(job, pages).dump()));
+        out_line(QString::fromStdString(sheet_layout_json(job, pages, search_seconds).dump()));
     return 0;
 }
 

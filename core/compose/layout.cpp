@@ -40,7 +40,17 @@ Placement placement_from_grid(const Design& design, int x, int y, int w, int h, 
 std::vector<Page> auto_arrange(const std::vector<Design>& items, double sheet_width_cm,
                                double sheet_height_cm, double margin_cm, double spacing_cm)
 {
+    return auto_arrange(items, sheet_width_cm, sheet_height_cm, margin_cm, spacing_cm, {});
+}
+
+std::vector<Page> auto_arrange(const std::vector<Design>& items, double sheet_width_cm,
+                               double sheet_height_cm, double margin_cm, double spacing_cm,
+                               const ArrangeSearch& search)
+{
     RectPacker packer(true);
+    packer.set_deep_search(search.deep);
+    packer.set_cancel_flag(search.cancel);
+    packer.set_search_threads(search.threads);
     // Rectangle ids run 0, 1, 2 ... over the copies in list order; design_of maps them back.
     std::vector<const Design*> design_of;
     for (const Design& design : items) {

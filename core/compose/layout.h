@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -71,6 +72,21 @@ Placement placement_from_grid(const Design& design, int x, int y, int w, int h, 
 std::vector<Page> auto_arrange(const std::vector<Design>& items, double sheet_width_cm,
                                double sheet_height_cm, double margin_cm = LAYOUT_MARGIN_CM,
                                double spacing_cm = LAYOUT_SPACING_CM);
+
+// How far the packer searches. The quick search is what an edit shows at once; the deep one
+// follows it and keeps its own arrangement only when that saves a sheet (or roll length), so it
+// is never worse. Its result is the same on any number of threads and any machine.
+struct ArrangeSearch
+{
+    bool deep = false;
+    const std::atomic<bool>* cancel = nullptr;   // set during the deep search: stop soon
+    int threads = 0;                             // at most this many at once; 0: all there are
+};
+
+// auto_arrange with the given search.
+std::vector<Page> auto_arrange(const std::vector<Design>& items, double sheet_width_cm,
+                               double sheet_height_cm, double margin_cm, double spacing_cm,
+                               const ArrangeSearch& search);
 
 // Copies that auto_arrange with the same arguments cannot place, per design id, in list order
 // (empty when everything fits). For callers that must not lose copies silently.

@@ -2,6 +2,7 @@
 
 #include "core/compose/packer/bin.h"
 #include "core/compose/packer/cover.h"
+#include "core/compose/packer/deep.h"
 #include "core/compose/packer/guillotine.h"
 #include "core/compose/packer/solution.h"
 #include "core/compose/packer/strategies.h"
@@ -234,6 +235,13 @@ PackResult RectPacker::pack()
         }
 
         empty_last_bins(job, best, effort);
+
+        if (deep_) {
+            DeepEffort deep;
+            deep.cancel = cancel_;
+            deep.threads = threads_;
+            best = deep_bins(job, best, plans, deep);
+        }
     }
 
     // Report: bins in the solution's order; each type's rectangles take their slots in added order.

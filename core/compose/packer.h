@@ -8,6 +8,7 @@
 // The result is deterministic: the same rectangles and bins, added in the same order, always give
 // the same arrangement. The effort spent is bounded by a count of work steps, never by a clock,
 // so a slow or busy machine gives the same layout as a fast one.
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -55,6 +56,18 @@ public:
     // arrangement is always made, whatever the budget.
     void set_work_budget(std::int64_t steps) { work_budget_ = steps; }
 
+    // After the quick search, a deeper one: many more orders and placements, and attempts to
+    // empty the last bins, run over the worker pool in pieces of fixed work, so the result is
+    // the same on any number of cores. Kept only when it saves a bin.
+    void set_deep_search(bool deep) { deep_ = deep; }
+
+    // While the deep search runs, a flag that, once set, stops it soon; its result then means
+    // nothing and is thrown away by the caller.
+    void set_cancel_flag(const std::atomic<bool>* cancel) { cancel_ = cancel; }
+
+    // The most threads the deep search uses at once (0: the pool's); the layout is the same.
+    void set_search_threads(int threads) { threads_ = threads; }
+
     // Packs everything added so far. Runs once; a second call throws std::logic_error.
     PackResult pack();
 
@@ -66,6 +79,9 @@ private:
     int bin_h_ = 0;
     int bin_count_ = 0;
     std::int64_t work_budget_ = PACKER_DEFAULT_WORK_BUDGET;
+    bool deep_ = false;
+    const std::atomic<bool>* cancel_ = nullptr;
+    int threads_ = 0;
     bool packed_ = false;
 };
 

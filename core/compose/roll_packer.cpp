@@ -2,6 +2,7 @@
 
 #include "core/compose/packer.h"
 #include "core/compose/packer/bin.h"
+#include "core/compose/packer/deep.h"
 
 #include <algorithm>
 #include <climits>
@@ -552,6 +553,60 @@ void shorten_last_page(const Job& job, const Plans& plans, Solution& s, Effort& 
     }
 }
 
+// The deep search on the last page (the only one, on a strip): all its copies into one page
+// shorter than it is now, in many orders, kept only when it is shorter.
+void shorten_last_page_deeply(const Job& job, Solution& s, const std::atomic<bool>* cancel,
+                              int threads)
+{
+    if (s.pages.empty())
+        return;
+    packing::Job strip;
+    strip.bin_w = job.width;
+    strip.bin_h = job.page_length;
+    strip.max_bins = 1;
+    strip.may_turn = true;
+    std::vector<int> counts(job.types.size(), 0);
+    std::int64_t area = 0;
+    int floor = 1;
+    for (const Slot& slot : s.pages.back()) {
+        ++counts[std::size_t(slot.type)];
+        area += std::int64_t(slot.r.w) * slot.r.h;
+        const Type& t = job.types[std::size_t(slot.type)];
+        // Whichever way round it goes, the page is at least as long as the copy's shorter fitting
+        // side.
+        int least = INT_MAX;
+        for (int turn = 0; turn < 2; ++turn)
+            if (t.fits[turn])
+                least = std::min(least, t.height(turn));
+        floor = std::max(floor, least);
+    }
+    floor = std::max<std::int64_t>(floor, (area + job.width - 1) / job.width);
+    for (const Type& t : job.types) {
+        packing::Type pt{t.w, t.h};
+        pt.fits = t.fits[0] || t.fits[1];
+        strip.types.push_back(pt);
+    }
+    packing::DeepEffort deep;
+    deep.cancel = cancel;
+    deep.threads = threads;
+    deep.steps_per_search = 16'000'000;
+    std::vector<packing::Slot> found =
+        packing::deep_strip(strip, counts, s.extents.back(), floor, deep);
+    if (found.empty() || (cancel && cancel->load()))
+        return;
+    std::vector<Slot> page;
+    int extent = 0;
+    for (const packing::Slot& f : found) {
+        page.push_back({f.type, {f.r.x, f.r.y, f.r.w, f.r.h}});
+        extent = std::max(extent, f.r.bottom());
+    }
+    if (extent >= s.extents.back())
+        return;
+    s.pages.back() = std::move(page);
+    s.extents.back() = extent;
+    finish(job, s);
+}
+
 }  // namespace
 
 RollPacker::RollPacker(int width, int page_length, int page_cost)
@@ -627,6 +682,8 @@ RollPackResult RollPacker::pack()
             }
         }
         lift_lowest_copies(job, best, effort);
+        if (deep_)
+            shorten_last_page_deeply(job, best, cancel_, threads_);
     }
 
     // Report: pages in order, each top to bottom and left to right; each type's rectangles take
@@ -693,8 +750,18 @@ bool design_fits_roll(const Design& design, double roll_width_cm, double max_pag
 RollLayout arrange_on_roll(const std::vector<Design>& items, double roll_width_cm,
                            double max_page_length_cm, double margin_cm, double spacing_cm)
 {
+    return arrange_on_roll(items, roll_width_cm, max_page_length_cm, margin_cm, spacing_cm, {});
+}
+
+RollLayout arrange_on_roll(const std::vector<Design>& items, double roll_width_cm,
+                           double max_page_length_cm, double margin_cm, double spacing_cm,
+                           const ArrangeSearch& search)
+{
     const RollGrid grid = roll_grid(roll_width_cm, max_page_length_cm, margin_cm, spacing_cm);
     RollPacker packer(grid.width, grid.page_length, grid.page_cost);
+    packer.set_deep_search(search.deep);
+    packer.set_cancel_flag(search.cancel);
+    packer.set_search_threads(search.threads);
     std::vector<const Design*> design_of;
     std::int64_t area = 0;              // of the copies that fit, with their spacing, in square units
     int largest_short_side = 0; // of the designs that fit: some page holds that copy

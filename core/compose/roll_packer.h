@@ -14,6 +14,7 @@
 // is bounded by a count of work steps, never by a clock, so a busy machine gives the same layout.
 #include "core/compose/layout.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -60,6 +61,18 @@ public:
     // Upper bound on the work steps spent searching; one complete arrangement is always made.
     void set_work_budget(std::int64_t steps) { work_budget_ = steps; }
 
+    // After the quick search, a deeper one that tries shorter and shorter pages, run over the
+    // worker pool in pieces of fixed work, so the result is the same on any number of cores.
+    // Kept only when it shortens the roll.
+    void set_deep_search(bool deep) { deep_ = deep; }
+
+    // While the deep search runs, a flag that, once set, stops it soon; its result then means
+    // nothing and is thrown away by the caller.
+    void set_cancel_flag(const std::atomic<bool>* cancel) { cancel_ = cancel; }
+
+    // The most threads the deep search uses at once (0: the pool's); the layout is the same.
+    void set_search_threads(int threads) { threads_ = threads; }
+
     // Packs everything added so far; runs once (a second call throws std::logic_error).
     RollPackResult pack();
 
@@ -68,6 +81,9 @@ private:
     int width_, page_length_, page_cost_;
     std::vector<Input> rects_;
     std::int64_t work_budget_ = ROLL_DEFAULT_WORK_BUDGET;
+    bool deep_ = false;
+    const std::atomic<bool>* cancel_ = nullptr;
+    int threads_ = 0;
     bool packed_ = false;
 };
 
@@ -90,6 +106,11 @@ struct RollLayout
 RollLayout arrange_on_roll(const std::vector<Design>& items, double roll_width_cm,
                            double max_page_length_cm, double margin_cm = LAYOUT_MARGIN_CM,
                            double spacing_cm = LAYOUT_SPACING_CM);
+
+// arrange_on_roll with the given search (see ArrangeSearch).
+RollLayout arrange_on_roll(const std::vector<Design>& items, double roll_width_cm,
+                           double max_page_length_cm, double margin_cm, double spacing_cm,
+                           const ArrangeSearch& search);
 
 // Whether one copy of the design fits a page of the roll either way round.
 bool design_fits_roll(const Design& design, double roll_width_cm, double max_page_length_cm,

@@ -140,14 +140,6 @@ std::vector<std::string> print_command(const QString& sumatra_path, const QStrin
             QDir::toNativeSeparators(pdf_path).toStdString()};
 }
 
-QString _export_temp_pdf(const QImage& image, double width_cm, double height_cm)
-{
-    check_page_size(width_cm, height_cm);
-    TemporaryFile pdf(".pdf");   // removed again should the export fail
-    export_as_pdf(image, width_cm, height_cm, pdf.path());
-    return pdf.release();
-}
-
 void export_as_pdf(const QImage& image, double width_cm, double height_cm, const QString& output_path,
                    const OutputAdjustment& adjustment)
 {

@@ -118,9 +118,6 @@ void print_sized_pages(const SizedPageProducer& pages, const QString& sumatra_pa
                        const std::optional<QString>& printer_name = std::nullopt,
                        int timeout_s = PRINT_PAGES_TIMEOUT_S, const OutputAdjustment& chosen = {});
 
-// A temporary one-page PDF of the image (the caller deletes it). Used by print_image.
-QString _export_temp_pdf(const QImage& image, double width_cm, double height_cm);
-
 // Hands a finished PDF to the print tool, to printer_name or else the default printer, and waits
 // at most timeout_s: for callers that write their own print file with export_multi_page_pdf
 // (with the printer_adjustment of resolve_printer_name's printer).

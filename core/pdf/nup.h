@@ -29,6 +29,7 @@ struct CellGeometry
 // (rows, cols): cols = ceil(sqrt(n)), rows = ceil(n / cols); never more rows than columns.
 std::pair<int, int> compute_grid(int n);
 
+// Public, whatever the leading underscore suggests: it is this function's established name.
 CellGeometry _cell_geometry(int n_per_sheet, double sheet_width_cm, double sheet_height_cm,
                             int dpi, double margin_cm, double spacing_cm);
 

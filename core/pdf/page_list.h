@@ -20,6 +20,7 @@ struct PageList
     bool ok() const { return error.isEmpty(); }
 };
 
+// Public, whatever the leading underscore suggests: it is this function's established name.
 // Parses text against a document of page_count pages. Never throws for bad text.
 PageList _parse_page_spec(const QString& text, int page_count);
 

@@ -25,6 +25,7 @@ int get_pdf_page_count(const QString& pdf_path);
 // MuPDF rounds the scaled page box), the shorter in proportion.
 std::vector<QImage> render_pdf_thumbnails(const QString& pdf_path, int max_dim = 140);
 
+// Public, whatever the leading underscore suggests: it is this function's established name.
 // The listed pages rendered at dpi (points scaled by dpi / 72), in the listed order, with
 // their annotations. Nothing outside the list is rendered.
 std::vector<QImage> _render_pages_by_indices(const QString& pdf_path,

@@ -310,6 +310,10 @@ std::atomic<pid_t> running_child{0};
 // Set while a child is being started and its pid is not yet in running_child: a signal taken on
 // another thread in that window waits for the pid instead of leaving the new tool running.
 std::atomic<bool> starting_child{false};
+// The termination signal being handled, set before the handler ends the child. The thread that
+// waits for that child must then never report its end as the tool's failure: the program would
+// end with that failure's status (1) if it got there before the handler's own _exit.
+std::atomic<int> terminating{0};
 
 // Ends the child's process group: asked first, so a print tool can let go of its job cleanly,
 // then killed after two seconds. Only async-signal-safe calls.
@@ -339,6 +343,7 @@ void remove_tracked(const char* path)
 
 void on_termination_signal(int signal_number)
 {
+    terminating.store(signal_number);
     for (int i = 0; i < 500 && starting_child.load(); ++i) {
         const timespec pause{0, 2 * 1000 * 1000};
         nanosleep(&pause, nullptr);
@@ -485,6 +490,9 @@ ProcessResult run_process(const std::vector<std::string>& argv, int timeout_ms)
             exited = true;
         }
     }
+    // Ended by the termination handler on another thread, which ends the program in a moment.
+    while (terminating.load())
+        std::this_thread::sleep_for(std::chrono::seconds(1));
     if (!exited) {
         // The limit passed: end the tool and whatever it started, then collect it.
         kill(-pid, SIGKILL);

@@ -6,6 +6,7 @@
 
 namespace vantorel {
 
+// Public, whatever the leading underscore suggests: these are the functions' established names.
 QString _bundle_root();      // the program folder (source tree root when run from a build tree)
 QString _user_data_dir();    // $APPDATA/Vantorel, or $HOME/Vantorel when APPDATA is unset or empty
 QString PRESETS_PATH();      // presets.json in the user data folder

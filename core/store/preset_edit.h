@@ -27,6 +27,7 @@ double width_to_diameter_cm(double width_cm);
 
 qint64 seconds_since_epoch();
 
+// Public, whatever the leading underscore suggests: it is this function's established name.
 // The key a new Preset is derived from its name: every run of characters other than the ASCII
 // letters and digits becomes one "_", "_" is stripped from both ends and the rest lower-cased
 // ("Mug 11oz" gives "mug_11oz"). A name with no ASCII letter or digit, such as every purely

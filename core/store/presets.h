@@ -78,6 +78,7 @@ private:
     QHash<QString, std::size_t> index_;   // key -> position in items_, so loading stays linear
 };
 
+// Public, whatever the leading underscore suggests: it is this function's established name.
 // Creates the user data folder and seeds presets.json from the template (or "{}").
 // Throws VantorelError naming the folder when it cannot be created or written.
 void _init_user_data();

@@ -102,16 +102,19 @@ TEST_F(GangCli, ReportsHowWellTheSheetsAreUsed)
     const Case cases[] = {
         // 6 coasters of 81 cm² on the 20.4 x 29.1 cm of an A4 sheet inside its margins.
         {"one full sheet", R"([{"image_path": "صور/tall.jpg", "size": "9x9", "copies": 6}])", 0,
-         json::parse(R"({"sheets": 1, "lower_bound": 1, "used_percent": 81.9, "unplaced": []})")},
+         json::parse(R"({"sheets": 1, "lower_bound": 1, "used_percent": 81.9, "unplaced": [],
+                         "at_lower_bound": true})")},
         // No two A5 puzzles share an A4 sheet: the bound is the count, not the 26.8 sheets of area.
         {"one to a sheet", R"([{"image_path": "صور/tall.jpg", "size": "puzzle_a5", "copies": 30}])", 0,
-         json::parse(R"({"sheets": 30, "lower_bound": 30, "used_percent": 52.4, "unplaced": []})")},
+         json::parse(R"({"sheets": 30, "lower_bound": 30, "used_percent": 52.4, "unplaced": [],
+                         "at_lower_bound": true})")},
         // The 201st puzzle is past the last sheet: listed, and the job refused.
         {"past the last sheet",
          R"([{"image_path": "صور/tall.jpg", "size": "5x5", "copies": 3},
              {"image_path": "صور/wide logo.png", "size": "14.8x21", "copies": 201}])", 1,
          json::parse(R"({"sheets": 200, "lower_bound": 200, "used_percent": 52.4,
-                         "unplaced": [{"id": 1, "image_path": "صور/wide logo.png", "copies": 1}]})")},
+                         "unplaced": [{"id": 1, "image_path": "صور/wide logo.png", "copies": 1}],
+                         "at_lower_bound": true})")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,7 +123,12 @@ TEST_F(GangCli, ReportsHowWellTheSheetsAreUsed)
         const CliRun r = run({job, "--layout-json"});
         EXPECT_EQ(r.exit_code, c.exit_code) << r.err.toStdString();
         const json layout = json::parse(r.out.toStdString());
-        EXPECT_EQ(layout["report"], c.report);
+        // How long the search ran is the machine's; that it is reported is the command's.
+        json report = layout["report"];
+        ASSERT_TRUE(report.contains("search_seconds"));
+        EXPECT_GE(double(report["search_seconds"]), 0.0);
+        report.erase("search_seconds");
+        EXPECT_EQ(report, c.report);
         EXPECT_EQ(int(layout["pages"].size()), int(c.report["sheets"]));
         if (c.exit_code != 0) {
             EXPECT_TRUE(r.err.contains("do not fit")) << r.err.toStdString();
@@ -223,6 +231,8 @@ TEST_F(GangCli, RollCutsEveryPageToItsCopies)
     // Ten copies of 20.2 x 9.7 cm over 60.6 cm, plus two pages' 0.4 cm.
     EXPECT_EQ(report["lower_bound_cm"], 33.13);
     EXPECT_EQ(report["unplaced"], json::array());
+    EXPECT_TRUE(report.contains("search_seconds"));
+    EXPECT_EQ(report["at_lower_bound"], false);
     for (const json& page : layout["pages"])
         for (const json& p : page) {
             EXPECT_GE(double(p["x_cm"]), 0.3);

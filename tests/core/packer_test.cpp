@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <random>
@@ -199,4 +200,90 @@ TEST(RectPacker, MisuseIsRefused)
     packer.pack();
     EXPECT_THROW(packer.pack(), std::logic_error);
     EXPECT_THROW(packer.add_rect(1, 1, 1), std::logic_error);
+}
+
+namespace {
+
+// Pieces of `bins` whole bins, each cut by straight cuts at the given fractions (per mille) of
+// the piece being cut, largest piece first: they fill exactly those bins again.
+Job cut_bins(int side, int bins, const std::vector<int>& cuts_per_mille)
+{
+    Job job{side, side, 50, {}};
+    int id = 0;
+    for (int b = 0; b < bins; ++b) {
+        std::vector<std::pair<int, int>> parts{{side, side}};
+        for (std::size_t k = 0; k < cuts_per_mille.size(); ++k) {
+            std::size_t big = 0;
+            for (std::size_t i = 1; i < parts.size(); ++i)
+                if (parts[i].first * parts[i].second > parts[big].first * parts[big].second)
+                    big = i;
+            auto [w, h] = parts[big];
+            parts.erase(parts.begin() + std::ptrdiff_t(big));
+            // Each bin cut a little differently, so the pieces do not simply pair up.
+            const int f = (cuts_per_mille[k] + 97 * b) % 700 + 150;
+            if ((k + std::size_t(b)) % 2 == 0) {
+                const int at = std::max(1, w * f / 1000);
+                parts.push_back({at, h});
+                parts.push_back({w - at, h});
+            } else {
+                const int at = std::max(1, h * f / 1000);
+                parts.push_back({w, at});
+                parts.push_back({w, h - at});
+            }
+        }
+        for (const auto& [w, h] : parts)
+            job.rects.emplace_back(w, h, id++);
+    }
+    return job;
+}
+
+PackResult pack_deeply(const Job& job, int threads = 0, const std::atomic<bool>* cancel = nullptr)
+{
+    RectPacker packer(true);
+    packer.set_deep_search(true);
+    packer.set_search_threads(threads);
+    packer.set_cancel_flag(cancel);
+    for (const auto& [w, h, id] : job.rects)
+        packer.add_rect(w, h, id);
+    packer.add_bins(job.bin_w, job.bin_h, job.bins);
+    return packer.pack();
+}
+
+}  // namespace
+
+TEST(RectPacker, DeepSearchRefillsBinsThatWereCutApart)
+{
+    // Whole bins cut into pieces: the fewest bins is the count cut, with no room to spare. The
+    // quick search needs a bin more on each of these.
+    struct Case { int side, bins; std::vector<int> cuts; };
+    const Case cases[] = {
+        {100, 2, {543, 820, 397, 674, 251, 528}},
+        {100, 3, {281, 558, 835, 412}},
+        {300, 4, {412, 689, 266, 543, 820}},
+        {100, 5, {674, 251, 528}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bins << " bins of " << c.side);
+        const Job job = cut_bins(c.side, c.bins, c.cuts);
+        const PackResult quick = pack(job);
+        const PackResult deep = pack_deeply(job);
+        expect_sound(job, deep, true);
+        EXPECT_EQ(deep.bins_used, c.bins) << "quick search: " << quick.bins_used;
+    }
+}
+
+TEST(RectPacker, DeepSearchGivesOneLayoutOnAnyNumberOfThreads)
+{
+    const Job job = cut_bins(100, 6, {380, 520, 610, 270, 440, 560, 330});
+    const PackResult one = pack_deeply(job, 1);
+    expect_sound(job, one, true);
+    EXPECT_TRUE(same(one, pack_deeply(job, 15)));
+    EXPECT_LE(one.bins_used, pack(job).bins_used);
+}
+
+TEST(RectPacker, ACancelledDeepSearchKeepsTheQuickLayout)
+{
+    const Job job = cut_bins(100, 6, {380, 520, 610, 270, 440, 560, 330});
+    const std::atomic<bool> cancel{true};
+    EXPECT_TRUE(same(pack_deeply(job, 0, &cancel), pack(job)));
 }

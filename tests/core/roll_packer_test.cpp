@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
+#include <tuple>
 #include <random>
 
 using namespace vantorel;
@@ -184,4 +186,75 @@ TEST(RollPacker, AnExhaustedBudgetStillPlacesEverything)
         ASSERT_LE(p.y + p.h, 24960);
         ASSERT_LE(p.y + p.h, r.page_extents.at(std::size_t(p.page)));
     }
+}
+
+namespace {
+
+struct Piece { int w, h; };
+
+RollPackResult pack_strip(int width, const std::vector<Piece>& pieces, bool deep, int threads = 0,
+                          const std::atomic<bool>* cancel = nullptr)
+{
+    RollPacker packer(width, 10000, 0);
+    packer.set_deep_search(deep);
+    packer.set_search_threads(threads);
+    packer.set_cancel_flag(cancel);
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        packer.add_rect(pieces[i].w, pieces[i].h, int(i));
+    return packer.pack();
+}
+
+// A perfect strip: 20 x 20 cut into a 14 x 20 pinwheel (four arms around a centre, which no
+// straight cut separates) beside a 6 x 20 column cut straight.
+const std::vector<Piece> PINWHEEL_STRIP = {{9, 6}, {5, 13}, {9, 7}, {5, 14},
+                                          {4, 7}, {6, 8},  {2, 12}, {4, 12}};
+
+}  // namespace
+
+TEST(RollPacker, DeepSearchReachesTheOptimumOfPerfectStrips)
+{
+    // Rectangles cut from a W x H rectangle (straight cuts, pinwheels) fill a strip W wide to H.
+    struct Case { const char* name; int width, optimum; std::vector<Piece> pieces; };
+    const Case cases[] = {
+        {"halves and quarters", 10, 10, {{5, 10}, {5, 4}, {5, 6}}},
+        {"a pinwheel", 5, 5, {{3, 2}, {2, 3}, {3, 2}, {2, 3}, {1, 1}}},
+        {"a pinwheel beside straight cuts", 20, 20, PINWHEEL_STRIP},
+        {"a mixed cut", 12, 9, {{7, 2}, {5, 5}, {7, 7}, {2, 4}, {3, 4}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::int64_t area = 0;
+        for (const Piece& p : c.pieces)
+            area += std::int64_t(p.w) * p.h;
+        ASSERT_EQ(area, std::int64_t(c.width) * c.optimum);
+        const RollPackResult r = pack_strip(c.width, c.pieces, true);
+        ASSERT_EQ(r.page_extents.size(), 1u);
+        EXPECT_EQ(r.page_extents[0], c.optimum);
+        ASSERT_EQ(r.packed.size(), c.pieces.size());
+        for (std::size_t i = 0; i < r.packed.size(); ++i) {
+            const RollRect& a = r.packed[i];
+            EXPECT_LE(a.x + a.w, c.width);
+            for (std::size_t j = 0; j < i; ++j) {
+                const RollRect& b = r.packed[j];
+                EXPECT_FALSE(a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h)
+                    << "ids " << a.id << " and " << b.id << " overlap";
+            }
+        }
+    }
+}
+
+TEST(RollPacker, DeepSearchGivesOneLayoutOnAnyNumberOfThreadsAndStopsWhenCancelled)
+{
+    const RollPackResult one = pack_strip(20, PINWHEEL_STRIP, true, 1);
+    const RollPackResult many = pack_strip(20, PINWHEEL_STRIP, true, 15);
+    ASSERT_EQ(one.packed.size(), many.packed.size());
+    for (std::size_t i = 0; i < one.packed.size(); ++i) {
+        const RollRect& a = one.packed[i];
+        const RollRect& b = many.packed[i];
+        EXPECT_EQ(std::tie(a.x, a.y, a.w, a.h, a.id), std::tie(b.x, b.y, b.w, b.h, b.id));
+    }
+    const RollPackResult quick = pack_strip(20, PINWHEEL_STRIP, false);
+    EXPECT_LE(one.length, quick.length);
+    const std::atomic<bool> cancel{true};
+    EXPECT_EQ(pack_strip(20, PINWHEEL_STRIP, true, 0, &cancel).length, quick.length);
 }

@@ -28,7 +28,7 @@ constexpr std::size_t MAX_PATTERNS = 400;
 struct Pattern
 {
     std::vector<int> used;   // per type
-    std::vector<Slot> slots;
+    std::vector<Slot> layout;
 };
 
 class PatternPool
@@ -36,16 +36,16 @@ class PatternPool
 public:
     explicit PatternPool(std::size_t types) : types_(types) {}
 
-    void add(const std::vector<Slot>& slots)
+    void add(const std::vector<Slot>& layout)
     {
-        if (slots.empty() || pool_.size() >= MAX_PATTERNS)
+        if (layout.empty() || pool_.size() >= MAX_PATTERNS)
             return;
         std::vector<int> used(types_, 0);
-        for (const Slot& s : slots)
+        for (const Slot& s : layout)
             ++used[std::size_t(s.type)];
         if (!known_.insert(used).second)
             return;
-        pool_.push_back({std::move(used), slots});
+        pool_.push_back({std::move(used), layout});
     }
 
     // Patterns no other pattern holds at least as many of every type as.

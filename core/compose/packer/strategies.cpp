@@ -210,7 +210,7 @@ void use_pattern(const Pattern& pattern, std::int64_t copies, int max_bins,
     for (std::int64_t k = 0; k < copies && int(s.bins.size()) < max_bins; ++k) {
         std::vector<Slot> bin;
         std::int64_t area = 0;
-        for (const Slot& slot : pattern.slots) {
+        for (const Slot& slot : pattern.layout) {
             if (remaining[std::size_t(slot.type)] == 0)
                 continue;
             --remaining[std::size_t(slot.type)];
