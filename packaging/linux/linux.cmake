@@ -94,4 +94,8 @@ if(DPKG_DEB AND NOT VANTOREL_SANITIZE AND NOT VANTOREL_FUZZ)
   add_test(NAME package.deb COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/check-package ${CMAKE_BINARY_DIR})
   # The longest test (CPack and lintian, about 30 s): started first, it runs beside all others.
   set_tests_properties(package.deb PROPERTIES COST 10000)
+  # The copyright check itself, on roots made of this build's binaries (Debian's Python has the
+  # copyright format's parser).
+  add_test(NAME package.copyright_checker
+    COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/scripts/check_copyright_test.py ${CMAKE_BINARY_DIR})
 endif()
