@@ -1,11 +1,12 @@
-# The two set-up commands of the README, `make run` and `make test`; `make sanitize` and
-# `make fuzz` for the builds with sanitizers; `make ci`, all of them, is what CI runs.
+# The two set-up commands of the README, `make run` and `make test`; `make sanitize`, `make fuzz`
+# and `make tsan` for the builds with sanitizers; `make ci`, all of them, is what CI runs.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
+TSAN_BUILD ?= build-tsan
 FUZZ_SECONDS ?= 25
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build run test sanitize-build sanitize fuzz ci bench package dist distcheck clean
+.PHONY: setup build run test sanitize-build sanitize fuzz tsan-build tsan ci bench package dist distcheck clean
 
 setup:
 	bash scripts/setup
@@ -34,7 +35,16 @@ sanitize: sanitize-build
 fuzz: sanitize-build
 	bash scripts/fuzz $(SANITIZE_BUILD) $(FUZZ_SECONDS)
 
-ci: test sanitize fuzz
+# clang with ThreadSanitizer, in a build folder of its own: the core and command-line suites and
+# the programs they start (the threads live in core; the windows' tests add no threads of ours).
+tsan-build: setup
+	CC=clang CXX=clang++ cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_TSAN=ON
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target core_tests cli_tests
+
+tsan: tsan-build
+	bash scripts/test $(TSAN_BUILD) -L '^(core|cli)$$'
+
+ci: test sanitize fuzz tsan
 
 # The Debian package of the build, in $(BUILD)/ (vantorel_VERSION_amd64.deb).
 package: build
@@ -53,4 +63,4 @@ bench: build
 	bash bench/run_all $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(TSAN_BUILD)

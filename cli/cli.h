@@ -2,6 +2,8 @@
 // vantorel-cli: every core capability from the command line. Each subcommand lives in its own
 // file and registers itself here; the shared rules (sizes, -o, --print, --dpi, exit codes) are
 // in cli_common.
+#include "core/base/errors.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -11,15 +13,15 @@
 
 namespace vantorel {
 
-// Exit codes: 0 success, 1 the work failed, 2 the command line is wrong.
-constexpr int EXIT_WORK_FAILED = 1;
-constexpr int EXIT_USAGE = 2;
+// Exit codes (core/base/errors.h, by the error's kind): 0 success, 1 the work failed, 2 the
+// command line is wrong.
 
 // A wrong command line: printed with a usage hint, exit status 2.
-class UsageError : public std::runtime_error
+class UsageError : public VantorelError
 {
 public:
-    using std::runtime_error::runtime_error;
+    explicit UsageError(const std::string& message)
+        : VantorelError(ErrorKind::BadUsage, QString(), QString::fromStdString(message)) {}
 };
 
 // What completes a word on the command line (bash completion asks `vantorel-cli --complete`):

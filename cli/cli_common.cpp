@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#ifdef VANTOREL_SANITIZE
+#if defined(VANTOREL_SANITIZE) || defined(VANTOREL_TSAN)
 #include <sanitizer/common_interface_defs.h>
 #endif
 
@@ -49,12 +49,15 @@ void keep_stderr_for_own_lines()
 {
     own_stderr_is_terminal = platform::stderr_is_terminal();   // before fd 2 leads elsewhere
     own_stderr = platform::divert_stderr_to_null();              // nullptr: one stderr for all
-#ifdef VANTOREL_SANITIZE
+#if defined(VANTOREL_SANITIZE) || defined(VANTOREL_TSAN)
     // A sanitizer's report is not chatter. Unless it is told to write to files, it goes where
     // this program's lines go.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    const char* ubsan = std::getenv("UBSAN_OPTIONS");
-    if (own_stderr && !(asan && std::strstr(asan, "log_path")) && !(ubsan && std::strstr(ubsan, "log_path")))
+    const auto logs_to_files = [](const char* variable) {
+        const char* options = std::getenv(variable);
+        return options && std::strstr(options, "log_path");
+    };
+    if (own_stderr && !logs_to_files("ASAN_OPTIONS") && !logs_to_files("UBSAN_OPTIONS")
+        && !logs_to_files("TSAN_OPTIONS"))
         __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(fileno(own_stderr))));
 #endif
 }
@@ -109,7 +112,7 @@ void check_output_target(const QString& path)
         return;
     const QString why = why_not_replaceable(path);
     if (!why.isEmpty())
-        throw VantorelError(path + ": cannot write: " + why);
+        throw VantorelError(ErrorKind::OutputRefused, path, path + ": cannot write: " + why);
 }
 
 SizeArg parse_size(const QString& text, const QString& what)

@@ -52,7 +52,7 @@ int run_nup(const QStringList& argv)
         std::iota(pages.begin(), pages.end(), 0);
     }
     if (pages.empty())
-        throw PdfError(pdf + ": the PDF has no pages");
+        throw PdfError(ErrorKind::UnreadablePdf, pdf, pdf + ": the PDF has no pages");
 
     const int sheets = count_nup_sheets_for_pages(pages, per_sheet);
     auto progress = std::make_shared<PageProgress>(sheets, out.progress);

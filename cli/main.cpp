@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -169,14 +170,18 @@ int main(int argc, char** argv)
     args.removeFirst();
     try {
         return it->second.run(args);
-    } catch (const UsageError& e) {
-        err_line(QString("vantorel-cli ") + it->second.name + ": " + QString::fromUtf8(e.what()));
-        err_line(QString("usage: vantorel-cli ") + it->second.usage);
-        err_line(QString("vantorel-cli ") + it->second.name + " --help lists the options.");
-        return EXIT_USAGE;
     } catch (const std::exception& e) {
-        err_line(QString("vantorel-cli ") + it->second.name + ": " + QString::fromUtf8(e.what()));
-        return EXIT_WORK_FAILED;
+        // The exit status follows the error's kind; a wrong command line also gets the usage.
+        const int status = exit_status(error_kind(e));
+        // A shortage of memory that no core boundary named still reads as one, not "std::bad_alloc".
+        const QString text = dynamic_cast<const std::bad_alloc*>(&e) ? QStringLiteral("not enough memory for this job")
+                                                                     : QString::fromUtf8(e.what());
+        err_line(QString("vantorel-cli ") + it->second.name + ": " + text);
+        if (status == EXIT_USAGE) {
+            err_line(QString("usage: vantorel-cli ") + it->second.usage);
+            err_line(QString("vantorel-cli ") + it->second.name + " --help lists the options.");
+        }
+        return status;
     } catch (...) {
         err_line(QString("vantorel-cli ") + it->second.name + ": failed for an unknown reason");
         return EXIT_WORK_FAILED;

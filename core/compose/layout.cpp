@@ -175,15 +175,35 @@ Tiles make_tiles(const QString& path, const std::vector<TileOrder>& orders, int 
     for (const TileOrder& o : orders) {
         if (made.count(o.key))
             continue;
-        const int rotation = std::get<1>(o.key);
-        auto t = turned.find(rotation);
-        if (t == turned.end())
-            t = turned.emplace(rotation, apply_rotation(source, rotation)).first;
-        // Crop to fill and mirror exactly as a single canvas is made; its pixel size is the
-        // box's, both by the pixel rule from the same centimetres.
-        const QImage fitted = prepare_canvas_from_image(t->second, o.width_cm, o.height_cm,
-                                                        std::get<4>(o.key), dpi);
-        made.emplace(o.key, to_rgb888(fitted));
+        const int w_px = std::get<2>(o.key), h_px = std::get<3>(o.key);
+        // Short of memory, a turn or a conversion gives an empty image and the resampler throws:
+        // either way the copy is told with its size and its file.
+        const auto short_of_memory = [&] {
+            return out_of_memory_error("a copy of a design", w_px, h_px, o.width_cm, o.height_cm, dpi, path);
+        };
+        try {
+            const int rotation = std::get<1>(o.key);
+            auto t = turned.find(rotation);
+            if (t == turned.end())
+                t = turned.emplace(rotation, apply_rotation(source, rotation)).first;
+            if (t->second.isNull())
+                throw short_of_memory();
+            // Crop to fill and mirror exactly as a single canvas is made; its pixel size is the
+            // box's, both by the pixel rule from the same centimetres.
+            const QImage fitted = prepare_canvas_from_image(t->second, o.width_cm, o.height_cm,
+                                                            std::get<4>(o.key), dpi);
+            QImage tile = to_rgb888(fitted);
+            if (tile.isNull())
+                throw short_of_memory();
+            made.emplace(o.key, std::move(tile));
+        } catch (const std::bad_alloc&) {
+            throw short_of_memory();
+        } catch (const VantorelError& e) {
+            // The fitting knows no file; here it is known.
+            if (e.kind() == ErrorKind::OutOfMemory && e.path().isEmpty())
+                throw short_of_memory();
+            throw;
+        }
     }
     return made;
 }
@@ -214,9 +234,10 @@ QImage white_sheet(double sheet_width_cm, double sheet_height_cm, int dpi)
     const int sheet_w_px = cm_to_px(sheet_width_cm, dpi);
     const int sheet_h_px = cm_to_px(sheet_height_cm, dpi);
     if (sheet_w_px <= 0 || sheet_h_px <= 0)
-        throw VantorelError("sheet of " + QString::number(sheet_width_cm) + " x "
-                            + QString::number(sheet_height_cm) + " cm at " + QString::number(dpi)
-                            + " DPI has no pixels");
+        throw VantorelError(ErrorKind::SizeTooSmall, QString(),
+                            "sheet of " + QString::number(sheet_width_cm) + " x "
+                                + QString::number(sheet_height_cm) + " cm at " + QString::number(dpi)
+                                + " DPI has no pixels");
     QImage sheet = new_big_image(sheet_w_px, sheet_h_px, QImage::Format_RGB888);
     if (sheet.isNull())
         throw out_of_memory_error("a sheet", sheet_w_px, sheet_h_px, sheet_width_cm,

@@ -72,7 +72,9 @@ void draw_alignment_marks(QImage& tile, const PosterLayout& p, int r, int c)
         draw_mark(tile, QPoint(0, bottom_y), QPoint(w, bottom_y));
 }
 
-QImage cut_tile(const QImage& design, const PosterLayout& p, bool marks, bool mirror, int index)
+// image_path is the design's file, named when memory runs short.
+QImage cut_tile(const QImage& design, const QString& image_path, const PosterLayout& p, bool marks,
+                bool mirror, int index)
 {
     if (index < 0 || index >= p.tile_count())
         throw std::out_of_range("poster tile index outside the grid");
@@ -82,7 +84,7 @@ QImage cut_tile(const QImage& design, const PosterLayout& p, bool marks, bool mi
         tile = resample_window(design, box, p.total_w_px, p.total_h_px, p.tile_rect(index), mirror);
     } catch (const std::bad_alloc&) {
         throw out_of_memory_error("a poster sheet", p.sheet_w_px, p.sheet_h_px,
-                                  p.sheet_w_px * 2.54 / DPI, p.sheet_h_px * 2.54 / DPI, DPI);
+                                  p.sheet_w_px * 2.54 / DPI, p.sheet_h_px * 2.54 / DPI, DPI, image_path);
     }
     if (marks)
         draw_alignment_marks(tile, p, index / p.cols, index % p.cols);
@@ -161,7 +163,8 @@ PosterLayout poster_layout(double sheet_w_cm, double sheet_h_cm, int cols, int r
         throw VantorelError("the poster grid needs at least one column and one row");
     // Counted in 64 bits: 46341 x 46341 passes INT_MAX.
     if (std::int64_t(cols) * rows > MAX_POSTER_SHEETS)
-        throw VantorelError(QString("a poster of %1 x %2 sheets is more than %3 sheets")
+        throw VantorelError(ErrorKind::SizeTooLarge, QString(),
+                            QString("a poster of %1 x %2 sheets is more than %3 sheets")
                                 .arg(cols).arg(rows).arg(MAX_POSTER_SHEETS));
     if (std::isnan(overlap_mm))
         throw VantorelError("the overlap is not a number");
@@ -169,7 +172,7 @@ PosterLayout poster_layout(double sheet_w_cm, double sheet_h_cm, int cols, int r
     constexpr double MAX_POSTER_PX = 1 << 30;
     if (!(double(cols) * sheet_w_cm / 2.54 * DPI < MAX_POSTER_PX)
         || !(double(rows) * sheet_h_cm / 2.54 * DPI < MAX_POSTER_PX))
-        throw VantorelError("the poster is too large");
+        throw VantorelError(ErrorKind::SizeTooLarge, QString(), "the poster is too large");
     PosterLayout p;
     p.cols = cols;
     p.rows = rows;
@@ -180,10 +183,11 @@ PosterLayout poster_layout(double sheet_w_cm, double sheet_h_cm, int cols, int r
     const double overlap_cm = std::min(overlap_mm / 10.0, std::max(sheet_w_cm, sheet_h_cm));
     p.overlap_px = overlap_mm > 0 ? cm_to_px(overlap_cm, DPI) : 0;
     if (p.sheet_w_px <= 0 || p.sheet_h_px <= 0)
-        throw VantorelError("the poster size comes to zero pixels: the sheet size is zero");
+        throw VantorelError(ErrorKind::SizeTooSmall, QString(),
+                            "the poster size comes to zero pixels: the sheet size is zero");
     // An overlap as wide as a sheet would stack the tiles on top of each other.
     if ((cols > 1 && p.overlap_px >= p.sheet_w_px) || (rows > 1 && p.overlap_px >= p.sheet_h_px))
-        throw VantorelError("the overlap must be smaller than the sheet");
+        throw VantorelError(ErrorKind::OverlapTooWide, QString(), "the overlap must be smaller than the sheet");
     // Below 2^30 by the check above, worked out in 64 bits all the same.
     p.total_w_px = int(std::int64_t(cols) * p.sheet_w_px - std::int64_t(cols - 1) * p.overlap_px);
     p.total_h_px = int(std::int64_t(rows) * p.sheet_h_px - std::int64_t(rows - 1) * p.overlap_px);
@@ -202,7 +206,7 @@ ImageProducer iter_poster_tiles(const QString& image_path, double sheet_w_cm, do
         if (*next >= layout.tile_count())
             return std::nullopt;
         const int index = (*next)++;
-        return cut_tile(*design, layout, draw_alignment_marks, mirror, index);
+        return cut_tile(*design, image_path, layout, draw_alignment_marks, mirror, index);
     };
 }
 
@@ -224,7 +228,7 @@ QImage generate_poster_tile(const QString& image_path, double sheet_w_cm, double
 {
     return_large_buffers_to_system();
     const PosterLayout layout = poster_layout(sheet_w_cm, sheet_h_cm, cols, rows, overlap_mm);
-    return cut_tile(load_image(image_path), layout, draw_alignment_marks, mirror, tile_index);
+    return cut_tile(load_image(image_path), image_path, layout, draw_alignment_marks, mirror, tile_index);
 }
 
 QFont poster_label_font()
@@ -256,9 +260,15 @@ QImage poster_preview_source(const QString& image_path)
     // filter does the rest.
     const QSize base = fit_within(read_image_size(image_path), PREVIEW_MAX_SIDE);
     QImage design = load_image_for_preview(image_path, 2 * base.width(), 2 * base.height());
-    if (design.size() != base)
-        design = resample(design, CropBox{0.0, 0.0, double(design.width()), double(design.height())},
-                          base.width(), base.height());
+    if (design.size() != base) {
+        try {
+            design = resample(design, CropBox{0.0, 0.0, double(design.width()), double(design.height())},
+                              base.width(), base.height());
+        } catch (const std::bad_alloc&) {
+            throw out_of_memory_error(QString("the poster preview's picture of %1 x %2 px")
+                                          .arg(base.width()).arg(base.height()), image_path);
+        }
+    }
     return design;
 }
 

@@ -204,33 +204,44 @@ QImage compose_split_zones(const QString& path_a, const QString& path_b, double 
 {
     constexpr double MAX_SIDE_PX = 1 << 30;
     if (!(width_cm / 2.54 * dpi < MAX_SIDE_PX) || !(height_cm / 2.54 * dpi < MAX_SIDE_PX))
-        throw VantorelError(QString("a two-zone canvas of %1 x %2 cm at %3 DPI is too large")
+        throw VantorelError(ErrorKind::SizeTooLarge, QString(),
+                            QString("a two-zone canvas of %1 x %2 cm at %3 DPI is too large")
                                 .arg(width_cm).arg(height_cm).arg(dpi));
     const int width_px = cm_to_px(width_cm, dpi), height_px = cm_to_px(height_cm, dpi);
     const bool horizontal = direction == SplitDirection::Horizontal;
     if (width_px < (horizontal ? 1 : 2) || height_px < (horizontal ? 2 : 1))
-        throw VantorelError(QString("a two-zone canvas of %1 x %2 cm at %3 DPI has too few pixels "
+        throw VantorelError(ErrorKind::SizeTooSmall, QString(),
+                            QString("a two-zone canvas of %1 x %2 cm at %3 DPI has too few pixels "
                                     "for two zones")
                                 .arg(width_cm).arg(height_cm).arg(dpi));
     const ZoneBoxes boxes = compute_zone_boxes(width_px, height_px, split_ratio, direction);
 
     // Decoding two full-size photos is most of the time: read them side by side. Each file is
     // closed when its reader returns, on success or failure; A's error comes first.
+    // Memory short while a zone is made is told with that zone's file.
+    const auto zone_part = [&](const char* what, const QString& path, QSize size, double zoom, ZonePan pan) {
+        return naming_out_of_memory(what, size.width(), size.height(), size.width() * 2.54 / dpi,
+                                    size.height() * 2.54 / dpi, dpi, path,
+                                    [&] { return zone_part_from_file(path, size, zoom, pan); });
+    };
     FilePart part_a, part_b;
+    run_tasks(2, [&](std::size_t zone) {
+        if (zone == 0)
+            part_a = zone_part("zone A of a two-zone canvas", path_a, boxes.size_a, zoom_a, pan_a);
+        else
+            part_b = zone_part("zone B of a two-zone canvas", path_b, boxes.size_b, zoom_b, pan_b);
+    });
     try {
-        run_tasks(2, [&](std::size_t zone) {
-            if (zone == 0)
-                part_a = zone_part_from_file(path_a, boxes.size_a, zoom_a, pan_a);
-            else
-                part_b = zone_part_from_file(path_b, boxes.size_b, zoom_b, pan_b);
-        });
-
         QImage canvas = white_rgb(width_px, height_px);
         paste(canvas, part_a.part, boxes.offset_a + part_a.at, QRect(boxes.offset_a, boxes.size_a));
         paste(canvas, part_b.part, boxes.offset_b + part_b.at, QRect(boxes.offset_b, boxes.size_b));
         return canvas;
     } catch (const std::bad_alloc&) {
-        throw out_of_memory_error("a two-zone canvas", width_px, height_px, width_cm, height_cm, dpi);
+        // Made from both files: no one of them is at fault, both are named.
+        const VantorelError e = out_of_memory_error("a two-zone canvas", width_px, height_px, width_cm,
+                                                    height_cm, dpi);
+        throw VantorelError(ErrorKind::OutOfMemory, QString(),
+                            e.text() + " from " + path_a + " and " + path_b);
     }
 }
 
@@ -240,8 +251,16 @@ QImage two_zone_print_canvas(const TwoZoneDesign& design, double width_cm, doubl
     QImage canvas = compose_split_zones(design.path_a, design.path_b, width_cm, height_cm,
                                         design.split_ratio, design.direction, dpi, design.zoom_a,
                                         design.pan_a, design.zoom_b, design.pan_b);
-    if (mirror)
-        canvas = canvas.mirrored(true, false);
+    if (mirror) {
+        // mirrored() answers a shortage of memory with an empty image, which must not print.
+        QImage mirrored = canvas.mirrored(true, false);
+        if (mirrored.isNull())
+            throw VantorelError(ErrorKind::OutOfMemory, QString(),
+                                out_of_memory_error("a mirrored two-zone canvas", canvas.width(),
+                                                    canvas.height(), width_cm, height_cm, dpi).text()
+                                    + " from " + design.path_a + " and " + design.path_b);
+        canvas = std::move(mirrored);
+    }
     return canvas;
 }
 

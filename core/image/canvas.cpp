@@ -27,21 +27,24 @@ namespace {
 
 // The canvas's pixel size. A size too small for one pixel (or not positive), or too large for
 // whole pixels to be counted, is the caller's mistake, told as clearly as an unreadable image.
-std::pair<int, int> canvas_px(double width_cm, double height_cm, int dpi)
+// image_path is the design's file, named when memory runs short (empty when there is none).
+std::pair<int, int> canvas_px(double width_cm, double height_cm, int dpi, const QString& image_path)
 {
     constexpr double MAX_SIDE_PX = 1 << 30;
     if (!(width_cm / 2.54 * dpi < MAX_SIDE_PX) || !(height_cm / 2.54 * dpi < MAX_SIDE_PX))
-        throw ImageError(QString("a canvas of %1 x %2 cm at %3 DPI is too large")
+        throw ImageError(ErrorKind::SizeTooLarge, QString(),
+                         QString("a canvas of %1 x %2 cm at %3 DPI is too large")
                              .arg(width_cm).arg(height_cm).arg(dpi));
     const int w_px = cm_to_px(width_cm, dpi), h_px = cm_to_px(height_cm, dpi);
     if (w_px <= 0 || h_px <= 0)
-        throw ImageError(QString("a canvas of %1 x %2 cm at %3 DPI has no pixels")
+        throw ImageError(ErrorKind::SizeTooSmall, QString(),
+                         QString("a canvas of %1 x %2 cm at %3 DPI has no pixels")
                              .arg(width_cm).arg(height_cm).arg(dpi));
     // The canvas is the largest allocation: asked for first, at one byte a pixel, so a size no
     // memory can hold fails before any decoding or filtering. Nothing is written to it, so the
     // system hands out no pages for it.
     if (const QImage probe(w_px, h_px, QImage::Format_Grayscale8); probe.isNull())
-        throw out_of_memory_error("a canvas", w_px, h_px, width_cm, height_cm, dpi);
+        throw out_of_memory_error("a canvas", w_px, h_px, width_cm, height_cm, dpi, image_path);
     return {w_px, h_px};
 }
 
@@ -50,7 +53,9 @@ std::pair<int, int> canvas_px(double width_cm, double height_cm, int dpi)
 QImage prepare_canvas_from_image(const QImage& source, double width_cm, double height_cm,
                                  bool mirror, int dpi)
 {
-    const auto [w_px, h_px] = canvas_px(width_cm, height_cm, dpi);
+    const auto [w_px, h_px] = canvas_px(width_cm, height_cm, dpi, QString());
+    // Readers never hand on an empty image (one short of memory is an error naming its file):
+    // an empty one here is the caller's.
     if (source.isNull())
         throw ImageError("cannot make a canvas from an empty image");
     const CropBox box = fill_box(source.width(), source.height(), w_px, h_px);
@@ -113,13 +118,17 @@ public:
         resampler_ = std::make_unique<BandedResample>(region.format, source, local, w_px_, h_px_,
                                                       mirror_);
         const int rows = region.size.height();
-        batches_.reserve(std::size_t(rows));   // rows_ready must not allocate
-        filtered_.assign(std::size_t(rows), 0);
         const bool streams = encoder_ && !cut_ && region.format == QImage::Format_RGB32
                              && resampler_->streams();
-        if (streams) {
+        if (streams)
             (void)resampler_->output();   // the result, made before any row is finished
-            out_done_.assign(std::size_t(h_px_), 0);
+        {
+            // The filter tasks are already waiting on these, under the same lock.
+            const std::lock_guard<std::mutex> lock(mutex_);
+            batches_.reserve(std::size_t(rows));   // rows_ready must not allocate
+            filtered_.assign(std::size_t(rows), 0);
+            if (streams)
+                out_done_.assign(std::size_t(h_px_), 0);
         }
         {
             const std::lock_guard<std::mutex> lock(encoding_mutex_);
@@ -424,26 +433,21 @@ namespace {
 
 // prepare_canvas onto the w_px x h_px that canvas_px gave, compressing into `encoder` during the
 // decode where it can (see resample_jpeg_into); *streamed then says so.
-QImage make_canvas(const QString& image_path, double width_cm, double height_cm, bool mirror,
-                   int dpi, int w_px, int h_px, PngBandEncoder* encoder, bool* streamed)
+QImage make_canvas(const QString& image_path, bool mirror, int dpi, int w_px, int h_px,
+                   PngBandEncoder* encoder, bool* streamed)
 {
     const bool preview = dpi < DPI;
     if (is_jpeg_file(image_path)) {
-        QImage canvas;
-        try {
-            canvas = jpeg_canvas(image_path, w_px, h_px, mirror, preview, encoder, streamed);
-        } catch (const std::bad_alloc&) {
-            throw out_of_memory_error("a canvas", w_px, h_px, width_cm, height_cm, dpi);
-        }
+        QImage canvas = jpeg_canvas(image_path, w_px, h_px, mirror, preview, encoder, streamed);
         if (!canvas.isNull())
             return canvas;
     }
-    if (preview) {
+    const QImage source = preview
         // A preview needs far fewer pixels than the file holds: let the decoder shrink first.
-        return prepare_canvas_from_image(load_image_for_preview(image_path, w_px, h_px),
-                                         width_cm, height_cm, mirror, dpi);
-    }
-    return prepare_canvas_from_image(load_image(image_path), width_cm, height_cm, mirror, dpi);
+        ? load_image_for_preview(image_path, w_px, h_px)
+        : load_image(image_path);
+    const CropBox box = fill_box(source.width(), source.height(), w_px, h_px);
+    return resample(source, box, w_px, h_px, mirror);
 }
 
 }  // namespace
@@ -451,29 +455,37 @@ QImage make_canvas(const QString& image_path, double width_cm, double height_cm,
 QImage prepare_canvas(const QString& image_path, double width_cm, double height_cm, bool mirror,
                       int dpi)
 {
-    const auto [w_px, h_px] = canvas_px(width_cm, height_cm, dpi);
-    return make_canvas(image_path, width_cm, height_cm, mirror, dpi, w_px, h_px, nullptr, nullptr);
+    // Named, not bound: the lambda below captures them.
+    const std::pair<int, int> size_px = canvas_px(width_cm, height_cm, dpi, image_path);
+    const int w_px = size_px.first, h_px = size_px.second;
+    // Out of memory anywhere in the making, on this thread or a worker's, is told with the size
+    // and the file.
+    return naming_out_of_memory("a canvas", w_px, h_px, width_cm, height_cm, dpi, image_path, [&] {
+        return make_canvas(image_path, mirror, dpi, w_px, h_px, nullptr, nullptr);
+    });
 }
 
 QByteArray prepare_canvas_png(const QString& image_path, double width_cm, double height_cm,
                               bool mirror, int dpi, const PngEncodeOptions& options)
 {
-    if (options.profile && options.source_icc.isEmpty()) {
-        // Colour-managed: a CMYK JPEG goes through its own profile rather than the plain
-        // conversion, and any other source is converted from the profile it carries.
-        if (std::optional<QImage> cmyk = load_cmyk_jpeg_with_profile(image_path, options.profile->intent()))
-            return encode_rgb_png(prepare_canvas_from_image(*cmyk, width_cm, height_cm, mirror, dpi), options);
-        PngEncodeOptions from_source = options;
-        from_source.source_icc = embedded_icc_profile(image_path);
-        if (!from_source.source_icc.isEmpty())
-            return prepare_canvas_png(image_path, width_cm, height_cm, mirror, dpi, from_source);
-    }
-    const auto [w_px, h_px] = canvas_px(width_cm, height_cm, dpi);
-    PngBandEncoder encoder(QSize(w_px, h_px), options);
-    bool streamed = false;
-    const QImage canvas = make_canvas(image_path, width_cm, height_cm, mirror, dpi, w_px, h_px,
-                                      &encoder, &streamed);
-    return streamed ? encoder.finish() : encode_rgb_png(canvas, options);
+    const std::pair<int, int> size_px = canvas_px(width_cm, height_cm, dpi, image_path);
+    const int w_px = size_px.first, h_px = size_px.second;
+    return naming_out_of_memory("a canvas", w_px, h_px, width_cm, height_cm, dpi, image_path, [&] {
+        if (options.profile && options.source_icc.isEmpty()) {
+            // Colour-managed: a CMYK JPEG goes through its own profile rather than the plain
+            // conversion, and any other source is converted from the profile it carries.
+            if (std::optional<QImage> cmyk = load_cmyk_jpeg_with_profile(image_path, options.profile->intent()))
+                return encode_rgb_png(prepare_canvas_from_image(*cmyk, width_cm, height_cm, mirror, dpi), options);
+            PngEncodeOptions from_source = options;
+            from_source.source_icc = embedded_icc_profile(image_path);
+            if (!from_source.source_icc.isEmpty())
+                return prepare_canvas_png(image_path, width_cm, height_cm, mirror, dpi, from_source);
+        }
+        PngBandEncoder encoder(QSize(w_px, h_px), options);
+        bool streamed = false;
+        const QImage canvas = make_canvas(image_path, mirror, dpi, w_px, h_px, &encoder, &streamed);
+        return streamed ? encoder.finish() : encode_rgb_png(canvas, options);
+    });
 }
 
 bool check_resolution_warning(const QString& image_path, double width_cm, double height_cm)

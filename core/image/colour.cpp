@@ -449,7 +449,7 @@ std::optional<QImage> load_cmyk_jpeg_with_profile(const QString& path, Rendering
     QImage out(job.width, job.height, QImage::Format_RGB32);
     if (out.isNull()) {
         cmsDeleteTransform(t);
-        throw ImageError(QDir::toNativeSeparators(path) + ": not enough memory for the image");
+        throw out_of_memory_error(QString("the converted image of %1 x %2 px").arg(job.width).arg(job.height), path);
     }
     out.fill(0xff000000u);   // the transform leaves the fourth byte alone: opaque
     parallel_for(job.height, [&](std::int64_t y0, std::int64_t y1) {

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <new>
+
 namespace vantorel {
 
 namespace {
@@ -36,6 +38,12 @@ bool jpeg_is_complete(const QString& path)
     return complete;
 }
 
+[[noreturn]] void fail_for_memory(const QString& path, QSize size)
+{
+    throw out_of_memory_error(QString("the decoded image of %1 x %2 px").arg(size.width()).arg(size.height()),
+                              path);
+}
+
 QImage read_checked(QImageReader& reader, const QString& path)
 {
     if (reader.format() == "jpeg" && !jpeg_is_complete(path))
@@ -43,17 +51,39 @@ QImage read_checked(QImageReader& reader, const QString& path)
     const QSize size = reader.size();
     if (size.isValid())
         check_claimed_size(path, size.width(), size.height());
+    const QSize decoded = reader.scaledSize().isValid() ? reader.scaledSize() : size;
     QImage image;
-    if (!reader.read(&image) || image.isNull())
+    if (!reader.read(&image) || image.isNull()) {
+        // A reader that could not get its pixels says only that it could not read: the file is
+        // blamed only when an image of its size can be had at all.
+        if (decoded.isValid() && !decoded.isEmpty() && QImage(decoded, QImage::Format_ARGB32).isNull())
+            fail_for_memory(path, decoded);
         fail(path, reader.errorString());
-    return normalize_format(image);
+    }
+    // A conversion short of memory gives an empty image, which must not pass for a design.
+    QImage normalized = normalize_format(image);
+    if (normalized.isNull())
+        fail_for_memory(path, image.size());
+    return normalized;
+}
+
+// Decoding runs out of memory as std::bad_alloc as well (the decoder's own buffers, a worker's
+// band): named here, where the file is known.
+template <typename Decode>
+QImage decoding(const QString& path, Decode&& decode)
+{
+    try {
+        return decode();
+    } catch (const std::bad_alloc&) {
+        throw out_of_memory_error("decoding the image", path);
+    }
 }
 
 }  // namespace
 
 void throw_unreadable_image(const QString& path, const QString& why)
 {
-    throw ImageError("cannot read image " + path + ": " + why);
+    throw ImageError(ErrorKind::UnreadableImage, path, "cannot read image " + path + ": " + why);
 }
 
 void check_readable_file(const QString& path)
@@ -100,16 +130,18 @@ QImage normalize_format(const QImage& image)
 QImage load_image(const QString& path)
 {
     check_readable_file(path);
-    // JPEGs go straight to libjpeg-turbo, decoded by several threads on bands of rows; the
-    // pixels are the same as the general reader's.
-    if (is_jpeg_file(path)) {
-        const JpegSource jpeg(path);
-        if (jpeg.supported())
-            return jpeg.decode(CropBox{}, 0.0, 1).image;
-    }
-    QImageReader reader(path);
-    prepare_reader(reader);
-    return read_checked(reader, path);
+    return decoding(path, [&] {
+        // JPEGs go straight to libjpeg-turbo, decoded by several threads on bands of rows; the
+        // pixels are the same as the general reader's.
+        if (is_jpeg_file(path)) {
+            const JpegSource jpeg(path);
+            if (jpeg.supported())
+                return jpeg.decode(CropBox{}, 0.0, 1).image;
+        }
+        QImageReader reader(path);
+        prepare_reader(reader);
+        return read_checked(reader, path);
+    });
 }
 
 int preview_scale_denominator(QSize full, int min_w, int min_h)
@@ -129,22 +161,24 @@ QImage load_image_for_preview(const QString& path, int min_w, int min_h)
 {
     check_readable_file(path);
     const auto scale_denom = [&](QSize full) { return preview_scale_denominator(full, min_w, min_h); };
-    if (is_jpeg_file(path)) {
-        const JpegSource jpeg(path);
-        if (jpeg.supported())
-            return jpeg.decode(CropBox{}, 0.0, scale_denom(jpeg.size())).image;
-    }
-    QImageReader reader(path);
-    prepare_reader(reader);
-    const QByteArray format = reader.format();
-    const QSize full = reader.size();
-    if ((format == "jpeg" || format == "jpg") && full.isValid()) {
-        const int denom = scale_denom(full);
-        if (denom > 1)
-            reader.setScaledSize(QSize((full.width() + denom - 1) / denom,
-                                       (full.height() + denom - 1) / denom));
-    }
-    return read_checked(reader, path);
+    return decoding(path, [&] {
+        if (is_jpeg_file(path)) {
+            const JpegSource jpeg(path);
+            if (jpeg.supported())
+                return jpeg.decode(CropBox{}, 0.0, scale_denom(jpeg.size())).image;
+        }
+        QImageReader reader(path);
+        prepare_reader(reader);
+        const QByteArray format = reader.format();
+        const QSize full = reader.size();
+        if ((format == "jpeg" || format == "jpg") && full.isValid()) {
+            const int denom = scale_denom(full);
+            if (denom > 1)
+                reader.setScaledSize(QSize((full.width() + denom - 1) / denom,
+                                           (full.height() + denom - 1) / denom));
+        }
+        return read_checked(reader, path);
+    });
 }
 
 QSize read_image_size(const QString& path)

@@ -295,7 +295,7 @@ JpegRegion JpegSource::decode(const CropBox& box, double margin_px, int scale_de
     const int held_rows = region.ring_rows > 0 ? region.ring_rows : y1 - y0;
     region.image = new_big_image(int(probe.out_w), held_rows, region.format);
     if (region.image.isNull())
-        fail(path_, QString("not enough memory for %1 x %2 pixels").arg(probe.out_w).arg(held_rows));
+        throw out_of_memory_error(QString("decoding %1 x %2 pixels").arg(probe.out_w).arg(held_rows), path_);
 
     // One decoder, top to bottom. Entropy-coded data can only be read from its start, so a
     // second decoder on a lower band would first read through every row above it: several

@@ -12,6 +12,7 @@
 #endif
 
 #include <algorithm>
+#include <new>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -392,7 +393,7 @@ void compress_band_zlib(const QImage& image, Band& band, bool last, const PngEnc
 
     z_stream zs{};
     if (deflateInit2(&zs, options.zlib_level, Z_DEFLATED, -15, 8, options.zlib_strategy) != Z_OK)
-        throw ImageError("PNG encoding: cannot start the compressor");
+        throw ImageError(ErrorKind::OutOfMemory, QString(), "PNG encoding: cannot start the compressor");
     std::unique_ptr<z_stream, void (*)(z_stream*)> guard(&zs, [](z_stream* s) { deflateEnd(s); });
 
     band.raw_size = line * std::size_t(band.y1 - band.y0);
@@ -770,7 +771,7 @@ bool compress_band_libdeflate(const QImage& image, Band& band, bool last, const 
     std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor(
         libdeflate_alloc_compressor(std::clamp(options.zlib_level, 1, 12)), libdeflate_free_compressor);
     if (!compressor)
-        throw ImageError("PNG encoding: cannot start the compressor");
+        throw ImageError(ErrorKind::OutOfMemory, QString(), "PNG encoding: cannot start the compressor");
     const std::size_t bound = libdeflate_deflate_compress_bound(compressor.get(), band.raw_size) + 16;
     band.data.reset(new u8[bound]);
     band.size = libdeflate_deflate_compress(compressor.get(), filtered.get(), band.raw_size, band.data.get(), bound - 16);
@@ -852,7 +853,7 @@ PngBandEncoder::PngBandEncoder(QSize size, const PngEncodeOptions& options) : pl
     p.options = options;
     if (p.w <= 0 || p.h <= 0) {
         delete plan_;
-        throw ImageError("PNG encoding: the image is empty");
+        throw ImageError(ErrorKind::Failed, QString(), "PNG encoding: the image is empty");
     }
     if (options.profile) {
         try {
@@ -976,12 +977,15 @@ QByteArray PngBandEncoder::finish()
 
 QByteArray encode_rgb_png(const QImage& image, const PngEncodeOptions& options)
 {
+    // An empty page is the caller's fault, never a design file's.
     if (image.isNull())
-        throw ImageError("PNG encoding: the image is empty");
+        throw ImageError(ErrorKind::Failed, QString(), "PNG encoding: the image is empty");
     const QImage::Format f = image.format();
     const QImage source = (f == QImage::Format_RGB888 || f == QImage::Format_RGB32 || f == QImage::Format_ARGB32)
         ? image
         : to_rgb888(image);
+    if (source.isNull())   // the conversion's answer to a shortage of memory
+        throw std::bad_alloc();
     PngBandEncoder encoder(source.size(), options);
     const int threads = options.threads > 0 ? options.threads : worker_count(source.height(), 64);
     run_tasks(std::size_t(encoder.band_count()), [&](std::size_t i) { encoder.compress(source, int(i)); },

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <memory>
+#include <new>
 
 namespace vantorel {
 
@@ -26,8 +27,9 @@ namespace {
 void check_page_size(double width_cm, double height_cm)
 {
     if (!(width_cm > 0) || !(height_cm > 0) || !std::isfinite(width_cm) || !std::isfinite(height_cm))
-        throw VantorelError("The page size must be positive: " + QString::number(width_cm) + " x "
-                            + QString::number(height_cm) + " cm");
+        throw VantorelError(ErrorKind::SizeTooSmall, QString(),
+                            "The page size must be positive: " + QString::number(width_cm) + " x "
+                                + QString::number(height_cm) + " cm");
 }
 
 // The writer with the adjustment's size correction set.
@@ -45,8 +47,10 @@ QString resolve_printer(const std::optional<QString>& printer_name)
     if (!name) {
         const std::string problem = platform::print_service_problem();
         if (!problem.empty())
-            throw PrintError("No print server is reachable: " + QString::fromStdString(problem));
-        throw PrintError("No default printer is set: choose one in the system's printer settings");
+            throw PrintError(ErrorKind::PrintServiceUnreachable, QString(),
+                             "No print server is reachable: " + QString::fromStdString(problem));
+        throw PrintError(ErrorKind::NoPrinter, QString(),
+                         "No default printer is set: choose one in the system's printer settings");
     }
     return QString::fromStdString(*name);
 }
@@ -61,22 +65,35 @@ QString last_line(const std::string& text)
     return {};
 }
 
+// The print tool gives its reason in words only: one that could not reach the print server (ours
+// says "the print server", CUPS' own messages "the scheduler") is told as such.
+ErrorKind tool_failure_kind(const QString& reason)
+{
+    return reason.contains(QLatin1String("print server"), Qt::CaseInsensitive)
+                   || reason.contains(QLatin1String("scheduler"), Qt::CaseInsensitive)
+               ? ErrorKind::PrintServiceUnreachable
+               : ErrorKind::PrintToolFailed;
+}
+
 void run_print_tool(const QString& sumatra_path, const QString& printer, const QString& pdf_path, int timeout_s)
 {
     const std::vector<std::string> argv = print_command(sumatra_path, printer, pdf_path);
     const platform::ProcessResult r = platform::run_process(argv, timeout_s * 1000);
     switch (r.outcome) {
     case platform::ProcessResult::Outcome::FailedToStart:
-        throw PrintError("Print failed: cannot run the print tool " + QDir::toNativeSeparators(sumatra_path) + ": "
-                         + QString::fromStdString(r.error));
+        throw PrintError(ErrorKind::PrintToolFailed, sumatra_path,
+                         "Print failed: cannot run the print tool " + QDir::toNativeSeparators(sumatra_path) + ": "
+                             + QString::fromStdString(r.error));
     case platform::ProcessResult::Outcome::TimedOut:
-        throw PrintError("Print failed: the print tool did not finish within " + QString::number(timeout_s)
-                         + " seconds and was stopped");
+        throw PrintError(ErrorKind::TimedOut, QString(),
+                         "Print failed: the print tool did not finish within " + QString::number(timeout_s)
+                             + " seconds and was stopped");
     case platform::ProcessResult::Outcome::Exited:
         if (r.exit_code != 0) {
             const QString reason = last_line(r.stderr_text);
-            throw PrintError("Print failed: the print tool ended with exit code " + QString::number(r.exit_code)
-                             + (reason.isEmpty() ? QString() : ": " + reason));
+            throw PrintError(tool_failure_kind(reason), QString(),
+                             "Print failed: the print tool ended with exit code " + QString::number(r.exit_code)
+                                 + (reason.isEmpty() ? QString() : ": " + reason));
         }
         return;
     }
@@ -95,7 +112,13 @@ PngEncodeOptions print_page_png_options(const OutputAdjustment& adjustment)
 
 QByteArray print_page_png(const QImage& image, const OutputAdjustment& adjustment)
 {
-    return encode_rgb_png(image, print_page_png_options(adjustment));
+    // The page comes composed, from whatever files: the page's size is what can be named here.
+    try {
+        return encode_rgb_png(image, print_page_png_options(adjustment));
+    } catch (const std::bad_alloc&) {
+        throw out_of_memory_error(QString("compressing a page of %1 x %2 px").arg(image.width()).arg(image.height()),
+                                  QString());
+    }
 }
 
 QString resolve_printer_name(const std::optional<QString>& printer_name)

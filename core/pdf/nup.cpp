@@ -60,7 +60,7 @@ CellGeometry _cell_geometry(int n_per_sheet, double sheet_width_cm, double sheet
     // Whole pixels must fit an int: refuse sizes no printer could take before converting.
     constexpr double MAX_SHEET_PX = 1 << 30;
     if (!(sheet_width_cm / 2.54 * dpi < MAX_SHEET_PX) || !(sheet_height_cm / 2.54 * dpi < MAX_SHEET_PX))
-        throw VantorelError("the sheet is too large");
+        throw VantorelError(ErrorKind::SizeTooLarge, QString(), "the sheet is too large");
     CellGeometry g;
     std::tie(g.rows, g.cols) = compute_grid(n_per_sheet);
     g.w_px = cm_to_px(sheet_width_cm, dpi);
@@ -84,21 +84,21 @@ namespace {
 // resampling, the encoding of the sheet before) spreads over every core anyway.
 constexpr int PAGES_RENDERED_AT_ONCE = 4;
 
-QImage compose_sheet_with(PdfRenderer& renderer, const std::vector<int>& page_indices_chunk,
-                          const NupSheet& layout)
+QImage compose_sheet_with(PdfRenderer& renderer, const QString& pdf_path,
+                          const std::vector<int>& page_indices_chunk, const NupSheet& layout)
 {
     // The grid follows n_per_sheet, not the chunk, so a short last sheet keeps the same cells.
     const CellGeometry g = _cell_geometry(layout.n_per_sheet, layout.sheet_width_cm,
                                           layout.sheet_height_cm, layout.dpi, layout.margin_cm,
                                           layout.spacing_cm);
     if (g.w_px <= 0 || g.h_px <= 0)
-        throw VantorelError("the sheet size comes to zero pixels");
+        throw VantorelError(ErrorKind::SizeTooSmall, QString(), "the sheet size comes to zero pixels");
     if (std::int64_t(page_indices_chunk.size()) > std::int64_t(g.rows) * g.cols)
         throw std::invalid_argument("compose_nup_sheet_for_indices: more pages than cells");
     QImage sheet = new_big_image(g.w_px, g.h_px, QImage::Format_RGB888);
     if (sheet.isNull())
         throw out_of_memory_error("an N-up sheet", g.w_px, g.h_px, layout.sheet_width_cm,
-                                  layout.sheet_height_cm, layout.dpi);
+                                  layout.sheet_height_cm, layout.dpi, pdf_path);
     sheet.fill(Qt::white);
     // Taken once: workers write disjoint cells through it, without locking and without touching
     // the image object itself.
@@ -106,6 +106,10 @@ QImage compose_sheet_with(PdfRenderer& renderer, const std::vector<int>& page_in
 
     // Each page is fitted as soon as it is rendered, so a worker holds one full-resolution page
     // at a time; the cells are disjoint, so workers paste without locking.
+    // A page's pixels or its fitting short of memory, on whichever worker: told with the sheet and
+    // the document.
+    naming_out_of_memory("an N-up sheet", g.w_px, g.h_px, layout.sheet_width_cm,
+                         layout.sheet_height_cm, layout.dpi, pdf_path, [&] {
     renderer.render_pages_each(page_indices_chunk, layout.dpi, [&](std::size_t i, QImage page) {
         const QSize fit = fitted_size(page.size(), g.cell_w, g.cell_h);
         const int r = int(i) / g.cols, c = int(i) % g.cols;
@@ -122,6 +126,7 @@ QImage compose_sheet_with(PdfRenderer& renderer, const std::vector<int>& page_in
             draw_outline(pixels, QRect(cell_x, cell_y, g.cell_w, g.cell_h), layout.guide_color,
                          layout.guide_width_px);
     }, PAGES_RENDERED_AT_ONCE, QSize(g.cell_w, g.cell_h));
+    });
     return sheet;
 }
 
@@ -135,7 +140,7 @@ QImage compose_nup_sheet_for_indices(const QString& pdf_path,
     (void)_cell_geometry(layout.n_per_sheet, layout.sheet_width_cm, layout.sheet_height_cm,
                          layout.dpi, layout.margin_cm, layout.spacing_cm);
     PdfRenderer renderer(pdf_path);
-    return compose_sheet_with(renderer, page_indices_chunk, layout);
+    return compose_sheet_with(renderer, pdf_path, page_indices_chunk, layout);
 }
 
 int count_nup_sheets_for_pages(const std::vector<int>& page_indices, int n_per_sheet)

@@ -49,7 +49,7 @@ ContextPtr new_context(const QString& pdf_path, std::size_t store_bytes = FZ_STO
 {
     fz_context* ctx = fz_new_context(nullptr, nullptr, store_bytes);
     if (!ctx)
-        throw PdfError(pdf_path + ": cannot start the PDF renderer");
+        throw PdfError(ErrorKind::OutOfMemory, pdf_path, pdf_path + ": cannot start the PDF renderer");
     fz_set_warning_callback(ctx, silent, nullptr);
     fz_set_error_callback(ctx, silent, nullptr);
     return ContextPtr(ctx);
@@ -69,9 +69,11 @@ struct DropPage
 };
 using PagePtr = std::unique_ptr<fz_page, DropPage>;
 
-[[noreturn]] void throw_pdf_error(const QString& pdf_path, const char* message)
+// The error MuPDF has just caught: its own shortage of memory is one, not a damaged file.
+[[noreturn]] void throw_pdf_error(fz_context* ctx, const QString& pdf_path)
 {
-    throw PdfError(pdf_path + ": " + QString::fromUtf8(message));
+    const ErrorKind kind = fz_caught(ctx) == FZ_ERROR_MEMORY ? ErrorKind::OutOfMemory : ErrorKind::UnreadablePdf;
+    throw PdfError(kind, pdf_path, pdf_path + ": " + QString::fromUtf8(fz_caught_message(ctx)));
 }
 
 // An open document with its page count. Destroyed (and so closed) on every path out.
@@ -102,7 +104,7 @@ int count_tree_pages(fz_context* ctx, pdf_document* doc, int claimed, const QStr
 {
     pdf_obj* root = nullptr;
     if (!mupdf_ok(ctx, [&] { root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages"); }))
-        throw_pdf_error(pdf_path, fz_caught_message(ctx));
+        throw_pdf_error(ctx, pdf_path);
     std::vector<pdf_obj*> to_visit;   // last first
     if (root)
         to_visit.push_back(root);
@@ -123,7 +125,7 @@ int count_tree_pages(fz_context* ctx, pdf_document* doc, int claimed, const QStr
             kid_count = branch ? pdf_array_len(ctx, kids) : 0;
         });
         if (!ok)
-            throw_pdf_error(pdf_path, fz_caught_message(ctx));
+            throw_pdf_error(ctx, pdf_path);
         if (number != 0 && !seen.insert(number).second)
             continue;
         if (!branch) {
@@ -133,7 +135,7 @@ int count_tree_pages(fz_context* ctx, pdf_document* doc, int claimed, const QStr
         for (int i = kid_count - 1; i >= 0; --i) {
             pdf_obj* kid = nullptr;
             if (!mupdf_ok(ctx, [&] { kid = pdf_array_get(ctx, kids, i); }))
-                throw_pdf_error(pdf_path, fz_caught_message(ctx));
+                throw_pdf_error(ctx, pdf_path);
             if (kid)
                 to_visit.push_back(kid);
         }
@@ -150,9 +152,10 @@ OpenPdf open_pdf(const QString& pdf_path, bool count_pages = false,
     return_large_buffers_to_system();
     const QFileInfo info(pdf_path);
     if (!info.isFile())
-        throw PdfError(pdf_path + (info.exists() ? ": not a file" : ": no such file"));
+        throw PdfError(ErrorKind::UnreadablePdf, pdf_path,
+                       pdf_path + (info.exists() ? ": not a file" : ": no such file"));
     if (info.size() == 0)
-        throw PdfError(pdf_path + ": the file is empty");
+        throw PdfError(ErrorKind::UnreadablePdf, pdf_path, pdf_path + ": the file is empty");
     OpenPdf pdf{new_context(pdf_path, store_bytes), DocumentPtr(nullptr, DropDocument{nullptr}), 0};
     fz_context* ctx = pdf.ctx.get();
     const QByteArray path_utf8 = pdf_path.toUtf8();
@@ -164,7 +167,7 @@ OpenPdf open_pdf(const QString& pdf_path, bool count_pages = false,
     fz_try(ctx) { doc = pdf_open_document(ctx, path_utf8.constData()); }
     fz_catch(ctx) { failed = true; }
     if (failed)
-        throw_pdf_error(pdf_path, fz_caught_message(ctx));
+        throw_pdf_error(ctx, pdf_path);
     pdf.doc = DocumentPtr(doc, DropDocument{ctx});
 
     int needs_password = 0;
@@ -172,16 +175,16 @@ OpenPdf open_pdf(const QString& pdf_path, bool count_pages = false,
     fz_try(ctx) { needs_password = pdf_needs_password(ctx, doc) && !pdf_authenticate_password(ctx, doc, ""); }
     fz_catch(ctx) { failed = true; }
     if (failed)
-        throw_pdf_error(pdf_path, fz_caught_message(ctx));
+        throw_pdf_error(ctx, pdf_path);
     if (needs_password)
-        throw PdfError(pdf_path + ": the PDF is protected by a password");
+        throw PdfError(ErrorKind::ProtectedPdf, pdf_path, pdf_path + ": the PDF is protected by a password");
 
     int count = 0;
     fz_var(count);
     fz_try(ctx) { count = pdf_count_pages(ctx, doc); }
     fz_catch(ctx) { failed = true; }
     if (failed)
-        throw_pdf_error(pdf_path, fz_caught_message(ctx));
+        throw_pdf_error(ctx, pdf_path);
     count = std::max(count, 0);
     pdf.page_count = count_pages ? count_tree_pages(ctx, doc, count, pdf_path) : count;
     return pdf;
@@ -256,16 +259,17 @@ QImage render_page(const OpenPdf& pdf, const QString& pdf_path, int index, float
                    int longer_side_px = 0, QSize fit_px = QSize())
 {
     if (index < 0 || index >= pdf.page_count)
-        throw PdfError(pdf_path + ": page " + QString::number(qint64(index) + 1)
-                       + " is outside the document, which has " + QString::number(pdf.page_count)
-                       + " pages");
+        throw PdfError(ErrorKind::UnreadablePdf, pdf_path,
+                       pdf_path + ": page " + QString::number(qint64(index) + 1)
+                           + " is outside the document, which has " + QString::number(pdf.page_count)
+                           + " pages");
     fz_context* ctx = pdf.ctx.get();
     fz_page* loaded = nullptr;
     fz_rect bounds = fz_empty_rect;
     const bool ok = load_page(ctx, &pdf.doc->super, index, loaded, bounds);
     const PagePtr page(loaded, DropPage{ctx});
     if (!ok)
-        throw_pdf_error(pdf_path, fz_caught_message(ctx));
+        throw_pdf_error(ctx, pdf_path);
 
     if (longer_side_px > 0) {
         double longer = std::max(bounds.x1 - bounds.x0, bounds.y1 - bounds.y0);
@@ -279,10 +283,12 @@ QImage render_page(const OpenPdf& pdf, const QString& pdf_path, int index, float
     const int w = std::max(1, bbox.x1 - bbox.x0), h = std::max(1, bbox.y1 - bbox.y0);
     QImage image = new_big_image(w, h, QImage::Format_RGB888);
     if (image.isNull())
-        throw PdfError(pdf_path + ": page " + QString::number(index + 1) + " is too large to render");
+        throw PdfError(ErrorKind::OutOfMemory, pdf_path,
+                       pdf_path + ": page " + QString::number(index + 1) + " is too large to render ("
+                           + QString::number(w) + " x " + QString::number(h) + " px): not enough memory");
     image.fill(Qt::white);
     if (!draw_page(ctx, page.get(), ctm, bbox, image))
-        throw_pdf_error(pdf_path, fz_caught_message(ctx));
+        throw_pdf_error(ctx, pdf_path);
     return image;
 }
 

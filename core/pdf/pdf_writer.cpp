@@ -32,13 +32,14 @@ PdfWriter::PdfWriter(const QString& output_path, double width_pt, double height_
     : output_path_(output_path), file_(output_path)
 {
     if (!(width_pt > 0) || !(height_pt > 0) || !std::isfinite(width_pt) || !std::isfinite(height_pt))
-        throw PdfError(output_path + ": the page size must be positive");
+        throw PdfError(ErrorKind::SizeTooSmall, QString(), output_path + ": the page size must be positive");
     width_text_ = pdf_number(width_pt);
     width_pt_ = width_pt;
     height_pt_ = height_pt;
     height_text_ = pdf_number(height_pt);
     if (!file_.open())
-        throw PdfError(output_path + ": cannot write: " + file_.error());
+        throw PdfError(write_failure_kind(file_.error()), output_path,
+                       output_path + ": cannot write: " + file_.error());
     // The second line's bytes above 127 tell transfer tools that the file is binary.
     write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     begin_object();
@@ -52,16 +53,16 @@ PdfWriter::~PdfWriter()
         file_.cancel();
 }
 
-void PdfWriter::fail(const std::string& problem)
+void PdfWriter::fail(ErrorKind kind, const std::string& problem)
 {
     file_.cancel();
-    throw PdfError(output_path_.toStdString() + ": " + problem);
+    throw PdfError(kind, output_path_, output_path_ + ": " + QString::fromStdString(problem));
 }
 
 void PdfWriter::write(const char* data, std::size_t size)
 {
     if (!file_.write(data, qint64(size)))
-        fail("cannot write: " + file_.error().toStdString());
+        fail(write_failure_kind(file_.error()), "cannot write: " + file_.error().toStdString());
     offset_ += size;
 }
 
@@ -86,7 +87,7 @@ void PdfWriter::add_png_page(const QByteArray& png)
 void PdfWriter::add_png_page(const QByteArray& png, double width_pt, double height_pt)
 {
     if (!(width_pt > 0) || !(height_pt > 0) || !std::isfinite(width_pt) || !std::isfinite(height_pt))
-        throw PdfError(output_path_ + ": the page size must be positive");
+        throw PdfError(ErrorKind::SizeTooSmall, QString(), output_path_ + ": the page size must be positive");
     add_page(png, pdf_number(width_pt), pdf_number(height_pt), width_pt, height_pt);
 }
 
@@ -143,7 +144,7 @@ void PdfWriter::finish()
     if (finished_)
         return;
     if (page_ids_.empty())
-        fail("a PDF needs at least one page");
+        fail(ErrorKind::Failed, "a PDF needs at least one page");
 
     object_offsets_[PAGES_ID - 1] = offset_;
     std::string pages = std::to_string(PAGES_ID) + " 0 obj\n<< /Type /Pages /Count "
@@ -157,7 +158,7 @@ void PdfWriter::finish()
     // The cross-reference table: 20 bytes per entry, offsets in ten digits.
     const std::uint64_t xref_offset = offset_;
     if (xref_offset > 9999999999ULL)
-        fail("the document is too large for a PDF cross-reference table");
+        fail(ErrorKind::SizeTooLarge, "the document is too large for a PDF cross-reference table");
     std::string xref = "xref\n0 " + std::to_string(object_offsets_.size() + 1) + "\n0000000000 65535 f \n";
     char entry[24];
     for (const std::uint64_t off : object_offsets_) {
@@ -169,7 +170,8 @@ void PdfWriter::finish()
     write(xref);
 
     if (!file_.commit())
-        throw PdfError(output_path_ + ": cannot write: " + file_.error());
+        throw PdfError(write_failure_kind(file_.error()), output_path_,
+                       output_path_ + ": cannot write: " + file_.error());
     finished_ = true;
 }
 

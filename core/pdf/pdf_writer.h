@@ -7,6 +7,7 @@
 // The document grows in a temporary file beside the output; finish() renames it over the output
 // path. Until then, and whenever anything fails, the output path keeps what it held, and a
 // writer destroyed without finish() removes its temporary file.
+#include "core/base/errors.h"
 #include "core/store/paths.h"
 
 #include <QByteArray>
@@ -59,7 +60,7 @@ private:
     void write(const std::string& text);
     void write(const char* data, std::size_t size);
     int begin_object();   // records the offset of the next object; returns its number
-    void fail(const std::string& problem);
+    void fail(ErrorKind kind, const std::string& problem);
 
     QString output_path_;
     ReplacingFile file_;

@@ -269,7 +269,7 @@ void write_file_atomically(const QString& path, const QByteArray& bytes)
 {
     ReplacingFile file(path);
     if (!file.open() || !file.write(bytes.constData(), bytes.size()) || !file.commit())
-        throw VantorelError(path + ": cannot write: " + file.error());
+        throw VantorelError(write_failure_kind(file.error()), path, path + ": cannot write: " + file.error());
 }
 
 TemporaryFile::TemporaryFile(const QString& suffix)
@@ -285,8 +285,9 @@ TemporaryFile::TemporaryFile(const QString& suffix)
         platform::untrack_temporary_file(cleanup_token_);
         cleanup_token_ = -1;
         if (!QFileInfo::exists(candidate))
-            throw VantorelError("Cannot create a temporary file in " + QDir::tempPath() + ": "
-                                + file.errorString());
+            throw VantorelError(write_failure_kind(file.errorString()), QString(),
+                                "Cannot create a temporary file in " + QDir::tempPath() + ": "
+                                    + file.errorString());
     }
     throw VantorelError("Cannot create a temporary file in " + QDir::tempPath() + ": no free name");
 }

@@ -99,7 +99,7 @@ void _init_user_data()
 {
     const QString dir = _user_data_dir();
     if (!QDir().mkpath(dir))
-        throw VantorelError(dir + ": cannot create the user data folder");
+        throw VantorelError(ErrorKind::Failed, dir, dir + ": cannot create the user data folder");
     const QString target = PRESETS_PATH();
     if (QFileInfo::exists(target))
         return;   // an existing store is never touched by seeding
@@ -110,7 +110,7 @@ void _init_user_data()
         QFile::remove(part);
         if (!QFile::copy(tmpl, part) || !QFile::rename(part, target)) {
             QFile::remove(part);
-            throw VantorelError(target + ": cannot copy the product list from " + tmpl);
+            throw VantorelError(ErrorKind::Failed, target, target + ": cannot copy the product list from " + tmpl);
         }
         // QFile::copy keeps the permissions of the read-only template: make the copy writable.
         QFile(target).setPermissions(QFile(target).permissions() | QFileDevice::WriteOwner);
@@ -295,7 +295,7 @@ QString set_aside_damaged_presets()
     for (int n = 2; QFileInfo::exists(aside); ++n)
         aside = path + ".damaged-" + stamp + "-" + QString::number(n);
     if (QFileInfo::exists(path) && !QFile::rename(path, aside))
-        throw VantorelError(path + ": cannot rename the damaged file");
+        throw VantorelError(ErrorKind::Failed, path, path + ": cannot rename the damaged file");
     _init_user_data();
     return aside;
 }

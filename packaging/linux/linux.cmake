@@ -90,7 +90,7 @@ endif()
 # Built from this very tree, installed into a temporary root, started, checked with lintian.
 # Not from a sanitizer build: its binaries carry sanitizer runtimes and source paths by design.
 find_program(DPKG_DEB dpkg-deb)
-if(DPKG_DEB AND NOT VANTOREL_SANITIZE AND NOT VANTOREL_FUZZ)
+if(DPKG_DEB AND NOT VANTOREL_SANITIZE AND NOT VANTOREL_FUZZ AND NOT VANTOREL_TSAN)
   add_test(NAME package.deb COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/check-package ${CMAKE_BINARY_DIR})
   # The longest test (CPack and lintian, about 30 s): started first, it runs beside all others.
   set_tests_properties(package.deb PROPERTIES COST 10000)

@@ -7,6 +7,7 @@
 #include "core/pdf/pdf_render.h"
 #include "tests/support/cli_run.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/memory_limit.h"
 #include "tests/support/pdf_fixtures.h"
 #include "tests/support/print_output.h"
 
@@ -125,6 +126,7 @@ TEST_F(HostileInput, FailsWithOneLineAndTouchesNothing)
         QString says;                       // stderr's first line holds this
         QString app_data = {};              // another user data folder
         const char* cups_server = nullptr;  // another print server
+        std::size_t address_space_bytes = 0;  // memory runs out beyond this
     };
     std::vector<Case> cases = {
         // Numbers out of range: exit 2 naming the option and its range, before any work.
@@ -165,10 +167,15 @@ TEST_F(HostileInput, FailsWithOneLineAndTouchesNothing)
          folder + ": cannot write: is a folder, not a regular file"},
         // What happened, in words: memory, the print server.
         {"canvas beyond memory", {"canvas", design, "--size", "10000x10000", "--dpi", "1200", "-o", out}, 1,
-         "not enough memory for a canvas of 4724409 x 4724409 px (10000 x 10000 cm at 1200 DPI)"},
+         "not enough memory for a canvas of 4724409 x 4724409 px (10000 x 10000 cm at 1200 DPI) from " + design},
         {"no print server", {"canvas", design, "--size", "5x5", "--print"}, 1,
          "No print server is reachable: cannot reach the print server", {}, "/nonexistent/cups.sock"},
     };
+    // Memory that runs out inside the making, after the canvas's size was found to fit.
+    if (AddressSpaceLimit::available())
+        cases.push_back({"canvas short of memory while made", {"canvas", design, "--size", "150x150", "-o", out}, 1,
+                         "not enough memory for a canvas of 17716 x 17716 px (150 x 150 cm at 300 DPI) from " + design,
+                         {}, nullptr, std::size_t(800) << 20});
     if (full_disk.ok()) {
         write_all(full_disk.file("out.pdf"), previous);
         cases.push_back({"full disk", {"canvas", design, "--size", "20x20", "-o", full_disk.file("out.pdf")}, 1,
@@ -188,7 +195,10 @@ TEST_F(HostileInput, FailsWithOneLineAndTouchesNothing)
         }
         QElapsedTimer timer;
         timer.start();
-        const CliRun r = run_cli(c.args, c.app_data.isEmpty() ? app_data.path() : c.app_data);
+        const QString store_folder = c.app_data.isEmpty() ? app_data.path() : c.app_data;
+        const CliRun r = c.address_space_bytes
+                             ? run_cli_in_address_space(c.args, store_folder, c.address_space_bytes)
+                             : run_cli(c.args, store_folder);
         EXPECT_LT(timer.elapsed(), 30000);   // fails fast: no hang, no unbounded work
         EXPECT_EQ(r.exit_code, c.exit_code) << r.err.toStdString();
         EXPECT_EQ(r.out, QString());

@@ -228,6 +228,8 @@ TEST(ImageErrors, BadFilesAreClearErrors)
             ADD_FAILURE() << "no error";
         } catch (const ImageError& e) {
             EXPECT_NE(e.text().indexOf(path), -1) << e.what();
+            EXPECT_EQ(e.kind(), ErrorKind::UnreadableImage) << e.what();
+            EXPECT_EQ(e.path().toStdString(), path.toStdString());
         }
     }
 }
@@ -336,6 +338,23 @@ TEST(JpegCanvas, PreviewDecodedAtReducedScaleLooksLikeTheFullCanvas)
     EXPECT_TRUE(prepare_canvas_png(big, 21.0, 29.7, true, 96, options) == encode_rgb_png(expected, options));
 }
 
+TEST(JpegCanvas, DecodingAndFilteringTasksShareTheRowsSafely)
+{
+    // The filter tasks start beside the decoder and wait for its first rows while the decoder
+    // is still reading the header and setting up the row hand-over: a small file, made many
+    // times, gives every ordering of the two a chance (and a build with ThreadSanitizer a
+    // report for any access outside the hand-over's lock). Every run gives the same file.
+    TempDir dir;
+    const QString path = save_jpeg(photo_like(300, 200, QImage::Format_RGB32), dir.file("small.jpg"));
+    PngEncodeOptions options;
+    const QByteArray expected = encode_rgb_png(prepare_canvas_from_image(load_image(path), 2.0, 1.5, true),
+                                               options);
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(prepare_canvas_png(path, 2.0, 1.5, true, 300, options) == expected);
+    }
+}
+
 TEST(JpegCanvas, DamagedJpegsAreClearErrors)
 {
     TempDir dir;
@@ -390,6 +409,11 @@ TEST(Canvas, SizeWithoutPixelsIsAnError)
     TempDir dir;
     const QString photo = save_image(coordinate_image(60, 40), dir.file("p.png"));
     EXPECT_THROW(prepare_canvas(photo, 0.001, 5.0, false), ImageError);
+    try {
+        prepare_canvas(photo, 0.001, 5.0, false);
+    } catch (const ImageError& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::SizeTooSmall);   // the size's fault, not the file's
+    }
     EXPECT_THROW(prepare_canvas_from_image(coordinate_image(60, 40), 5.0, -2.0, false), ImageError);
     EXPECT_THROW(prepare_canvas_from_image(QImage(), 5.0, 5.0, false), ImageError);
 }

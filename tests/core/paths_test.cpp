@@ -2,6 +2,7 @@
 // regular target, and a full disk said as such, the old file kept.
 #ifndef _WIN32
 #include "core/base/errors.h"
+#include "core/output/printing.h"
 #include "core/pdf/pdf_writer.h"
 #include "core/store/paths.h"
 #include "tests/support/fixtures.h"
@@ -60,6 +61,8 @@ TEST(ReplacingFile, RefusesEverythingButARegularFileOrANewName)
         } catch (const VantorelError& e) {
             EXPECT_TRUE(e.text().startsWith(target + ": cannot write: ")) << e.what();
             EXPECT_TRUE(e.text().contains(c.says)) << e.what();
+            EXPECT_EQ(e.kind(), ErrorKind::OutputRefused);
+            EXPECT_EQ(e.path(), target);
         }
         EXPECT_THROW(PdfWriter(target, 72, 72), PdfError);
         EXPECT_EQ(entries(dir.path()), before);   // nothing replaced, no temporary file left
@@ -100,6 +103,22 @@ TEST(ReplacingFile, AFullDiskIsSaidAsSuchAndKeepsTheOldFile)
     } catch (const VantorelError& e) {
         // Once "Unknown error" or "Writing canceled by application".
         EXPECT_EQ(e.text(), out + ": cannot write: No space left on device");
+        EXPECT_EQ(e.kind(), ErrorKind::DiskFull);
+    }
+    // The PDF writer meets it as such too.
+    try {
+        QImage noise(300, 300, QImage::Format_RGB888);   // 270 KB that do not compress
+        quint32 state = 1;
+        for (int y = 0; y < noise.height(); ++y)
+            for (int x = 0; x < noise.width() * 3; ++x)
+                noise.scanLine(y)[x] = uchar((state = state * 1664525u + 1013904223u) >> 24);
+        PdfWriter writer(out, 72, 72);
+        writer.add_png_page(print_page_png(noise));
+        writer.finish();
+        ADD_FAILURE() << "no error";
+    } catch (const PdfError& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::DiskFull) << e.what();
+        EXPECT_EQ(e.path(), out);
     }
     EXPECT_EQ(read_all(out), "the previous result");
     EXPECT_EQ(entries(disk.file("")), QStringList{"out.pdf"});

@@ -5,11 +5,30 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#endif
+
 namespace vantorel {
 
-CliRun run_cli(const QStringList& args, const QString& app_data, const QString& working_dir)
+namespace {
+
+CliRun run(const QStringList& args, const QString& app_data, const QString& working_dir,
+           std::size_t address_space_bytes)
 {
     QProcess p;
+#if defined(__linux__)
+    if (address_space_bytes > 0)
+        p.setChildProcessModifier([address_space_bytes] {
+            // After fork, before exec: only the command is held to it.
+            rlimit limit{};
+            getrlimit(RLIMIT_AS, &limit);
+            limit.rlim_cur = rlim_t(address_space_bytes);
+            setrlimit(RLIMIT_AS, &limit);
+        });
+#else
+    (void)address_space_bytes;
+#endif
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!app_data.isEmpty())
         env.insert("APPDATA", app_data);
@@ -30,6 +49,19 @@ CliRun run_cli(const QStringList& args, const QString& app_data, const QString& 
     if (!finished)
         r.err += "vantorel-cli did not finish within two minutes: " + args.join(' ');
     return r;
+}
+
+}  // namespace
+
+CliRun run_cli(const QStringList& args, const QString& app_data, const QString& working_dir)
+{
+    return run(args, app_data, working_dir, 0);
+}
+
+CliRun run_cli_in_address_space(const QStringList& args, const QString& app_data,
+                                std::size_t address_space_bytes)
+{
+    return run(args, app_data, QString(), address_space_bytes);
 }
 
 }  // namespace vantorel

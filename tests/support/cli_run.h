@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
+
 namespace vantorel {
 
 struct CliRun
@@ -16,5 +18,10 @@ struct CliRun
 // app_data, when given, replaces APPDATA, and working_dir the folder it starts in. A run that does
 // not end within two minutes is killed and reported with exit code -1.
 CliRun run_cli(const QStringList& args, const QString& app_data = {}, const QString& working_dir = {});
+
+// As run_cli, with the command's address space held to address_space_bytes (on Linux), so a
+// large allocation fails as on a machine short of memory. A sanitizer build cannot run so.
+CliRun run_cli_in_address_space(const QStringList& args, const QString& app_data,
+                                std::size_t address_space_bytes);
 
 }  // namespace vantorel

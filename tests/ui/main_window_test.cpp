@@ -4,10 +4,12 @@
 #include "core/store/presets.h"
 #include "core/base/errors.h"
 #include "core/base/units.h"
+#include "core/base/worker_pool.h"
 #include "core/output/printing.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/isolation.h"
 #include "tests/support/main_window_widgets.h"
+#include "tests/support/memory_limit.h"
 #include "tests/support/print_output.h"
 #include "ui/shared/dialogs.h"
 #include "core/reference/heat_press.h"
@@ -84,6 +86,7 @@ private slots:
     void print_and_save_without_an_image_ask_for_one();
     void save_writes_a_pdf_of_the_effective_size();
     void save_cancelled_or_failing();
+    void save_short_of_memory_keeps_the_design();
     void unreadable_image_data();
     void unreadable_image();
     void image_removed_after_it_was_chosen();
@@ -528,6 +531,38 @@ void MainWindowTest::save_cancelled_or_failing()
     QVERIFY(status().size() > QString("خطأ أثناء حفظ ملف PDF: ").size());
     QVERIFY(!QFile::exists(out));
     QVERIFY(ui->save_pdf_btn->isEnabled() && ui->print_btn->isEnabled());
+}
+
+void MainWindowTest::save_short_of_memory_keeps_the_design()
+{
+    if (!AddressSpaceLimit::available())
+        QSKIP("no address-space limit on this system or under a sanitizer");
+    // A 29.7 x 42 cm product at 300 DPI needs some 70 MB for its canvas; 40 MB are left.
+    select("tshirt_a3");
+    const QString photo = image(1200, 1800, "صورة كبيرة.jpg", "JPEG");
+    pick(photo);
+    const QString out = dir->file("ذاكرة.pdf");
+    dialogs::set_responder([out](const dialogs::Request&) {
+        dialogs::Answer a;
+        a.files = {out};
+        return a;
+    });
+    run_tasks(std::size_t(pool_thread_count()) * 2, [](std::size_t) {});   // the pool's threads first
+    {
+        const AddressSpaceLimit limit(std::size_t(40) << 20);
+        QVERIFY(limit.ok());
+        QTest::mouseClick(ui->save_pdf_btn, Qt::LeftButton);
+    }
+    // Memory, told as memory, with what was made and from which file in the detail.
+    QCOMPARE(status(), QString("خطأ أثناء حفظ ملف PDF: لا تكفي ذاكرة الجهاز لهذا المقاس"));
+    QVERIFY2(ui->status_label->toolTip().contains("not enough memory for"), qPrintable(ui->status_label->toolTip()));
+    QVERIFY(ui->status_label->toolTip().contains("صورة كبيرة.jpg"));
+    QVERIFY(!QFile::exists(out));
+    // The design is not called damaged and forgotten: with memory to spare it saves.
+    QVERIFY(ui->preview_view->has_image());
+    QVERIFY(shown(ui->upload_box->label->text()).contains("صورة كبيرة.jpg"));
+    QTest::mouseClick(ui->save_pdf_btn, Qt::LeftButton);
+    QCOMPARE(status(), QString("تم الحفظ"));
 }
 
 void MainWindowTest::unreadable_image_data()

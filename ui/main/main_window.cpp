@@ -526,7 +526,13 @@ void MainWindow::_regenerate_single_preview()
     try {
         _show_single_preview(*current_image_path);
     } catch (const std::exception& e) {
-        _forget_unreadable_image(e);
+        if (error_kind(e) == ErrorKind::UnreadableImage) {
+            _forget_unreadable_image(e);
+            return;
+        }
+        // Memory or the size, not the file: the design stays chosen for another size or a retry.
+        preview_view->clear_image(PREVIEW_PLACEHOLDER);
+        _report_refused_image(e);
     }
 }
 
@@ -671,13 +677,15 @@ void MainWindow::_run_output_job(const QString& progress_text, const QString& do
             return true;
         });
         _set_status(done_text);
-    } catch (const ImageError& e) {
-        if (two_zone_checkbox->isChecked())
+    } catch (const std::exception& e) {
+        // Only a file that can no longer be read is forgotten; memory, the printer or the disk
+        // leave the design as it is, to try again.
+        if (error_kind(e) != ErrorKind::UnreadableImage)
+            _set_status(failure_text(error_prefix, e), error_text(e));
+        else if (two_zone_checkbox->isChecked())
             _report_unreadable_zone_image(e);
         else
             _forget_unreadable_image(e);   // the design's file went bad since it was chosen
-    } catch (const std::exception& e) {
-        _set_status(failure_text(error_prefix, e), error_text(e));
     }
 }
 

@@ -4,53 +4,49 @@
 
 #include <QLabel>
 
-#include <new>
-
 namespace vantorel {
 
-namespace {
-
-bool mentions(const QString& text, const char* what)
+QString operator_reason(ErrorKind kind)
 {
-    return text.contains(QLatin1String(what), Qt::CaseInsensitive);
+    switch (kind) {
+    case ErrorKind::OutOfMemory:
+        return QStringLiteral("لا تكفي ذاكرة الجهاز لهذا المقاس");
+    case ErrorKind::DiskFull:
+        return QStringLiteral("لا توجد مساحة كافية على القرص");
+    case ErrorKind::NoPrinter:
+        return QStringLiteral("لا توجد طابعة افتراضية: اختر طابعة من إعدادات الطابعات في النظام");
+    case ErrorKind::PrintServiceUnreachable:
+        return QStringLiteral("تعذّر الوصول إلى خدمة الطباعة");
+    case ErrorKind::TimedOut:
+        return QStringLiteral("لم تنتهِ أداة الطباعة في الوقت المحدد");
+    case ErrorKind::PrintToolFailed:
+        return QStringLiteral("فشلت أداة الطباعة في إرسال الملف إلى الطابعة");
+    case ErrorKind::SizeTooSmall:
+        return QStringLiteral("المقاس صغير جدًا لهذه الدقة");
+    case ErrorKind::UnreadableImage:
+        return QStringLiteral("الملف ليس صورة صالحة أو أنه تالف أو غير موجود");
+    case ErrorKind::DamagedPresets:
+        return QStringLiteral("ملف المقاسات تالف أو لا يمكن قراءته");
+    case ErrorKind::ProtectedPdf:
+        return QStringLiteral("ملف PDF محمي بكلمة مرور");
+    case ErrorKind::UnreadablePdf:
+        return QStringLiteral("ملف PDF تالف أو لا يمكن قراءته");
+    case ErrorKind::OutputRefused:
+        return QStringLiteral("تعذّرت الكتابة في المكان المختار");
+    // Told by their own text, which names the size or the value.
+    case ErrorKind::Failed:
+    case ErrorKind::BadUsage:
+    case ErrorKind::SizeTooLarge:
+    case ErrorKind::OverlapTooWide:
+        break;
+    }
+    return QString();
 }
-
-}  // namespace
 
 QString operator_reason(const std::exception& error)
 {
-    const QString text = error_text(error);
-    if (dynamic_cast<const std::bad_alloc*>(&error))
-        return QStringLiteral("لا تكفي ذاكرة الجهاز لهذا المقاس");
-    // A full disk reads alike whichever writer met it.
-    if (mentions(text, "No space left") || mentions(text, "disk full") || mentions(text, "not enough space"))
-        return QStringLiteral("لا توجد مساحة كافية على القرص");
-    if (dynamic_cast<const PrintError*>(&error)) {
-        if (mentions(text, "No default printer"))
-            return QStringLiteral("لا توجد طابعة افتراضية: اختر طابعة من إعدادات الطابعات في النظام");
-        if (mentions(text, "print server") || mentions(text, "scheduler"))
-            return QStringLiteral("تعذّر الوصول إلى خدمة الطباعة");
-        if (mentions(text, "did not finish"))
-            return QStringLiteral("لم تنتهِ أداة الطباعة في الوقت المحدد");
-        return QStringLiteral("فشلت أداة الطباعة في إرسال الملف إلى الطابعة");
-    }
-    if (dynamic_cast<const ImageError*>(&error)) {
-        if (mentions(text, "has no pixels"))
-            return QStringLiteral("المقاس صغير جدًا لهذه الدقة");
-        return QStringLiteral("الملف ليس صورة صالحة أو أنه تالف أو غير موجود");
-    }
-    if (dynamic_cast<const PresetsError*>(&error))
-        return QStringLiteral("ملف المقاسات تالف أو لا يمكن قراءته");
-    if (dynamic_cast<const PdfError*>(&error)) {
-        if (mentions(text, "password"))
-            return QStringLiteral("ملف PDF محمي بكلمة مرور");
-        if (mentions(text, "cannot write"))
-            return QStringLiteral("تعذّرت الكتابة في المكان المختار");
-        return QStringLiteral("ملف PDF تالف أو لا يمكن قراءته");
-    }
-    if (mentions(text, "cannot write") || mentions(text, "Permission denied"))
-        return QStringLiteral("تعذّرت الكتابة في المكان المختار");
-    return text;
+    const QString reason = operator_reason(error_kind(error));
+    return reason.isEmpty() ? error_text(error) : reason;
 }
 
 QString failure_text(const QString& prefix, const std::exception& error)

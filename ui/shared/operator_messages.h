@@ -2,6 +2,8 @@
 // Why something failed, told to the operator in Arabic. Core errors carry English text naming
 // the file or the printer (what the command line prints); a window shows a short Arabic reason
 // for the kind of failure and keeps the English text for the tooltip.
+#include "core/base/errors.h"
+
 #include <QString>
 
 #include <exception>
@@ -10,9 +12,13 @@ class QLabel;
 
 namespace vantorel {
 
-// The Arabic reason for a failure: no default printer, no print server, the print tool failed,
-// an unreadable image, a damaged presets file, an unreadable PDF, a full disk, not enough
-// memory; the English text alone for anything else.
+// The Arabic reason for a failure of this kind; empty for a kind told only by its English text.
+QString operator_reason(ErrorKind kind);
+
+// The Arabic reason for a failure, chosen by its kind (error_kind): no default printer, no print
+// server, the print tool failed or timed out, an unreadable image, a size with no pixels, a
+// damaged presets file, an unreadable or protected PDF, a full disk, not enough memory, an
+// output that cannot be written; the English text alone for anything else.
 QString operator_reason(const std::exception& error);
 
 // prefix + the Arabic reason; the English detail is what the caller puts in the tooltip.

@@ -855,6 +855,8 @@ QImage MultiLayoutWindow::_compose_preview(const Page& page, double page_height_
                 try {
                     compose_sheet({p}, *sheet_w, page_height_cm, PREVIEW_DPI, false);
                 } catch (const std::exception& one) {
+                    if (error_kind(one) != ErrorKind::UnreadableImage)
+                        continue;   // memory, or the sheet itself: not the file's fault
                     failed.insert(p.image_path);
                     for (const auto& d : designs)
                         if (d->image_path == p.image_path)
@@ -1190,26 +1192,32 @@ bool MultiLayoutWindow::_ready_for_output(bool printing)
     return true;
 }
 
-bool MultiLayoutWindow::_mark_failed_image(const std::exception_ptr& error, const QString& error_detail)
+QString MultiLayoutWindow::_mark_failed_image(const std::exception_ptr& error)
 {
-    // A read failure names its file ("cannot read image PATH: why"): mark the designs showing it.
-    Unreadable why{QString(), error_detail};
+    // An unreadable image carries its file: mark the designs showing it. Any other failure
+    // (memory, the printer, the disk) is no design's fault, even when it names a file.
+    Unreadable why;
+    QString path;
     try {
         if (error)
             std::rethrow_exception(error);
-    } catch (const ImageError& e) {
+    } catch (const std::exception& e) {
+        if (error_kind(e) != ErrorKind::UnreadableImage)
+            return QString();
         why = unreadable_of(e);
+        path = error_path(e);
     } catch (...) {
-        return false;   // not an image's fault
     }
+    if (path.isEmpty())
+        return QString();
     bool any = false;
     for (const auto& d : designs)
-        if (!d->image_path.isEmpty() && error_detail.contains("image " + d->image_path + ": ")) {
+        if (d->image_path == path) {
             unreadable[d->id] = why;
             any = true;
         }
     _mark_unreadable_rows();
-    return any;
+    return any ? path : QString();
 }
 
 void MultiLayoutWindow::_report_output_failure(const QString& prefix, const OutputResult& result)
@@ -1226,14 +1234,8 @@ void MultiLayoutWindow::_report_output_failure(const QString& prefix, const Outp
         reason = operator_reason(e);
     } catch (...) {
     }
-    if (_mark_failed_image(result.error, result.error_detail)) {
-        QStringList names;
-        for (const auto& d : designs)
-            if (unreadable.count(d->id) && result.error_detail.contains("image " + d->image_path + ": "))
-                names << QFileInfo(d->image_path).fileName();
-        names.removeDuplicates();
-        reason = UNREADABLE_PREFIX + names.join("، ") + " (" + reason + ")";
-    }
+    if (const QString path = _mark_failed_image(result.error); !path.isEmpty())
+        reason = UNREADABLE_PREFIX + QFileInfo(path).fileName() + " (" + reason + ")";
     _set_status(prefix + reason, StatusKind::Other, result.error_detail);
 }
 

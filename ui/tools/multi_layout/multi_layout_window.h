@@ -151,8 +151,9 @@ private:
     // The checks both outputs share; true when the operator may go on.
     bool _ready_for_output(bool printing);
     PageJob _output_job() const;   // the pages at 300 DPI, composed as the writer asks
-    // Marks the designs whose image an output failure names; true when there were any.
-    bool _mark_failed_image(const std::exception_ptr& error, const QString& error_detail);
+    // Marks the designs whose image an output failure could not read; that image's path, or
+    // empty when the failure was no design's.
+    QString _mark_failed_image(const std::exception_ptr& error);
     void _report_output_failure(const QString& prefix, const OutputResult& result);
     void _mark_unreadable_rows();
     QString _design_name(const Design& design) const;   // file name, with its row when repeated

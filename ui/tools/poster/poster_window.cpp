@@ -88,14 +88,16 @@ private:
 // ones (an unreadable image, the print tool, a full disk); the English text is the detail.
 QString poster_reason(const std::exception& error)
 {
-    const QString text = error_text(error);
-    if (text.contains("zero pixels") || text.contains("page size must be positive"))
+    switch (error_kind(error)) {
+    case ErrorKind::SizeTooSmall:
         return QStringLiteral("مقاس الورقة صفر: اختر مقاس ورقة آخر");
-    if (text.contains("overlap must be smaller"))
+    case ErrorKind::OverlapTooWide:
         return QStringLiteral("مقدار التداخل أكبر من مقاس الورقة");
-    if (text.contains("poster is too large"))
+    case ErrorKind::SizeTooLarge:
         return QStringLiteral("المقاس الكلي للبوستر أكبر من أن يُطبع");
-    return operator_reason(error);
+    default:
+        return operator_reason(error);
+    }
 }
 
 QString poster_reason(const std::exception_ptr& error)
