@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Vantorel: start-up. The user data folder is seeded before the application exists; the whole
 // interface is right to left before any window is built.
 #include "core/store/presets.h"

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # The Debian package's size and the installed programs' start-up time, written to
 # bench/results/package.md: the package of BUILD, side by side with a baseline package when one
 # is given (e.g. one built from an older commit with `make package`), as ratios new / baseline.

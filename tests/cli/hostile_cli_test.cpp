@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // vantorel-cli against bad, odd and hostile input, run as a real process: every failure is the
 // right exit code with one line on stderr saying why (the usage hint after it for exit 2), the
 // existing output untouched and nothing left behind in the output's folder or the temporary

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: AGPL-3.0-or-later
 """scripts/add-spdx on a small tree: each kind of source file gets the line in its own comment
 syntax and in the place its language allows (after #! and a Python coding line), data and files
 outside the searched folders stay as they were, a second run changes nothing, and --check fails

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: AGPL-3.0-or-later
 """scripts/check-copyright on small package roots holding the build tree's vantorel-cli and core
 library: a complete copyright file passes; one that leaves out a library the binaries use, gives
 a licence no text, or is not in the machine-readable format fails, naming what is wrong.

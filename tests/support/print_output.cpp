@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "tests/support/print_output.h"
 
 #include "core/platform/platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The About window, offscreen: the version of the project it was built from, the licence by name
 // with its whole text behind a click, where the source comes from, and the shipped components,
 // each with a licence whose text opens.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The main window as an operator uses it all day: on small and scaled screens, from the
 // keyboard, with numbers inside Arabic text, with bad files and habits kept between runs.
 // Widgets are found by their object names (accessible names where several share the theme's),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The main window, offscreen, driven through its own widgets: the picker is clicked (the file
 // dialog answered by the test responder) or dropped on, products are chosen in the list, the
 // buttons are clicked. Every test runs on a fresh user data folder seeded from the template.

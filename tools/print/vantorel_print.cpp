@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // vantorel-print -print-to NAME -print-settings fit,noscale -silent FILE
 //
 // The silent print tool off Windows, with the Windows tool's command line: hands the PDF FILE to

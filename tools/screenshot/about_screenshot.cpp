@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Renders the About window offscreen, for the README:
 //   build/tools/about_screenshot [OUT.png] [FONT.ttf]
 // OUT defaults to docs/about.png in the source tree; FONT to the shipped Cairo file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // The operator's everyday workspace: pick a design image and a product, look at the mirrored
 // preview with its physical size, the low-resolution warning and the heat-press settings, then

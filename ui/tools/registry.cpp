@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "ui/tools/registry.h"
 
 #include "ui/tools/about/about_dialog.h"

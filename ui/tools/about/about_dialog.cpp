@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "ui/tools/about/about_dialog.h"
 
 #include "core/store/paths.h"

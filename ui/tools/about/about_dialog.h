@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // The About window: which version this is, under which licence, where its source is and how to
 // get it, and every component the program is made of with that component's licence. Vantorel is
