@@ -1,12 +1,15 @@
 # The two set-up commands of the README, `make run` and `make test`; `make sanitize`, `make fuzz`
 # and `make tsan` for the builds with sanitizers; `make ci`, all of them, is what CI runs.
+# `make windows` and `make test-windows`: the Windows build, cross-compiled, and its suites under
+# Wine (docs/WINDOWS.md).
 BUILD ?= build
+WINDOWS_BUILD ?= build-windows
 SANITIZE_BUILD ?= build-sanitize
 TSAN_BUILD ?= build-tsan
 FUZZ_SECONDS ?= 25
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build run test sanitize-build sanitize fuzz tsan-build tsan ci bench package dist distcheck clean
+.PHONY: setup build run test sanitize-build sanitize fuzz tsan-build tsan ci bench package dist distcheck clean windows test-windows
 
 setup:
 	bash scripts/setup
@@ -46,6 +49,16 @@ tsan: tsan-build
 
 ci: test sanitize fuzz tsan
 
+# Windows, with MinGW-w64: the libraries once per recipe (scripts/windows-sysroot, a cache
+# outside the clone), then the programs and the test executables.
+windows:
+	bash scripts/setup-windows
+	bash scripts/windows-build $(WINDOWS_BUILD)
+
+# Every suite of that build under Wine, in a Wine prefix of the run's own.
+test-windows: windows
+	bash scripts/test-windows $(WINDOWS_BUILD)
+
 # The Debian package of the build, in $(BUILD)/ (vantorel_VERSION_amd64.deb).
 package: build
 	cmake --build $(BUILD) --target package
@@ -63,4 +76,4 @@ bench: build
 	bash bench/run_all $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(TSAN_BUILD) $(WINDOWS_BUILD)

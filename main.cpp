@@ -56,6 +56,7 @@ int main(int argc, char** argv)
 
     QString init_error;
     try {
+        remove_leftovers_of_ended_runs();
         _init_user_data();
     } catch (const std::exception& e) {
         init_error = error_text(e);

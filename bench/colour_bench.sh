@@ -8,7 +8,9 @@
 #   magick      ImageMagick convert canvas.tif -profile sRGB.icc -profile PROFILE
 # The transform's cost is profile - plain, set against the canvas -> PDF time (the ratio the
 # README gives) and against the peers' whole conversions. Runs interleaved round-robin, medians of
-# RUNS. Writes bench/results/colour.md.
+# RUNS. The processor time (user + system) is given beside the wall time: on a machine shared with
+# other work the wall time follows the load, and the conversion's share of the work shows in the
+# processor time. Writes bench/results/colour.md.
 #
 # usage: bench/colour_bench.sh [BUILD] [RUNS]
 set -euo pipefail
@@ -41,7 +43,7 @@ cmd[magick]="convert \"$WORK/canvas.tif\" -profile $SRGB -profile $PROFILE \"$WO
 for ((i = 0; i < RUNS; i++)); do
   for n in "${names[@]}"; do
     rm -f "$WORK/tificc.tif"
-    /usr/bin/time -f "%e" -o "$WORK/time.$n.$i" bash -c "${cmd[$n]}" 2>/dev/null
+    /usr/bin/time -f "%e %U %S" -o "$WORK/time.$n.$i" bash -c "${cmd[$n]}" 2>/dev/null
   done
 done
 
@@ -49,20 +51,27 @@ mkdir -p bench/results
 "$PY" - "$WORK" "$RUNS" >bench/results/colour.md <<'PY'
 import statistics, sys
 work, runs = sys.argv[1], int(sys.argv[2])
-med = {n: statistics.median(float(open(f"{work}/time.{n}.{i}").read().split()[0]) for i in range(runs))
-       for n in ("plain", "profile", "tificc", "magick")}
+def times(n):
+    return [[float(v) for v in open(f"{work}/time.{n}.{i}").read().split()[:3]] for i in range(runs)]
+names = ("plain", "profile", "tificc", "magick")
+med = {n: statistics.median(t[0] for t in times(n)) for n in names}
+cpu = {n: statistics.median(t[1] + t[2] for t in times(n)) for n in names}
 cost = med["profile"] - med["plain"]
+cpu_cost = cpu["profile"] - cpu["plain"]
 print("# Output profile cost: A4 300 DPI canvas -> PDF (2480 x 3507 px), Adobe RGB (1998), perceptual\n")
 print(f"Medians of {runs} interleaved runs.\n")
-print("| what | median s |")
-print("|---|---:|")
-print(f"| vantorel-cli canvas -o out.pdf | {med['plain']:.2f} |")
-print(f"| the same with --profile | {med['profile']:.2f} |")
-print(f"| the transform's cost (difference) | {cost:.2f} ({100 * cost / med['plain']:.0f} % of canvas -> PDF) |")
-print(f"| tificc, the canvas TIFF alone | {med['tificc']:.2f} |")
-print(f"| ImageMagick -profile, the canvas TIFF alone | {med['magick']:.2f} |")
+print("| what | median s | processor s |")
+print("|---|---:|---:|")
+print(f"| vantorel-cli canvas -o out.pdf | {med['plain']:.2f} | {cpu['plain']:.2f} |")
+print(f"| the same with --profile | {med['profile']:.2f} | {cpu['profile']:.2f} |")
+print(f"| the transform's cost (difference) | {cost:.2f} ({100 * cost / med['plain']:.0f} % of canvas -> PDF) "
+      f"| {cpu_cost:.2f} ({100 * cpu_cost / cpu['plain']:.0f} %) |")
+print(f"| tificc, the canvas TIFF alone | {med['tificc']:.2f} | {cpu['tificc']:.2f} |")
+print(f"| ImageMagick -profile, the canvas TIFF alone | {med['magick']:.2f} | {cpu['magick']:.2f} |")
 print()
 print(f"Added cost against the peers' whole conversions of the same pixels: tificc {med['tificc'] / max(cost, 1e-3):.1f}x, "
       f"ImageMagick {med['magick'] / max(cost, 1e-3):.1f}x.")
+with open("/proc/loadavg") as f:
+    print(f"\nLoad average at the end: {f.read().split()[0]} on {__import__('os').cpu_count()} processors.")
 PY
 cat bench/results/colour.md

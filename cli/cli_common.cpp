@@ -24,9 +24,40 @@
 
 namespace vantorel {
 
+QString escape_controls(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.category() != QChar::Other_Control) {
+            out += c;
+            continue;
+        }
+        switch (c.unicode()) {
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        case '\t': out += QLatin1String("\\t"); break;
+        default:
+            out += c.unicode() < 0x100 ? QString("\\x%1").arg(c.unicode(), 2, 16, QChar('0'))
+                                       : QString("\\u%1").arg(c.unicode(), 4, 16, QChar('0'));
+        }
+    }
+    return out;
+}
+
 void out_line(const QString& text)
 {
-    const QByteArray b = text.toUtf8() + '\n';
+    const QByteArray b = escape_controls(text).toUtf8() + '\n';
+    std::fwrite(b.constData(), 1, std::size_t(b.size()), stdout);
+    std::fflush(stdout);
+}
+
+void out_fields(const QStringList& fields)
+{
+    QStringList escaped;
+    for (const QString& f : fields)
+        escaped << escape_controls(f);
+    const QByteArray b = escaped.join('\t').toUtf8() + '\n';
     std::fwrite(b.constData(), 1, std::size_t(b.size()), stdout);
     std::fflush(stdout);
 }
@@ -65,7 +96,7 @@ void keep_stderr_for_own_lines()
 
 void err_line(const QString& text)
 {
-    const QByteArray b = text.toUtf8() + '\n';
+    const QByteArray b = escape_controls(text).toUtf8() + '\n';
     std::fwrite(b.constData(), 1, std::size_t(b.size()), cli_stderr());
 }
 
@@ -107,13 +138,17 @@ double parse_double_in(const QString& text, const QString& what, double lo, doub
     return v;
 }
 
-void check_output_target(const QString& path)
+void check_output_target(const QString& path, const QStringList& inputs)
 {
     if (path.isEmpty())
         return;
     const QString why = why_not_replaceable(path);
     if (!why.isEmpty())
         throw VantorelError(ErrorKind::OutputRefused, path, path + ": cannot write: " + why);
+    for (const QString& input : inputs)
+        if (same_file(path, input))
+            throw VantorelError(ErrorKind::OutputRefused, path,
+                                path + ": cannot write: is the same file as the input " + input);
 }
 
 SizeArg parse_size(const QString& text, const QString& what)

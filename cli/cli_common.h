@@ -61,8 +61,10 @@ constexpr double MAX_OVERLAP_MM = 100.0;
 constexpr double MIN_ZOOM = 0.01, MAX_ZOOM = 100.0;
 
 // A file the command will write (-o OUT, --preview), checked before any work: a folder, a named
-// pipe, a device or a link to one is a VantorelError (exit 1) naming it.
-void check_output_target(const QString& path);
+// pipe, a device or a link to one is a VantorelError (exit 1) naming it, and so is the same file
+// as one of the command's inputs (by any name: a link, a hard link), which the result would
+// replace while it is still being read.
+void check_output_target(const QString& path, const QStringList& inputs = {});
 
 // Where a result goes: -o OUT (type by extension) or --print [--printer NAME].
 struct OutputArgs
@@ -110,9 +112,14 @@ void write_single_image_result(const QImage& image, double width_cm, double heig
 void write_single_png_result(const std::function<QByteArray(const PngEncodeOptions&)>& make_png,
                              double width_cm, double height_cm, const OutputArgs& out, int dpi);
 
-// Prints a line on stdout / stderr as UTF-8.
+// Prints a line on stdout / stderr as UTF-8. Control characters in it (from a file name, an
+// option's value, a label written into the store by hand) are shown escaped, \n, \t, \x1b, so
+// that a line stays one line and nothing reaches the terminal as a command.
 void out_line(const QString& text);
 void err_line(const QString& text);
+// One line of tab-separated fields, each escaped as out_line escapes.
+void out_fields(const QStringList& fields);
+QString escape_controls(const QString& text);
 
 // Libraries print notices of their own on the process's stderr (libpng's "libpng error: ...",
 // libtiff's warnings, fontconfig): not this program's output, which on failure is one line

@@ -24,8 +24,8 @@ int run_canvas(const QStringList& argv)
     if (!size_text)
         throw UsageError("--size is required");
     const SizeArg size = parse_size(*size_text, "--size");
-    check_output_target(out.out_path);
     const QString image = pos.first();
+    check_output_target(out.out_path, {image});
 
     const bool locked = size.orientation_locked && !flexible;
     const auto [w, h] = determine_orientation(image, size.width_cm, size.height_cm, locked, 0);

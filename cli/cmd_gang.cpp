@@ -9,6 +9,7 @@
 // each cut to the length its copies need.
 #include "cli/cli.h"
 #include "cli/cli_common.h"
+#include "core/base/units.h"
 #include "cli/gang_job.h"
 #include "cli/page_progress.h"
 #include "core/store/presets.h"
@@ -189,9 +190,24 @@ int run_gang(const QStringList& argv)
         throw UsageError("give exactly one JOB.json");
     if (!out.out_path.isEmpty() && QFileInfo(out.out_path).suffix().toLower() != "pdf")
         throw UsageError(("OUT must end in .pdf: " + out.out_path).toStdString());
-    check_output_target(out.out_path);
+    check_output_target(out.out_path, {pos.first()});
 
     const GangJob job = read_job(pos.first());
+    QStringList images;
+    for (const Design& d : job.designs)
+        images << d.image_path;
+    check_output_target(out.out_path, images);
+    // A design too small for one pixel would be listed as placed and print as nothing: refused
+    // as canvas refuses the same size.
+    for (std::size_t i = 0; i < job.designs.size(); ++i) {
+        const Design& d = job.designs[i];
+        if (d.copies > 0 && (cm_to_px(d.width_cm, dpi) <= 0 || cm_to_px(d.height_cm, dpi) <= 0))
+            throw VantorelError(ErrorKind::SizeTooSmall, d.image_path,
+                                "design " + QString::number(i) + " (" + job.written_paths[i]
+                                + "): a canvas of " + QString::number(d.width_cm) + " x "
+                                + QString::number(d.height_cm) + " cm at " + QString::number(dpi)
+                                + " DPI has no pixels");
+    }
     if (roll)
         return run_gang_roll(job, pos.first(), out, guides, dpi, want_layout);
     for (std::size_t i = 0; i < job.designs.size(); ++i) {

@@ -59,15 +59,17 @@ int run_printers(const QStringList& argv)
     const platform::PrinterList printers = platform::installed_printers();
     for (std::size_t i = 0; i < printers.names.size(); ++i) {
         const QString name = QString::fromStdString(printers.names[i]);
-        QString line = name + (printers.default_index == i ? "\tdefault" : "");
+        QStringList fields = {name};
+        if (printers.default_index == i)
+            fields << "default";
         // What every print to it gets, when anything was set.
         const PrinterSettings s = load_printer_settings(name);
         if (s.has_size_correction())
-            line += "\tmeasured " + QString::number(s.measured_x_percent) + "x"
-                    + QString::number(s.measured_y_percent) + " %";
+            fields << "measured " + QString::number(s.measured_x_percent) + "x"
+                          + QString::number(s.measured_y_percent) + " %";
         if (!s.profile_path.isEmpty())
-            line += "\tprofile " + QDir::toNativeSeparators(s.profile_path) + " " + intent_name(s.intent);
-        out_line(line);
+            fields << "profile " + QDir::toNativeSeparators(s.profile_path) + " " + intent_name(s.intent);
+        out_fields(fields);
     }
     return 0;
 }

@@ -38,8 +38,8 @@ int run_nup(const QStringList& argv)
     if (!out.print && !out.out_path.endsWith(".pdf", Qt::CaseInsensitive))
         throw UsageError(("OUT must end in .pdf: " + out.out_path).toStdString());
     const SizeArg sheet = parse_size(*sheet_text, "--sheet");
-    check_output_target(out.out_path);
     const QString pdf = pos.first();
+    check_output_target(out.out_path, {pdf});
 
     const int page_count = get_pdf_page_count(pdf);
     std::vector<int> pages;

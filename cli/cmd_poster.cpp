@@ -7,10 +7,14 @@
 #include "core/store/presets.h"
 #include "core/compose/poster.h"
 #include "core/output/printing.h"
+#include "core/base/errors.h"
+#include "core/image/png_encode.h"
+#include "core/store/paths.h"
 
 #include <QRegularExpression>
 
 #include <memory>
+#include <optional>
 
 namespace vantorel {
 
@@ -49,16 +53,26 @@ int run_poster(const QStringList& argv)
     if (preview_path && !preview_path->endsWith(".png", Qt::CaseInsensitive))
         throw UsageError(("PREVIEW must end in .png: " + *preview_path).toStdString());
     const SizeArg sheet = parse_size(*sheet_text, "--sheet");
-    check_output_target(out.out_path);
-    if (preview_path)
-        check_output_target(*preview_path);
     const QString image = pos.first();
+    check_output_target(out.out_path, {image});
+    if (preview_path)
+        check_output_target(*preview_path, {image, out.out_path});
 
     const PosterLayout layout = poster_layout(sheet.width_cm, sheet.height_cm, cols, rows, overlap_mm);
-    if (preview_path)
-        write_png_result(generate_poster_preview(image, sheet.width_cm, sheet.height_cm, cols, rows,
-                                                 overlap_mm, mirror),
-                         *preview_path, 96);
+    // The preview is written first but takes its name last, once the sheets are written or
+    // printed: a run that fails on the way leaves both outputs as they were.
+    std::optional<ReplacingFile> preview_file;
+    if (preview_path) {
+        PngEncodeOptions options;
+        options.dpi = 96;
+        const QByteArray png = encode_rgb_png(generate_poster_preview(image, sheet.width_cm, sheet.height_cm,
+                                                                      cols, rows, overlap_mm, mirror),
+                                              options);
+        preview_file.emplace(*preview_path);
+        if (!preview_file->open() || !preview_file->write(png.constData(), png.size()))
+            throw VantorelError(write_failure_kind(preview_file->error()), *preview_path,
+                                *preview_path + ": cannot write: " + preview_file->error());
+    }
     if (out.print || !out.out_path.isEmpty()) {
         auto progress = std::make_shared<PageProgress>(layout.tile_count(), out.progress);
         // One source: its tiles are converted from the profile it carries.
@@ -90,6 +104,9 @@ int run_poster(const QStringList& argv)
                                   [progress](int written) { progress->page_done(written); }, out.colour);
         }
     }
+    if (preview_file && !preview_file->commit())
+        throw VantorelError(write_failure_kind(preview_file->error()), *preview_path,
+                            *preview_path + ": cannot write: " + preview_file->error());
     // The assembled size as the poster window shows it: seams counted once, one decimal.
     const double overlap_cm = overlap_mm > 0 ? overlap_mm / 10.0 : 0.0;
     const double total_w_cm = cols * sheet.width_cm - (cols - 1) * overlap_cm;

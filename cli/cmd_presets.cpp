@@ -27,8 +27,7 @@ int run_list(ArgReader& args)
         throw UsageError("presets takes no arguments");
     _init_user_data();
     for (const auto& [key, p] : load_presets())
-        out_line(key + '\t' + p.label_ar + '\t' + dimension_text(p.width_cm) + QChar(0x00D7)
-                 + dimension_text(p.height_cm));
+        out_fields({key, p.label_ar, dimension_text(p.width_cm) + QChar(0x00D7) + dimension_text(p.height_cm)});
     return 0;
 }
 
@@ -43,7 +42,7 @@ int run_add(ArgReader& args)
     const QStringList rest = args.positionals();   // "add" NAME
     if (rest.size() != 2)
         throw UsageError("presets add takes one NAME");
-    entry.name = rest.at(1).trimmed();
+    entry.name = label_from_name(rest.at(1));
     if (entry.name.isEmpty())
         throw UsageError("the name is blank");
     if (width.has_value() == diameter.has_value())
@@ -55,9 +54,11 @@ int run_add(ArgReader& args)
     entry.height_cm = dimension_arg(*height, "--height");
 
     _init_user_data();
-    PresetMap presets = load_presets();   // a damaged store throws here and is left alone
-    const QString key = add_preset(presets, preset_from_entry(entry));
-    save_presets_checked(presets, PRESETS_PATH());
+    // The key is found free in the list as it is under the lock, so twenty adds at once give
+    // twenty keys and twenty records.
+    const Preset record = preset_from_entry(entry);
+    QString key;
+    change_presets(PRESETS_PATH(), [&](PresetMap& presets) { key = add_preset(presets, record); });
     out_line(key);
     return 0;
 }
@@ -69,10 +70,10 @@ int run_remove(ArgReader& args)
         throw UsageError("presets remove takes one KEY");
     const QString& key = rest.at(1);
     _init_user_data();
-    PresetMap presets = load_presets();
-    if (!remove_preset(presets, key))
-        throw VantorelError(PRESETS_PATH() + ": no preset with the key " + key);
-    save_presets_checked(presets, PRESETS_PATH());
+    change_presets(PRESETS_PATH(), [&](PresetMap& presets) {
+        if (!remove_preset(presets, key))   // thrown before anything is written
+            throw VantorelError(PRESETS_PATH() + ": no preset with the key " + key);
+    });
     return 0;
 }
 
@@ -97,7 +98,8 @@ CliHelp presets_help()
         "add and remove change the list exactly as the program's product manager does, saved at "
         "once; every other record stays as it was. add prints the new key; a key already in use "
         "gets the next free _2, _3, ... suffix. A damaged list is an error naming the file and is "
-        "never rewritten.";
+        "never rewritten. Programs changing the list at once take turns (presets.json.lock beside "
+        "it); a change waits at most 10 s for the others.";
     help.options = {
         {"add NAME", "add a preset named NAME (not blank), appended at the end"},
         {"remove KEY", "delete the preset with this key; an unknown key is an error",

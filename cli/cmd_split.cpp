@@ -55,7 +55,7 @@ int run_split(const QStringList& argv)
         throw UsageError("--ratio must lie between 0 and 1");
     // A two-zone design is never turned to match its images: the product's size as stored.
     const SizeArg size = parse_size(*size_text, "--size");
-    check_output_target(out.out_path);
+    check_output_target(out.out_path, pos);
 
     TwoZoneDesign design;
     design.path_a = pos[0];

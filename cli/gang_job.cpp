@@ -6,6 +6,7 @@
 #include "core/base/errors.h"
 #include "core/image/canvas.h"
 #include "core/store/json_read.h"
+#include "core/store/paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,6 +67,9 @@ GangJob parse_job(const QByteArray& bytes, const QString& job_path)
         if (!d.contains("image_path") || !d["image_path"].is_string()
             || d["image_path"].get<std::string>().empty())
             throw VantorelError(where + ": needs an \"image_path\"");
+        // A file name never holds a NUL; the system would read the name only up to it.
+        if (d["image_path"].get<std::string>().find('\0') != std::string::npos)
+            throw VantorelError(where + ": \"image_path\" holds a NUL character");
         if (!d.contains("size"))
             throw VantorelError(where + ": needs a \"size\"");
         const QString written = QString::fromStdString(d["image_path"].get<std::string>());
@@ -111,10 +115,10 @@ GangJob parse_job(const QByteArray& bytes, const QString& job_path)
 
 GangJob read_job(const QString& job_path)
 {
-    QFile file(job_path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw VantorelError(job_path + ": cannot read: " + file.errorString());
-    return parse_job(file.readAll(), job_path);
+    QByteArray bytes;
+    if (const QString why = read_input_file(job_path, bytes); !why.isEmpty())
+        throw VantorelError(job_path + ": cannot read: " + why);
+    return parse_job(bytes, job_path);
 }
 
 }  // namespace vantorel

@@ -153,19 +153,11 @@ QString entry_word(const CliOption& entry)
 bool entry_takes_value(const CliOption& entry) { return entry.syntax.contains(' '); }
 
 // The list as the commands would see it, read only: the user's list when there is one,
-// otherwise the template it will be seeded from, with the standard sheets the store adds.
-// load_presets would write those sheets back, and a completion never writes anything.
+// otherwise the template it will be seeded from; a completion never seeds anything.
 PresetMap presets_for_completion()
 {
     const QString path = QFileInfo::exists(PRESETS_PATH()) ? PRESETS_PATH() : TEMPLATE_PRESETS_PATH();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    PresetMap presets = presets_from_json_text(file.readAll().toStdString(), path);
-    for (const auto& [key, preset] : standard_sheets())
-        if (!presets.contains(key))
-            presets.insert_or_assign(key, preset);
-    return presets;
+    return load_presets(path);
 }
 
 QStringList preset_keys(CliValues kind)

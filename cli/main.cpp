@@ -4,6 +4,7 @@
 #include "cli/help.h"
 #include "core/base/errors.h"
 #include "core/platform/platform.h"
+#include "core/store/paths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -138,6 +139,7 @@ using namespace vantorel;
 
 int main(int argc, char** argv)
 {
+    platform::write_standard_streams_as_bytes();
     keep_stderr_for_own_lines();
     // Ctrl+C, a kill or a closed terminal: temporary files removed, the print tool stopped,
     // exit 130 / 143 / 129.
@@ -170,6 +172,7 @@ int main(int argc, char** argv)
     }
     args.removeFirst();
     try {
+        remove_leftovers_of_ended_runs();
         return it->second.run(args);
     } catch (const std::exception& e) {
         // The exit status follows the error's kind; a wrong command line also gets the usage.

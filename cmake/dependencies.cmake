@@ -46,7 +46,8 @@ endif()
 # listed here.
 vantorel_dependency(mupdf PREFIX MUPDF REQUIRED
   CONFIG unofficial-libmupdf TARGETS unofficial::libmupdf::libmupdf PKG_CONFIG mupdf)
-if(TARGET PkgConfig::MUPDF)
+# The Windows sysroot's mupdf.pc (scripts/windows-sysroot) names all of that itself.
+if(TARGET PkgConfig::MUPDF AND NOT WIN32)
   set_property(TARGET PkgConfig::MUPDF APPEND PROPERTY INTERFACE_LINK_LIBRARIES mupdf-third)
   pkg_check_modules(MUPDF_DEPS REQUIRED IMPORTED_TARGET
     mujs gumbo libopenjp2 jbig2dec harfbuzz freetype2 libjpeg zlib)

@@ -25,7 +25,8 @@ option(VANTOREL_BUILD_TREE_LOOKUP
   "Programs started from this build tree use the source tree as their program folder" ON)
 if(VANTOREL_BUILD_TREE_LOOKUP)
   target_compile_definitions(vantorel_core PRIVATE VANTOREL_BUILD_TREE_LOOKUP=1)
-  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/vantorel-source-tree CONTENT "${CMAKE_SOURCE_DIR}\n")
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/vantorel-source-tree
+    CONTENT "${VANTOREL_TREE_DRIVE}${CMAKE_SOURCE_DIR}\n")
 else()
   file(REMOVE ${CMAKE_BINARY_DIR}/vantorel-source-tree)
 endif()

@@ -474,13 +474,17 @@ QByteArray prepare_canvas_png(const QString& image_path, double width_cm, double
     return naming_out_of_memory("a canvas", w_px, h_px, width_cm, height_cm, dpi, image_path, [&] {
         if (options.profile && options.source_icc.isEmpty()) {
             // Colour-managed: a CMYK JPEG goes through its own profile rather than the plain
-            // conversion, and any other source is converted from the profile it carries.
-            if (std::optional<QImage> cmyk = load_cmyk_jpeg_with_profile(image_path, options.profile->intent()))
-                return encode_rgb_png(prepare_canvas_from_image(*cmyk, width_cm, height_cm, mirror, dpi), options);
-            PngEncodeOptions from_source = options;
-            from_source.source_icc = embedded_icc_profile(image_path);
-            if (!from_source.source_icc.isEmpty())
+            // conversion, and an RGB source is converted from the profile it carries. One look at
+            // the file's header decides, so a plain photo pays nothing before its decode starts.
+            const EmbeddedColour embedded = read_embedded_colour(image_path);
+            if (embedded.four_channel_jpeg) {
+                if (std::optional<QImage> cmyk = load_cmyk_jpeg_with_profile(image_path, options.profile->intent()))
+                    return encode_rgb_png(prepare_canvas_from_image(*cmyk, width_cm, height_cm, mirror, dpi), options);
+            } else if (icc_colour_space(embedded.icc) == QLatin1String("RGB")) {
+                PngEncodeOptions from_source = options;
+                from_source.source_icc = embedded.icc;
                 return prepare_canvas_png(image_path, width_cm, height_cm, mirror, dpi, from_source);
+            }
         }
         PngBandEncoder encoder(QSize(w_px, h_px), options);
         bool streamed = false;

@@ -14,6 +14,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstdio>
@@ -30,6 +32,9 @@ namespace vantorel {
 struct ColourTransform::Handle
 {
     cmsHTRANSFORM transform = nullptr;
+    // Tells the threads' colour memos which transform they hold answers of: addresses are
+    // reused once a transform is gone, serial numbers never.
+    std::uint64_t serial = 0;
 };
 
 std::shared_ptr<const ColourTransform> make_colour_transform(ColourTransform::Handle* handle)
@@ -38,6 +43,11 @@ std::shared_ptr<const ColourTransform> make_colour_transform(ColourTransform::Ha
 }
 
 namespace {
+
+// A profile is a few kilobytes to a few megabytes; anything far larger is not one.
+constexpr qint64 MAX_PROFILE_BYTES = 64 << 20;
+
+std::atomic<std::uint64_t> next_transform_serial{1};
 
 // lcms2 reports through one process-wide handler; the last message on each thread says why a
 // profile was refused.
@@ -109,7 +119,7 @@ std::shared_ptr<const ColourTransform> wrap(cmsHTRANSFORM t, const QString& prof
     if (!t)
         throw ProfileError(QDir::toNativeSeparators(profile_path) + ": cannot convert to this profile"
                            + (last_lcms_message.empty() ? QString() : ": " + QString::fromStdString(last_lcms_message)));
-    auto* handle = new ColourTransform::Handle{t};
+    auto* handle = new ColourTransform::Handle{t, next_transform_serial.fetch_add(1)};
     return make_colour_transform(handle);
 }
 
@@ -121,13 +131,109 @@ ColourTransform::~ColourTransform()
     delete handle_;
 }
 
+namespace {
+
+// The transform's answers for the colours a thread met last, by colour. A page holds far fewer
+// colours than pixels (an A4 photo canvas: half a million in 8.7 million pixels, and a logo a few
+// hundred), and neighbouring pixels repeat them, so most pixels are answered here and lcms2 sees
+// only the rest, in one call per row. The answers are lcms2's own: the result is the same bytes.
+struct ColourMemo
+{
+    static constexpr int BITS = 14;
+    static constexpr std::uint32_t EMPTY = 0xffffffffu;   // no 24-bit colour has this key
+    struct Entry
+    {
+        std::uint32_t key;
+        std::uint32_t value;   // the answer, packed as the key is
+    };
+    std::uint64_t serial = 0;
+    std::vector<Entry> table;
+    std::vector<std::uint32_t> missed_at;
+    std::vector<unsigned char> missed_in, missed_out;
+
+    static std::uint32_t slot(std::uint32_t key) { return (key * 2654435761u) >> (32 - BITS); }
+    // The pixel's three bytes as they lie in memory, with a zero fourth byte (so never EMPTY).
+    static std::uint32_t pack(const unsigned char* p)
+    {
+        std::uint32_t v = 0;
+        std::memcpy(&v, p, 3);
+        return v;
+    }
+    // The same from a four-byte read: for every pixel but a row's last.
+    static std::uint32_t pack_wide(const unsigned char* p)
+    {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+        return v & 0x00ffffffu;
+#else
+        return v & 0xffffff00u;
+#endif
+    }
+
+    void hold(std::uint64_t transform_serial)
+    {
+        if (serial == transform_serial)
+            return;
+        table.assign(std::size_t(1) << BITS, Entry{EMPTY, 0});
+        serial = transform_serial;
+    }
+};
+
+thread_local ColourMemo colour_memo;
+
+// Below this many pixels a call goes straight to lcms2: the memo would not pay for itself.
+constexpr qsizetype MEMO_MIN_PIXELS = 64;
+
+}  // namespace
+
 void ColourTransform::apply(const unsigned char* in, unsigned char* out, qsizetype pixels) const
 {
     // lcms2 counts pixels in 32 bits; a row never comes near that, but a whole image might.
-    constexpr qsizetype STEP = qsizetype(1) << 30;
-    for (qsizetype done = 0; done < pixels; done += STEP) {
-        const qsizetype n = std::min(STEP, pixels - done);
-        cmsDoTransform(handle_->transform, in + 3 * done, out + 3 * done, cmsUInt32Number(n));
+    constexpr qsizetype STEP = qsizetype(1) << 20;
+    if (pixels > STEP) {
+        for (qsizetype done = 0; done < pixels; done += STEP)
+            apply(in + 3 * done, out + 3 * done, std::min(STEP, pixels - done));
+        return;
+    }
+    if (pixels < MEMO_MIN_PIXELS) {
+        cmsDoTransform(handle_->transform, in, out, cmsUInt32Number(pixels));
+        return;
+    }
+    ColourMemo& memo = colour_memo;
+    memo.hold(handle_->serial);
+    // Sized for the worst case once; later rows reuse the room.
+    if (memo.missed_at.size() < std::size_t(pixels)) {
+        memo.missed_at.resize(std::size_t(pixels));
+        memo.missed_in.resize(std::size_t(pixels) * 3);
+        memo.missed_out.resize(std::size_t(pixels) * 3);
+    }
+    ColourMemo::Entry* table = memo.table.data();
+    std::uint32_t* missed_at = memo.missed_at.data();
+    unsigned char* missed_in = memo.missed_in.data();
+    std::size_t missed = 0;
+    auto look_up = [&](qsizetype i, std::uint32_t key) {
+        const ColourMemo::Entry e = table[ColourMemo::slot(key)];
+        if (e.key == key) {
+            std::memcpy(out + 3 * i, &e.value, 3);   // out may be in itself: this pixel has been read
+            return;
+        }
+        missed_at[missed] = std::uint32_t(i);
+        std::memcpy(missed_in + 3 * missed, &key, 3);
+        ++missed;
+    };
+    for (qsizetype i = 0; i + 1 < pixels; ++i)
+        look_up(i, ColourMemo::pack_wide(in + 3 * i));
+    look_up(pixels - 1, ColourMemo::pack(in + 3 * (pixels - 1)));
+    if (missed == 0)
+        return;
+    unsigned char* missed_out = memo.missed_out.data();
+    cmsDoTransform(handle_->transform, missed_in, missed_out, cmsUInt32Number(missed));
+    for (std::size_t j = 0; j < missed; ++j) {
+        const unsigned char* b = missed_out + 3 * j;
+        std::memcpy(out + 3 * std::size_t(missed_at[j]), b, 3);
+        const std::uint32_t key = ColourMemo::pack(missed_in + 3 * j);
+        table[ColourMemo::slot(key)] = {key, ColourMemo::pack(b)};
     }
 }
 
@@ -137,9 +243,13 @@ QImage ColourTransform::applied(const QImage& image) const
     if (rgb.isNull())
         return rgb;
     const int w = rgb.width();
+    // The copy may still share the source's pixels: detach it once here, since scanLine() on
+    // many threads at once would each detach and free the others' rows.
+    uchar* const bits = rgb.bits();
+    const qsizetype stride = rgb.bytesPerLine();
     parallel_for(rgb.height(), [&](std::int64_t y0, std::int64_t y1) {
         for (std::int64_t y = y0; y < y1; ++y) {
-            uchar* row = rgb.scanLine(int(y));
+            uchar* row = bits + y * stride;
             apply(row, row, w);
         }
     }, 16);
@@ -173,8 +283,6 @@ QByteArray read_output_profile(const QString& profile_path)
     QFile file(profile_path);
     if (!QFileInfo(profile_path).isFile() || !file.open(QIODevice::ReadOnly))
         throw ProfileError(shown + ": cannot read the colour profile");
-    // A profile is a few kilobytes to a few megabytes; anything far larger is not one.
-    constexpr qint64 MAX_PROFILE_BYTES = 64 << 20;
     if (file.size() > MAX_PROFILE_BYTES)
         throw ProfileError(shown + ": not a colour profile (too large)");
     const QByteArray bytes = file.readAll();
@@ -212,12 +320,20 @@ std::shared_ptr<const OutputProfile> OutputProfile::open(const QString& profile_
 
 std::shared_ptr<const ColourTransform> OutputProfile::transform(const QByteArray& source_icc) const
 {
-    if (!source_icc.isEmpty())
-        return output_transform(path_, intent_, source_icc);
     const std::lock_guard lock(mutex_);
-    if (!from_srgb_)
-        from_srgb_ = output_transform(path_, intent_);
-    return from_srgb_;
+    if (source_icc.isEmpty()) {
+        if (!from_srgb_)
+            from_srgb_ = output_transform(path_, intent_);
+        return from_srgb_;
+    }
+    for (const auto& [icc, made] : from_embedded_)
+        if (icc == source_icc)
+            return made;
+    constexpr std::size_t KEPT = 8;
+    if (from_embedded_.size() == KEPT)
+        from_embedded_.erase(from_embedded_.begin());
+    from_embedded_.emplace_back(source_icc, output_transform(path_, intent_, source_icc));
+    return from_embedded_.back().second;
 }
 
 std::shared_ptr<const ColourTransform> proof_transform(const QString& profile_path, RenderingIntent intent,
@@ -269,8 +385,7 @@ std::uint32_t be32(const char* p)
 // The iCCP chunk's profile: name, a zero, the method byte (0, deflate), then the zlib stream.
 QByteArray png_icc_profile(QFile& file)
 {
-    constexpr qint64 MAX_INFLATED = 64 << 20;
-    if (file.read(8) != QByteArray("\x89PNG\r\n\x1a\n", 8))
+        if (file.read(8) != QByteArray("\x89PNG\r\n\x1a\n", 8))
         return {};
     for (;;) {
         const QByteArray header = file.read(8);
@@ -297,7 +412,7 @@ QByteArray png_icc_profile(QFile& file)
         z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData() + zero + 2));
         z.avail_in = uInt(data.size() - zero - 2);
         int rc = Z_OK;
-        while (rc == Z_OK && out.size() < MAX_INFLATED) {
+        while (rc == Z_OK && out.size() < MAX_PROFILE_BYTES) {
             const qsizetype at = out.size();
             out.resize(at + 65536);
             z.next_out = reinterpret_cast<Bytef*>(out.data() + at);
@@ -377,35 +492,122 @@ bool is_jpeg(const QByteArray& head) { return head.startsWith("\xff\xd8\xff"); }
 
 }  // namespace
 
-QByteArray embedded_icc_profile(const QString& image_path)
+namespace {
+
+std::uint16_t be16(const char* p) { return std::uint16_t((uchar(p[0]) << 8) | uchar(p[1])); }
+
+// A JPEG's header up to its first scan: the ICC_PROFILE chunks of its APP2 markers (accepted only
+// when every chunk of the sequence is there once, as libjpeg accepts them) and the component count
+// of its frame. The compressed data is never read, so this costs a few kilobytes however large
+// the photo.
+EmbeddedColour jpeg_header_colour(QFile& file)
+{
+    EmbeddedColour out;
+    if (!file.seek(2))
+        return out;
+    std::vector<QByteArray> chunks;
+    bool chunks_valid = true;
+    for (;;) {
+        char c = 0;
+        if (!file.getChar(&c) || uchar(c) != 0xFF)
+            break;   // not at a marker: damaged; the decoder will say so
+        do {
+            if (!file.getChar(&c))
+                return out;
+        } while (uchar(c) == 0xFF);   // fill bytes
+        const uchar marker = uchar(c);
+        if (marker == 0xDA || marker == 0xD9)   // start of scan, end of image: the header is over
+            break;
+        if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01)
+            continue;   // markers without a length
+        const QByteArray length_bytes = file.read(2);
+        if (length_bytes.size() != 2 || be16(length_bytes.constData()) < 2)
+            break;
+        const qint64 payload = be16(length_bytes.constData()) - 2;
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (marker == 0xE2 || frame) {
+            const QByteArray data = file.read(payload);
+            if (data.size() != payload)
+                break;
+            if (frame && data.size() >= 6)
+                out.four_channel_jpeg = uchar(data[5]) == 4;
+            if (marker == 0xE2 && data.startsWith(QByteArray("ICC_PROFILE\0", 12)) && data.size() >= 14) {
+                const int seq = uchar(data[12]), count = uchar(data[13]);
+                if (chunks.empty() && count > 0)
+                    chunks.resize(std::size_t(count));
+                if (seq < 1 || count != int(chunks.size()) || !chunks[std::size_t(seq - 1)].isNull())
+                    chunks_valid = false;
+                else
+                    chunks[std::size_t(seq - 1)] = data.mid(14);
+            }
+        } else if (!file.skip(payload)) {
+            break;
+        }
+    }
+    if (chunks_valid && !chunks.empty()
+        && std::none_of(chunks.begin(), chunks.end(), [](const QByteArray& b) { return b.isNull(); }))
+        for (const QByteArray& chunk : chunks)
+            out.icc += chunk;
+    return out;
+}
+
+// A classic TIFF's first directory: the InterColorProfile tag's bytes, read where the tag points,
+// without decoding the image.
+QByteArray tiff_icc_profile(QFile& file)
+{
+    const QByteArray head = file.read(8);
+    if (head.size() != 8)
+        return {};
+    const bool little = head[0] == 'I';
+    auto u16 = [little](const char* p) {
+        return little ? std::uint16_t(uchar(p[0]) | (uchar(p[1]) << 8)) : be16(p);
+    };
+    auto u32 = [little](const char* p) {
+        return little ? std::uint32_t(uchar(p[0]) | (uchar(p[1]) << 8) | (uchar(p[2]) << 16)
+                                      | (std::uint32_t(uchar(p[3])) << 24))
+                      : be32(p);
+    };
+    if (!file.seek(u32(head.constData() + 4)))
+        return {};
+    const QByteArray count_bytes = file.read(2);
+    if (count_bytes.size() != 2)
+        return {};
+    const QByteArray entries = file.read(qint64(u16(count_bytes.constData())) * 12);
+    constexpr std::uint16_t ICC_TAG = 34675;
+    for (qsizetype at = 0; at + 12 <= entries.size(); at += 12) {
+        const char* e = entries.constData() + at;
+        if (u16(e) != ICC_TAG)
+            continue;
+        const std::uint16_t type = u16(e + 2);   // BYTE or UNDEFINED
+        const std::uint32_t n = u32(e + 4);
+        if ((type != 1 && type != 7) || n <= 4 || n > MAX_PROFILE_BYTES || !file.seek(u32(e + 8)))
+            return {};
+        const QByteArray icc = file.read(n);
+        return icc.size() == qsizetype(n) ? icc : QByteArray();
+    }
+    return {};
+}
+
+}  // namespace
+
+EmbeddedColour read_embedded_colour(const QString& image_path)
 {
     QFile file(image_path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray head = file.peek(8);
     if (head.startsWith("\x89PNG"))
-        return png_icc_profile(file);
-    if (is_jpeg(head)) {
-        // The profile sits in the header's markers; only the header is decoded.
-        const QByteArray bytes = file.readAll();
-        JpegRead job;
-        job.data = reinterpret_cast<const uchar*>(bytes.constData());
-        job.size = static_cast<unsigned long>(bytes.size());
-        if (!read_jpeg(job) || !job.icc)
-            return {};
-        QByteArray icc(reinterpret_cast<const char*>(job.icc), qsizetype(job.icc_size));
-        std::free(job.icc);
-        return icc;
-    }
-    if (head.startsWith("II*") || head.startsWith("MM\0*")) {
-        // TIFF: the image library reads the tag with the image.
-        file.close();
-        QImageReader reader(image_path);
-        reader.setAutoTransform(false);
-        const QImage image = reader.read();
-        return image.colorSpace().iccProfile();
-    }
+        return {png_icc_profile(file), false};
+    if (is_jpeg(head))
+        return jpeg_header_colour(file);
+    if (head.startsWith("II*") || head.startsWith("MM\0*"))
+        return {tiff_icc_profile(file), false};
     return {};
+}
+
+QByteArray embedded_icc_profile(const QString& image_path)
+{
+    return read_embedded_colour(image_path).icc;
 }
 
 std::optional<QImage> load_cmyk_jpeg_with_profile(const QString& path, RenderingIntent intent)

@@ -16,6 +16,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace vantorel {
 
@@ -85,6 +87,8 @@ private:
     RenderingIntent intent_;
     mutable std::mutex mutex_;
     mutable std::shared_ptr<const ColourTransform> from_srgb_;
+    // The last few embedded profiles met: a job's pages (a poster's tiles) share their source's.
+    mutable std::vector<std::pair<QByteArray, std::shared_ptr<const ColourTransform>>> from_embedded_;
 };
 
 // The soft proof: what the output profile will print, shown on an sRGB screen. With mark_gamut,
@@ -93,10 +97,17 @@ std::shared_ptr<const ColourTransform> proof_transform(const QString& profile_pa
                                                        bool mark_gamut = false,
                                                        const QByteArray& source_icc = {});
 
-// The ICC profile embedded in an image file: a JPEG's APP2 markers, a PNG's iCCP chunk, a TIFF's
-// tag. Empty when there is none or the file cannot be read (reading it is not this function's
-// job; the loader reports that).
-QByteArray embedded_icc_profile(const QString& image_path);
+// What an image file says about its own colours, read from its header alone (the pixels are
+// never decoded): the ICC profile embedded in it (a JPEG's APP2 markers, a PNG's iCCP chunk, a
+// TIFF's tag) and whether it is a four-channel (CMYK or YCCK) JPEG. Empty when there is none or
+// the file cannot be read (reading it is not this function's job; the loader reports that).
+struct EmbeddedColour
+{
+    QByteArray icc;
+    bool four_channel_jpeg = false;
+};
+EmbeddedColour read_embedded_colour(const QString& image_path);
+QByteArray embedded_icc_profile(const QString& image_path);   // read_embedded_colour's icc
 
 // The colour space of an ICC profile's data ("RGB", "CMYK", "GRAY", ...); empty when it is not a
 // profile lcms2 can open.

@@ -24,6 +24,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Another holder kept a FileLock for the whole of the wait.
+class LockTimeout : public PlatformError
+{
+public:
+    using PlatformError::PlatformError;
+};
+
 // Folder holding the running executable (UTF-8), without a trailing separator.
 std::string executable_dir();
 
@@ -46,9 +53,14 @@ std::FILE* divert_stderr_to_null();
 // reason ("No space left on device"), which a buffered writer may lose. POSIX only.
 std::string write_fully(int fd, const char* data, std::size_t size);
 
-// Flushes the open file's data to the disk: empty on success, else the system's reason. POSIX
-// only.
+// Flushes the open file's data to the disk: empty on success, else the system's reason. `fd` is
+// a C runtime descriptor on Windows too (QFileDevice::handle()).
 std::string sync_to_disk(int fd);
+
+// Standard output and error pass bytes unchanged: on Windows the C runtime would otherwise turn
+// every "\n" into "\r\n", and the command line's output would differ from one system to the
+// other for the scripts that read it. Nothing to do on POSIX.
+void write_standard_streams_as_bytes();
 
 // Whether the standard output stream leads anywhere: a windowed program on Windows may have
 // none, and then its lines are better dropped.
@@ -57,13 +69,32 @@ bool stdout_is_open();
 // The most memory the process has held resident so far, in kilobytes (0 where unknown).
 long long peak_resident_kb();
 
+// Reads the whole of a file the program takes as input (a job file, the product list) into
+// `out`. Only a regular file, or a link to one, is read: a named pipe, a device, a folder or a
+// socket is refused at once, without waiting for a writer or reading endless bytes, and so is a
+// file of more than max_bytes (also one that grows past it while read). Empty on success, else
+// why not: "is a named pipe, not a regular file", "is larger than 64 MB", the system's reason.
+std::string read_regular_file(const std::string& path, std::size_t max_bytes, std::string& out);
+
+// The user's home folder: $HOME (on Windows %USERPROFILE%) when set and not empty, else the
+// one the password database gives the user; empty when neither names one. A program started by
+// cron, a service or `env -i` has no HOME and still has a home.
+std::string home_folder();
+
+// This process's id, and whether a process of that id is running now (a temporary file named
+// for its maker's id may be removed once that process has ended).
+long long current_process_id();
+bool process_exists(long long pid);
+
 // An exclusive lock on a file that cooperating processes take in turn (test processes sharing
-// one print queue). The system releases it when its holder ends, even by a crash.
+// one print queue, programs changing the product list). The system releases it when its holder
+// ends, even by a crash.
 class FileLock
 {
 public:
     // Waits at most timeout_ms for the lock on path (the file is made when missing). Throws
-    // PlatformError when the file cannot be opened or another holder kept the lock throughout.
+    // PlatformError when the file cannot be opened, LockTimeout when another holder kept the
+    // lock throughout.
     FileLock(const std::string& path, int timeout_ms);
     ~FileLock();
     FileLock(const FileLock&) = delete;

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #ifdef __linux__
 #include <sched.h>
 #endif
@@ -29,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -170,6 +172,106 @@ std::string sync_to_disk(int fd)
     return ::fsync(fd) == 0 ? std::string() : std::string(std::strerror(errno));
 }
 
+namespace {
+
+std::string kind_of(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a named pipe";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a regular file";
+}
+
+std::string megabytes(std::size_t bytes)
+{
+    return std::to_string(bytes / (1024 * 1024)) + " MB";
+}
+
+}  // namespace
+
+std::string read_regular_file(const std::string& path, std::size_t max_bytes, std::string& out)
+{
+    out.clear();
+    // O_NONBLOCK: opening a named pipe would otherwise wait for a writer, for ever if none comes;
+    // O_NOCTTY: a terminal never becomes this process's controlling one.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        struct stat link{};
+        if (err == ENOENT && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+            std::error_code ec;
+            const auto target = std::filesystem::read_symlink(path, ec);
+            return "is a symbolic link to nothing (" + target.string() + ")";
+        }
+        if (err == ELOOP)
+            return "has too many levels of symbolic links";
+        return std::strerror(err);
+    }
+    // What was opened is judged, not the name: it cannot change between the look and the read.
+    struct stat st{};
+    std::string why;
+    if (::fstat(fd, &st) != 0)
+        why = std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        why = "is " + kind_of(st.st_mode) + ", not a regular file";
+    else if (st.st_size < 0 || std::uintmax_t(st.st_size) > max_bytes)
+        why = "is larger than " + megabytes(max_bytes) + " (" + std::to_string(st.st_size) + " bytes)";
+    if (why.empty()) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        out.reserve(std::size_t(st.st_size));
+        char buf[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                why = std::strerror(errno);
+                break;
+            }
+            if (n == 0)
+                break;
+            if (out.size() + std::size_t(n) > max_bytes) {   // grew while read
+                why = "is larger than " + megabytes(max_bytes);
+                break;
+            }
+            out.append(buf, std::size_t(n));
+        }
+    }
+    ::close(fd);
+    if (!why.empty())
+        out.clear();
+    return why;
+}
+
+std::string home_folder()
+{
+    if (const char* home = std::getenv("HOME"); home && home[0])
+        return home;
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buf(std::size_t(size > 0 ? size : 16384));
+    passwd entry{};
+    passwd* found = nullptr;
+    while (::getpwuid_r(::getuid(), &entry, buf.data(), buf.size(), &found) == ERANGE && buf.size() < (1u << 20))
+        buf.resize(buf.size() * 2);
+    if (found && found->pw_dir && found->pw_dir[0])
+        return found->pw_dir;
+    return {};
+}
+
+long long current_process_id() { return ::getpid(); }
+
+bool process_exists(long long pid)
+{
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;   // EPERM: there, another user's
+}
+
 FileLock::FileLock(const std::string& path, int timeout_ms)
 {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
@@ -179,9 +281,11 @@ FileLock::FileLock(const std::string& path, int timeout_ms)
     while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             ::close(fd);
-            throw PlatformError(path + " stayed locked by another process");
+            throw LockTimeout(path + " stayed locked by another process");
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Short turns: a product list is held for a few milliseconds, and twenty programs
+        // waiting for it should not each lose a twentieth of a second a turn.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     handle_ = fd;
 }
@@ -190,6 +294,8 @@ FileLock::~FileLock()
 {
     ::close(int(handle_));   // releases the lock
 }
+
+void write_standard_streams_as_bytes() {}
 
 bool stdout_is_open()
 {

@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cstdint>
+#include <cstdlib>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -165,7 +167,7 @@ std::FILE* divert_stderr_to_null()
 {
     const int own = _dup(_fileno(stderr));
     const int null_fd = _open("NUL", _O_WRONLY);
-    std::FILE* stream = own >= 0 && null_fd >= 0 ? _fdopen(own, "w") : nullptr;
+    std::FILE* stream = own >= 0 && null_fd >= 0 ? _fdopen(own, "wb") : nullptr;   // "\n" as it is
     if (stream) {
         std::fflush(stderr);
         _dup2(null_fd, _fileno(stderr));
@@ -183,9 +185,76 @@ std::string write_fully(int, const char*, std::size_t)
     return "not available on Windows";   // files there are written through Qt
 }
 
-std::string sync_to_disk(int)
+std::string sync_to_disk(int fd)
 {
+    const intptr_t handle = _get_osfhandle(fd);
+    if (handle == -1)
+        return "not an open file";
+    if (!FlushFileBuffers(reinterpret_cast<HANDLE>(handle)))
+        return last_error_text(GetLastError());
     return {};
+}
+
+std::string read_regular_file(const std::string& path, std::size_t max_bytes, std::string& out)
+{
+    out.clear();
+    const HANDLE file = CreateFileW(to_wide(path).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return last_error_text(GetLastError());
+    std::string why;
+    LARGE_INTEGER size{};
+    const std::string limit = std::to_string(max_bytes / (1024 * 1024)) + " MB";
+    if (GetFileType(file) != FILE_TYPE_DISK)
+        why = "is not a regular file";
+    else if (!GetFileSizeEx(file, &size))
+        why = last_error_text(GetLastError());
+    else if (size.QuadPart < 0 || std::uint64_t(size.QuadPart) > max_bytes)
+        why = "is larger than " + limit + " (" + std::to_string(size.QuadPart) + " bytes)";
+    if (why.empty()) {
+        out.reserve(std::size_t(size.QuadPart));
+        char buf[65536];
+        for (;;) {
+            DWORD n = 0;
+            if (!ReadFile(file, buf, sizeof buf, &n, nullptr)) {
+                why = last_error_text(GetLastError());
+                break;
+            }
+            if (n == 0)
+                break;
+            if (out.size() + n > max_bytes) {   // grew while read
+                why = "is larger than " + limit;
+                break;
+            }
+            out.append(buf, n);
+        }
+    }
+    CloseHandle(file);
+    if (!why.empty())
+        out.clear();
+    return why;
+}
+
+std::string home_folder()
+{
+    const wchar_t* profile = _wgetenv(L"USERPROFILE");
+    return profile && profile[0] ? to_utf8(profile) : std::string();
+}
+
+long long current_process_id() { return static_cast<long long>(GetCurrentProcessId()); }
+
+bool process_exists(long long pid)
+{
+    if (pid <= 0 || pid > 0xFFFFFFFFLL)
+        return false;
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
+    if (!process)
+        return GetLastError() == ERROR_ACCESS_DENIED;   // there, but not ours to look at
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
 }
 
 FileLock::FileLock(const std::string& path, int timeout_ms)
@@ -200,9 +269,9 @@ FileLock::FileLock(const std::string& path, int timeout_ms)
     while (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
         if (GetTickCount64() > deadline) {
             CloseHandle(file);
-            throw PlatformError(path + " stayed locked by another process");
+            throw LockTimeout(path + " stayed locked by another process");
         }
-        Sleep(50);
+        Sleep(10);
     }
     handle_ = reinterpret_cast<long long>(file);
 }
@@ -210,6 +279,12 @@ FileLock::FileLock(const std::string& path, int timeout_ms)
 FileLock::~FileLock()
 {
     CloseHandle(reinterpret_cast<HANDLE>(handle_));   // releases the lock
+}
+
+void write_standard_streams_as_bytes()
+{
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
 }
 
 bool stdout_is_open()

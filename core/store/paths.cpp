@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <filesystem>
 #include <system_error>
@@ -68,8 +69,13 @@ QString _bundle_root()
 QString _user_data_dir()
 {
     QString base = qEnvironmentVariable("APPDATA");
-    if (base.isEmpty())
-        base = QDir::homePath();
+    if (base.isEmpty()) {
+        // Not QDir::homePath(): without HOME it answers the root folder.
+        base = QString::fromStdString(platform::home_folder());
+        if (base.isEmpty())
+            throw VantorelError("cannot find the user's home folder: HOME is not set and the user "
+                                "has no entry in the password database (set HOME or APPDATA)");
+    }
     return QDir::cleanPath(base + "/Vantorel");
 }
 
@@ -109,6 +115,46 @@ QString random_part(int length)
     for (int i = 0; i < length; ++i)
         out += QChar(ALPHABET[QRandomGenerator::global()->bounded(int(sizeof ALPHABET) - 1)]);
     return out;
+}
+
+// Every temporary file carries its maker's process id, so that a later run can tell the
+// leftovers of a killed one (SIGKILL, a power cut: no handler runs) from a file a running one
+// is still writing: "vantorel-PID-RANDOM.pdf" in the temporary folder, "NAME.vantorel-PID-RANDOM"
+// beside the file NAME it replaces.
+QString temporary_tag()
+{
+    return "vantorel-" + QString::number(platform::current_process_id()) + "-" + random_part(6);
+}
+
+// PID of a leftover's name made by temporary_tag (beside `target_name`, or in the temporary
+// folder when it is empty), or -1 for any other name.
+long long maker_of(const QString& name, const QString& target_name)
+{
+    static const QRegularExpression in_temp(R"(^vantorel-([0-9]{1,18})-[A-Za-z0-9]{6})");
+    static const QRegularExpression beside(R"(^(.+)\.vantorel-([0-9]{1,18})-[A-Za-z0-9]{6}$)");
+    if (target_name.isEmpty()) {
+        const auto m = in_temp.match(name);
+        return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+    }
+    const auto m = beside.match(name);
+    return m.hasMatch() && m.captured(1) == target_name ? m.captured(2).toLongLong() : -1;
+}
+
+// Removes the leftovers in folder whose maker has ended: beside target_name, or the temporary
+// folder's own when it is empty. Only regular files, never what a link leads to.
+void remove_leftovers_in(const QString& folder, const QString& target_name)
+{
+    const QString pattern = target_name.isEmpty() ? QString("vantorel-*") : target_name + ".vantorel-*";
+    const QStringList names = QDir(folder).entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const long long pid = maker_of(name, target_name);
+        if (pid <= 0 || pid == platform::current_process_id() || platform::process_exists(pid))
+            continue;
+        const QString path = QDir(folder).filePath(name);
+        std::error_code ec;
+        if (std::filesystem::symlink_status(fs_path(path), ec).type() == std::filesystem::file_type::regular)
+            std::filesystem::remove(fs_path(path), ec);
+    }
 }
 
 QString kind_of(std::filesystem::file_type type)
@@ -169,6 +215,18 @@ std::string native_utf8(const QString& path) { return QDir::toNativeSeparators(p
 
 }  // namespace
 
+void remove_leftovers_of_ended_runs()
+{
+    remove_leftovers_in(QDir::tempPath(), QString());
+    QString store;
+    try {
+        store = PRESETS_PATH();
+    } catch (const VantorelError&) {
+        return;   // no user data folder to look in; the command says so when it needs one
+    }
+    remove_leftovers_in(QFileInfo(store).absolutePath(), QFileInfo(store).fileName());
+}
+
 QString why_not_replaceable(const QString& path)
 {
     QString why;
@@ -196,8 +254,9 @@ bool ReplacingFile::open()
     if (target_.isEmpty())
         return fail(why);
     const QFileInfo target_info(target_);
+    remove_leftovers_in(target_info.absolutePath(), target_info.fileName());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString temp = target_info.absolutePath() + "/" + target_info.fileName() + "." + random_part(6);
+        const QString temp = target_info.absolutePath() + "/" + target_info.fileName() + "." + temporary_tag();
         // Listed before it exists, so a signal never finds it made but unlisted.
         cleanup_token_ = platform::track_temporary_file(native_utf8(temp));
         file_.setFileName(temp);
@@ -233,11 +292,9 @@ bool ReplacingFile::commit()
 {
     if (!file_.isOpen())
         return fail(error_.isEmpty() ? QString("the file is not open") : error_);
-#ifndef _WIN32
     // On disk before the rename, so a crash leaves the old file or the whole new one.
     if (const std::string why = platform::sync_to_disk(file_.handle()); !why.empty())
         return fail(QString::fromStdString(why));
-#endif
     file_.close();
     if (file_.error() != QFileDevice::NoError)
         return fail(file_.errorString());
@@ -266,6 +323,41 @@ void ReplacingFile::cancel()
     cleanup_token_ = -1;
 }
 
+QString read_input_file(const QString& path, QByteArray& bytes, qint64 max_bytes)
+{
+    std::string data;
+    const std::string why = platform::read_regular_file(native_utf8(path), std::size_t(max_bytes), data);
+    bytes = why.empty() ? QByteArray::fromStdString(data) : QByteArray();
+    return QString::fromStdString(why);
+}
+
+QString why_not_input_file(const QString& path, qint64 max_bytes)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status st = fs::status(fs_path(path), ec);
+    if (st.type() == fs::file_type::not_found) {
+        if (fs::is_symlink(fs::symlink_status(fs_path(path), ec)))
+            return "is a symbolic link to nothing";
+        return {};
+    }
+    if (ec)
+        return QString::fromStdString(ec.message());
+    if (st.type() != fs::file_type::regular)
+        return "is " + kind_of(st.type()) + ", not a regular file";
+    const std::uintmax_t size = fs::file_size(fs_path(path), ec);
+    if (!ec && size > std::uintmax_t(max_bytes))
+        return "is larger than " + QString::number(max_bytes / (1024 * 1024)) + " MB";
+    return {};
+}
+
+bool same_file(const QString& a, const QString& b)
+{
+    std::error_code ec;
+    const bool same = std::filesystem::equivalent(fs_path(a), fs_path(b), ec);
+    return !ec && same;
+}
+
 void write_file_atomically(const QString& path, const QByteArray& bytes)
 {
     ReplacingFile file(path);
@@ -276,7 +368,7 @@ void write_file_atomically(const QString& path, const QByteArray& bytes)
 TemporaryFile::TemporaryFile(const QString& suffix)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString candidate = QDir(QDir::tempPath()).filePath("vantorel-" + random_part(6) + suffix);
+        const QString candidate = QDir(QDir::tempPath()).filePath(temporary_tag() + suffix);
         cleanup_token_ = platform::track_temporary_file(native_utf8(candidate));
         QFile file(candidate);
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {

@@ -89,10 +89,20 @@ QString free_key(const PresetMap& presets, const QString& key)
     }
 }
 
+QString label_from_name(const QString& name)
+{
+    QString label;
+    label.reserve(name.size());
+    for (const QChar c : name)
+        if (c.category() != QChar::Other_Control)
+            label += c;
+    return label.trimmed();
+}
+
 Preset preset_from_entry(const PresetEntry& entry)
 {
     Preset p;
-    p.label_ar = entry.name.trimmed();
+    p.label_ar = label_from_name(entry.name);
     if (p.label_ar.isEmpty())
         throw std::invalid_argument("a preset needs a name");
     p.width_cm = Number(entry.round ? diameter_to_width_cm(entry.width_value) : round_cm(entry.width_value));
@@ -130,16 +140,5 @@ void update_preset(PresetMap& presets, const QString& key, const Preset& record)
 }
 
 bool remove_preset(PresetMap& presets, const QString& key) { return presets.erase(key); }
-
-void save_presets_checked(const PresetMap& presets, const QString& path)
-{
-    if (QFileInfo::exists(path)) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw PresetsError(path, "cannot read: " + file.errorString());
-        presets_from_json_text(file.readAll().toStdString(), path);   // throws when damaged
-    }
-    save_presets(presets, path);
-}
 
 }  // namespace vantorel

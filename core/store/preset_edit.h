@@ -39,6 +39,11 @@ QString _slugify(const QString& name, qint64 now_s = seconds_since_epoch());
 // Preset never replaces one already stored ("A4" gives "a4_2" beside the standard sheet).
 QString free_key(const PresetMap& presets, const QString& key);
 
+// The label a typed name is stored as: control characters (a pasted newline or tab, a
+// terminal's escape sequence) removed, then leading and trailing white space. A label is one
+// line of every list and of the command line's listing, and such characters would break it.
+QString label_from_name(const QString& name);
+
 // What the operator typed: a name, width (or diameter when round) and height in centimetres.
 struct PresetEntry
 {
@@ -51,8 +56,9 @@ struct PresetEntry
 };
 
 // The record an entry is stored as: exactly the six known fields, widths and heights as
-// floating-point numbers rounded by round_cm. Throws std::invalid_argument for a name that is
-// blank once trimmed (callers tell the operator before getting here).
+// floating-point numbers rounded by round_cm, the label by label_from_name. Throws
+// std::invalid_argument for a name whose label is blank (callers tell the operator before
+// getting here).
 Preset preset_from_entry(const PresetEntry& entry);
 
 // The entry a stored Preset is edited as: a round product shows its diameter again.
@@ -65,11 +71,5 @@ QString add_preset(PresetMap& presets, const Preset& record, qint64 now_s = seco
 void update_preset(PresetMap& presets, const QString& key, const Preset& record);
 // Removes key; false when it was not there, which is no error.
 bool remove_preset(PresetMap& presets, const QString& key);
-
-// Rewrites the preset file at path from presets, atomically, unless the file now there cannot be
-// read as a preset list: a file damaged since it was loaded (by an editor, a half-copied backup)
-// still holds the shop's products, so it is left for the operator to mend. Throws PresetsError
-// naming the file then, VantorelError when the write fails; the file stays as it was either way.
-void save_presets_checked(const PresetMap& presets, const QString& path);
 
 }  // namespace vantorel

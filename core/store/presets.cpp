@@ -15,6 +15,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 namespace vantorel {
 
@@ -96,38 +98,78 @@ QStringList PresetMap::keys() const
 // ---------------------------------------------------------------------------------------------
 // Seeding
 
+namespace {
+
+std::filesystem::path fs_path(const QString& path) { return std::filesystem::path(path.toStdU16String()); }
+
+// Whether anything at all is at path, a broken link included; what it is, reading tells.
+bool something_at(const QString& path)
+{
+    std::error_code ec;
+    const auto st = std::filesystem::symlink_status(fs_path(path), ec);
+    if (st.type() == std::filesystem::file_type::not_found)
+        return false;
+    if (ec)   // e.g. a folder on the way that may not be looked into
+        throw VantorelError(ErrorKind::Failed, path,
+                            path + ": cannot be looked up: " + QString::fromStdString(ec.message()));
+    return true;
+}
+
+}  // namespace
+
 void _init_user_data()
 {
     const QString dir = _user_data_dir();
-    if (!QDir().mkpath(dir))
-        throw VantorelError(ErrorKind::Failed, dir, dir + ": cannot create the user data folder");
+    std::error_code ec;
+    std::filesystem::create_directories(fs_path(dir), ec);
+    if (ec)
+        throw VantorelError(ErrorKind::Failed, dir, dir + ": cannot create the user data folder: "
+                                                         + QString::fromStdString(ec.message()));
     const QString target = PRESETS_PATH();
-    if (QFileInfo::exists(target))
+    if (something_at(target))
         return;   // an existing store is never touched by seeding
+    const PresetsLock lock(target);
+    if (something_at(target))
+        return;   // another program seeded it while this one waited
     const QString tmpl = TEMPLATE_PRESETS_PATH();
-    if (QFileInfo::exists(tmpl)) {
-        // Copy beside the target first, so a failed copy never leaves a partial store.
-        const QString part = target + ".part";
-        QFile::remove(part);
-        if (!QFile::copy(tmpl, part) || !QFile::rename(part, target)) {
-            QFile::remove(part);
-            throw VantorelError(ErrorKind::Failed, target, target + ": cannot copy the product list from " + tmpl);
-        }
-        // QFile::copy keeps the permissions of the read-only template: make the copy writable.
-        QFile(target).setPermissions(QFile(target).permissions() | QFileDevice::WriteOwner);
-        QFile src(tmpl);
-        if (src.open(QIODevice::ReadOnly)) {
-            QFile dst(target);
-            if (dst.open(QIODevice::ReadWrite)) {
-                dst.setFileTime(src.fileTime(QFileDevice::FileModificationTime),
-                                QFileDevice::FileModificationTime);
-                dst.setFileTime(src.fileTime(QFileDevice::FileAccessTime), QFileDevice::FileAccessTime);
-            }
-        }
-        return;
+    QByteArray bytes = "{}";
+    const bool from_template = QFileInfo::exists(tmpl);
+    if (from_template) {
+        if (const QString why = read_input_file(tmpl, bytes); !why.isEmpty())
+            throw VantorelError(ErrorKind::Failed, tmpl, tmpl + ": cannot read the product list to copy: " + why);
     }
-    write_file_atomically(target, "{}");
+    // A unique temporary name beside the store, renamed into place whole: a failed copy never
+    // leaves a partial store, and the new file is the user's own, writable whatever the
+    // template's permissions.
+    write_file_atomically(target, bytes);
+    if (from_template) {
+        QFile src(tmpl);
+        QFile dst(target);
+        if (src.open(QIODevice::ReadOnly) && dst.open(QIODevice::ReadWrite)) {
+            dst.setFileTime(src.fileTime(QFileDevice::FileModificationTime), QFileDevice::FileModificationTime);
+            dst.setFileTime(src.fileTime(QFileDevice::FileAccessTime), QFileDevice::FileAccessTime);
+        }
+    }
 }
+
+PresetsLock::PresetsLock(const QString& presets_path)
+{
+    const QString lock_path = presets_path + ".lock";
+    try {
+        lock_ = std::make_unique<platform::FileLock>(QDir::toNativeSeparators(lock_path).toStdString(),
+                                                     PRESETS_LOCK_WAIT_MS);
+    } catch (const platform::LockTimeout&) {
+        throw VantorelError(ErrorKind::Failed, presets_path,
+                            presets_path + ": another program has kept the product list locked for "
+                            + QString::number(PRESETS_LOCK_WAIT_MS / 1000) + " s (" + lock_path
+                            + "); nothing was changed");
+    } catch (const platform::PlatformError& e) {
+        throw VantorelError(ErrorKind::Failed, presets_path,
+                            presets_path + ": cannot lock the product list: " + QString::fromUtf8(e.what()));
+    }
+}
+
+PresetsLock::~PresetsLock() = default;
 
 // ---------------------------------------------------------------------------------------------
 // Reading and writing
@@ -203,10 +245,10 @@ Json preset_to_json(const Preset& p)
 
 QByteArray read_whole_file(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw PresetsError(path, "cannot read: " + f.errorString());
-    return f.readAll();
+    QByteArray bytes;
+    if (const QString why = read_input_file(path, bytes); !why.isEmpty())
+        throw PresetsError(path, "cannot read: " + why);
+    return bytes;
 }
 
 }  // namespace
@@ -268,18 +310,30 @@ PresetMap load_presets(const QString& path)
 {
     const QByteArray bytes = read_whole_file(path);
     PresetMap presets = presets_from_json_text(bytes.toStdString(), path);
-    bool added = false;
     for (auto& [key, preset] : standard_sheets())
-        if (!presets.contains(key)) {
+        if (!presets.contains(key))
             presets.insert_or_assign(key, preset);
-            added = true;
-        }
-    if (added)
-        save_presets(presets, path);
     return presets;
 }
 
 PresetMap load_presets() { return load_presets(PRESETS_PATH()); }
+
+PresetMap change_presets(const QString& path, const std::function<void(PresetMap&)>& change)
+{
+    const PresetsLock lock(path);
+    // A damaged store throws here and is left alone; one that has gone since it was shown is
+    // made afresh, as a first save would.
+    PresetMap presets;
+    if (something_at(path)) {
+        presets = load_presets(path);
+    } else {
+        for (auto& [key, preset] : standard_sheets())
+            presets.insert_or_assign(key, preset);
+    }
+    change(presets);
+    save_presets(presets, path);
+    return presets;
+}
 
 void save_presets(const PresetMap& presets, const QString& path)
 {
@@ -295,8 +349,13 @@ QString set_aside_damaged_presets()
     QString aside = path + ".damaged-" + stamp;
     for (int n = 2; QFileInfo::exists(aside); ++n)
         aside = path + ".damaged-" + stamp + "-" + QString::number(n);
-    if (QFileInfo::exists(path) && !QFile::rename(path, aside))
-        throw VantorelError(ErrorKind::Failed, path, path + ": cannot rename the damaged file");
+    // The name itself moves, be it a file, a pipe or a broken link.
+    std::error_code ec;
+    if (something_at(path))
+        std::filesystem::rename(fs_path(path), fs_path(aside), ec);
+    if (ec)
+        throw VantorelError(ErrorKind::Failed, path,
+                            path + ": cannot rename the damaged file: " + QString::fromStdString(ec.message()));
     _init_user_data();
     return aside;
 }

@@ -9,12 +9,16 @@
 
 #include <QHash>
 #include <QString>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace vantorel {
+
+namespace platform { class FileLock; }
 
 // A dimension as the file holds it: 20 stays an integer, 20.0 stays a floating-point number.
 struct Number
@@ -80,16 +84,48 @@ private:
 };
 
 // Public, whatever the leading underscore suggests: it is this function's established name.
-// Creates the user data folder and seeds presets.json from the template (or "{}").
-// Throws VantorelError naming the folder when it cannot be created or written.
+// Creates the user data folder and seeds presets.json from the template (or "{}"), under the
+// store's lock, so programs starting together for the first time seed it once between them.
+// Anything already at the name (a file, a link, even a broken one) is left for reading to judge.
+// Throws VantorelError saying what failed: the folder, the template, the write.
 void _init_user_data();
 
-// Reads presets.json afresh, appends missing standard sheets (a4, a3, a5) and saves when it did.
-// Throws PresetsError naming the file and the problem for a file that cannot be parsed, is not
-// an object, or holds a record without a usable label_ar, width_cm or height_cm; such a file is
-// never rewritten.
+// How long a change waits for another program's change to the product list to end.
+constexpr int PRESETS_LOCK_WAIT_MS = 10000;
+
+// The product list's lock: held by whoever reads, changes and rewrites presets.json, so that
+// two programs changing it at once (two command lines, the command line and the preset manager)
+// take turns and neither loses the other's record. It is a file beside the store,
+// presets.json.lock, locked through the system (released even when its holder is killed).
+// Reading alone needs no lock: the store is only ever replaced whole, by a rename.
+class PresetsLock
+{
+public:
+    // Waits at most PRESETS_LOCK_WAIT_MS. Throws VantorelError naming the store when the lock
+    // cannot be taken: another program held it throughout, or the lock file cannot be made.
+    explicit PresetsLock(const QString& presets_path);
+    ~PresetsLock();
+    PresetsLock(const PresetsLock&) = delete;
+    PresetsLock& operator=(const PresetsLock&) = delete;
+
+private:
+    std::unique_ptr<platform::FileLock> lock_;
+};
+
+// Reads presets.json afresh and appends missing standard sheets (a4, a3, a5) in memory; reading
+// never writes (a read-only store stays readable), the sheets reach the file with the next save.
+// Throws PresetsError naming the file and the problem for a file that cannot be read (a named
+// pipe, a device, more than MAX_INPUT_FILE_BYTES), cannot be parsed, is not an object, or holds
+// a record without a usable label_ar, width_cm or height_cm; such a file is never rewritten.
 PresetMap load_presets();
 PresetMap load_presets(const QString& path);
+
+// Reads the store at path, applies change and rewrites it, all under its lock, and returns the
+// list as saved. Every change to the store goes through here: a record another program added a
+// moment ago is in the list change sees, and stays. A store that cannot be read as a preset list
+// (damaged by an editor, a half-copied backup) is left for the operator to mend: PresetsError
+// then, VantorelError for a lock or a write that fails; the file stays as it was either way.
+PresetMap change_presets(const QString& path, const std::function<void(PresetMap&)>& change);
 
 // Rewrites presets.json atomically (temporary file beside it, then rename).
 void save_presets(const PresetMap& presets);

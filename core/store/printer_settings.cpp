@@ -33,8 +33,22 @@ QString SETTINGS_PATH()
     return _user_data_dir() + "/settings.ini";
 }
 
+namespace {
+
+// settings.ini is opened by name and read whole by QSettings: a named pipe there would hold
+// every print for ever, a device would be read without end.
+void check_settings_file()
+{
+    if (const QString why = why_not_input_file(SETTINGS_PATH()); !why.isEmpty())
+        throw VantorelError(ErrorKind::Failed, SETTINGS_PATH(),
+                            QDir::toNativeSeparators(SETTINGS_PATH()) + ": cannot read: " + why);
+}
+
+}  // namespace
+
 PrinterSettings load_printer_settings(const QString& printer)
 {
+    check_settings_file();
     QSettings ini(SETTINGS_PATH(), QSettings::IniFormat);
     ini.beginGroup(group_of(printer));
     PrinterSettings s;
@@ -56,6 +70,7 @@ void save_printer_settings(const QString& printer, const PrinterSettings& s)
         throw VantorelError(QString("the size correction must lie within %1..%2 %").arg(MIN_MEASURED_PERCENT)
                                 .arg(MAX_MEASURED_PERCENT));
     QDir().mkpath(_user_data_dir());
+    check_settings_file();
     QSettings ini(SETTINGS_PATH(), QSettings::IniFormat);
     ini.remove(group_of(printer));
     ini.beginGroup(group_of(printer));

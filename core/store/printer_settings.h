@@ -32,7 +32,9 @@ struct PrinterSettings
     double content_scale_y() const { return 100.0 / measured_y_percent; }
 };
 
-// The printer's settings; the plain defaults for a printer never set.
+// The printer's settings; the plain defaults for a printer never set. Throws VantorelError
+// naming settings.ini when it is no file to read (a named pipe, a device, more than 64 MB):
+// a print would otherwise lose its size correction unseen.
 PrinterSettings load_printer_settings(const QString& printer);
 // Replaces the printer's settings; defaults remove its entry. Throws VantorelError naming
 // settings.ini when it cannot be written, and for a measurement outside the range.

@@ -64,3 +64,8 @@ file(WRITE ${CMAKE_BINARY_DIR}/windows/LICENSE.txt
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_BINARY_DIR}/windows/LICENSE.txt)
 # The installer's own registry key (install folder, uninstaller) is named by the application id.
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY ${VANTOREL_APP_ID})
+
+# The test of a Unix install prefix is built here too, and skips itself.
+if(TARGET installed_start_test)
+  target_compile_definitions(installed_start_test PRIVATE VANTOREL_CMAKE_COMMAND="${CMAKE_COMMAND}")
+endif()

@@ -12,7 +12,9 @@
 #include <QImageReader>
 #include <QProcess>
 
+#ifdef __linux__
 #include <sched.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -82,6 +84,8 @@ TEST_F(CliTest, CanvasWritesTheMirroredCanvasAsA300DpiPng)
     EXPECT_TRUE(QFile::exists(app_data.file("Vantorel/presets.json")));
 }
 
+// Held to one core with taskset, which is Linux's.
+#ifdef __linux__
 TEST_F(CliTest, AJpegCanvasIsTheSameOnOneCoreAsOnEvery)
 {
     // From a JPEG the canvas is compressed while it is still being decoded, by tasks that wait for
@@ -111,6 +115,7 @@ TEST_F(CliTest, AJpegCanvasIsTheSameOnOneCoreAsOnEvery)
         EXPECT_TRUE(png.convertToFormat(QImage::Format_RGB888) == expected);
     }
 }
+#endif  // __linux__
 
 TEST_F(CliTest, FailuresLeaveAnExistingOutputUntouched)
 {

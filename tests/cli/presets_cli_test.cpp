@@ -24,7 +24,11 @@ protected:
 
     void SetUp() override
     {
+        // Listing seeds the store; the first change writes it in its written form, the standard
+        // sheets appended.
         ASSERT_EQ(run_cli({"presets"}, app_data.path()).exit_code, 0);
+        ASSERT_EQ(run_cli({"presets", "add", "Seed", "--width", "1", "--height", "1"}, app_data.path()).exit_code, 0);
+        ASSERT_EQ(run_cli({"presets", "remove", "seed"}, app_data.path()).exit_code, 0);
         store = app_data.file("Vantorel/presets.json");
         seeded = read_all(store);
         ASSERT_TRUE(seeded.endsWith("\n  }\n}"));
@@ -154,6 +158,7 @@ TEST_F(PresetsCliTest, ADamagedStoreIsNamedAndLeftAlone)
         EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(store)) << r.err.toStdString();
         EXPECT_EQ(read_all(store), damaged);
-        EXPECT_EQ(folder(), QStringList{"presets.json"});
+        // The lock file stays beside the store; no temporary file does.
+        EXPECT_EQ(folder(), (QStringList{"presets.json", "presets.json.lock"}));
     }
 }

@@ -13,6 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
+#include <vector>
+
+#include <jpeglib.h>
+
 using namespace vantorel;
 
 namespace {
@@ -212,4 +218,130 @@ TEST(SoftProof, ShowsWhatTheProfileCanPrint)
     const auto wide_marked = proof_transform(ICC_DIR + "/colord/WideGamutRGB.icc",
                                              RenderingIntent::RelativeColorimetric, true);
     EXPECT_EQ(wide_marked->applied(source), wide->applied(source));
+}
+
+// A row goes through the thread's memo of answers: one call over a row with repeats and more
+// colours than the memo holds gives what converting each pixel alone gives, and a second
+// transform used between two calls of the first lends it none of its answers.
+TEST(OutputProfile, RowsMatchPixelByPixelConversion)
+{
+    const auto adobe = output_transform(ICC_DIR + "/colord/AdobeRGB1998.icc", RenderingIntent::Perceptual);
+    const auto prophoto = output_transform(ICC_DIR + "/colord/ProPhotoRGB.icc", RenderingIntent::Perceptual);
+    std::vector<uchar> row;
+    for (int i = 0; i < 40000; ++i) {
+        // Every fourth pixel one of a few colours, the rest almost all distinct.
+        const int v = i % 4 == 0 ? (i / 4) % 5 * 50 : i * 7;
+        row.insert(row.end(), {uchar(v), uchar(v >> 8), uchar(255 - v % 256)});
+    }
+    const qsizetype pixels = qsizetype(row.size() / 3);
+    auto one_by_one = [&](const ColourTransform& t) {
+        std::vector<uchar> out(row.size());
+        for (qsizetype i = 0; i < pixels; ++i)
+            t.apply(row.data() + 3 * i, out.data() + 3 * i, 1);
+        return out;
+    };
+    const std::vector<uchar> expected_adobe = one_by_one(*adobe), expected_prophoto = one_by_one(*prophoto);
+    ASSERT_NE(expected_adobe, expected_prophoto);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        std::vector<uchar> a = row, b(row.size());
+        adobe->apply(a.data(), a.data(), pixels);   // in place
+        EXPECT_EQ(a, expected_adobe);
+        prophoto->apply(row.data(), b.data(), pixels);
+        EXPECT_EQ(b, expected_prophoto);
+    }
+}
+
+namespace {
+
+// A CMYK JPEG as a prepress program writes one: inks stored inverted under an Adobe marker,
+// quality 100, the CMYK profile in its APP2 markers. One flat 16 x 16 patch per ink mix, so the
+// decoded samples are the stored ones.
+void write_cmyk_jpeg(const QString& path, const std::vector<std::array<uchar, 4>>& inks, const QByteArray& icc)
+{
+    const int w = 16 * int(inks.size()), h = 16;
+    std::vector<uchar> samples(std::size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 4; ++c)
+                samples[(std::size_t(y) * w + x) * 4 + c] = uchar(255 - inks[std::size_t(x / 16)][std::size_t(c)]);
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    std::FILE* f = std::fopen(QFile::encodeName(path).constData(), "wb");
+    ASSERT_NE(f, nullptr);
+    jpeg_stdio_dest(&cinfo, f);
+    cinfo.image_width = JDIMENSION(w);
+    cinfo.image_height = JDIMENSION(h);
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_colorspace(&cinfo, JCS_CMYK);   // stored as CMYK, with the Adobe marker
+    jpeg_set_quality(&cinfo, 100, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    if (!icc.isEmpty())
+        jpeg_write_icc_profile(&cinfo, reinterpret_cast<const JOCTET*>(icc.constData()), unsigned(icc.size()));
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = samples.data() + std::size_t(cinfo.next_scanline) * w * 4;
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::fclose(f);
+}
+
+}  // namespace
+
+// A CMYK JPEG is decoded through the profile it carries, as lcms2's own JPEG tool decodes it,
+// not by the image library's plain ink inversion; the header check finds it and its profile.
+TEST(EmbeddedProfile, CmykJpegIsDecodedThroughItsProfile)
+{
+    const QString jpgicc = QStandardPaths::findExecutable("jpgicc");
+    if (jpgicc.isEmpty())
+        GTEST_SKIP() << "jpgicc (liblcms2-utils) is not installed: run scripts/setup";
+    const QByteArray cmyk_icc = read_all("/usr/share/color/icc/ghostscript/default_cmyk.icc");
+    ASSERT_FALSE(cmyk_icc.isEmpty());
+    const TempDir dir;
+    const QString path = dir.file("cmyk.jpg");
+    // Pure inks, a rich black, a skin tone and paper white.
+    const std::vector<std::array<uchar, 4>> inks = {
+        {255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}, {0, 0, 0, 255}, {150, 120, 110, 255},
+        {20, 60, 80, 5}, {0, 0, 0, 0}};
+    write_cmyk_jpeg(path, inks, cmyk_icc);
+    const EmbeddedColour embedded = read_embedded_colour(path);
+    EXPECT_TRUE(embedded.four_channel_jpeg);
+    EXPECT_EQ(embedded.icc, cmyk_icc);
+
+    const std::optional<QImage> ours = load_cmyk_jpeg_with_profile(path, RenderingIntent::Perceptual);
+    ASSERT_TRUE(ours.has_value());
+    const QString out = dir.file("tool.jpg");
+    QProcess tool;
+    // lcms2's built-in sRGB, the one the decode converts to ("*sRGB" names it to the tools): the
+    // sRGB.icc file on disk maps the darkest inks to other levels.
+    tool.start(jpgicc, {"-t0", "-q100", "-o*sRGB", path, out});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    const QImage expected = load_image(out), naive = load_image(path);
+    int worst_naive = 0;
+    for (std::size_t i = 0; i < inks.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "patch " << i);
+        const QPoint centre(16 * int(i) + 8, 8);
+        const QColor a = ours->pixelColor(centre), b = expected.pixelColor(centre), n = naive.pixelColor(centre);
+        // The tool's output is itself a JPEG: a level or two of its own rounding.
+        EXPECT_LE(std::abs(a.red() - b.red()), 2);
+        EXPECT_LE(std::abs(a.green() - b.green()), 2);
+        EXPECT_LE(std::abs(a.blue() - b.blue()), 2);
+        worst_naive = std::max({worst_naive, std::abs(n.red() - b.red()), std::abs(n.green() - b.green()),
+                                std::abs(n.blue() - b.blue())});
+    }
+    EXPECT_GT(worst_naive, 20) << "the plain conversion should differ: the test would show nothing";
+
+    // Without a profile, or for an RGB JPEG, the plain loader keeps the file.
+    write_cmyk_jpeg(dir.file("bare.jpg"), inks, {});
+    EXPECT_FALSE(load_cmyk_jpeg_with_profile(dir.file("bare.jpg"), RenderingIntent::Perceptual).has_value());
+    EXPECT_TRUE(read_embedded_colour(dir.file("bare.jpg")).four_channel_jpeg);
+    const QString rgb = save_image(colour_ramp(), dir.file("rgb.jpg"), 95);
+    EXPECT_FALSE(read_embedded_colour(rgb).four_channel_jpeg);
+    EXPECT_FALSE(load_cmyk_jpeg_with_profile(rgb, RenderingIntent::Perceptual).has_value());
 }

@@ -42,13 +42,17 @@ TEST(PresetStore, FirstStartCopiesTemplateThenAddsStandardSheetsInOrder)
     _init_user_data();
     const QString path = PRESETS_PATH();
     ASSERT_TRUE(QFileInfo::exists(path));
-    EXPECT_EQ(read_existing(path), read_existing(TEMPLATE_PRESETS_PATH()));   // byte for byte
+    const QByteArray copied = read_existing(path);
+    EXPECT_EQ(copied, read_existing(TEMPLATE_PRESETS_PATH()));   // byte for byte
 
     const PresetMap presets = load_presets();
     const QStringList keys = presets.keys();
     ASSERT_GE(keys.size(), 3);
-    // The template lacks the standard sheets: they are appended, in this order, at the end.
+    // The template lacks the standard sheets: they are appended, in this order, at the end, in
+    // memory; reading writes nothing, the next save writes them.
     EXPECT_EQ(keys.mid(keys.size() - 3), (QStringList{"a4", "a3", "a5"}));
+    EXPECT_EQ(read_existing(path), copied);
+    save_presets(presets);
     const QByteArray written = read_existing(path);
     EXPECT_FALSE(written.endsWith('\n'));
     EXPECT_TRUE(written.contains("\"label_ar\": \"ورقة كاملة A4\""));   // Arabic as itself
@@ -63,6 +67,8 @@ TEST(PresetStore, NoTemplateStartsEmptyThenExactlyTheStandardSheets)
     write_all(path, "{}");
     const PresetMap presets = load_presets(path);
     EXPECT_EQ(presets.keys(), (QStringList{"a4", "a3", "a5"}));
+    EXPECT_EQ(read_existing(path), "{}");
+    save_presets(presets, path);
     EXPECT_EQ(read_existing(path),
               QByteArray("{\n"
                          "  \"a4\": {\n"

@@ -7,6 +7,7 @@
 #include "core/pdf/pdf_writer.h"
 #include "core/store/paths.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/print_output.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vantorel;
 namespace fs = std::filesystem;
@@ -124,4 +127,18 @@ TEST(ReplacingFile, AFullDiskIsSaidAsSuchAndKeepsTheOldFile)
     EXPECT_EQ(read_all(out), "the previous result");
     EXPECT_EQ(entries(disk.file("")), QStringList{"out.pdf"});
 }
+TEST(UserDataFolder, WithoutHomeIsTheHomeThePasswordDatabaseGives)
+{
+    const passwd* entry = getpwuid(getuid());
+    if (!entry || !entry->pw_dir || !entry->pw_dir[0])
+        GTEST_SKIP() << "this user has no home in the password database";
+    const QString expected = QDir::cleanPath(QString::fromLocal8Bit(entry->pw_dir) + "/Vantorel");
+    // Only the name is asked for: nothing is made there.
+    const ScopedEnv no_appdata("APPDATA", std::nullopt);
+    const ScopedEnv no_home("HOME", std::nullopt);
+    EXPECT_EQ(_user_data_dir(), expected);
+    const ScopedEnv empty_home("HOME", QByteArray());
+    EXPECT_EQ(_user_data_dir(), expected);
+}
+
 #endif

@@ -181,7 +181,7 @@ TEST(PresetRecords, WrittenAsTheSixFieldsInOrderWithTwoDecimals)
     cup.orientation_locked = false;
     update_preset(presets, "cup", preset_from_entry(cup));
     const QString bottle = add_preset(presets, record("Bottle", 6.661, 20.005, true));
-    save_presets_checked(presets, path);
+    save_presets(presets, path);
 
     const QByteArray text = read_all(path);
     EXPECT_EQ(load_presets(path).keys(), (QStringList{"a4", "cup", "a3", "a5", "bottle"}));
@@ -214,10 +214,9 @@ TEST(PresetRecords, WrittenAsTheSixFieldsInOrderWithTwoDecimals)
     EXPECT_THROW(record(" \t ", 1, 1), std::invalid_argument);
 }
 
-TEST(SavePresetsChecked, NeverOverwritesAFileThatIsDamagedNow)
+TEST(ChangePresets, NeverOverwritesAFileThatIsDamagedNow)
 {
-    PresetMap presets;
-    presets.insert_or_assign("mug", record("كوب", 20, 9.5));
+    const auto add_mug = [](PresetMap& presets) { add_preset(presets, record("Mug", 20, 9.5)); };
     const QByteArray damaged[] = {"{\"mug\": {\"label_ar\": \"كوب\",", "[]", ""};
     for (const QByteArray& body : damaged) {
         SCOPED_TRACE(body.toStdString());
@@ -225,15 +224,15 @@ TEST(SavePresetsChecked, NeverOverwritesAFileThatIsDamagedNow)
         const QString path = dir.file("presets.json");
         write_all(path, body);
         try {
-            save_presets_checked(presets, path);
+            change_presets(path, add_mug);
             ADD_FAILURE() << "saved over a damaged file";
         } catch (const PresetsError& e) {
             EXPECT_EQ(e.file_path, path);
         }
         EXPECT_EQ(read_all(path), body);
     }
-    // A file that has gone is written afresh.
+    // A file that has gone is written afresh, with the standard sheets the change saw.
     TempDir dir;
-    save_presets_checked(presets, dir.file("presets.json"));
-    EXPECT_EQ(load_presets(dir.file("presets.json")).keys().first(), "mug");
+    change_presets(dir.file("presets.json"), add_mug);
+    EXPECT_EQ(load_presets(dir.file("presets.json")).keys(), (QStringList{"a4", "a3", "a5", "mug"}));
 }

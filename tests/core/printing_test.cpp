@@ -44,14 +44,14 @@ private:
     ScopedEnv env_{"TMPDIR", dir_.path().toUtf8()};
 };
 
-QString quoted(const QString& path)
+[[maybe_unused]] QString quoted(const QString& path)
 {
     return "'" + path + "'";   // the test folders hold spaces and Arabic letters, never quotes
 }
 
 // True once the process has ended (a zombie awaiting its parent counts as ended). A killed
 // process ends a moment after the signal was sent, so this waits up to two seconds.
-bool process_gone(const QString& pid)
+[[maybe_unused]] bool process_gone(const QString& pid)
 {
     if (pid.trimmed().isEmpty())
         return true;   // killed before it could even say who it started
@@ -89,7 +89,7 @@ struct OutputStopped : std::runtime_error
 };
 
 // A canvas of the size a print of width_cm x height_cm at 300 DPI has.
-QImage canvas(double width_cm, double height_cm, QRgb colour = qRgb(200, 40, 90))
+[[maybe_unused]] QImage canvas(double width_cm, double height_cm, QRgb colour = qRgb(200, 40, 90))
 {
     return solid_image(int(width_cm / 2.54 * 300), int(height_cm / 2.54 * 300), colour);
 }

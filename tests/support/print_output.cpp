@@ -31,11 +31,11 @@ QStringList pdfs_in(const QString& dir)
 }
 
 // cups-pdf names its files "...-job_N.pdf"; files without a number sort last, by name.
-long job_number(const QString& name)
+qint64 job_number(const QString& name)
 {
     static const QRegularExpression re(R"(job_(\d+)\.pdf$)");
     const auto m = re.match(name);
-    return m.hasMatch() ? m.captured(1).toLong() : 1L << 40;
+    return m.hasMatch() ? m.captured(1).toLongLong() : qint64(1) << 40;
 }
 
 // A finished PDF ends with %%EOF (cups-pdf writes the file in place while Ghostscript runs).
@@ -121,6 +121,17 @@ QStringList PrintCapture::wait_for_pdfs(int count, int timeout_ms)
     }
 }
 
+// A path as MuPDF takes it: UTF-8 on Windows (it opens files with the wide API), the file
+// system's bytes elsewhere.
+static QByteArray mupdf_path(const QString& path)
+{
+#ifdef _WIN32
+    return path.toUtf8();
+#else
+    return QFile::encodeName(path);
+#endif
+}
+
 std::vector<QSizeF> pdf_page_sizes_pt(const QString& path)
 {
     fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
@@ -128,7 +139,7 @@ std::vector<QSizeF> pdf_page_sizes_pt(const QString& path)
         throw std::runtime_error("MuPDF: no context");
     fz_set_warning_callback(ctx, [](void*, const char*) {}, nullptr);
     fz_set_error_callback(ctx, [](void*, const char*) {}, nullptr);
-    const QByteArray file = QFile::encodeName(path);
+    const QByteArray file = mupdf_path(path);
     std::vector<QSizeF> sizes;
     fz_document* doc = nullptr;
     int count = 0;
@@ -178,7 +189,7 @@ QImage render_pdf_page(const QString& path, int page_index, double sx, double sy
         throw std::runtime_error("MuPDF: no context");
     fz_set_warning_callback(ctx, [](void*, const char*) {}, nullptr);
     fz_set_error_callback(ctx, [](void*, const char*) {}, nullptr);
-    const QByteArray file = QFile::encodeName(path);
+    const QByteArray file = mupdf_path(path);
     fz_document* doc = nullptr;
     fz_pixmap* pix = nullptr;
     bool ok = true;

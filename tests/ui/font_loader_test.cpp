@@ -23,6 +23,12 @@
 #include <cstdio>
 #include <functional>
 
+#ifdef _WIN32
+#include <io.h>   // dup, dup2, close
+#else
+#include <unistd.h>
+#endif
+
 using namespace vantorel;
 
 namespace {

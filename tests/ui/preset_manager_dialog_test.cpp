@@ -2,6 +2,7 @@
 // The preset manager, offscreen, driven through its form and its row buttons on a fresh user
 // data folder seeded from the template; the file is read back after every change. Boxes are
 // answered by the test responder (questions with the answer each test sets).
+#include "core/platform/platform.h"
 #include "core/store/presets.h"
 #include "tests/support/find_widget.h"
 #include "tests/support/fixtures.h"
@@ -91,6 +92,8 @@ private slots:
     void failed_save_says_so_and_shows_the_file_again();
     void damaged_file_on_opening_offers_no_edits();
     void file_damaged_while_open_is_not_overwritten();
+    void keeps_what_another_program_saved_meanwhile();
+    void waits_for_another_programs_change_then_says_so();
     void main_window_lists_a_product_added_in_the_manager();
 
 private:
@@ -114,7 +117,7 @@ void PresetManagerDialogTest::init()
 {
     appdata = std::make_unique<ScopedAppData>();
     _init_user_data();
-    load_presets();   // the template gains the standard sheets, as the main window's first load does
+    change_presets(PRESETS_PATH(), [](PresetMap&) {});   // written with the standard sheets
     answer = QMessageBox::Yes;
     dialogs::set_responder([this](const dialogs::Request&) {
         dialogs::Answer a;
@@ -418,7 +421,7 @@ void PresetManagerDialogTest::failed_save_says_so_and_shows_the_file_again()
     }
     QCOMPARE(read_all(PRESETS_PATH()), before);
     QCOMPARE(QDir(QFileInfo(PRESETS_PATH()).path()).entryList(QDir::Files | QDir::Hidden),
-             QStringList{"presets.json"});   // no temporary file left behind
+             (QStringList{"presets.json", "presets.json.lock"}));   // no temporary file left behind
 
     // The dialog stayed usable: once the folder can be written again, the same click saves.
     QVERIFY(dialog->form_card->isVisible() && dialog->form_card->isEnabled());
@@ -459,6 +462,43 @@ void PresetManagerDialogTest::file_damaged_while_open_is_not_overwritten()
     QVERIFY(!dialog->form_card->isEnabled() && !dialog->form_card->isVisible());
     QVERIFY(dialog->store_problem_label->isVisible());
     QCOMPARE(dialog->table->rowCount(), 0);
+}
+
+void PresetManagerDialogTest::keeps_what_another_program_saved_meanwhile()
+{
+    open();
+    // The command line adds a product and removes another while the dialog is open.
+    change_presets(PRESETS_PATH(), [](PresetMap& presets) {
+        Preset cup = presets.at("mug_11oz");
+        cup.label_ar = "Cup";
+        presets.insert_or_assign("cup", cup);
+        presets.erase("coaster");
+    });
+    fill("Tray", 30, 20);
+    QTest::mouseClick(dialog->add_btn, Qt::LeftButton);
+    QCOMPARE(file_keys().mid(file_keys().size() - 2), (QStringList{"cup", "tray"}));
+    QVERIFY(!file_keys().contains("coaster"));
+    QCOMPARE(dialog->presets.keys(), file_keys());   // the table shows the file as saved
+    QCOMPARE(row_of("cup"), dialog->table->rowCount() - 2);
+}
+
+void PresetManagerDialogTest::waits_for_another_programs_change_then_says_so()
+{
+    open();
+    const QByteArray before = read_all(PRESETS_PATH());
+    {
+        const platform::FileLock held((PRESETS_PATH() + ".lock").toStdString(), 0);
+        fill("Tray", 30, 20);
+        dialogs::clear_requests();
+        QTest::mouseClick(dialog->add_btn, Qt::LeftButton);
+        QCOMPARE(int(dialogs::requests().size()), 1);
+        const dialogs::Request box = dialogs::requests().front();
+        QCOMPARE(box.kind, dialogs::Kind::Critical);
+        QVERIFY2(box.text.contains("another program has kept the product list locked"), qPrintable(box.text));
+        QCOMPARE(read_all(PRESETS_PATH()), before);
+    }
+    QTest::mouseClick(dialog->add_btn, Qt::LeftButton);   // the lock is free again
+    QCOMPARE(file_keys().last(), QString("tray"));
 }
 
 void PresetManagerDialogTest::main_window_lists_a_product_added_in_the_manager()

@@ -4,6 +4,7 @@
 // without a printer, a failing print tool, and the printer settings started through a recorder
 // or through the real launcher with nothing to start.
 #include "core/platform/platform.h"
+#include "core/store/printer_settings.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/isolation.h"
 #include "tests/support/print_output.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -50,6 +52,9 @@ private slots:
     void a_launcher_that_cannot_start_gives_the_failure_box();
     void a_click_queued_during_an_action_starts_nothing();
     void rows_keep_their_wrapped_texts_at_the_minimum_size();
+    void the_form_shows_and_saves_each_printers_settings();
+    void a_measurement_out_of_range_or_a_bad_profile_keeps_what_was_saved_data();
+    void a_measurement_out_of_range_or_a_bad_profile_keeps_what_was_saved();
 
 private:
     QPushButton* button(const QString& name) const;
@@ -284,6 +289,109 @@ void PrinterMaintenanceDialogTest::rows_keep_their_wrapped_texts_at_the_minimum_
                  qPrintable(QString("%1: %2 px high, needs %3").arg(label->text()).arg(label->height())
                                 .arg(label->heightForWidth(label->width()))));
     }
+}
+
+namespace {
+
+const QString ADOBE_RGB = "/usr/share/color/icc/colord/AdobeRGB1998.icc";
+
+void choose_printer(PrinterMaintenanceDialog& d, const QString& name)
+{
+    if (d.printer_combo->findText(name) < 0)
+        d.printer_combo->addItem(name);
+    d.printer_combo->setCurrentIndex(d.printer_combo->findText(name));
+}
+
+}  // namespace
+
+// The form is the calibrate command's store seen from the window: what one writes the other
+// reads, per printer, and switching printers shows each one's own.
+void PrinterMaintenanceDialogTest::the_form_shows_and_saves_each_printers_settings()
+{
+    PrinterSettings stored = with_measurement(PrinterSettings{}, 99.6, 100.3);
+    save_printer_settings("\\\\FRONT-DESK\\Subli 1800", stored);
+    choose_printer(*dialog, "\\\\FRONT-DESK\\Subli 1800");
+    QCOMPARE(dialog->measured_width_spin->value(), 99.6);
+    QCOMPARE(dialog->measured_height_spin->value(), 100.3);
+    QCOMPARE(dialog->profile_label->text(), QString("بدون إدارة ألوان"));
+
+    choose_printer(*dialog, "Subli 805");   // nothing stored: the plain defaults
+    QCOMPARE(dialog->measured_width_spin->value(), 100.0);
+    dialogs::set_responder([](const dialogs::Request& r) {
+        return dialogs::Answer{QMessageBox::Ok, r.kind == dialogs::Kind::OpenFile ? QStringList{ADOBE_RGB} : QStringList{}};
+    });
+    QTest::mouseClick(dialog->btn_choose_profile, Qt::LeftButton);
+    QCOMPARE(dialog->profile_label->text(), QString("AdobeRGB1998.icc"));
+    dialog->intent_combo->setCurrentIndex(dialog->intent_combo->findData(int(RenderingIntent::Saturation)));
+    dialog->measured_width_spin->setValue(101.2);
+    dialog->measured_height_spin->setValue(98.5);
+    QTest::mouseClick(dialog->btn_save_printer_settings, Qt::LeftButton);
+    QCOMPARE(status(), QString("✅ تم حفظ إعدادات الطابعة"));
+
+    const PrinterSettings saved = load_printer_settings("Subli 805");
+    QCOMPARE(saved.profile_path, ADOBE_RGB);
+    QCOMPARE(saved.intent, RenderingIntent::Saturation);
+    QCOMPARE(saved.measured_x_percent, 101.2);
+    QCOMPARE(saved.measured_y_percent, 98.5);
+    const PrinterSettings other = load_printer_settings("\\\\FRONT-DESK\\Subli 1800");
+    QCOMPARE(other.measured_x_percent, 99.6);
+    QVERIFY(other.profile_path.isEmpty());
+
+    // "None" and a save remove the profile again.
+    QTest::mouseClick(dialog->btn_clear_profile, Qt::LeftButton);
+    QTest::mouseClick(dialog->btn_save_printer_settings, Qt::LeftButton);
+    QVERIFY(load_printer_settings("Subli 805").profile_path.isEmpty());
+}
+
+void PrinterMaintenanceDialogTest::a_measurement_out_of_range_or_a_bad_profile_keeps_what_was_saved_data()
+{
+    QTest::addColumn<double>("width_mm");
+    QTest::addColumn<double>("height_mm");
+    QTest::addColumn<QString>("profile");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("too narrow") << 94.9 << 100.0 << QString() << int(dialogs::Kind::Warning);
+    QTest::newRow("too tall") << 100.0 << 105.1 << QString() << int(dialogs::Kind::Warning);
+    QTest::newRow("not a profile") << 100.0 << 100.0 << "text.icc" << int(dialogs::Kind::Critical);
+    QTest::newRow("a grey profile") << 100.0 << 100.0 << "/usr/share/color/icc/Gray.icc" << int(dialogs::Kind::Critical);
+}
+
+void PrinterMaintenanceDialogTest::a_measurement_out_of_range_or_a_bad_profile_keeps_what_was_saved()
+{
+    QFETCH(double, width_mm);
+    QFETCH(double, height_mm);
+    QFETCH(QString, profile);
+    QFETCH(int, kind);
+    save_printer_settings("Subli 805", with_measurement(PrinterSettings{}, 99.0, 99.0));
+    choose_printer(*dialog, "Subli 805");
+    const QString profile_path = profile.startsWith('/') || profile.isEmpty() ? profile : dir->file(profile);
+    if (!profile.isEmpty() && !profile.startsWith('/'))
+        write_all(profile_path, "not a profile at all\n");
+    dialogs::set_responder([profile_path](const dialogs::Request& r) {
+        return dialogs::Answer{QMessageBox::Ok, r.kind == dialogs::Kind::OpenFile ? QStringList{profile_path} : QStringList{}};
+    });
+    if (!profile.isEmpty())
+        QTest::mouseClick(dialog->btn_choose_profile, Qt::LeftButton);
+    dialog->measured_width_spin->setValue(width_mm);
+    dialog->measured_height_spin->setValue(height_mm);
+    QTest::mouseClick(dialog->btn_save_printer_settings, Qt::LeftButton);
+
+    QCOMPARE(int(dialogs::requests().size()), profile.isEmpty() ? 1 : 2);
+    const dialogs::Request r = dialogs::requests().back();
+    if (kind == int(dialogs::Kind::Warning)) {
+        QCOMPARE(r.kind, dialogs::Kind::Warning);
+        QVERIFY2(r.text.startsWith("مقاس المربع يجب أن يكون بين"), qPrintable(r.text));
+    } else {
+        // The bad file is refused when chosen, naming it; the save keeps the form's none.
+        const dialogs::Request chosen = dialogs::requests()[1];
+        QCOMPARE(dialogs::requests()[0].kind, dialogs::Kind::OpenFile);
+        QCOMPARE(chosen.kind, dialogs::Kind::Critical);
+        QVERIFY2(chosen.text.startsWith("ملف الألوان غير صالح:\n") && chosen.text.contains(profile_path),
+                 qPrintable(chosen.text));
+        QCOMPARE(dialog->profile_label->text(), QString("بدون إدارة ألوان"));
+    }
+    const PrinterSettings kept = load_printer_settings("Subli 805");
+    QVERIFY(kept.profile_path.isEmpty());
+    QCOMPARE(kept.measured_x_percent, kind == int(dialogs::Kind::Warning) ? 99.0 : 100.0);
 }
 
 QTEST_MAIN(PrinterMaintenanceDialogTest)

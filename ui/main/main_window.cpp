@@ -9,6 +9,7 @@
 #include "core/image/jpeg_decode.h"
 #include "core/output/printing.h"
 #include "ui/shared/dialogs.h"
+#include "core/store/printer_settings.h"
 #include "core/reference/heat_press.h"
 #include "ui/main/split_zone_widget.h"
 #include "ui/shared/theme.h"
@@ -41,6 +42,7 @@
 #include <QVBoxLayout>
 
 #include <cstdlib>
+#include <memory>
 #include <typeinfo>
 #if __has_include(<cxxabi.h>)
 #include <cxxabi.h>
@@ -64,9 +66,13 @@ constexpr qint64 SLOW_DECODE_PIXELS = 12'000'000;
 constexpr qint64 SLOW_JPEG_DECODE_PIXELS = 40'000'000;
 
 // The operator's habits kept between runs, beside presets.json in the user data folder.
-QSettings window_settings()
+// None when settings.ini is no file to read (a named pipe would hold the start for ever, a
+// device would be read without end): the window then runs without its habits and says so once.
+std::unique_ptr<QSettings> window_settings()
 {
-    return QSettings(_user_data_dir() + "/settings.ini", QSettings::IniFormat);
+    if (!why_not_input_file(SETTINGS_PATH()).isEmpty())
+        return nullptr;
+    return std::make_unique<QSettings>(SETTINGS_PATH(), QSettings::IniFormat);
 }
 
 // A stack whose size is its current page's: the two zone pickers need more height than the
@@ -165,8 +171,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     _name_widgets();
     _install_shortcuts();
     _set_tab_order();
-    _restore_settings();
     _set_status(load_error);
+    _restore_settings();   // after: a product list that could not be read is the first news
     update_selected_heat_press_details();   // the product selected at start, before any change
     update_buttons();
 }
@@ -462,10 +468,11 @@ void MainWindow::on_settings_changed()
 {
     regenerate_preview();
     update_selected_heat_press_details();
-    QSettings settings = window_settings();
-    if (const auto current = current_preset())
-        settings.setValue("last_product", current->first);
-    settings.setValue("mirror", mirror_checkbox->isChecked());
+    if (const std::unique_ptr<QSettings> settings = window_settings()) {
+        if (const auto current = current_preset())
+            settings->setValue("last_product", current->first);
+        settings->setValue("mirror", mirror_checkbox->isChecked());
+    }
 }
 
 void MainWindow::on_image_selected(const QString& path)
@@ -500,7 +507,8 @@ void MainWindow::_remember_image_folder(const QString& path)
     const QString folder = QFileInfo(path).absolutePath();
     for (UploadBox* box : {upload_box, zone_a_box, zone_b_box})
         box->start_dir = folder;
-    window_settings().setValue("last_image_dir", folder);
+    if (const std::unique_ptr<QSettings> settings = window_settings())
+        settings->setValue("last_image_dir", folder);
 }
 
 void MainWindow::_report_refused_image(const std::exception& error)
@@ -1180,21 +1188,27 @@ void MainWindow::_set_tab_order()
 
 void MainWindow::_restore_settings()
 {
-    const QSettings settings = window_settings();
+    const std::unique_ptr<QSettings> settings = window_settings();
+    const auto value = [&](const char* key, const QVariant& fallback = QVariant()) {
+        return settings ? settings->value(key, fallback) : fallback;
+    };
+    if (!settings && status_label->text().isEmpty())
+        _set_status(QString::fromUtf8("تعذّرت قراءة إعدادات النافذة، ولن تُحفظ: ") + SETTINGS_PATH(),
+                    SETTINGS_PATH() + ": " + why_not_input_file(SETTINGS_PATH()));
     {
         const QSignalBlocker block_combo(preset_combo);
         const QSignalBlocker block_mirror(mirror_checkbox);
-        const int index = preset_combo->findData(settings.value("last_product").toString());
+        const int index = preset_combo->findData(value("last_product").toString());
         if (index >= 0)
             preset_combo->setCurrentIndex(index);
-        mirror_checkbox->setChecked(settings.value("mirror", true).toBool());
+        mirror_checkbox->setChecked(value("mirror", true).toBool());
     }
     preset_combo->setToolTip(preset_combo->currentText());
-    const QString folder = settings.value("last_image_dir").toString();
+    const QString folder = value("last_image_dir").toString();
     if (QFileInfo(folder).isDir())
         for (UploadBox* box : {upload_box, zone_a_box, zone_b_box})
             box->start_dir = folder;
-    if (!restoreGeometry(settings.value("geometry").toByteArray())) {
+    if (!restoreGeometry(value("geometry").toByteArray())) {
         // The first start: a comfortable size where the screen has room for it.
         QSize size(1280, 860);
         if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -1209,7 +1223,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    window_settings().setValue("geometry", saveGeometry());
+    if (const std::unique_ptr<QSettings> settings = window_settings())
+        settings->setValue("geometry", saveGeometry());
     QMainWindow::closeEvent(event);
 }
 

@@ -4,6 +4,7 @@
 #include "core/base/errors.h"
 #include "core/output/maintenance_pages.h"
 #include "core/output/printing.h"
+#include "core/store/printer_settings.h"
 #include "ui/shared/dialogs.h"
 #include "ui/shared/keyboard.h"
 #include "ui/shared/theme.h"
@@ -11,6 +12,10 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QGridLayout>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -129,6 +134,8 @@ void PrinterMaintenanceDialog::_build_ui()
                   btn_calibration);
     layout->addWidget(tools_card);
 
+    _build_printer_settings(layout);
+
     // The bottom row: the status line at the right, the close button at the left.
     auto* bottom = new QHBoxLayout();
     status_label = new QLabel("", this);
@@ -141,6 +148,84 @@ void PrinterMaintenanceDialog::_build_ui()
     connect(close_btn, &QPushButton::clicked, this, &QDialog::accept);
     bottom->addWidget(close_btn);
     layout->addLayout(bottom);
+}
+
+void PrinterMaintenanceDialog::_build_printer_settings(QVBoxLayout* layout)
+{
+    auto* card = new QFrame(this);
+    card->setObjectName(object_names::CARD_FRAME);
+    auto* box = new QVBoxLayout(card);
+    box->setContentsMargins(15, 12, 15, 12);
+    box->setSpacing(8);
+    auto* title = new QLabel("🎨 5. ألوان ومقاس هذه الطابعة", card);
+    title->setStyleSheet(QString("font-weight: bold; font-size: 13.5px; color: %1;").arg(LIGHT_BLUE));
+    title->setAlignment(RIGHT);
+    box->addWidget(title);
+    auto* note = new QLabel("ملف ألوان الطابعة (ICC) يُطبَّق على كل طباعة لهذه الطابعة، ومقاس المربع "
+                            + QString(LRM) + "10 × 10" + LRM
+                            + " سم كما قِسته على صفحة المعايرة يصحّح مقاس كل طباعة لها.", card);
+    note->setStyleSheet("color: #94a3b8; font-size: 11px;");
+    note->setAlignment(RIGHT);
+    note->setWordWrap(true);
+    box->addWidget(note);
+
+    auto* grid = new QGridLayout();
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(6);
+    auto caption = [card](const QString& text) {
+        auto* label = new QLabel(text, card);
+        label->setStyleSheet("color: #e2e8f0;");
+        return label;
+    };
+    grid->addWidget(caption("ملف الألوان:"), 0, 0);
+    profile_label = new QLabel(card);
+    profile_label->setStyleSheet("color: #94a3b8;");
+    grid->addWidget(profile_label, 0, 1);
+    btn_choose_profile = new QPushButton("اختيار ملف...", card);
+    btn_choose_profile->setToolTip("An RGB output profile (.icc / .icm) made for this printer, ink and paper");
+    connect(btn_choose_profile, &QPushButton::clicked, this, &PrinterMaintenanceDialog::on_choose_profile);
+    grid->addWidget(btn_choose_profile, 0, 2);
+    btn_clear_profile = new QPushButton("بدون", card);
+    btn_clear_profile->setToolTip("No colour management: colours are sent as they are");
+    connect(btn_clear_profile, &QPushButton::clicked, this, &PrinterMaintenanceDialog::on_clear_profile);
+    grid->addWidget(btn_clear_profile, 0, 3);
+
+    grid->addWidget(caption("طريقة التحويل:"), 1, 0);
+    intent_combo = new QComboBox(card);
+    intent_combo->addItem("إدراكي (Perceptual)", int(RenderingIntent::Perceptual));
+    intent_combo->addItem("لوني نسبي (Relative)", int(RenderingIntent::RelativeColorimetric));
+    intent_combo->addItem("تشبّع (Saturation)", int(RenderingIntent::Saturation));
+    grid->addWidget(intent_combo, 1, 1, 1, 3);
+
+    auto millimetres = [card]() {
+        auto* spin = new QDoubleSpinBox(card);
+        // Wider than the accepted 95..105 mm, so a wrong measurement is typed and refused with a
+        // reason instead of silently stopping at the limit.
+        spin->setRange(50.0, 150.0);
+        spin->setDecimals(1);
+        spin->setSingleStep(0.1);
+        spin->setValue(CALIBRATION_SQUARE_MM);
+        spin->setSuffix(" مم");
+        spin->setLayoutDirection(Qt::LeftToRight);
+        return spin;
+    };
+    grid->addWidget(caption("عرض المربع المقاس:"), 2, 0);
+    measured_width_spin = millimetres();
+    grid->addWidget(measured_width_spin, 2, 1);
+    grid->addWidget(caption("ارتفاعه المقاس:"), 2, 2);
+    measured_height_spin = millimetres();
+    grid->addWidget(measured_height_spin, 2, 3);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+    box->addLayout(grid);
+
+    btn_save_printer_settings = new QPushButton("حفظ إعدادات الطابعة", card);
+    btn_save_printer_settings->setObjectName(object_names::ACCENT_BTN);
+    btn_save_printer_settings->setMinimumHeight(34);
+    connect(btn_save_printer_settings, &QPushButton::clicked, this,
+            &PrinterMaintenanceDialog::on_save_printer_settings);
+    box->addWidget(btn_save_printer_settings, 0, Qt::AlignLeft);
+    layout->addWidget(card);
 }
 
 void PrinterMaintenanceDialog::_add_tool_row(QVBoxLayout* tools, const QString& title, const QString& colour,
@@ -181,6 +266,86 @@ void PrinterMaintenanceDialog::_load_printers()
         printer_combo->addItem(QString::fromStdString(name));
     if (printers.default_index)
         printer_combo->setCurrentIndex(int(*printers.default_index));
+    _show_printer_settings();
+    connect(printer_combo, &QComboBox::currentIndexChanged, this, &PrinterMaintenanceDialog::on_printer_changed);
+}
+
+void PrinterMaintenanceDialog::_show_printer_settings()
+{
+    const QString printer = get_selected_printer();
+    const PrinterSettings s = printer.isEmpty() ? PrinterSettings{} : load_printer_settings(printer);
+    profile_path = s.profile_path;
+    _show_profile_path();
+    intent_combo->setCurrentIndex(std::max(0, intent_combo->findData(int(s.intent))));
+    measured_width_spin->setValue(s.measured_x_percent * CALIBRATION_SQUARE_MM / 100.0);
+    measured_height_spin->setValue(s.measured_y_percent * CALIBRATION_SQUARE_MM / 100.0);
+}
+
+void PrinterMaintenanceDialog::_show_profile_path()
+{
+    profile_label->setText(profile_path.isEmpty() ? QString("بدون إدارة ألوان") : QFileInfo(profile_path).fileName());
+    profile_label->setToolTip(QDir::toNativeSeparators(profile_path));
+}
+
+void PrinterMaintenanceDialog::on_printer_changed()
+{
+    _show_printer_settings();
+    status_label->clear();
+}
+
+void PrinterMaintenanceDialog::on_choose_profile()
+{
+    const QString path = dialogs::open_file(this, "اختر ملف ألوان الطابعة", profile_path,
+                                            "ICC profiles (*.icc *.icm *.ICC *.ICM)");
+    if (path.isEmpty())
+        return;
+    try {
+        read_output_profile(path);   // refused now, not at the next print
+    } catch (const std::exception& e) {
+        dialogs::critical(this, "خطأ", "ملف الألوان غير صالح:\n" + error_text(e));
+        return;
+    }
+    profile_path = path;
+    _show_profile_path();
+}
+
+void PrinterMaintenanceDialog::on_clear_profile()
+{
+    profile_path.clear();
+    _show_profile_path();
+}
+
+void PrinterMaintenanceDialog::on_save_printer_settings()
+{
+    const QString printer = get_selected_printer();
+    if (printer.isEmpty()) {
+        dialogs::warning(this, "تنبيه", "برجاء اختيار طابعة أولاً");
+        return;
+    }
+    const double w_mm = measured_width_spin->value(), h_mm = measured_height_spin->value();
+    const auto in_range = [](double mm) {
+        return mm >= MIN_MEASURED_PERCENT * CALIBRATION_SQUARE_MM / 100.0
+            && mm <= MAX_MEASURED_PERCENT * CALIBRATION_SQUARE_MM / 100.0;
+    };
+    if (!in_range(w_mm) || !in_range(h_mm)) {
+        dialogs::warning(this, "تنبيه",
+                         "مقاس المربع يجب أن يكون بين " + QString(LRM) + "95" + LRM + " و" + LRM + "105" + LRM
+                             + " مم لكل ضلع: تأكد من مقاس الورق ومن أن الطابعة تطبع بنسبة 100% ثم قِس مرة أخرى.");
+        return;
+    }
+    try {
+        PrinterSettings s = with_measurement(PrinterSettings{}, w_mm, h_mm);
+        s.profile_path = profile_path;
+        s.intent = RenderingIntent(intent_combo->currentData().toInt());
+        if (!s.profile_path.isEmpty())
+            read_output_profile(s.profile_path);   // a file changed since it was chosen
+        save_printer_settings(printer, s);
+    } catch (const std::exception& e) {
+        status_label->clear();
+        dialogs::critical(this, "خطأ", "تعذّر حفظ إعدادات الطابعة:\n" + error_text(e));
+        return;
+    }
+    status_label->setText("✅ تم حفظ إعدادات الطابعة");
 }
 
 QString PrinterMaintenanceDialog::get_selected_printer() const
@@ -193,7 +358,11 @@ void PrinterMaintenanceDialog::update_buttons()
     // With no printer the buttons stay enabled: a click says what is missing.
     for (QWidget* w : {static_cast<QWidget*>(btn_nozzle), static_cast<QWidget*>(btn_purge),
                        static_cast<QWidget*>(btn_settings), static_cast<QWidget*>(btn_calibration),
-                       static_cast<QWidget*>(printer_combo), static_cast<QWidget*>(close_btn)})
+                       static_cast<QWidget*>(printer_combo), static_cast<QWidget*>(close_btn),
+                       static_cast<QWidget*>(btn_choose_profile), static_cast<QWidget*>(btn_clear_profile),
+                       static_cast<QWidget*>(intent_combo), static_cast<QWidget*>(measured_width_spin),
+                       static_cast<QWidget*>(measured_height_spin),
+                       static_cast<QWidget*>(btn_save_printer_settings)})
         w->setEnabled(!busy);
 }
 

@@ -14,6 +14,7 @@
 #include <functional>
 
 class QComboBox;
+class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -42,16 +43,34 @@ public:
     QPushButton* close_btn = nullptr;
     QLabel* status_label = nullptr;
 
+    // The chosen printer's colour and size settings (settings.ini, as vantorel-cli calibrate
+    // keeps them): its output profile and intent, and the square measured on its calibration
+    // page. Shown for the printer in the list; kept only when saved.
+    QLabel* profile_label = nullptr;
+    QPushButton* btn_choose_profile = nullptr;
+    QPushButton* btn_clear_profile = nullptr;
+    QComboBox* intent_combo = nullptr;
+    QDoubleSpinBox* measured_width_spin = nullptr;
+    QDoubleSpinBox* measured_height_spin = nullptr;
+    QPushButton* btn_save_printer_settings = nullptr;
+
 private:
     void _build_ui();
     void _add_tool_row(QVBoxLayout* tools, const QString& title, const QString& colour,
                        const QString& description, QPushButton* button);
     void _load_printers();
+    void _build_printer_settings(QVBoxLayout* layout);
+    void _show_printer_settings();   // the form filled from the chosen printer's stored settings
+    void _show_profile_path();
 
     void on_print_nozzle_test();
     void on_print_purge_sheet();
     void on_print_calibration_page();
     void on_open_printer_preferences();
+    void on_printer_changed();
+    void on_choose_profile();
+    void on_clear_profile();
+    void on_save_printer_settings();
 
     // The steps every action shares: a printer must be chosen; the progress text is painted
     // before the work blocks the window; then the success text, or an emptied status line and a
@@ -62,6 +81,7 @@ private:
     void update_buttons();
 
     bool busy = false;   // an action is running: its one pass of pending events starts nothing else
+    QString profile_path;   // the form's profile, saved with the form; empty: none
 };
 
 }  // namespace vantorel

@@ -260,10 +260,10 @@ void PresetManagerDialog::_load()
     _reset_form();
 }
 
-bool PresetManagerDialog::_save()
+bool PresetManagerDialog::_save(const std::function<void(PresetMap&)>& change)
 {
     try {
-        save_presets_checked(presets, PRESETS_PATH());
+        presets = change_presets(PRESETS_PATH(), change);
         return true;
     } catch (const std::exception& e) {
         dialogs::critical(this, "خطأ", QString::fromUtf8(NOT_SAVED_PREFIX) + error_text(e));
@@ -309,7 +309,7 @@ void PresetManagerDialog::on_save_preset()
     if (!store_problem.isEmpty())
         return;
     PresetEntry entry;
-    entry.name = name_input->text().trimmed();
+    entry.name = label_from_name(name_input->text());
     if (entry.name.isEmpty()) {
         dialogs::warning(this, "تنبيه", "أدخل اسم المنتج");
         return;
@@ -320,11 +320,14 @@ void PresetManagerDialog::on_save_preset()
     entry.is_sheet = is_sheet_checkbox->isChecked();
     entry.round = shape_checkbox->isChecked();
     const Preset record = preset_from_entry(entry);
-    if (editing_key)
-        update_preset(presets, *editing_key, record);   // same key, same place, new name or not
-    else
-        add_preset(presets, record);
-    if (!_save())
+    const std::optional<QString> key = editing_key;
+    const bool saved = _save([&](PresetMap& stored) {
+        if (key)
+            update_preset(stored, *key, record);   // same key, same place, new name or not
+        else
+            add_preset(stored, record);
+    });
+    if (!saved)
         return;   // the form keeps what was typed, so the operator can try again
     _reset_form();
     _refresh_table();
@@ -334,10 +337,10 @@ void PresetManagerDialog::on_delete_preset(const QString& key)
 {
     if (!dialogs::question(this, "تأكيد", "هل تريد حذف هذا المنتج؟"))
         return;
-    remove_preset(presets, key);   // a key already gone is no error
     if (editing_key == key)
         _reset_form();
-    if (_save())
+    // A key already gone is no error.
+    if (_save([&](PresetMap& stored) { remove_preset(stored, key); }))
         _refresh_table();
 }
 

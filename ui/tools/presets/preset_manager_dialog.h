@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QCheckBox;
@@ -29,7 +30,7 @@ public:
     explicit PresetManagerDialog(QWidget* parent = nullptr);
 
     // --- state ---
-    PresetMap presets;                   // this dialog's copy; saved whole after every change
+    PresetMap presets;                   // this dialog's copy, as the file held it at the last change
     std::optional<QString> editing_key;  // the Preset loaded in the form; none while adding
     // Why presets.json cannot be edited (damaged or unreadable, found on opening or when a save
     // looked at it); empty while it is sound. The file is then never written from here.
@@ -56,8 +57,10 @@ private:
     void _reset_form();
     // Reads the file into presets; on failure the list is empty and store_problem says why.
     void _load();
-    // Writes presets; on failure tells the operator and puts the list back to the file's.
-    bool _save();
+    // Applies change to the file as it is now, under the store's lock (a record the command line
+    // added meanwhile stays), and takes the list as saved; on failure tells the operator and puts
+    // the list back to the file's.
+    bool _save(const std::function<void(PresetMap&)>& change);
     void update_state();                 // the one place the form is enabled
 
     void on_shape_toggled();
