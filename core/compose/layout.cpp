@@ -3,6 +3,7 @@
 #include "core/image/canvas.h"
 
 #include "core/base/big_buffers.h"
+#include "core/base/memory_budget.h"
 #include "core/base/errors.h"
 #include "core/image/image_io.h"
 #include "core/image/raster.h"
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <set>
 #include <tuple>
 
 namespace vantorel {
@@ -169,6 +171,18 @@ std::size_t tile_bytes(const TileKey& key)
 // whole; a preview lets the decoder shrink it first, to no less than `need`.
 Tiles make_tiles(const QString& path, const std::vector<TileOrder>& orders, int dpi, QSize need)
 {
+    // Several designs decode side by side: their sources, and the turned copies made of them,
+    // share one budget, so large ones wait for each other instead of adding up.
+    std::set<int> turns;
+    for (const TileOrder& o : orders) {
+        if (std::get<1>(o.key) != 0)
+            turns.insert(std::get<1>(o.key));
+    }
+    const std::int64_t decoded = decode_bytes(path, dpi < DPI ? need : QSize());
+    const std::int64_t held = decoded * std::int64_t(1 + turns.size());
+    if (!turns.empty() && held > DECODE_BUDGET_BYTES)
+        check_decode_bytes(path, read_image_size(path), held);
+    const MemoryReservation share(held);
     const QImage source = dpi < DPI ? load_image_for_preview(path, need.width(), need.height())
                                     : load_image(path);
     std::map<int, QImage> turned;

@@ -6,6 +6,7 @@
 // resampled, in the source's own pixel format (no full-size conversion to RGB first), straight
 // into its place on the canvas (no intermediate zone image).
 #include "core/base/errors.h"
+#include "core/base/memory_budget.h"
 #include "core/image/canvas.h"
 #include "core/image/image_io.h"
 #include "core/compose/two_zone.h"
@@ -29,6 +30,16 @@ constexpr double MIN_SCALE = 0.000001;
 double crop_to_fill_scale(int img_w, int img_h, int zone_w_px, int zone_h_px)
 {
     return std::max(double(zone_w_px) / img_w, double(zone_h_px) / img_h);
+}
+
+// The pixels of `r` (inside img) as an image of their own that shares img's memory, read-only;
+// img must outlive it.
+QImage cut_view(const QImage& img, const QRect& r)
+{
+    const int bytes_per_pixel = img.depth() / 8;
+    const uchar* first = img.constBits() + qsizetype(r.top()) * img.bytesPerLine()
+                         + qsizetype(r.left()) * bytes_per_pixel;
+    return QImage(first, r.width(), r.height(), img.bytesPerLine(), img.format());
 }
 
 // Formats resample() works in directly and whose colour channels paste() reads.
@@ -59,6 +70,9 @@ struct FilePart
 
 FilePart zone_part_from_file(const QString& path, QSize zone, double zoom, ZonePan pan)
 {
+    // The two zones decode side by side: two large sources wait for each other instead of
+    // both being in memory at once.
+    const MemoryReservation share(decode_bytes(path));
     if (is_jpeg_file(path)) {
         const JpegSource jpeg(path);
         if (jpeg.supported()) {
@@ -144,7 +158,9 @@ CropBox compute_zoom_pan_crop_box(int img_w, int img_h, int zone_w_px, int zone_
 QImage resize_zone_cut(const QImage& img, const CropBox& cut, QSize part_size)
 {
     const QRect r(int(cut.left), int(cut.top), int(cut.width), int(cut.height));
-    const QImage cropped = r == img.rect() ? img : img.copy(r);
+    // The cut as a view of the source's own pixels, not a copy of them (most of a full-size
+    // photo): the resampler reads nothing beyond the view's edges either way.
+    const QImage cropped = r == img.rect() ? img : img.depth() < 8 ? img.copy(r) : cut_view(img, r);
     if (cropped.isNull())
         throw std::bad_alloc();
     return resample(cropped, CropBox{0.0, 0.0, double(r.width()), double(r.height())},

@@ -2,13 +2,18 @@
 #include "core/image/image_io.h"
 
 #include "core/base/errors.h"
+#include "core/base/memory_budget.h"
 #include "core/image/jpeg_decode.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <cstdlib>
 #include <new>
+#include <optional>
+#include <utility>
 
 namespace vantorel {
 
@@ -17,7 +22,9 @@ namespace {
 void prepare_reader(QImageReader& reader)
 {
     reader.setAutoTransform(false);                       // orientation tags are never applied
-    reader.setAllocationLimit(IMAGE_ALLOCATION_LIMIT_MB);
+    // The decoders' own check, on the image they really allocate: a header may understate it
+    // (a GIF frame lying off its screen), and what one image may take is the decode budget.
+    reader.setAllocationLimit(int(DECODE_BUDGET_BYTES >> 20));
 }
 
 [[noreturn]] void fail(const QString& path, const QString& why)
@@ -25,18 +32,60 @@ void prepare_reader(QImageReader& reader)
     throw_unreadable_image(path, why);
 }
 
-bool jpeg_is_complete(const QString& path)
+// The general reader's peak for an image of `size` that its header says decodes to `format`:
+// the decoded pixels and, unless they are in a kept colour mode already, normalize_format's
+// copy (RGB32 or ARGB32 at most). An unknown format counts as four bytes a pixel, twice.
+std::int64_t general_decode_bytes(QSize size, QImage::Format format)
+{
+    const std::int64_t pixels = std::int64_t(size.width()) * size.height();
+    if (format == QImage::Format_Invalid)
+        return pixels * 8;
+    const std::int64_t decoded = (pixels * QImage::toPixelFormat(format).bitsPerPixel() + 7) / 8;
+    if (format == QImage::Format_Grayscale8 || format == QImage::Format_RGB32
+        || format == QImage::Format_ARGB32)
+        return decoded;
+    return decoded + pixels * (format == QImage::Format_Grayscale16 ? 1 : 4);
+}
+
+// The size a PNG, GIF, BMP or TIFF header states, before any decoder judges it: a decoder that
+// refuses a width of zero or of two billion says only that it could not read the file.
+std::optional<std::pair<qint64, qint64>> stated_size(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const qint64 size = file.size();
-    const uchar* data = file.map(0, size);
-    if (!data)
-        return true;   // cannot tell; let the decoder decide
-    const bool complete = jpeg_bytes_complete(data, size);
-    file.unmap(const_cast<uchar*>(data));
-    return complete;
+        return std::nullopt;
+    const QByteArray b = file.read(64 << 10);
+    const auto u8 = [&](qsizetype at) { return qint64(uchar(b[at])); };
+    const auto be32 = [&](qsizetype at) { return u8(at) << 24 | u8(at + 1) << 16 | u8(at + 2) << 8 | u8(at + 3); };
+    const auto le16 = [&](qsizetype at) { return u8(at) | u8(at + 1) << 8; };
+    const auto le32 = [&](qsizetype at) { return le16(at) | le16(at + 2) << 16; };
+    if (b.startsWith("\x89PNG\r\n\x1a\n") && b.size() >= 24)
+        return std::pair{be32(16), be32(20)};
+    if ((b.startsWith("GIF87a") || b.startsWith("GIF89a")) && b.size() >= 10)
+        return std::pair{le16(6), le16(8)};
+    if (b.startsWith("BM") && b.size() >= 26) {
+        if (le32(14) == 12)   // the old OS/2 header: 16-bit sides
+            return std::pair{le16(18), le16(20)};
+        const auto side = [](qint64 v) { return std::abs(v >= 0x80000000LL ? v - 0x100000000LL : v); };
+        return std::pair{side(le32(18)), side(le32(22))};   // a negative height: rows top down
+    }
+    if (b.startsWith("II*") && b.size() >= 8) {   // little-endian TIFF, its first directory
+        const qint64 ifd = le32(4);
+        if (ifd + 2 > b.size())
+            return std::nullopt;
+        qint64 w = -1, h = -1;
+        for (qint64 i = 0, n = le16(ifd); i < n && ifd + 2 + 12 * i + 12 <= b.size(); ++i) {
+            const qint64 entry = ifd + 2 + 12 * i;
+            const qint64 value = le16(entry + 2) == 3 ? le16(entry + 8) : le32(entry + 8);
+            if (le16(entry) == 256)
+                w = value;
+            else if (le16(entry) == 257)
+                h = value;
+        }
+        if (w >= 0 && h >= 0)
+            return std::pair{w, h};
+    }
+    return std::nullopt;
 }
 
 [[noreturn]] void fail_for_memory(const QString& path, QSize size)
@@ -45,21 +94,58 @@ bool jpeg_is_complete(const QString& path)
                               path);
 }
 
+// Why the reader could not read the file, in words: a size of zero or beyond any decoder, as the
+// header states it, before the reader's own text (which is often only "Unknown error").
+void explain_stated_size(const QString& path)
+{
+    if (const auto size = stated_size(path)) {
+        const auto [w, h] = *size;
+        if (w == 0 || h == 0)
+            fail(path, QString("the header gives a size of %1 x %2 pixels, which holds nothing").arg(w).arg(h));
+        check_claimed_size(path, w, h);
+    }
+}
+
+[[noreturn]] void fail_unreadable(const QString& path, const QImageReader& reader)
+{
+    explain_stated_size(path);
+    if (reader.error() == QImageReader::UnknownError)
+        fail(path, "the file is damaged or not an image in a format this program reads");
+    fail(path, reader.errorString());
+}
+
+// The size the reader finds in the header. A BMP stored top down states a negative height,
+// which Qt passes on as it is while decoding such a file the right way up.
+QSize header_size(QImageReader& reader)
+{
+    QSize size = reader.size();
+    if (reader.format() == "bmp" && size.width() > 0 && size.height() < 0)
+        size.setHeight(-size.height());
+    return size;
+}
+
+// Every command reads images through here or the JPEG decoder, so they all accept and refuse
+// the same files: one whose size the header does not give (an icon container, whose size is
+// that of whichever icon it holds) cannot be weighed before it is decoded and is refused.
 QImage read_checked(QImageReader& reader, const QString& path)
 {
-    if (reader.format() == "jpeg" && !jpeg_is_complete(path))
-        fail(path, "the JPEG file is truncated");
-    const QSize size = reader.size();
-    if (size.isValid())
-        check_claimed_size(path, size.width(), size.height());
+    const QSize size = header_size(reader);
+    if (!size.isValid() || size.isEmpty()) {
+        if (!reader.canRead())
+            fail_unreadable(path, reader);
+        explain_stated_size(path);
+        fail(path, "the image size cannot be read");
+    }
+    check_claimed_size(path, size.width(), size.height());
+    check_decode_bytes(path, size, general_decode_bytes(size, reader.imageFormat()));
     const QSize decoded = reader.scaledSize().isValid() ? reader.scaledSize() : size;
     QImage image;
     if (!reader.read(&image) || image.isNull()) {
         // A reader that could not get its pixels says only that it could not read: the file is
         // blamed only when an image of its size can be had at all.
-        if (decoded.isValid() && !decoded.isEmpty() && QImage(decoded, QImage::Format_ARGB32).isNull())
+        if (QImage(decoded, QImage::Format_ARGB32).isNull())
             fail_for_memory(path, decoded);
-        fail(path, reader.errorString());
+        fail_unreadable(path, reader);
     }
     // A conversion short of memory gives an empty image, which must not pass for a design.
     QImage normalized = normalize_format(image);
@@ -80,6 +166,22 @@ QImage decoding(const QString& path, Decode&& decode)
     }
 }
 
+// A JPEG the direct decoder leaves to the general one (CMYK, YCCK), decoded from the bytes that
+// were read and checked, at 1/scale_denom of its size.
+QImage read_jpeg_bytes(const JpegSource& jpeg, const QString& path, int scale_denom)
+{
+    QBuffer buffer;
+    buffer.setData(jpeg.bytes());
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "jpeg");
+    prepare_reader(reader);
+    const QSize full = jpeg.size();
+    if (scale_denom > 1)
+        reader.setScaledSize(QSize((full.width() + scale_denom - 1) / scale_denom,
+                                   (full.height() + scale_denom - 1) / scale_denom));
+    return read_checked(reader, path);
+}
+
 }  // namespace
 
 void throw_unreadable_image(const QString& path, const QString& why)
@@ -98,11 +200,58 @@ void check_readable_file(const QString& path)
         fail(path, "the file is empty");
 }
 
+QByteArray read_image_file(const QString& path)
+{
+    check_readable_file(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(path, file.errorString());
+    const qint64 size = file.size();
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        fail(path, file.errorString());
+    if (bytes.size() != size || bytes.isEmpty())
+        fail(path, "the file changed while it was read");
+    return bytes;
+}
+
 void check_claimed_size(const QString& path, qint64 width_px, qint64 height_px)
 {
-    if (width_px * height_px * 4 > qint64(IMAGE_ALLOCATION_LIMIT_MB) << 20)
+    // Divided, not multiplied: a header may state sides of four billion, whose product passes
+    // even 64 bits.
+    const qint64 limit_bytes = qint64(IMAGE_ALLOCATION_LIMIT_MB) << 20;
+    if (width_px > 0 && height_px > 0
+        && (width_px > limit_bytes / 4 || height_px > limit_bytes / 4 / width_px))
         fail(path, QString("the image claims %1 x %2 pixels, more than can be handled")
                        .arg(width_px).arg(height_px));
+}
+
+void check_decode_bytes(const QString& path, QSize size, std::int64_t bytes)
+{
+    if (bytes > DECODE_BUDGET_BYTES)
+        fail(path, QString("the image is %1 x %2 pixels, which needs %3 MB to decode, more than "
+                           "the %4 MB a design image may take")
+                       .arg(size.width()).arg(size.height()).arg((bytes + (1 << 20) - 1) >> 20)
+                       .arg(DECODE_BUDGET_BYTES >> 20));
+}
+
+std::int64_t decode_bytes(const QString& path, QSize min_size)
+{
+    const JpegHeader jpeg = jpeg_header(path);
+    if (jpeg.size.isValid()) {
+        const int d = min_size.isValid()
+                          ? preview_scale_denominator(jpeg.size, min_size.width(), min_size.height())
+                          : 1;
+        const std::int64_t pixels = std::int64_t((jpeg.size.width() + d - 1) / d)
+                                    * ((jpeg.size.height() + d - 1) / d);
+        return pixels * (jpeg.grey ? 1 : 4) + jpeg.coefficient_bytes;
+    }
+    QImageReader reader(path);
+    prepare_reader(reader);
+    const QSize size = header_size(reader);
+    if (!size.isValid())
+        return 0;
+    return general_decode_bytes(size, reader.imageFormat());
 }
 
 QImage normalize_format(const QImage& image)
@@ -138,6 +287,7 @@ QImage load_image(const QString& path)
             const JpegSource jpeg(path);
             if (jpeg.supported())
                 return jpeg.decode(CropBox{}, 0.0, 1).image;
+            return read_jpeg_bytes(jpeg, path, 1);
         }
         QImageReader reader(path);
         prepare_reader(reader);
@@ -165,19 +315,13 @@ QImage load_image_for_preview(const QString& path, int min_w, int min_h)
     return decoding(path, [&] {
         if (is_jpeg_file(path)) {
             const JpegSource jpeg(path);
+            const int denom = scale_denom(jpeg.size());
             if (jpeg.supported())
-                return jpeg.decode(CropBox{}, 0.0, scale_denom(jpeg.size())).image;
+                return jpeg.decode(CropBox{}, 0.0, denom).image;
+            return read_jpeg_bytes(jpeg, path, denom);
         }
         QImageReader reader(path);
         prepare_reader(reader);
-        const QByteArray format = reader.format();
-        const QSize full = reader.size();
-        if ((format == "jpeg" || format == "jpg") && full.isValid()) {
-            const int denom = scale_denom(full);
-            if (denom > 1)
-                reader.setScaledSize(QSize((full.width() + denom - 1) / denom,
-                                           (full.height() + denom - 1) / denom));
-        }
         return read_checked(reader, path);
     });
 }
@@ -191,10 +335,11 @@ QSize read_image_size(const QString& path)
         return jpeg;
     QImageReader reader(path);
     prepare_reader(reader);
-    const QSize size = reader.size();
+    const QSize size = header_size(reader);
     if (!size.isValid() || size.isEmpty()) {
         if (!reader.canRead())
-            fail(path, reader.errorString());
+            fail_unreadable(path, reader);
+        explain_stated_size(path);
         fail(path, "the image size cannot be read");
     }
     return size;

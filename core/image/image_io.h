@@ -8,6 +8,8 @@
 #include <QSize>
 #include <QString>
 
+#include <cstdint>
+
 namespace vantorel {
 
 // Largest decoded image accepted, in megabytes of pixels; a header claiming more is refused
@@ -24,8 +26,24 @@ void check_readable_file(const QString& path);
 // bytes each), before anything is allocated.
 void check_claimed_size(const QString& path, qint64 width_px, qint64 height_px);
 
+// The file's bytes, through ordinary reads (a mapped file that shrinks under the reader ends the
+// process). Throws ImageError as check_readable_file, and "the file changed while it was read"
+// when the bytes that came are not the size the open file had.
+QByteArray read_image_file(const QString& path);
+
+// Throws that error when decoding an image of `size` pixels would hold `bytes` at once, more
+// than DECODE_BUDGET_BYTES (core/base/memory_budget.h): its pixel size says why.
+void check_decode_bytes(const QString& path, QSize size, std::int64_t bytes);
+
+// What decoding the file holds at its peak, in bytes: its pixels as the decoder makes them,
+// the copy normalize_format converts them into, and a progressive JPEG's coefficients. With
+// min_size, as load_image_for_preview decodes it for that size. From the header alone; 0 when
+// the header cannot be read (the decode then fails on its own).
+std::int64_t decode_bytes(const QString& path, QSize min_size = QSize());
+
 // Decodes the whole file. Throws ImageError for a missing, unreadable, truncated, zero-byte or
-// non-image file, or one whose header claims an absurd size.
+// non-image file, or one whose header claims an absurd size or more than check_decode_bytes
+// allows.
 QImage load_image(const QString& path);
 
 // Decodes the file at a reduced size of at least min_w x min_h where the format can do so

@@ -8,9 +8,12 @@
 // Every failure is an ImageError naming the file; libjpeg's fatal errors never end the process.
 #include "core/image/resample.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QString>
+
+#include <cstdint>
 
 namespace vantorel {
 
@@ -21,6 +24,19 @@ bool is_jpeg_file(const QString& path);
 // print that. Entropy-coded data never holds an unstuffed FF D9, so a complete file has the
 // end-of-image marker after its first start-of-scan marker.
 bool jpeg_bytes_complete(const uchar* data, qint64 size);
+
+// Encoders write one scan for a baseline file and about ten for a progressive one (a few dozen
+// at most, with every refinement split out). Each scan of a progressive file is a pass over the
+// whole image, so a small file repeating one scan thousands of times would keep the decoder
+// busy for minutes: more than this is refused.
+constexpr int MAX_JPEG_SCANS = 100;
+
+// The start-of-scan markers of the file's image (not those of a thumbnail in its metadata).
+int count_jpeg_scans(const uchar* data, qint64 size);
+
+// Throws ImageError naming the file for a JPEG that is cut off or has more than
+// MAX_JPEG_SCANS scans; every JPEG decoder here is handed only bytes that passed.
+void check_jpeg_bytes(const QString& path, const QByteArray& bytes);
 
 // A decoded part of a JPEG: `image` holds the pixels of the source rectangle starting at
 // (x0, y0), both in the decoded (possibly scaled) pixel grid.
@@ -61,8 +77,8 @@ public:
     virtual void wait_for_room(int row_end) noexcept { (void)row_end; }
 };
 
-// One JPEG file, opened for region decoding: the file is mapped, checked for completeness and
-// its header read on construction. Not copyable; one thread at a time.
+// One JPEG file, opened for region decoding: the file is read into memory, checked
+// (check_jpeg_bytes) and its header read on construction. Not copyable; one thread at a time.
 class JpegSource
 {
 public:
@@ -75,6 +91,8 @@ public:
     QSize size() const { return size_; }
     // False for colour spaces left to the general reader (CMYK, YCCK): decode() refuses them.
     bool supported() const { return supported_; }
+    // The file's bytes as read and checked, for the general reader when supported() is false.
+    const QByteArray& bytes() const { return bytes_; }
 
     // Decodes the part that resampling `box` (full-scale source pixels) needs, with a filter
     // reaching margin_px decoded pixels beyond it, at 1/scale_denom scale (1, 2, 4 or 8).
@@ -83,9 +101,9 @@ public:
                       JpegDecodeListener* listener = nullptr) const;
 
 private:
-    struct Mapping;
     QString path_;
-    Mapping* map_ = nullptr;
+    QByteArray bytes_;
+    std::int64_t coefficient_bytes_ = 0;   // what a progressive file holds before its first row
     QSize size_;
     bool supported_ = false;
     bool grey_ = false;
@@ -94,5 +112,15 @@ private:
 // The JPEG's pixel size from its header only; an invalid size when the file is not a JPEG that
 // libjpeg can read the header of (the caller then asks the general reader).
 QSize jpeg_header_size(const QString& path);
+
+// What the header says about decoding: the pixel size (invalid as above), whether the pixels
+// are one grey channel, and the coefficient buffer a progressive file needs (0 for baseline).
+struct JpegHeader
+{
+    QSize size;
+    bool grey = false;
+    std::int64_t coefficient_bytes = 0;
+};
+JpegHeader jpeg_header(const QString& path);
 
 }  // namespace vantorel

@@ -181,6 +181,7 @@ ImageProducer iter_nup_sheets_for_pages(const QString& pdf_path, std::vector<int
         std::vector<int> pages;
         int total = 0;
         int next = 0;
+        std::unique_ptr<PdfRenderer> renderer;   // opened at the first sheet, for the whole job
     };
     auto state = std::make_shared<State>();
     state->total = count_nup_sheets_for_pages(page_indices, layout.n_per_sheet);
@@ -191,9 +192,19 @@ ImageProducer iter_nup_sheets_for_pages(const QString& pdf_path, std::vector<int
         const int index = state->next;
         // A failed sheet ends the sequence: the sheets after it are not attempted.
         state->next = state->total;
-        // Opened for this sheet alone, so the file is free between sheets.
-        QImage sheet = compose_nup_sheet_at_for_pages(pdf_path, state->pages, index, layout);
+        // One document for every sheet: a file replaced or rewritten during the job must not
+        // give a PDF whose first sheets come from one document and the rest from another.
+        if (!state->renderer) {
+            (void)_cell_geometry(layout.n_per_sheet, layout.sheet_width_cm, layout.sheet_height_cm,
+                                 layout.dpi, layout.margin_cm, layout.spacing_cm);
+            state->renderer = std::make_unique<PdfRenderer>(pdf_path);
+        }
+        QImage sheet = compose_sheet_with(
+            *state->renderer, pdf_path, sheet_chunk(state->pages, index, layout.n_per_sheet), layout);
+        state->renderer->check_unchanged();
         state->next = index + 1;
+        if (state->next == state->total)
+            state->renderer.reset();   // the file is free once the last sheet is made
         return sheet;
     };
 }

@@ -4,7 +4,9 @@
 #include "core/base/big_buffers.h"
 #include "core/base/errors.h"
 #include "core/base/worker_pool.h"
+#include "core/platform/platform.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 extern "C" {
@@ -18,6 +20,7 @@ extern "C" {
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_set>
@@ -144,11 +147,78 @@ int count_tree_pages(fz_context* ctx, pdf_document* doc, int claimed, const QStr
     return pages;
 }
 
+// One open file read by every lane of a renderer: the document each lane parses is the one
+// opened, even when the file at the path is replaced while the job runs. Reads go one at a time
+// (seek and read), in blocks large enough that the renderers hardly wait for each other.
+struct SharedFile
+{
+    QFile file;
+    std::mutex mutex;
+    qint64 size = 0;
+};
+
+// What is on disk at the path now, to tell a file replaced or rewritten during a job from the
+// one opened.
+std::optional<platform::FileIdentity> stamp_of(const QString& path)
+{
+    return platform::file_identity(path.toStdString());
+}
+
+struct LaneStream
+{
+    std::shared_ptr<SharedFile> shared;
+    unsigned char buffer[64 << 10];   // the block last read, ending at the stream's pos
+};
+
+// Bytes read into the lane's buffer from `offset`, or -1 on a read error. No MuPDF call here:
+// the lock must be released before a MuPDF error unwinds past it.
+qint64 read_block(LaneStream& lane, qint64 offset)
+{
+    const std::lock_guard<std::mutex> lock(lane.shared->mutex);
+    if (!lane.shared->file.seek(offset))
+        return -1;
+    return lane.shared->file.read(reinterpret_cast<char*>(lane.buffer), sizeof lane.buffer);
+}
+
+int next_block(fz_context* ctx, fz_stream* stm, size_t)
+{
+    auto& lane = *static_cast<LaneStream*>(stm->state);
+    const qint64 n = read_block(lane, stm->pos);
+    if (n < 0)
+        fz_throw(ctx, FZ_ERROR_GENERIC, "cannot read the file");
+    stm->rp = lane.buffer;
+    stm->wp = lane.buffer + n;
+    stm->pos += n;
+    if (n == 0)
+        return EOF;
+    return *stm->rp++;
+}
+
+void seek_block(fz_context* ctx, fz_stream* stm, int64_t offset, int whence)
+{
+    auto& lane = *static_cast<LaneStream*>(stm->state);
+    const qint64 here = stm->pos - (stm->wp - stm->rp);
+    const qint64 target = whence == SEEK_END ? lane.shared->size + offset
+                          : whence == SEEK_CUR ? here + offset
+                                               : offset;
+    if (target < 0)
+        fz_throw(ctx, FZ_ERROR_GENERIC, "cannot seek in the file");
+    stm->pos = target;
+    stm->rp = stm->wp = lane.buffer;
+}
+
+void drop_lane_stream(fz_context*, void* state)
+{
+    delete static_cast<LaneStream*>(state);
+}
+
 // With count_pages, the page count is the pages that exist (count_tree_pages); otherwise the
 // document's own claim, for callers that only render pages already known to exist.
 // The context's store keeps at most store_bytes of decoded images and fonts.
+// With `shared`, the document is parsed from that open file instead of the path.
 OpenPdf open_pdf(const QString& pdf_path, bool count_pages = false,
-                 std::size_t store_bytes = FZ_STORE_DEFAULT)
+                 std::size_t store_bytes = FZ_STORE_DEFAULT,
+                 const std::shared_ptr<SharedFile>& shared = nullptr)
 {
     return_large_buffers_to_system();
     const QFileInfo info(pdf_path);
@@ -163,9 +233,25 @@ OpenPdf open_pdf(const QString& pdf_path, bool count_pages = false,
 
     // Only PDFs: MuPDF would happily open an image or an e-book through its other handlers.
     pdf_document* doc = nullptr;
-    fz_var(doc);
+    fz_stream* stream = nullptr;
     bool failed = false;
-    fz_try(ctx) { doc = pdf_open_document(ctx, path_utf8.constData()); }
+    // Owned by the stream from fz_new_stream on, which drops it even when it fails itself.
+    LaneStream* lane = shared ? new LaneStream{shared, {}} : nullptr;
+    fz_var(doc);
+    fz_var(stream);
+    fz_var(failed);
+    fz_var(lane);
+    fz_try(ctx)
+    {
+        if (lane) {
+            stream = fz_new_stream(ctx, lane, next_block, drop_lane_stream);
+            stream->seek = seek_block;
+            doc = pdf_open_document_with_stream(ctx, stream);
+        } else {
+            doc = pdf_open_document(ctx, path_utf8.constData());
+        }
+    }
+    fz_always(ctx) { fz_drop_stream(ctx, stream); }   // the document keeps its own reference
     fz_catch(ctx) { failed = true; }
     if (failed)
         throw_pdf_error(ctx, pdf_path);
@@ -195,14 +281,22 @@ OpenPdf open_pdf(const QString& pdf_path, bool count_pages = false,
 // resolution whatever their cell; ordinary documents keep exactly their pixels.
 constexpr double LARGE_PAGE_AREA_PT2 = 50.0 * 50.0 * (72 / 2.54) * (72 / 2.54);
 
+// And no page's raster holds more pixels than such a page has at 300 DPI (35 megapixels,
+// 105 MB) unless its cell needs them: a 49 x 49 cm page at 1200 DPI would be 1.6 GB, four times
+// over while four pages render at once. At 300 DPI this changes nothing the area rule keeps.
+constexpr double LARGE_PAGE_RASTER_PX = LARGE_PAGE_AREA_PT2 * (300 / 72.0) * (300 / 72.0);
+
 // The zoom to render a page at when it is to be fitted into fit_px: the asked one, unless the
-// page is larger than LARGE_PAGE_AREA_PT2 and its raster would hold more than twice the pixels
-// the fitted page has in each direction; then just twice, so a 200 x 200 inch page costs what
-// its cell needs, not gigabytes.
+// page is larger than LARGE_PAGE_AREA_PT2 or its raster larger than LARGE_PAGE_RASTER_PX, and
+// the raster would hold more than twice the pixels the fitted page has in each direction; then
+// just twice, so a page costs what its cell needs, not gigabytes.
 float zoom_for_cell(const fz_rect& bounds, float zoom, QSize fit_px)
 {
     const double w_pt = bounds.x1 - bounds.x0, h_pt = bounds.y1 - bounds.y0;
-    if (fit_px.isEmpty() || !(w_pt > 0 && h_pt > 0) || w_pt * h_pt <= LARGE_PAGE_AREA_PT2)
+    if (fit_px.isEmpty() || !(w_pt > 0 && h_pt > 0))
+        return zoom;
+    const double raster_px = w_pt * zoom * h_pt * zoom;
+    if (w_pt * h_pt <= LARGE_PAGE_AREA_PT2 && raster_px <= LARGE_PAGE_RASTER_PX)
         return zoom;
     const double fit_zoom = std::min(fit_px.width() / w_pt, fit_px.height() / h_pt);
     return 2 * fit_zoom < zoom ? float(2 * fit_zoom) : zoom;
@@ -298,6 +392,8 @@ QImage render_page(const OpenPdf& pdf, const QString& pdf_path, int index, float
 struct PdfRenderer::Impl
 {
     QString path;
+    std::shared_ptr<SharedFile> file;
+    std::optional<platform::FileIdentity> opened;
     std::mutex lanes_mutex;
     // Each an open document with a context of its own, used by one task at a time; made on
     // demand, kept for the renderer's next pages.
@@ -313,7 +409,7 @@ struct PdfRenderer::Impl
                 return lane;
             }
         }
-        return std::make_unique<OpenPdf>(open_pdf(path, false, RENDER_STORE_BYTES));
+        return std::make_unique<OpenPdf>(open_pdf(path, false, RENDER_STORE_BYTES, file));
     }
 
     void give_back(std::unique_ptr<OpenPdf> lane)
@@ -342,9 +438,26 @@ struct PdfRenderer::Impl
 PdfRenderer::PdfRenderer(const QString& pdf_path) : impl_(std::make_unique<Impl>())
 {
     impl_->path = pdf_path;
+    // The path is checked by open_pdf; the file it names is opened once, for every lane.
+    impl_->opened = stamp_of(pdf_path);
+    auto shared = std::make_shared<SharedFile>();
+    shared->file.setFileName(pdf_path);
+    if (QFileInfo(pdf_path).isFile() && shared->file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        shared->size = shared->file.size();
+        impl_->file = std::move(shared);
+    }
     // Opened once here so that a document that cannot be read fails now, and as the first lane.
-    auto first = std::make_unique<OpenPdf>(open_pdf(pdf_path, false, RENDER_STORE_BYTES));
+    auto first = std::make_unique<OpenPdf>(open_pdf(pdf_path, false, RENDER_STORE_BYTES, impl_->file));
+    if (!impl_->file)   // open_pdf explained why not, or the file came just now
+        throw PdfError(ErrorKind::UnreadablePdf, pdf_path, pdf_path + ": cannot open the file");
     impl_->give_back(std::move(first));
+}
+
+void PdfRenderer::check_unchanged() const
+{
+    if (stamp_of(impl_->path) != impl_->opened)
+        throw PdfError(ErrorKind::UnreadablePdf, impl_->path,
+                       impl_->path + ": the file changed while it was read");
 }
 
 PdfRenderer::~PdfRenderer() = default;

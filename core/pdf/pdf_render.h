@@ -36,17 +36,19 @@ std::vector<QImage> _render_pages_by_indices(const QString& pdf_path,
 // position in the list, as soon as it is made, so a worker holds one full-resolution page at a
 // time. `use` runs on the workers, concurrently: it must only touch what its position owns.
 // With fit_px, the box each page will be fitted into, a page far larger than ordinary ones (over
-// 50 x 50 cm) is rendered at a lower resolution that still leaves twice the fitted pixels in each
-// direction, so memory follows the box, not the page.
+// 50 x 50 cm), or whose raster would hold more pixels than such a page at 300 DPI, is rendered
+// at a lower resolution that still leaves twice the fitted pixels in each direction, so memory
+// follows the box, not the page.
 void render_pages_each(const QString& pdf_path, const std::vector<int>& page_indices, int dpi,
                        const std::function<void(std::size_t, QImage)>& use, int max_workers = 8,
                        QSize fit_px = QSize());
 
-// One document opened for several renders (the pages of one sheet): opened and checked once,
-// then rendered by up to as many threads at once as a call asks for, each with its own document
-// handle and MuPDF context (whose store of decoded images and fonts is bounded), made when first
-// needed and kept for the next pages. The handles stay open until the renderer goes. Throws
-// PdfError as above. One call at a time.
+// One document opened for several renders (the pages of a job): the file is opened and checked
+// once, then rendered by up to as many threads at once as a call asks for, each with its own
+// document handle and MuPDF context (whose store of decoded images and fonts is bounded), made
+// when first needed and kept for the next pages. Every handle reads the one file opened, so a
+// file replaced at its path during the job does not reach later pages. The file and the handles
+// stay open until the renderer goes. Throws PdfError as above. One call at a time.
 class PdfRenderer
 {
 public:
@@ -59,6 +61,11 @@ public:
     void render_pages_each(const std::vector<int>& page_indices, int dpi,
                            const std::function<void(std::size_t, QImage)>& use, int max_workers = 8,
                            QSize fit_px = QSize());
+
+    // Throws PdfError "the file changed while it was read" when the file at the path is no
+    // longer the one opened (its size or modification time differ): one rewritten in place
+    // would reach the handles' later reads.
+    void check_unchanged() const;
 
     struct Impl;
 

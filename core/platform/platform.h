@@ -66,6 +66,21 @@ void write_standard_streams_as_bytes();
 // none, and then its lines are better dropped.
 bool stdout_is_open();
 
+// Which file a path names now and what state it is in: the same values mean the same file,
+// unchanged as far as its size and modification time tell. A file replaced at its path (a new
+// one renamed over it) gets another file number even with the same size and time.
+struct FileIdentity
+{
+    unsigned long long device = 0;     // the volume
+    unsigned long long file_number = 0;  // the inode, or the Windows file index
+    long long size = -1;
+    long long modified_ns = 0;         // since the system's epoch
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// The identity of the file at path (UTF-8), or nothing when it cannot be looked up.
+std::optional<FileIdentity> file_identity(const std::string& path);
+
 // The most memory the process has held resident so far, in kilobytes (0 where unknown).
 long long peak_resident_kb();
 

@@ -302,6 +302,21 @@ bool stdout_is_open()
     return true;   // a closed output only fails the writes, which are not checked
 }
 
+std::optional<FileIdentity> file_identity(const std::string& path)
+{
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+#ifdef __APPLE__
+    const timespec modified = st.st_mtimespec;
+#else
+    const timespec modified = st.st_mtim;
+#endif
+    return FileIdentity{static_cast<unsigned long long>(st.st_dev),
+                        static_cast<unsigned long long>(st.st_ino), static_cast<long long>(st.st_size),
+                        static_cast<long long>(modified.tv_sec) * 1000000000LL + modified.tv_nsec};
+}
+
 long long peak_resident_kb()
 {
     rusage usage{};

@@ -293,6 +293,28 @@ bool stdout_is_open()
     return fd >= 0 && _get_osfhandle(fd) >= 0;
 }
 
+std::optional<FileIdentity> file_identity(const std::string& path)
+{
+    // No access asked for and every sharing mode allowed: looking never gets in a writer's way.
+    const HANDLE file = CreateFileW(to_wide(path).c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool ok = GetFileInformationByHandle(file, &info) != 0;
+    CloseHandle(file);
+    if (!ok)
+        return std::nullopt;
+    const auto join = [](DWORD high, DWORD low) {
+        return (static_cast<unsigned long long>(high) << 32) | low;
+    };
+    const unsigned long long written = join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
+    return FileIdentity{info.dwVolumeSerialNumber, join(info.nFileIndexHigh, info.nFileIndexLow),
+                        static_cast<long long>(join(info.nFileSizeHigh, info.nFileSizeLow)),
+                        static_cast<long long>(written) * 100};   // 100 ns steps since 1601
+}
+
 long long peak_resident_kb()
 {
     PROCESS_MEMORY_COUNTERS counters{};
