@@ -811,6 +811,7 @@ void MainWindow::open_tool(Tool tool)
     case Tool::PresetManager: on_manage_presets(); break;
     case Tool::PrintGuide: on_open_print_guide(); break;
     case Tool::PrinterMaintenance: on_open_printer_maintenance(); break;
+    case Tool::About: on_open_about(); break;
     }
 }
 
