@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // A small generator whose sequence is fixed by its seed on every platform and library, unlike
 // the standard distributions: the deep searches draw from it so that their layouts repeat.

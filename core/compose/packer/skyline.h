@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // Strips by their skyline: the copies fill the strip from the bottom up, always at the lowest
 // stretch of the outline, choosing the copy that fits that stretch best (the stretch's width
