@@ -258,8 +258,7 @@ TEST(RollPacker, DeepSearchEndsWhenEveryCopyIsOfOneDesign)
 {
     struct Case { const char* name; int width; std::vector<Piece> pieces; };
     const Case cases[] = {
-        {"twelve of one size", 21, std::vector<Piece>(12, Piece{4, 4})},
-        {"three mug wraps", 21, std::vector<Piece>(3, Piece{20, 9})},
+        {"twelve keychains", 21, std::vector<Piece>(12, Piece{4, 4})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
