@@ -6,6 +6,7 @@
 #include "ui/startup/font_loader.h"
 #include "ui/main/main_window.h"
 #include "ui/startup/startup.h"
+#include "ui/tools/registry.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -14,13 +15,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 using namespace vantorel;
 
 namespace {
 
 constexpr char HELP_TEXT[] =
-    "usage: vantorel [--quit-after-start]\n"
+    "usage: vantorel [--tool NAME] [--quit-after-start]\n"
     "       vantorel --version\n"
     "\n"
     "The Vantorel workstation for dye-sublimation print shops; its windows are in Arabic, right\n"
@@ -28,6 +30,8 @@ constexpr char HELP_TEXT[] =
     "\n"
     "Options:\n"
     "  --version             print the version and exit\n"
+    "  --tool NAME           open that tool's window over the main window: multi-layout,\n"
+    "                        pdf-nup, poster, prompt, presets, guide or maintenance\n"
     "  --quit-after-start    start as usual (font, product list, main window) and quit as soon as\n"
     "                        the main window is shown, with exit status 0: checks an installed copy\n"
     "  --help                print this text and exit\n"
@@ -40,6 +44,7 @@ int main(int argc, char** argv)
 {
     // Answered before anything is created: neither needs a display or the user data folder.
     bool quit_after_start = false;
+    std::optional<Tool> tool;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
             std::fputs("vantorel " VANTOREL_VERSION "\n", stdout);
@@ -51,6 +56,15 @@ int main(int argc, char** argv)
         }
         if (std::strcmp(argv[i], "--quit-after-start") == 0)
             quit_after_start = true;
+        if (std::strcmp(argv[i], "--tool") == 0 || std::strncmp(argv[i], "--tool=", 7) == 0) {
+            const char* name = argv[i][6] == '=' ? argv[i] + 7 : (i + 1 < argc ? argv[++i] : "");
+            tool = tool_named(QString::fromUtf8(name));
+            if (!tool) {
+                std::fprintf(stderr, "vantorel: unknown tool \"%s\"; one of: %s\n", name,
+                             qPrintable(tool_names().join(", ")));
+                return 2;
+            }
+        }
     }
 
     QString init_error;
@@ -80,6 +94,10 @@ int main(int argc, char** argv)
 
     MainWindow window;
     window.show();
+    // The tool opens once the main window is on screen, over it, as from its button; closing
+    // the tool leaves the main window open.
+    if (tool)
+        QTimer::singleShot(0, &window, [&window, t = *tool] { window.open_tool(t); });
     if (quit_after_start)
         QTimer::singleShot(0, &app, &QCoreApplication::quit);   // after the first shown frame's events
     return app.exec();

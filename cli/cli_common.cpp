@@ -355,7 +355,7 @@ void write_single_png_result(const std::function<QByteArray(const PngEncodeOptio
                              double width_cm, double height_cm, const OutputArgs& out, int dpi)
 {
     if (out.print) {
-        print_png_page(make_png, width_cm, height_cm, SUMATRA_PATH(),
+        print_png_page(make_png, width_cm, height_cm, sumatra_path(),
                        out.printer.isEmpty() ? std::nullopt : std::optional<QString>(out.printer),
                        PRINT_IMAGE_TIMEOUT_S, out.colour);
         return;

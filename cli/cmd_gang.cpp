@@ -136,7 +136,7 @@ int run_gang_roll(const GangJob& job, const QString& job_path, const OutputArgs&
             };
         PageProgress progress(int(layout.pages.size()), out.progress);
         if (out.print)
-            print_sized_pages(pages, SUMATRA_PATH(),
+            print_sized_pages(pages, sumatra_path(),
                               out.printer.isEmpty() ? std::nullopt : std::optional<QString>(out.printer),
                               PRINT_PAGES_TIMEOUT_S, out.colour);
         else
@@ -252,7 +252,7 @@ int run_gang(const QStringList& argv)
         PageProgress page_progress(int(pages.size()), out.progress);
         const ProgressCallback progress = [&](int written) { page_progress.page_done(written); };
         if (out.print)
-            print_pages(sheets, job.sheet_width_cm, job.sheet_height_cm, SUMATRA_PATH(),
+            print_pages(sheets, job.sheet_width_cm, job.sheet_height_cm, sumatra_path(),
                         out.printer.isEmpty() ? std::nullopt : std::optional<QString>(out.printer),
                         PRINT_PAGES_TIMEOUT_S, out.colour);
         else

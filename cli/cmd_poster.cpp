@@ -95,7 +95,7 @@ int run_poster(const QStringList& argv)
                     progress->page_done(++*handed);
                 return tile;
             };
-            print_pages(counted, sheet.width_cm, sheet.height_cm, SUMATRA_PATH(),
+            print_pages(counted, sheet.width_cm, sheet.height_cm, sumatra_path(),
                         out.printer.isEmpty() ? std::nullopt : std::optional<QString>(out.printer),
                         PRINT_PAGES_TIMEOUT_S, out.colour);
         } else {

@@ -57,7 +57,7 @@ int run_add(ArgReader& args)
     // twenty keys and twenty records.
     const Preset record = preset_from_entry(entry);
     QString key;
-    change_presets(PRESETS_PATH(), [&](PresetMap& presets) { key = add_preset(presets, record); });
+    change_presets(presets_path(), [&](PresetMap& presets) { key = add_preset(presets, record); });
     out_line(key);
     return 0;
 }
@@ -69,9 +69,9 @@ int run_remove(ArgReader& args)
         throw UsageError("presets remove takes one KEY");
     const QString& key = rest.at(1);
     _init_user_data();
-    change_presets(PRESETS_PATH(), [&](PresetMap& presets) {
+    change_presets(presets_path(), [&](PresetMap& presets) {
         if (!remove_preset(presets, key))   // thrown before anything is written
-            throw VantorelError(PRESETS_PATH() + ": no preset with the key " + key);
+            throw VantorelError(presets_path() + ": no preset with the key " + key);
     });
     return 0;
 }

@@ -155,7 +155,7 @@ bool entry_takes_value(const CliOption& entry) { return entry.syntax.contains(' 
 // otherwise the template it will be seeded from; a completion never seeds anything.
 PresetMap presets_for_completion()
 {
-    const QString path = QFileInfo::exists(PRESETS_PATH()) ? PRESETS_PATH() : TEMPLATE_PRESETS_PATH();
+    const QString path = QFileInfo::exists(presets_path()) ? presets_path() : template_presets_path();
     return load_presets(path);
 }
 

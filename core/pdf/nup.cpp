@@ -113,15 +113,20 @@ QImage compose_sheet_with(PdfRenderer& renderer, const QString& pdf_path,
     renderer.render_pages_each(page_indices_chunk, layout.dpi, [&](std::size_t i, QImage page) {
         const QSize fit = fitted_size(page.size(), g.cell_w, g.cell_h);
         const int r = int(i) / g.cols, c = int(i) % g.cols;
-        const int cell_x = g.margin_px + c * (g.cell_w + g.spacing_px);
+        int cell_x = g.margin_px + c * (g.cell_w + g.spacing_px);
         const int cell_y = g.margin_px + r * (g.cell_h + g.spacing_px);
-        const QPoint at(cell_x + (g.cell_w - fit.width()) / 2, cell_y + (g.cell_h - fit.height()) / 2);
+        QPoint at(cell_x + (g.cell_w - fit.width()) / 2, cell_y + (g.cell_h - fit.height()) / 2);
+        if (layout.mirror) {
+            // Mirrored about the sheet's middle: exactly the unmirrored sheet read right to left.
+            cell_x = g.w_px - (cell_x + g.cell_w);
+            at.setX(g.w_px - (at.x() + fit.width()));
+        }
         // Resampled straight into its cell: no fitted copy of the page is made.
         if (fit == page.size())
-            paste(pixels, page, at);
+            paste(pixels, layout.mirror ? page.mirrored(true, false) : page, at);
         else
             resample_into(page, CropBox{0.0, 0.0, double(page.width()), double(page.height())},
-                          fit.width(), fit.height(), false, pixels, at);
+                          fit.width(), fit.height(), layout.mirror, pixels, at);
         if (layout.draw_cut_guides)
             draw_outline(pixels, QRect(cell_x, cell_y, g.cell_w, g.cell_h), layout.guide_color,
                          layout.guide_width_px);

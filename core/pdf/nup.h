@@ -47,6 +47,9 @@ struct NupSheet
     bool draw_cut_guides = true;
     QColor guide_color = QColor(0, 0, 0);
     int guide_width_px = 2;
+    // The whole sheet mirrored left to right, for artwork printed onto transfer paper: every
+    // cell at its mirrored place, its page mirrored in it.
+    bool mirror = false;
 };
 
 // One sheet: the chunk's pages fill the grid of n_per_sheet row by row, each fitted to its cell

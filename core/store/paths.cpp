@@ -78,11 +78,11 @@ QString _user_data_dir()
     return QDir::cleanPath(base + "/Vantorel");
 }
 
-QString PRESETS_PATH() { return _user_data_dir() + "/presets.json"; }
+QString presets_path() { return _user_data_dir() + "/presets.json"; }
 
-QString TEMPLATE_PRESETS_PATH() { return _bundle_root() + "/presets.json"; }
+QString template_presets_path() { return _bundle_root() + "/presets.json"; }
 
-QString SUMATRA_PATH()
+QString sumatra_path()
 {
 #ifdef _WIN32
     return _bundle_root() + "/vendor/SumatraPDF/SumatraPDF-3.6.1-64.exe";
@@ -219,7 +219,7 @@ void remove_leftovers_of_ended_runs()
     remove_leftovers_in(QDir::tempPath(), QString());
     QString store;
     try {
-        store = PRESETS_PATH();
+        store = presets_path();
     } catch (const VantorelError&) {
         return;   // no user data folder to look in; the command says so when it needs one
     }

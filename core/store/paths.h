@@ -12,9 +12,9 @@ QString _bundle_root();      // the program folder (source tree root when run fr
 // the password database's entry when HOME is unset (cron, a service). Throws VantorelError when
 // there is no home folder to be found, rather than making a folder at the file system's root.
 QString _user_data_dir();
-QString PRESETS_PATH();      // presets.json in the user data folder
-QString TEMPLATE_PRESETS_PATH();  // presets.json in the program folder; never written
-QString SUMATRA_PATH();      // the silent PDF print tool (SumatraPDF on Windows, vantorel-print elsewhere)
+QString presets_path();      // presets.json in the user data folder
+QString template_presets_path();  // presets.json in the program folder; never written
+QString sumatra_path();      // the silent PDF print tool (SumatraPDF on Windows, vantorel-print elsewhere)
 
 // The one way an output file is replaced. The new contents grow in a temporary file in the
 // target's folder (NAME.vantorel-PID-RANDOM), which commit() flushes to disk and renames over the target, so the target

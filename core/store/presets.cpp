@@ -124,13 +124,13 @@ void _init_user_data()
     if (ec)
         throw VantorelError(ErrorKind::Failed, dir, dir + ": cannot create the user data folder: "
                                                          + QString::fromStdString(ec.message()));
-    const QString target = PRESETS_PATH();
+    const QString target = presets_path();
     if (something_at(target))
         return;   // an existing store is never touched by seeding
     const PresetsLock lock(target);
     if (something_at(target))
         return;   // another program seeded it while this one waited
-    const QString tmpl = TEMPLATE_PRESETS_PATH();
+    const QString tmpl = template_presets_path();
     QByteArray bytes = "{}";
     const bool from_template = QFileInfo::exists(tmpl);
     if (from_template) {
@@ -315,7 +315,7 @@ PresetMap load_presets(const QString& path)
     return presets;
 }
 
-PresetMap load_presets() { return load_presets(PRESETS_PATH()); }
+PresetMap load_presets() { return load_presets(presets_path()); }
 
 PresetMap change_presets(const QString& path, const std::function<void(PresetMap&)>& change)
 {
@@ -339,11 +339,11 @@ void save_presets(const PresetMap& presets, const QString& path)
     write_file_atomically(path, QByteArray::fromStdString(presets_to_json_text(presets)));
 }
 
-void save_presets(const PresetMap& presets) { save_presets(presets, PRESETS_PATH()); }
+void save_presets(const PresetMap& presets) { save_presets(presets, presets_path()); }
 
 QString set_aside_damaged_presets()
 {
-    const QString path = PRESETS_PATH();
+    const QString path = presets_path();
     const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
     QString aside = path + ".damaged-" + stamp;
     for (int n = 2; QFileInfo::exists(aside); ++n)

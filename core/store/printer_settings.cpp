@@ -27,7 +27,7 @@ bool within_range(double percent)
 
 }  // namespace
 
-QString SETTINGS_PATH()
+QString settings_path()
 {
     return _user_data_dir() + "/settings.ini";
 }
@@ -38,9 +38,9 @@ namespace {
 // every print for ever, a device would be read without end.
 void check_settings_file()
 {
-    if (const QString why = why_not_input_file(SETTINGS_PATH()); !why.isEmpty())
-        throw VantorelError(ErrorKind::Failed, SETTINGS_PATH(),
-                            QDir::toNativeSeparators(SETTINGS_PATH()) + ": cannot read: " + why);
+    if (const QString why = why_not_input_file(settings_path()); !why.isEmpty())
+        throw VantorelError(ErrorKind::Failed, settings_path(),
+                            QDir::toNativeSeparators(settings_path()) + ": cannot read: " + why);
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ void check_settings_file()
 PrinterSettings load_printer_settings(const QString& printer)
 {
     check_settings_file();
-    QSettings ini(SETTINGS_PATH(), QSettings::IniFormat);
+    QSettings ini(settings_path(), QSettings::IniFormat);
     ini.beginGroup(group_of(printer));
     PrinterSettings s;
     // A hand-edited value out of range is ignored rather than trusted to scale every print.
@@ -70,7 +70,7 @@ void save_printer_settings(const QString& printer, const PrinterSettings& s)
                                 .arg(MAX_MEASURED_PERCENT));
     QDir().mkpath(_user_data_dir());
     check_settings_file();
-    QSettings ini(SETTINGS_PATH(), QSettings::IniFormat);
+    QSettings ini(settings_path(), QSettings::IniFormat);
     ini.remove(group_of(printer));
     ini.beginGroup(group_of(printer));
     if (s.has_size_correction()) {
@@ -84,7 +84,7 @@ void save_printer_settings(const QString& printer, const PrinterSettings& s)
     ini.endGroup();
     ini.sync();
     if (ini.status() != QSettings::NoError)
-        throw VantorelError(QDir::toNativeSeparators(SETTINGS_PATH()) + ": cannot write the printer settings");
+        throw VantorelError(QDir::toNativeSeparators(settings_path()) + ": cannot write the printer settings");
 }
 
 PrinterSettings with_measurement(PrinterSettings settings, double measured_w_mm, double measured_h_mm)

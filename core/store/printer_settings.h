@@ -44,6 +44,6 @@ void save_printer_settings(const QString& printer, const PrinterSettings& settin
 PrinterSettings with_measurement(PrinterSettings settings, double measured_w_mm, double measured_h_mm);
 
 // settings.ini in the user data folder.
-QString SETTINGS_PATH();
+QString settings_path();
 
 }  // namespace vantorel

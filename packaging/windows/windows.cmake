@@ -47,6 +47,24 @@ set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\\\vantorel.exe")
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY bin)
 set(CPACK_PACKAGE_EXECUTABLES vantorel Vantorel)   # the Start menu entry
 set(CPACK_CREATE_DESKTOP_LINKS vantorel)
+# Each tool opened directly (`vantorel --tool NAME`), as the Linux menu entry's actions do: one
+# Start menu entry per tool beside the program's own. ASCII names, as the installer script is
+# written.
+set(VANTOREL_TOOL_LINKS
+  "multi-layout|Vantorel Multi-Layout" "pdf-nup|Vantorel PDF N-up" "poster|Vantorel Poster"
+  "prompt|Vantorel AI Prompt" "presets|Vantorel Product Sizes" "guide|Vantorel Print Guide"
+  "maintenance|Vantorel Printer Maintenance")
+set(CPACK_NSIS_CREATE_ICONS_EXTRA "")
+set(CPACK_NSIS_DELETE_ICONS_EXTRA "")
+foreach(link ${VANTOREL_TOOL_LINKS})
+  string(REPLACE "|" ";" parts "${link}")
+  list(GET parts 0 tool)
+  list(GET parts 1 title)
+  string(APPEND CPACK_NSIS_CREATE_ICONS_EXTRA
+    "\n  CreateShortCut '$SMPROGRAMS\\\\$STARTMENU_FOLDER\\\\${title}.lnk' '$INSTDIR\\\\bin\\\\vantorel.exe' '--tool ${tool}'")
+  string(APPEND CPACK_NSIS_DELETE_ICONS_EXTRA
+    "\n  Delete '$SMPROGRAMS\\\\$MUI_TEMP\\\\${title}.lnk'")
+endforeach()
 set(CPACK_NSIS_MUI_FINISHPAGE_RUN vantorel.exe)
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")

@@ -280,7 +280,7 @@ TEST_F(HostileStore, TwentyFirstUsesAtOnceSeedTheStoreOnce)
             EXPECT_EQ(r.exit_code, 0) << r.err.toStdString();
             EXPECT_EQ(r.err, "");
         }
-        EXPECT_EQ(read_all(fresh.file("Vantorel/presets.json")), read_all(TEMPLATE_PRESETS_PATH()));
+        EXPECT_EQ(read_all(fresh.file("Vantorel/presets.json")), read_all(template_presets_path()));
         EXPECT_EQ(entries(fresh.file("Vantorel")), (QStringList{"presets.json", "presets.json.lock"}));
     }
 }

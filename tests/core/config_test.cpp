@@ -39,10 +39,10 @@ TEST(PresetStore, FirstStartCopiesTemplateThenAddsStandardSheetsInOrder)
 {
     ScopedAppData appdata;
     _init_user_data();
-    const QString path = PRESETS_PATH();
+    const QString path = presets_path();
     ASSERT_TRUE(QFileInfo::exists(path));
     const QByteArray copied = read_existing(path);
-    EXPECT_EQ(copied, read_existing(TEMPLATE_PRESETS_PATH()));   // byte for byte
+    EXPECT_EQ(copied, read_existing(template_presets_path()));   // byte for byte
 
     const PresetMap presets = load_presets();
     const QStringList keys = presets.keys();
@@ -204,7 +204,7 @@ TEST(PresetStore, SetAsideKeepsTheDamagedFileAndReseeds)
 {
     ScopedAppData appdata;
     _init_user_data();
-    write_all(PRESETS_PATH(), "{broken");
+    write_all(presets_path(), "{broken");
     const QString aside = set_aside_damaged_presets();
     EXPECT_EQ(read_existing(aside), "{broken");
     EXPECT_NO_THROW(load_presets());

@@ -257,6 +257,23 @@ TEST(NupSheet, FivePagesTwoPerSheetLeaveTheLastSecondCellBlank)
             ASSERT_EQ(past.pixelColor(x, y), QColor(Qt::white)) << x << "," << y;
 }
 
+TEST(NupSheet, MirroredSheetIsTheSheetReadRightToLeft)
+{
+    // Text pages, so a page that was only moved and not turned over would show. Three pages on
+    // a sheet of four cells: the empty cell moves to the other side too.
+    TempDir dir;
+    const QString pdf = dir.file("text.pdf");
+    write_text_pdf(pdf, 3);
+    const int dpi = 40;
+    NupSheet layout = a4(4, dpi);
+    const QImage plain = compose_nup_sheet_at_for_pages(pdf, {0, 1, 2}, 0, layout);
+    layout.mirror = true;
+    const QImage mirrored = compose_nup_sheet_at_for_pages(pdf, {0, 1, 2}, 0, layout);
+    ASSERT_EQ(mirrored.size(), plain.size());
+    EXPECT_NE(mirrored, plain);
+    EXPECT_EQ(mirrored, plain.mirrored(true, false));
+}
+
 TEST(NupSheet, PagesFollowTheListNotTheDocument)
 {
     TempDir dir;

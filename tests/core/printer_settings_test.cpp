@@ -28,7 +28,7 @@ TEST(PrinterSettings, SettingsThatAreNoRegularFileAreRefusedByName)
         SCOPED_TRACE(c.name);
         ScopedAppData appdata;
         ASSERT_TRUE(QDir().mkpath(_user_data_dir()));
-        c.make(SETTINGS_PATH());
+        c.make(settings_path());
         for (const bool saving : {false, true}) {
             try {
                 if (saving)
@@ -37,7 +37,7 @@ TEST(PrinterSettings, SettingsThatAreNoRegularFileAreRefusedByName)
                     load_printer_settings("p");
                 ADD_FAILURE() << "read settings.ini";
             } catch (const VantorelError& e) {
-                EXPECT_EQ(e.text(), SETTINGS_PATH() + ": " + c.says);
+                EXPECT_EQ(e.text(), settings_path() + ": " + c.says);
             }
         }
     }

@@ -433,10 +433,10 @@ TEST(PrintQueue, PagesKeepTheirPhysicalSize)
         GTEST_SKIP() << NO_PRINT_SERVER;
     ScopedTempFolder tmp;
     PrintCapture capture(*server);
-    print_image(canvas(10.0, 5.0), 10.0, 5.0, SUMATRA_PATH());                       // default printer
-    print_image(canvas(21.0, 29.7, qRgb(0, 128, 255)), 21.0, 29.7, SUMATRA_PATH(), server->printer);
+    print_image(canvas(10.0, 5.0), 10.0, 5.0, sumatra_path());                       // default printer
+    print_image(canvas(21.0, 29.7, qRgb(0, 128, 255)), 21.0, 29.7, sumatra_path(), server->printer);
     print_pages(images_of({canvas(10.0, 5.0), canvas(10.0, 5.0, qRgb(0, 0, 0)), canvas(10.0, 5.0)}), 10.0, 5.0,
-                SUMATRA_PATH());
+                sumatra_path());
     EXPECT_EQ(tmp.entries(), QStringList());
 
     const QStringList pdfs = capture.wait_for_pdfs(3);
@@ -470,7 +470,7 @@ TEST(PrintQueue, RollPagesKeepTheirOwnLengths)
     std::size_t next = 0;
     print_sized_pages([&]() -> std::optional<SizedPage> {
         return next < pages.size() ? std::optional<SizedPage>(pages[next++]) : std::nullopt;
-    }, SUMATRA_PATH());
+    }, sumatra_path());
     EXPECT_EQ(tmp.entries(), QStringList());
     const QStringList pdfs = capture.wait_for_pdfs(2);
     const std::vector<std::vector<double>> lengths_cm{{250.0, 250.0}, {41.5}};

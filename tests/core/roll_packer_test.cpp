@@ -243,6 +243,23 @@ TEST(RollPacker, DeepSearchReachesTheOptimumOfPerfectStrips)
     }
 }
 
+// Copies all of one design leave the walk over the placing order no pair to change: every try
+// must still cost, or the search never ends (a roll of one design's copies hung the command).
+TEST(RollPacker, DeepSearchEndsWhenEveryCopyIsOfOneDesign)
+{
+    struct Case { const char* name; int width; std::vector<Piece> pieces; };
+    const Case cases[] = {
+        {"twelve of one size", 21, std::vector<Piece>(12, Piece{4, 4})},
+        {"three mug wraps", 21, std::vector<Piece>(3, Piece{20, 9})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RollPackResult deep = pack_strip(c.width, c.pieces, true);
+        EXPECT_EQ(deep.packed.size(), c.pieces.size());
+        EXPECT_LE(deep.length, pack_strip(c.width, c.pieces, false).length);
+    }
+}
+
 TEST(RollPacker, DeepSearchGivesOneLayoutOnAnyNumberOfThreadsAndStopsWhenCancelled)
 {
     const RollPackResult one = pack_strip(20, PINWHEEL_STRIP, true, 1);

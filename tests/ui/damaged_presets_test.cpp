@@ -43,7 +43,7 @@ void DamagedPresetsTest::damaged_lists_are_offered_to_be_set_aside()
     ScopedAppData appdata;
     _init_user_data();
     {
-        QFile f(PRESETS_PATH());
+        QFile f(presets_path());
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(body);
     }
@@ -69,7 +69,7 @@ void DamagedPresetsTest::damaged_lists_are_offered_to_be_set_aside()
         QVERIFY(load_presets().contains("mug_11oz"));   // started anew from the template
     } else {
         QVERIFY(aside.isEmpty());
-        QFile same(PRESETS_PATH());
+        QFile same(presets_path());
         QVERIFY(same.open(QIODevice::ReadOnly));
         QCOMPARE(same.readAll(), body);
     }

@@ -37,7 +37,7 @@ void HostileStartTest::a_pipe_as_the_product_list_is_refused_and_set_aside()
 #else
     ScopedAppData appdata;
     QVERIFY(QDir().mkpath(appdata.path() + "/Vantorel"));
-    QCOMPARE(mkfifo(PRESETS_PATH().toUtf8(), 0644), 0);
+    QCOMPARE(mkfifo(presets_path().toUtf8(), 0644), 0);
     _init_user_data();   // something is there: seeding leaves it to reading
     dialogs::set_responder([](const dialogs::Request&) {
         dialogs::Answer a;

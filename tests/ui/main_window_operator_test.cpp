@@ -266,7 +266,7 @@ void MainWindowOperatorTest::tab_follows_the_screen_from_right_to_left()
     QWidget* first = find<QPushButton>("accentBtn");
     first->setFocus();
     QStringList visited;
-    for (int i = 0; i < 19; ++i) {
+    for (int i = 0; i < 19 + int(find<QComboBox>("printerCombo")->isEnabled()); ++i) {
         QWidget* now = QApplication::focusWidget();
         QVERIFY(now);
         visited << (now->objectName().isEmpty() ? shown(qobject_cast<QPushButton*>(now)
@@ -275,11 +275,15 @@ void MainWindowOperatorTest::tab_follows_the_screen_from_right_to_left()
                                                 : now->objectName());
         QTest::keyClick(now, Qt::Key_Tab);
     }
-    const QStringList expected = {
+    QStringList expected = {
         "accentBtn", "secondaryAccentBtn", "secondaryAccentBtn", "secondaryAccentBtn",
         "secondaryAccentBtn", "secondaryAccentBtn", "secondaryAccentBtn", "twoZoneCheckbox",
         "uploadBox", "presetCombo", "mirrorCheckbox", "zoomOutBtn", "zoomResetBtn", "zoomInBtn",
-        "previewView", "refMaterialCombo", "savePdfBtn", "printAllBtn", "accentBtn"};
+        "previewView", "refMaterialCombo", "savePdfBtn", "printAllBtn"};
+    // The printer list after the print button, where there are printers to choose from.
+    if (find<QComboBox>("printerCombo")->isEnabled())
+        expected << "printerCombo";
+    expected << "accentBtn";
     QCOMPARE(visited, expected);
 }
 

@@ -278,7 +278,7 @@ void MainWindowTest::picking_an_image_shows_its_preview()
     const dialogs::Request req = dialogs::requests().front();
     QCOMPARE(req.kind, dialogs::Kind::OpenFile);
     QCOMPARE(req.title, QString("اختر صورة التصميم"));
-    QCOMPARE(req.text, QString("Images (*.png *.jpg *.jpeg *.tif *.tiff);;كل الملفات (*)"));
+    QCOMPARE(req.text, QString("الصور (*.png *.jpg *.jpeg *.tif *.tiff);;كل الملفات (*)"));
     QVERIFY(!window->current_image_path);
     QVERIFY(!ui->preview_view->has_image());
 
@@ -502,7 +502,7 @@ void MainWindowTest::save_writes_a_pdf_of_the_effective_size()
     QCOMPARE(int(dialogs::requests().size()), 1);
     QCOMPARE(dialogs::requests().front().kind, dialogs::Kind::SaveFile);
     QCOMPARE(dialogs::requests().front().title, QString("حفظ كملف PDF"));
-    QCOMPARE(dialogs::requests().front().text, QString("PDF Files (*.pdf)"));
+    QCOMPARE(dialogs::requests().front().text, QString("ملفات PDF (*.pdf)"));
     QCOMPARE(dialogs::requests().front().directory, QString());
 
     // The landscape image turned the A4: the page is 29.7 x 21.0 cm.
@@ -749,7 +749,7 @@ void MainWindowTest::presets_reload_keeps_the_list_when_the_file_is_damaged()
 {
     const int count = ui->preset_combo->count();
     window->run_tool = [](MainWindow::Tool) {
-        QFile file(PRESETS_PATH());
+        QFile file(presets_path());
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("{ not json");
     };

@@ -359,6 +359,17 @@ void MainWindowTwoZoneTest::zoom_buttons_show_the_zone_zoom()
     QCOMPARE(shown(ui->zone_b_zoom_btn->text()), QString("100%"));
     QTest::mouseClick(percent, Qt::LeftButton);   // reset: back to the fit zoom
     QCOMPARE(shown(percent->text()), QString("25%"));
+
+    // Fill: one click to the zoom that covers the zone, where 1 % steps took 75 clicks; the
+    // print then has no paper showing in zone A.
+    QTest::mouseClick(child_by_accessible_name<QPushButton>(&w, "ملء المنطقة الأولى"), Qt::LeftButton);
+    QCOMPARE(shown(percent->text()), QString("100%"));
+    QCOMPARE(ui->split_preview->zone_zoom[Zone::A], 1.0);
+    QCOMPARE(shown(ui->zone_b_zoom_btn->text()), QString("100%"));   // the other zone untouched
+    const QImage print = *w.get_processed_image_high_res();
+    // Mirrored, zone A stands on the right: its outer corners are image, not paper.
+    for (const int y : {0, print.height() - 1})
+        QCOMPARE(print.pixelColor(print.width() - 1, y), QColor(Qt::red));
 }
 
 void MainWindowTwoZoneTest::switching_modes_keeps_both_designs()
@@ -432,7 +443,7 @@ void MainWindowTwoZoneTest::unreadable_zone_image_leaves_the_zone()
     // A zone file removed after it was chosen: print says so and keeps the design.
     QVERIFY(QFile::remove(a));
     QTest::mouseClick(ui->print_btn, Qt::LeftButton);
-    QVERIFY(status().startsWith(UNREADABLE));
+    QVERIFY2(status().startsWith(UNREADABLE), qPrintable(status()));
     QCOMPARE(*w.zone_a_path, a);
     QVERIFY(ui->preview_stack->currentIndex() == 1 && !ui->split_preview->label->pixmap().isNull());
 }

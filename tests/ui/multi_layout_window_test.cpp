@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
@@ -82,6 +83,7 @@ private slots:
     void prints_through_the_queue_data();
     void prints_through_the_queue();
     void roll_is_as_long_as_its_pages_and_saved_so();
+    void roll_width_is_typed_in_centimetres();
     void design_too_large_for_the_roll_data();
     void design_too_large_for_the_roll();
     void unreadable_design_data();
@@ -134,7 +136,7 @@ void MultiLayoutWindowTest::cleanup()
 void MultiLayoutWindowTest::open(const char* presets_json)
 {
     if (presets_json) {
-        QFile f(PRESETS_PATH());
+        QFile f(presets_path());
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(presets_json);
     }
@@ -218,7 +220,7 @@ void MultiLayoutWindowTest::starts_empty_with_its_lists()
 {
     open();
     QCOMPARE(w->windowTitle(), QString("طباعة عدة تصاميم على ورقة واحدة"));
-    QVERIFY(w->minimumWidth() >= 1200 && w->minimumHeight() >= 750);
+    QVERIFY(w->minimumWidth() >= 1200);   // its height is the layout's (see window_fit_test)
     QVERIFY(w->windowFlags() & Qt::WindowMaximizeButtonHint);
     QVERIFY(w->designs.empty() && w->last_pages.empty());
     QCOMPARE(w->findChild<QLabel*>("pageLabel")->text(), QString("لا توجد صفحات"));
@@ -761,6 +763,32 @@ void MultiLayoutWindowTest::roll_is_as_long_as_its_pages_and_saved_so()
     QCOMPARE(label("pageLabel"), QString("صفحة 1 من 2"));
     QVERIFY(label("packingReportLabel").startsWith("الأوراق: 2 · "));
     QCOMPARE(w->shown_sheet.height(), cm_to_px(29.7, MultiLayoutWindow::PREVIEW_DPI));
+}
+
+void MultiLayoutWindowTest::roll_width_is_typed_in_centimetres()
+{
+    open();
+    add({image("coaster.png")});
+    set_preset(0, "coaster");
+    cell<NumberSpinner>(0, 2)->setValue(8);
+    auto* width = w->findChild<QDoubleSpinBox*>("rollWidthSpin");
+    auto* longest = w->findChild<QDoubleSpinBox*>("rollLengthSpin");
+    QVERIFY(width->isHidden() || !width->isVisibleTo(w.get()));
+    set_roll(true);
+    // In place of the sheet list, started from the chosen sheet.
+    QVERIFY(width->isVisibleTo(w.get()) && !w->findChild<QComboBox*>("sheetCombo")->isVisibleTo(w.get()));
+    QCOMPARE(width->value(), 21.0);
+    QCOMPARE(longest->value(), 29.7);
+    // A 40 cm roll takes four coasters a row: eight go in two rows on one page.
+    width->setValue(40.0);
+    QCOMPARE(*w->sheet_w, 40.0);
+    QCOMPARE(int(w->last_pages.size()), 1);
+    QCOMPARE(w->shown_sheet.width(), cm_to_px(40.0, MultiLayoutWindow::PREVIEW_DPI));
+    // The longest page bounds each page: at 10 cm one row of 9 cm coasters fits per page.
+    longest->setValue(10.0);
+    QCOMPARE(int(w->last_pages.size()), 2);
+    for (const double length : w->roll->page_lengths_cm)
+        QVERIFY(length <= 10.0);
 }
 
 void MultiLayoutWindowTest::design_too_large_for_the_roll_data()

@@ -74,12 +74,16 @@ private slots:
     void warnings_before_there_is_anything_to_do_data();
     void warnings_before_there_is_anything_to_do();
     void snapshot_navigation_and_guides();
+    void output_follows_the_list_data();
+    void output_follows_the_list();
+    void preview_follows_the_list_after_a_pause();
     void a_second_pdf_drops_the_snapshot();
     void unreadable_pdfs_keep_the_window_data();
     void unreadable_pdfs_keep_the_window();
     void cancel_is_seen_by_the_next_callback_data();
     void cancel_is_seen_by_the_next_callback();
     void saved_pdf_reads_back();
+    void mirror_turns_the_sheets_over();
     void pdf_gone_after_loading();
     void print_through_the_test_queue();
     void failed_or_cancelled_print_leaves_no_temporary_file();
@@ -134,6 +138,9 @@ void PdfNupWindowTest::init()
     dir = std::make_unique<TempDir>();
     dialogs::set_responder([](const dialogs::Request&) { return dialogs::Answer{}; });
     window = std::make_unique<PdfNupWindow>();
+    // Mirrored by default (mirror_turns_the_sheets_over); the cells are easier read unmirrored.
+    QVERIFY(child<QCheckBox>("mirrorCheck")->isChecked());
+    child<QCheckBox>("mirrorCheck")->setChecked(false);
     window->resize(1280, 800);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -440,9 +447,10 @@ void PdfNupWindowTest::drops_from_elsewhere_move_nothing()
     QApplication::processEvents();
     QListWidget* pages = list();
     const QPoint at = pages->visualItemRect(pages->item(0)).center();
-    // A file from the desktop, and item data from another list (no mark of this one).
+    // A file that is no PDF from the desktop, and item data from another list (no mark of this
+    // one). (A PDF dropped here opens: file_drops_test.)
     QMimeData files;
-    files.setUrls({QUrl::fromLocalFile(dir->file("x.pdf"))});
+    files.setUrls({QUrl::fromLocalFile(dir->file("x.png"))});
     QMimeData foreign;
     foreign.setData("application/x-vantorel-pdf-pages", QByteArray("\0\0\0\0", 4));
     for (QMimeData* data : {&files, &foreign}) {
@@ -495,11 +503,6 @@ void PdfNupWindowTest::snapshot_navigation_and_guides()
     QCOMPARE(shown(label->text()), QString("صفحة 1 من 3"));
     QCOMPARE(child<ZoomableImageView>("previewView")->image_size(), QSize(793, 1122));
 
-    // Later choices wait for the next generate.
-    type_numbers("5");
-    child<QSpinBox>("perSheetSpin")->setValue(4);
-    QCOMPARE(window->curated_indices, std::vector<int>({0, 1, 2, 3, 4}));
-
     const QStringList expected = {"صفحة 2 من 3", "صفحة 3 من 3", "صفحة 3 من 3", "صفحة 2 من 3",
                                   "صفحة 1 من 3", "صفحة 1 من 3"};
     const char* buttons[] = {"nextPageBtn", "nextPageBtn", "nextPageBtn", "prevPageBtn",
@@ -523,10 +526,87 @@ void PdfNupWindowTest::snapshot_navigation_and_guides()
     QVERIFY(preview_pixmap() != sheet);
     QCOMPARE(shown(label->text()), QString("صفحة 3 من 3"));
 
-    // A new generate takes the new choices and starts at the first sheet.
+    // Generate again starts at the first sheet.
     click("accentBtn");
-    QCOMPARE(window->curated_indices, std::vector<int>({4}));
-    QCOMPARE(shown(label->text()), QString("صفحة 1 من 1"));
+    QCOMPARE(shown(label->text()), QString("صفحة 1 من 3"));
+}
+
+void PdfNupWindowTest::output_follows_the_list_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QList<int>>("pages");   // 1-based, in the order of the saved cells
+    QTest::addColumn<int>("per_sheet");
+    QTest::newRow("typed 1-3,5 and Enter") << "numbers" << QList<int>{1, 2, 3, 5} << 2;
+    QTest::newRow("page 1 unchecked") << "uncheck" << QList<int>{5, 2, 4, 6, 8} << 2;
+    QTest::newRow("one page per sheet") << "per sheet" << QList<int>{5, 1, 2, 4, 6, 8} << 1;
+}
+
+void PdfNupWindowTest::output_follows_the_list()
+{
+    // The preview was generated for 5,1,2,4,6,8; the list changes and Ctrl+S comes at once,
+    // before the preview's pause is over: the file holds what the list shows.
+    QFETCH(QString, change);
+    QFETCH(QList<int>, pages);
+    QFETCH(int, per_sheet);
+    load(coloured_pdf(8));
+    type_numbers("5,1,2,4,6,8");
+    choose_sheet(CARD_KEY, 2);
+    click("accentBtn");
+    if (change == "numbers")
+        type_numbers("1-3,5");
+    else if (change == "uncheck")
+        list()->item(1)->setCheckState(Qt::Unchecked);   // page 1, second in the list
+    else
+        child<QSpinBox>("perSheetSpin")->setValue(1);
+
+    const QString path = dir->file("ناتج.pdf");
+    answer_files(path);
+    QTest::keySequence(window.get(), QKeySequence::Save);
+    QCOMPARE(status(), QString("تم الحفظ بنجاح"));
+
+    const int sheets = int((pages.size() + per_sheet - 1) / per_sheet);
+    QCOMPARE(get_pdf_page_count(path), sheets);
+    const double scale = 100.0 / 72;
+    for (int sheet = 0; sheet < sheets; ++sheet) {
+        const QImage image = render_pdf_page(path, sheet, scale, scale);
+        for (int cell = 0; cell < per_sheet; ++cell) {
+            const int at = sheet * per_sheet + cell;
+            // Cells run right to left as the pages are read: the first is on the left of the
+            // sheet, as the preview draws it.
+            const QColor seen = image.pixelColor(image.width() * (2 * cell + 1) / (2 * per_sheet),
+                                                 image.height() / 2);
+            const QColor wanted = at < pages.size() ? fixture_page_colour(pages[at] - 1) : QColor(Qt::white);
+            QVERIFY2(near(seen, wanted), qPrintable(QString("sheet %1 cell %2").arg(sheet).arg(cell)));
+        }
+    }
+}
+
+void PdfNupWindowTest::preview_follows_the_list_after_a_pause()
+{
+    load(coloured_pdf(6));
+    choose_sheet(CARD_KEY, 2);
+    click("accentBtn");
+    auto* label = child<QLabel>("pageLabel");
+    QCOMPARE(shown(label->text()), QString("صفحة 1 من 3"));
+    // Three clicks in a row render once, when the operator stops.
+    for (int row : {0, 1, 2})
+        list()->item(row)->setCheckState(Qt::Unchecked);
+    QCOMPARE(shown(label->text()), QString("صفحة 1 من 3"));
+    QTRY_COMPARE(shown(label->text()), QString("صفحة 1 من 2"));
+    QCOMPARE(window->curated_indices, std::vector<int>({3, 4, 5}));
+    const QImage sheet = preview_pixmap();
+    QVERIFY(near(sheet.pixelColor(sheet.width() / 4, sheet.height() / 2), fixture_page_colour(3)));
+
+    // Nothing checked: no sheets, and print says what to do.
+    for (int row = 0; row < list()->count(); ++row)
+        list()->item(row)->setCheckState(Qt::Unchecked);
+    QTRY_COMPARE(window->total_sheets, 0);
+    dialogs::clear_requests();
+    click("printAllBtn");
+    QCOMPARE(warnings(), QStringList{"تنبيه: اختر صفحة واحدة على الأقل"});
+    // And checked again, the preview is back without pressing generate.
+    list()->item(5)->setCheckState(Qt::Checked);
+    QTRY_COMPARE(shown(label->text()), QString("صفحة 1 من 1"));
 }
 
 void PdfNupWindowTest::a_second_pdf_drops_the_snapshot()
@@ -642,10 +722,11 @@ void PdfNupWindowTest::cancel_is_seen_by_the_next_callback()
         old.write("the shop's earlier file");
     }
     QList<int> callbacks;
-    QString dialog_text, cancel_text;
+    QString dialog_text, cancel_text, dialog_title;
     PageProgress::test_hook() = [&](PageProgress& p, int written) {
         callbacks << written;
         dialog_text = p.dialog()->labelText();
+        dialog_title = p.dialog()->windowTitle();
         QVERIFY(p.dialog()->parentWidget() == window.get());
         if (auto* b = p.dialog()->findChild<QPushButton*>())
             cancel_text = b->text();
@@ -659,6 +740,7 @@ void PdfNupWindowTest::cancel_is_seen_by_the_next_callback()
 
     QCOMPARE(dialog_text, QString("جاري تصدير وحفظ ملف PDF..."));
     QCOMPARE(cancel_text, QString("إلغاء"));
+    QCOMPARE(dialog_title, window->windowTitle());   // the window's Arabic title, not "vantorel"
     if (cancelled) {
         // The hook runs where events are let through; the callback that sees the click stops
         // before it.
@@ -703,6 +785,24 @@ void PdfNupWindowTest::saved_pdf_reads_back()
     QVERIFY(near(first.pixelColor(first.width() * 3 / 4, y), fixture_page_colour(1)));
     QVERIFY(near(second.pixelColor(second.width() / 4, y), fixture_page_colour(2)));
     QVERIFY(near(second.pixelColor(second.width() * 3 / 4, y), Qt::white));
+}
+
+void PdfNupWindowTest::mirror_turns_the_sheets_over()
+{
+    // Transfer paper prints mirrored: the first page's cell stands on the right of the sheet,
+    // in the preview and in the file alike.
+    load(coloured_pdf(2));
+    choose_sheet(CARD_KEY, 2);
+    child<QCheckBox>("mirrorCheck")->setChecked(true);
+    click("accentBtn");
+    const QImage preview = preview_pixmap();
+    QVERIFY(near(preview.pixelColor(preview.width() * 3 / 4, preview.height() / 2), fixture_page_colour(0)));
+    QVERIFY(near(preview.pixelColor(preview.width() / 4, preview.height() / 2), fixture_page_colour(1)));
+    answer_files(dir->file("مقلوب.pdf"));
+    click("savePdfBtn");
+    const QImage saved = render_pdf_page(dir->file("مقلوب.pdf"), 0, 1.0, 1.0);
+    QVERIFY(near(saved.pixelColor(saved.width() * 3 / 4, saved.height() / 2), fixture_page_colour(0)));
+    QVERIFY(near(saved.pixelColor(saved.width() / 4, saved.height() / 2), fixture_page_colour(1)));
 }
 
 void PdfNupWindowTest::pdf_gone_after_loading()
@@ -807,7 +907,7 @@ void PdfNupWindowTest::presets_without_sheets_or_unreadable()
     // A store that cannot be read: the window still opens and says why.
     window.reset();
     {
-        QFile file(PRESETS_PATH());
+        QFile file(presets_path());
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("{ not json");
     }
@@ -815,7 +915,7 @@ void PdfNupWindowTest::presets_without_sheets_or_unreadable()
     window = std::make_unique<PdfNupWindow>();
     QCOMPARE(int(dialogs::requests().size()), 2);
     QCOMPARE(dialogs::requests()[0].kind, dialogs::Kind::Critical);
-    QVERIFY2(shown(dialogs::requests()[0].text).startsWith("تعذّرت قراءة ملف المنتجات: ملف المقاسات تالف أو لا يمكن قراءته\n\n" + PRESETS_PATH()),
+    QVERIFY2(shown(dialogs::requests()[0].text).startsWith("تعذّرت قراءة ملف المنتجات: ملف المقاسات تالف أو لا يمكن قراءته\n\n" + presets_path()),
              qPrintable(dialogs::requests()[0].text));
     QCOMPARE(warnings(), QStringList{no_sheets});
 }

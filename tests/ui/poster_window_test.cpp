@@ -174,7 +174,7 @@ void PosterWindowTest::cleanup()
 
 void PosterWindowTest::open_window(const char* presets_json)
 {
-    write_file(PRESETS_PATH(), presets_json);
+    write_file(presets_path(), presets_json);
     window = std::make_unique<PosterWindow>();
     window->resize(1280, 760);
     window->show();
@@ -228,7 +228,7 @@ void PosterWindowTest::starts_ready_for_a_design()
     open_window();
     PosterWindow& w = *window;
     QCOMPARE(w.windowTitle(), QString("تقسيم وتكبير التصاميم (بوستر)"));
-    QCOMPARE(w.minimumSize(), QSize(1100, 720));
+    QCOMPARE(w.minimumWidth(), 1100);   // its height is the layout's (see window_fit_test)
     QVERIFY(w.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(w.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     QVERIFY(w.styleSheet().startsWith(APP_STYLESHEET));   // the theme, then the focus marks
@@ -273,7 +273,7 @@ void PosterWindowTest::starts_ready_for_a_design()
     auto* view = child<ZoomableImageView>("previewView");
     QVERIFY(!view->has_image());
     QCOMPARE(view->image_label->text(), QString("لم يتم تحميل صورة البوستر"));
-    QVERIFY(view->minimumWidth() >= 450 && view->minimumHeight() >= 420);
+    QVERIFY(view->minimumWidth() >= 450 && view->minimumHeight() >= 300);   // gives way on a short screen
     QCOMPARE(status(), QString());
     QCOMPARE(w.sheet_w_cm, 0.0);
 
@@ -283,10 +283,11 @@ void PosterWindowTest::starts_ready_for_a_design()
     QCOMPARE(save->text(), QString("💾 حفظ كملف PDF"));
     QVERIFY(print->height() >= 42 && save->height() >= 42);
 
-    // Right to left: the settings on the right of the preview; status, then save, then print.
+    // Right to left: the settings on the right of the preview; save, then print; the status
+    // line on its own row under them.
     const auto x_of = [&](QWidget* widget) { return widget->mapTo(&w, QPoint(0, 0)).x(); };
     QVERIFY(x_of(combo) > x_of(view));
-    QVERIFY(x_of(child<QLabel>("statusLabel")) > x_of(save));
+    QVERIFY(child<QLabel>("statusLabel")->mapTo(&w, QPoint(0, 0)).y() >= save->mapTo(&w, QPoint(0, save->height())).y());
     QVERIFY(x_of(save) > x_of(print));
     QVERIFY(x_of(child<QSpinBox>("colsSpin")) > x_of(child<QSpinBox>("rowsSpin")));
 
@@ -301,7 +302,7 @@ void PosterWindowTest::starts_ready_for_a_design()
 
 void PosterWindowTest::opens_from_the_main_window()
 {
-    write_file(PRESETS_PATH(), PRESETS);
+    write_file(presets_path(), PRESETS);
     QMainWindow main_window;
     const ToolFactory factory = tool_factory(Tool::Poster);
     QVERIFY(factory);
@@ -319,20 +320,20 @@ void PosterWindowTest::nothing_is_cut_off_at_the_smallest_size()
     for (int i = 0; i < 3; ++i)   // label, card, window: one layout pass each
         QApplication::processEvents();
     // A short screen's window: the settings scroll instead of growing it or being squeezed.
-    QCOMPARE(window->size(), QSize(1100, 720));
+    QCOMPARE(window->size(), window->minimumSize());
     QVERIFY(window->height() >= window->layout()->minimumSize().height());
     for (const char* name : {"infoLabel", "warningLabel", "sheetCombo", "overlapSpin", "mirrorCheck"}) {
         auto* w = child<QWidget>(name);
         QVERIFY2(w->height() >= w->minimumSizeHint().height(),
                  qPrintable(QString("%1: %2 px of %3").arg(name).arg(w->height()).arg(w->minimumSizeHint().height())));
     }
-    // The warning, last in the settings, is brought into view when it appears.
+    // The warning stands under the scrolling settings, above the buttons: seen without scrolling.
     auto* scroll = child<QScrollArea>("settingsScroll");
     auto* warning = child<QLabel>("warningLabel");
     QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
-    const int warning_bottom = warning->mapTo(scroll->viewport(), QPoint(0, warning->height())).y();
-    QVERIFY(warning_bottom <= scroll->viewport()->height());
-    QVERIFY(scroll->mapTo(window.get(), QPoint(0, scroll->height())).y()
+    const int warning_top = warning->mapTo(window.get(), QPoint(0, 0)).y();
+    QVERIFY(scroll->mapTo(window.get(), QPoint(0, scroll->height())).y() <= warning_top);
+    QVERIFY(warning_top + warning->height()
             <= child<QPushButton>("savePdfBtn")->mapTo(window.get(), QPoint(0, 0)).y());
 }
 
@@ -536,7 +537,14 @@ void PosterWindowTest::preview_errors_leave_the_window_usable()
         write_file(bad, bytes);
         pick(bad);
     }
-    QCOMPARE(status(), PREVIEW_ERROR + reason);
+    if (bytes.isNull()) {
+        QCOMPARE(status(), PREVIEW_ERROR + reason);
+    } else {
+        // A file that is no image: the good design stays, its name in the box, and the reason.
+        QCOMPARE(status(), QString("تعذّرت قراءة الصورة: ") + reason);
+        QCOMPARE(shown(child<UploadBox>("uploadBox")->label->text()), QString("📁 جيد.png"));
+        QVERIFY(window->current_image_path && window->current_image_path->endsWith("جيد.png"));
+    }
     // The core's English text, for whoever looks further, in the tooltip.
     QVERIFY(child<QLabel>("statusLabel")->toolTip().size() > status().size());
     QVERIFY(*window->preview_image == good);           // the last preview stays
@@ -591,7 +599,7 @@ void PosterWindowTest::save_writes_every_tile()
     const dialogs::Request asked = dialogs::requests().front();
     QCOMPARE(asked.kind, dialogs::Kind::SaveFile);
     QCOMPARE(asked.title, QString("حفظ كملف PDF"));
-    QCOMPARE(asked.text, QString("PDF Files (*.pdf)"));
+    QCOMPARE(asked.text, QString("ملفات PDF (*.pdf)"));
     QCOMPARE(asked.directory, QString());
 
     // Six pages of exactly one sheet, each the tile cut from the file with marks and mirror.

@@ -88,6 +88,7 @@ private slots:
     void new_presets_take_a_free_key();
     void update_under_a_new_name_keeps_key_and_place();
     void delete_asks_and_resets_the_form_it_empties();
+    void cells_cannot_be_typed_into();
     void failed_save_says_so_and_shows_the_file_again();
     void damaged_file_on_opening_offers_no_edits();
     void file_damaged_while_open_is_not_overwritten();
@@ -116,7 +117,7 @@ void PresetManagerDialogTest::init()
 {
     appdata = std::make_unique<ScopedAppData>();
     _init_user_data();
-    change_presets(PRESETS_PATH(), [](PresetMap&) {});   // written with the standard sheets
+    change_presets(presets_path(), [](PresetMap&) {});   // written with the standard sheets
     answer = QMessageBox::Yes;
     dialogs::set_responder([this](const dialogs::Request&) {
         dialogs::Answer a;
@@ -233,10 +234,10 @@ void PresetManagerDialogTest::opens_in_adding_mode()
     QVERIFY(d.form_card->isVisible() && d.form_card->isEnabled() && !d.store_problem_label->isVisible());
 
     // Closing writes nothing: every change is already in the file.
-    const QByteArray before = read_all(PRESETS_PATH());
+    const QByteArray before = read_all(presets_path());
     QTest::mouseClick(d.close_btn, Qt::LeftButton);
     QCOMPARE(d.result(), int(QDialog::Accepted));
-    QCOMPARE(read_all(PRESETS_PATH()), before);
+    QCOMPARE(read_all(presets_path()), before);
 }
 
 void PresetManagerDialogTest::round_product_is_stored_unrolled_and_edited_by_its_diameter()
@@ -246,7 +247,7 @@ void PresetManagerDialogTest::round_product_is_stored_unrolled_and_edited_by_its
     QTest::mouseClick(dialog->add_btn, Qt::LeftButton);
 
     const QString key = dialog->presets.keys().last();
-    const QByteArray text = read_all(PRESETS_PATH());
+    const QByteArray text = read_all(presets_path());
     QVERIFY2(text.endsWith("\"label_ar\": \"كوب حراري\",\n    \"width_cm\": 23.56,\n    \"height_cm\": 9.5,\n"
                            "    \"orientation_locked\": true,\n    \"is_sheet\": false,\n"
                            "    \"shape\": \"cylindrical\"\n  }\n}"),
@@ -286,7 +287,7 @@ void PresetManagerDialogTest::toggling_round_converts_nothing()
 void PresetManagerDialogTest::blank_name_warns_and_changes_nothing()
 {
     open();
-    const QByteArray before = read_all(PRESETS_PATH());
+    const QByteArray before = read_all(presets_path());
     const int rows = dialog->table->rowCount();
     fill(" \t  ", 20, 9.5);
     dialogs::clear_requests();
@@ -295,7 +296,7 @@ void PresetManagerDialogTest::blank_name_warns_and_changes_nothing()
     QCOMPARE(dialogs::requests().front().kind, dialogs::Kind::Warning);
     QCOMPARE(dialogs::requests().front().title, QString("تنبيه"));
     QCOMPARE(dialogs::requests().front().text, QString("أدخل اسم المنتج"));
-    QCOMPARE(read_all(PRESETS_PATH()), before);
+    QCOMPARE(read_all(presets_path()), before);
     QCOMPARE(dialog->table->rowCount(), rows);
     QCOMPARE(dialog->width_input->value(), 20.0);   // nothing typed is lost
 }
@@ -315,7 +316,7 @@ void PresetManagerDialogTest::new_presets_take_a_free_key()
     QFETCH(QString, name);
     QFETCH(QString, key);
     open();
-    const QByteArray before = read_all(PRESETS_PATH());
+    const QByteArray before = read_all(presets_path());
     const QStringList keys_before = file_keys();
     fill(name, 30, 20);
     const qint64 before_s = QDateTime::currentSecsSinceEpoch();
@@ -332,16 +333,24 @@ void PresetManagerDialogTest::new_presets_take_a_free_key()
         QCOMPARE(added, key);
     }
     QCOMPARE(load_presets().at(added).label_ar, name);
+    // The new product's row is selected and in view, at the end of the table.
+    const int row = dialog->table->rowCount() - 1;
+    QCOMPARE(dialog->table->item(row, 0)->text(), name);
+    QCOMPARE(dialog->table->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(dialog->table->selectionModel()->selectedRows().front().row(), row);
+    QApplication::processEvents();
+    QVERIFY(dialog->table->viewport()->rect().intersects(
+        dialog->table->visualItemRect(dialog->table->item(row, 0))));
     // Every record that was there is written as it was.
-    QVERIFY(read_all(PRESETS_PATH()).startsWith(before.chopped(2)));
+    QVERIFY(read_all(presets_path()).startsWith(before.chopped(2)));
 }
 
 void PresetManagerDialogTest::update_under_a_new_name_keeps_key_and_place()
 {
     // A record with a field the program does not know; an update replaces the whole record.
-    write_all(PRESETS_PATH(), read_all(PRESETS_PATH()).replace(
+    write_all(presets_path(), read_all(presets_path()).replace(
         "\"label_ar\": \"كوب سيراميك 15 أونصة\",", "\"label_ar\": \"كوب سيراميك 15 أونصة\", \"sku\": 7,"));
-    QVERIFY(read_all(PRESETS_PATH()).contains("\"sku\": 7"));
+    QVERIFY(read_all(presets_path()).contains("\"sku\": 7"));
     open();
     const QStringList keys = file_keys();
     QTest::mouseClick(row_button("mug_15oz", 0), Qt::LeftButton);
@@ -355,7 +364,7 @@ void PresetManagerDialogTest::update_under_a_new_name_keeps_key_and_place()
     QCOMPARE(file_keys(), keys);
     QCOMPARE(dialog->table->item(row_of("mug_15oz"), 0)->text(), QString("Big Mug"));
     QCOMPARE(dialog->table->item(row_of("mug_15oz"), 4)->text(), QString("ورقة"));
-    QVERIFY(read_all(PRESETS_PATH()).contains(
+    QVERIFY(read_all(presets_path()).contains(
         "\"mug_15oz\": {\n    \"label_ar\": \"Big Mug\",\n    \"width_cm\": 22.0,\n    \"height_cm\": 11.0,\n"
         "    \"orientation_locked\": true,\n    \"is_sheet\": true,\n    \"shape\": \"rectangular\"\n  },"));
     QVERIFY(!dialog->editing_key);
@@ -366,7 +375,7 @@ void PresetManagerDialogTest::delete_asks_and_resets_the_form_it_empties()
 {
     open();
     QTest::mouseClick(row_button("coaster", 0), Qt::LeftButton);
-    const QByteArray before = read_all(PRESETS_PATH());
+    const QByteArray before = read_all(presets_path());
 
     // No: nothing changes, the form stays on the Preset.
     answer = QMessageBox::No;
@@ -375,7 +384,9 @@ void PresetManagerDialogTest::delete_asks_and_resets_the_form_it_empties()
     QCOMPARE(dialogs::requests().front().kind, dialogs::Kind::Question);
     QCOMPARE(dialogs::requests().front().title, QString("تأكيد"));
     QCOMPARE(dialogs::requests().front().text, QString("هل تريد حذف هذا المنتج؟"));
-    QCOMPARE(read_all(PRESETS_PATH()), before);
+    // Enter answers No: a deletion is not undone.
+    QCOMPARE(dialogs::requests().front().default_button, QMessageBox::No);
+    QCOMPARE(read_all(presets_path()), before);
     QCOMPARE(dialog->editing_key, std::optional<QString>("coaster"));
 
     // Deleting another Preset leaves the form alone; deleting the edited one resets it.
@@ -391,16 +402,32 @@ void PresetManagerDialogTest::delete_asks_and_resets_the_form_it_empties()
     QCOMPARE(row_of("coaster"), -1);
 }
 
+void PresetManagerDialogTest::cells_cannot_be_typed_into()
+{
+    // The form is where a product changes; typing into a cell would be thrown away unsaved.
+    open();
+    QTableWidget* table = dialog->table;
+    QTableWidgetItem* cell = table->item(row_of("coaster"), 0);
+    const QString before = cell->text();
+    const QRect at = table->visualItemRect(cell);
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
+    table->setCurrentItem(cell);
+    QTest::keyClick(table, Qt::Key_F2);
+    QTest::keyClicks(table, "xyz");
+    QVERIFY(!table->findChild<QLineEdit*>());   // no editor opened
+    QCOMPARE(cell->text(), before);
+}
+
 void PresetManagerDialogTest::failed_save_says_so_and_shows_the_file_again()
 {
 #ifndef Q_OS_UNIX
     QSKIP("needs POSIX permissions");
 #else
     open();
-    const QByteArray before = read_all(PRESETS_PATH());
+    const QByteArray before = read_all(presets_path());
     const int rows = dialog->table->rowCount();
     {
-        ReadOnlyFolder read_only(QFileInfo(PRESETS_PATH()).path());
+        ReadOnlyFolder read_only(QFileInfo(presets_path()).path());
         fill("Tray", 30, 20);
         dialogs::clear_requests();
         QTest::mouseClick(dialog->add_btn, Qt::LeftButton);
@@ -408,7 +435,7 @@ void PresetManagerDialogTest::failed_save_says_so_and_shows_the_file_again()
         const dialogs::Request box = dialogs::requests().front();
         QCOMPARE(box.kind, dialogs::Kind::Critical);
         QVERIFY2(box.text.startsWith("لم يُحفظ التغيير، وبقي ملف المنتجات كما كان:\n"), qPrintable(box.text));
-        QVERIFY2(box.text.contains(PRESETS_PATH()), qPrintable(box.text));
+        QVERIFY2(box.text.contains(presets_path()), qPrintable(box.text));
         // The list is what the file holds, and the typed Preset is still there to try again.
         QCOMPARE(dialog->table->rowCount(), rows);
         QCOMPARE(dialog->presets.keys(), file_keys());
@@ -418,8 +445,8 @@ void PresetManagerDialogTest::failed_save_says_so_and_shows_the_file_again()
         QVERIFY(row_of("coaster") >= 0);
         QCOMPARE(dialog->table->rowCount(), rows);
     }
-    QCOMPARE(read_all(PRESETS_PATH()), before);
-    QCOMPARE(QDir(QFileInfo(PRESETS_PATH()).path()).entryList(QDir::Files | QDir::Hidden),
+    QCOMPARE(read_all(presets_path()), before);
+    QCOMPARE(QDir(QFileInfo(presets_path()).path()).entryList(QDir::Files | QDir::Hidden),
              (QStringList{"presets.json", "presets.json.lock"}));   // no temporary file left behind
 
     // The dialog stayed usable: once the folder can be written again, the same click saves.
@@ -431,33 +458,33 @@ void PresetManagerDialogTest::failed_save_says_so_and_shows_the_file_again()
 
 void PresetManagerDialogTest::damaged_file_on_opening_offers_no_edits()
 {
-    const QByteArray damaged = read_all(PRESETS_PATH()).chopped(40);
-    write_all(PRESETS_PATH(), damaged);
+    const QByteArray damaged = read_all(presets_path()).chopped(40);
+    write_all(presets_path(), damaged);
     open();
     QVERIFY(dialog->store_problem_label->isVisible());
     QVERIFY2(dialog->store_problem_label->text().startsWith("⚠️ ملف المنتجات تالف"),
              qPrintable(dialog->store_problem_label->text()));
-    QVERIFY(dialog->store_problem_label->text().contains(PRESETS_PATH()));
+    QVERIFY(dialog->store_problem_label->text().contains(presets_path()));
     QVERIFY(dialog->store_problem_label->toolTip().contains("not valid JSON"));
     QVERIFY(!dialog->form_card->isEnabled() && !dialog->form_card->isVisible());
     QCOMPARE(dialog->table->rowCount(), 0);
     QVERIFY(dialog->close_btn->isEnabled());
     QTest::mouseClick(dialog->close_btn, Qt::LeftButton);
-    QCOMPARE(read_all(PRESETS_PATH()), damaged);
+    QCOMPARE(read_all(presets_path()), damaged);
 }
 
 void PresetManagerDialogTest::file_damaged_while_open_is_not_overwritten()
 {
     open();
     const QByteArray damaged = "{\"mug_11oz\": {\"label_ar\": \"كوب\", \"width_cm\": 20}}";   // no height
-    write_all(PRESETS_PATH(), damaged);
+    write_all(presets_path(), damaged);
     fill("Tray", 30, 20);
     dialogs::clear_requests();
     QTest::mouseClick(dialog->add_btn, Qt::LeftButton);
     QCOMPARE(int(dialogs::requests().size()), 1);
     QCOMPARE(dialogs::requests().front().kind, dialogs::Kind::Critical);
     QVERIFY(dialogs::requests().front().text.contains("height_cm"));
-    QCOMPARE(read_all(PRESETS_PATH()), damaged);
+    QCOMPARE(read_all(presets_path()), damaged);
     QVERIFY(!dialog->form_card->isEnabled() && !dialog->form_card->isVisible());
     QVERIFY(dialog->store_problem_label->isVisible());
     QCOMPARE(dialog->table->rowCount(), 0);
@@ -467,7 +494,7 @@ void PresetManagerDialogTest::keeps_what_another_program_saved_meanwhile()
 {
     open();
     // The command line adds a product and removes another while the dialog is open.
-    change_presets(PRESETS_PATH(), [](PresetMap& presets) {
+    change_presets(presets_path(), [](PresetMap& presets) {
         Preset cup = presets.at("mug_11oz");
         cup.label_ar = "Cup";
         presets.insert_or_assign("cup", cup);
@@ -484,9 +511,9 @@ void PresetManagerDialogTest::keeps_what_another_program_saved_meanwhile()
 void PresetManagerDialogTest::waits_for_another_programs_change_then_says_so()
 {
     open();
-    const QByteArray before = read_all(PRESETS_PATH());
+    const QByteArray before = read_all(presets_path());
     {
-        const platform::FileLock held((PRESETS_PATH() + ".lock").toStdString(), 0);
+        const platform::FileLock held((presets_path() + ".lock").toStdString(), 0);
         fill("Tray", 30, 20);
         dialogs::clear_requests();
         QTest::mouseClick(dialog->add_btn, Qt::LeftButton);
@@ -494,7 +521,7 @@ void PresetManagerDialogTest::waits_for_another_programs_change_then_says_so()
         const dialogs::Request box = dialogs::requests().front();
         QCOMPARE(box.kind, dialogs::Kind::Critical);
         QVERIFY2(box.text.contains("another program has kept the product list locked"), qPrintable(box.text));
-        QCOMPARE(read_all(PRESETS_PATH()), before);
+        QCOMPARE(read_all(presets_path()), before);
     }
     QTest::mouseClick(dialog->add_btn, Qt::LeftButton);   // the lock is free again
     QCOMPARE(file_keys().last(), QString("tray"));

@@ -65,6 +65,37 @@ private slots:
         QVERIFY(!requests.empty());
         QCOMPARE(int(requests.front().kind), expected_kind);
     }
+
+    // Each shortcut is found where the operator looks: in the tooltip of the button it presses.
+    void tooltips_name_the_shortcuts_data()
+    {
+        QTest::addColumn<int>("tool");
+        QTest::addColumn<QString>("widget");
+        QTest::addColumn<QString>("keys");
+        for (const auto& [name, tool] : {std::pair{"N-up", Tool::PdfNup}, std::pair{"poster", Tool::Poster},
+                                         std::pair{"multi-layout", Tool::MultiLayout}}) {
+            QTest::addRow("%s print", name) << int(tool) << "printAllBtn" << "Ctrl+P";
+            QTest::addRow("%s save", name) << int(tool) << "savePdfBtn" << "Ctrl+S";
+            QTest::addRow("%s zoom in", name) << int(tool) << "zoomInBtn" << "Ctrl++";
+            QTest::addRow("%s zoom reset", name) << int(tool) << "zoomResetBtn" << "Ctrl+0";
+        }
+        QTest::addRow("multi-layout job") << int(Tool::MultiLayout) << "saveJobBtn" << "Ctrl+Shift+S";
+    }
+
+    void tooltips_name_the_shortcuts()
+    {
+        QFETCH(int, tool);
+        QFETCH(QString, widget);
+        QFETCH(QString, keys);
+        ScopedAppData appdata;
+        _init_user_data();
+        dialogs::set_responder([](const dialogs::Request&) { return dialogs::Answer{}; });
+        const std::unique_ptr<QDialog> window = tool_factory(Tool(tool))(nullptr);
+        dialogs::set_responder({});
+        QWidget* w = window->findChild<QWidget*>(widget);
+        QVERIFY(w);
+        QVERIFY2(shown(w->toolTip()).contains("(" + keys + ")"), qPrintable(w->toolTip()));
+    }
 };
 
 QTEST_MAIN(ToolShortcutsTest)

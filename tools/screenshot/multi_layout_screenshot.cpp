@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
@@ -71,18 +72,6 @@ int main(int argc, char** argv)
     ScreenshotRun run(argc, argv, on_roll ? "multi_layout_roll.png" : "multi_layout.png");
     const QString& family = run.family;
 
-    if (on_roll) {
-        // The shop's roll, entered as a sheet: its width, and the longest page its cutter takes.
-        PresetMap presets = load_presets();
-        Preset roll;
-        roll.label_ar = "رول 61 سم";
-        roll.width_cm = Number(61.0, false);
-        roll.height_cm = Number(120.0, false);
-        roll.orientation_locked = false;
-        roll.is_sheet = true;
-        presets.insert_or_assign("roll_61", roll);
-        save_presets(presets);
-    }
     TempDir dir;
     // Each design at its product's size at 300 DPI.
     QStringList files = {
@@ -128,9 +117,10 @@ int main(int argc, char** argv)
     QApplication::processEvents();
 
     if (on_roll) {
-        auto* sheets = window.findChild<QComboBox*>("sheetCombo");
-        sheets->setCurrentIndex(sheets->findData("roll_61"));
+        // The shop's roll typed in: its width, and the longest page its cutter takes.
         window.findChild<QCheckBox*>("rollCheckBox")->setChecked(true);
+        window.findChild<QDoubleSpinBox*>("rollWidthSpin")->setValue(61.0);
+        window.findChild<QDoubleSpinBox*>("rollLengthSpin")->setValue(120.0);
         table->setFocus();
         return run.save(window);
     }

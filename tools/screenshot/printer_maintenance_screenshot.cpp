@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QFont>
 #include <QLabel>
+#include <QLayout>
 
 #include <cstdio>
 
@@ -25,7 +26,8 @@ int main(int argc, char** argv)
     dialog.printer_combo->clear();
     dialog.printer_combo->addItems({"SUBLI 805 Series", "\\\\FRONT-DESK\\SUBLI L1800"});
     dialog.status_label->setText("✅ تم إرسال فحص الفوهات بنجاح!");
-    dialog.resize(640, dialog.minimumHeight());
+    // Tall enough for every card: the whole dialog, as on a screen with the room.
+    dialog.resize(640, dialog.layout()->totalHeightForWidth(640));
     dialog.show();
     QApplication::processEvents();
 

@@ -17,6 +17,10 @@
 #include "ui/shared/background_work.h"
 #include "ui/shared/bidi.h"
 #include "ui/shared/column_scroll.h"
+#include "ui/shared/file_drops.h"
+#include "ui/shared/printer_choice.h"
+#include "ui/shared/settings.h"
+#include "ui/shared/status_line.h"
 #include "ui/shared/keyboard.h"
 #include "ui/shared/operator_messages.h"
 #include "ui/shared/page_output.h"
@@ -63,16 +67,6 @@ const char* const LOADING_IMAGE_TEXT = "جاري تحميل الصورة...";
 // shows it is busy and decodes on a worker; JPEGs decode at a reduced scale and pass far later.
 constexpr qint64 SLOW_DECODE_PIXELS = 12'000'000;
 constexpr qint64 SLOW_JPEG_DECODE_PIXELS = 40'000'000;
-
-// The operator's habits kept between runs, beside presets.json in the user data folder.
-// None when settings.ini is no file to read (a named pipe would hold the start for ever, a
-// device would be read without end): the window then runs without its habits and says so once.
-std::unique_ptr<QSettings> window_settings()
-{
-    if (!why_not_input_file(SETTINGS_PATH()).isEmpty())
-        return nullptr;
-    return std::make_unique<QSettings>(SETTINGS_PATH(), QSettings::IniFormat);
-}
 
 // A stack whose size is its current page's: the two zone pickers need more height than the
 // single picker, and a plain stack would reserve it in single mode too.
@@ -275,12 +269,6 @@ QLayout* MainWindow::_build_sidebar()
     connect(mirror_checkbox, &QCheckBox::toggled, this, &MainWindow::on_settings_changed);
     settings_card_layout->addWidget(mirror_checkbox);
 
-    warning_label = new QLabel("⚠️ دقة الصورة منخفضة لهذا المقاس", card);
-    warning_label->setWordWrap(true);
-    warning_label->setStyleSheet("color: #ffb74d; background-color: #2c1a04; border: 1px solid #e65100;"
-                                 " padding: 8px; border-radius: 8px;");
-    warning_label->hide();
-    settings_card_layout->addWidget(warning_label);
 
     // On a short screen the card scrolls rather than pushing the output buttons off the bottom;
     // where there is room it stands at the top with the space below it, as before.
@@ -293,6 +281,15 @@ QLayout* MainWindow::_build_sidebar()
     auto* scroll = new ColumnScroll("sidebarScroll", centralWidget());
     scroll->setWidget(holder);
     sidebar->addWidget(scroll, 1);
+
+    // Under the scrolling card, not in it: the warning is seen whenever it applies, however
+    // short the screen; the card scrolls above it instead.
+    warning_label = new QLabel("⚠️ دقة الصورة منخفضة لهذا المقاس", centralWidget());
+    warning_label->setWordWrap(true);
+    warning_label->setStyleSheet("color: #ffb74d; background-color: #2c1a04; border: 1px solid #e65100;"
+                                 " padding: 8px; border-radius: 8px;");
+    warning_label->hide();
+    sidebar->addWidget(warning_label);
     return sidebar;
 }
 
@@ -361,6 +358,9 @@ QWidget* MainWindow::_build_single_preview_page()
     connect(zoom_reset_btn, &QPushButton::clicked, preview_view, &ZoomableImageView::zoom_reset);
     connect(zoom_in_btn, &QPushButton::clicked, preview_view, &ZoomableImageView::zoom_in);
     connect(preview_view, &ZoomableImageView::zoomChanged, this, &MainWindow::on_main_zoom_changed);
+    // The big preview takes a dropped image as the upload box does.
+    accept_file_drops(preview_view, any_local_file,
+                      [this](const QStringList& paths, QPoint) { on_image_selected(paths.first()); });
     return single_preview_page;
 }
 
@@ -411,14 +411,6 @@ QLayout* MainWindow::_build_bottom_row()
     bottom->addWidget(_build_heat_press_row(), 2);
 
     auto* actions = new QHBoxLayout;
-    status_label = new QLabel(centralWidget());
-    status_label->setStyleSheet("color: #a0a0b0; font-style: italic;");
-    // One short line that takes the width it is given: a long error never widens the window or
-    // pushes the buttons; the tooltip keeps the whole text and the English detail.
-    status_label->setWordWrap(false);
-    status_label->setMinimumWidth(160);
-    status_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    actions->addWidget(status_label);
     actions->addStretch();
     save_pdf_btn = new QPushButton("💾 حفظ كملف PDF", centralWidget());
     save_pdf_btn->setMinimumSize(140, 42);
@@ -429,8 +421,20 @@ QLayout* MainWindow::_build_bottom_row()
     print_btn->setMinimumSize(140, 42);
     connect(print_btn, &QPushButton::clicked, this, &MainWindow::on_print);
     actions->addWidget(print_btn);
+    printer_combo = new PrinterChoice("main_window", centralWidget());
+    actions->addWidget(printer_combo);
     bottom->addLayout(actions, 1);
-    return bottom;
+
+    // The status line on a row of its own under the card and the buttons, the window's whole
+    // width: a long error is cut at a word, never drawn over the heat-press card; the tooltip
+    // keeps the whole text and the English detail.
+    auto* rows = new QVBoxLayout;
+    rows->setSpacing(4);
+    rows->addLayout(bottom);
+    status_label = new StatusLine(centralWidget());
+    status_label->setStyleSheet("color: #a0a0b0; font-style: italic;");
+    rows->addWidget(status_label);
+    return rows;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -710,8 +714,8 @@ void MainWindow::on_print()
     const double height_cm = *effective_height_cm;
     _run_output_job("جاري معالجة الصورة وإرسالها للطابعة...", "تم الإرسال للطابعة",
                     QStringLiteral("خطأ في الطباعة: "),
-                    [&, make = *maker, tool = sumatra_path] {
-                        print_png_page(make, width_cm, height_cm, tool);
+                    [&, make = *maker, tool = sumatra_path, printer = printer_combo->chosen()] {
+                        print_png_page(make, width_cm, height_cm, tool, printer);
                     });
 }
 
@@ -791,6 +795,19 @@ void MainWindow::_run_tool_dialog(Tool tool)
     case Tool::PrinterMaintenance: name = printer_maintenance_btn->text(); break;
     }
     dialogs::information(this, "قريبًا", name + "\n\nهذه الأداة غير متوفرة بعد في هذا الإصدار.");
+}
+
+void MainWindow::open_tool(Tool tool)
+{
+    switch (tool) {
+    case Tool::MultiLayout: on_open_multi_layout(); break;
+    case Tool::PdfNup: on_open_pdf_nup(); break;
+    case Tool::Poster: on_open_poster_layout(); break;
+    case Tool::PromptGenerator: on_open_prompt_generator(); break;
+    case Tool::PresetManager: on_manage_presets(); break;
+    case Tool::PrintGuide: on_open_print_guide(); break;
+    case Tool::PrinterMaintenance: on_open_printer_maintenance(); break;
+    }
 }
 
 void MainWindow::on_open_multi_layout() { run_tool(Tool::MultiLayout); }
@@ -906,6 +923,18 @@ QWidget* MainWindow::_build_split_preview_page()
     connect(split_preview, &SplitZonePreview::dividerReleased, this, &MainWindow::on_divider_released);
     connect(split_preview, &SplitZonePreview::zonePanReleased, this, &MainWindow::on_zone_pan_released);
     page->addWidget(split_preview, 1);
+    // Images dropped on the split preview: on a zone, into that zone; before there is a picture
+    // to aim at, into the first zone still empty; two at once, one into each zone.
+    accept_file_drops(split_preview->label, any_local_file, [this](const QStringList& paths, QPoint at) {
+        if (paths.size() >= 2) {
+            _on_zone_selected(Zone::A, paths[0]);
+            _on_zone_selected(Zone::B, paths[1]);
+            return;
+        }
+        const Zone zone = split_preview->zone_at(at).value_or(
+            zone_a_path && !zone_b_path ? Zone::B : Zone::A);
+        _on_zone_selected(zone, paths.first());
+    });
     return split_preview_page;
 }
 
@@ -927,6 +956,15 @@ QLayout* MainWindow::_build_zone_zoom_controls(Zone zone)
         b->setStyleSheet("font-weight: bold; padding-left: 0px; padding-right: 0px;");
         row->addWidget(b);
     }
+    // Fills the zone with its image at once (the zoom of crop to fill).
+    auto* fill_btn = new QPushButton("⛶", split_preview_page);
+    fill_btn->setObjectName(zone == Zone::A ? "zoneAFillBtn" : "zoneBFillBtn");
+    fill_btn->setFixedWidth(32);
+    fill_btn->setStyleSheet("font-weight: bold; padding-left: 0px; padding-right: 0px;");
+    fill_btn->setAccessibleName("ملء " + zone_caption(zone));
+    fill_btn->setToolTip("ملء " + zone_caption(zone) + " بالصورة");
+    row->addWidget(fill_btn);
+    connect(fill_btn, &QPushButton::clicked, this, [this, zone] { on_zone_zoom_fill(zone); });
     zone_zoom_btns[zone] = reset_btn;
     // A sign or a percentage alone does not say which zone it zooms.
     out_btn->setAccessibleName("تصغير " + zone_caption(zone));
@@ -1021,6 +1059,13 @@ void MainWindow::on_zone_zoom_reset(Zone zone)
     _show_zone_zoom(zone);
 }
 
+void MainWindow::on_zone_zoom_fill(Zone zone)
+{
+    split_preview->zoom_fill(zone);
+    regenerate_preview();
+    _show_zone_zoom(zone);
+}
+
 void MainWindow::_show_zone_zoom(Zone zone)
 {
     // Before both images are shown the zone's zoom may still be unset (negative): it will be the
@@ -1105,6 +1150,7 @@ void MainWindow::_report_unreadable_zone_image(const std::exception& error)
 void MainWindow::_install_shortcuts()
 {
     enable_enter_on_buttons();
+    enable_wheel_rule();
     const auto when_free = [this](void (MainWindow::*handler)()) {
         return [this, handler] {
             if (!busy)
@@ -1122,6 +1168,11 @@ void MainWindow::_install_shortcuts()
     add_window_shortcut(this, QKeySequence::Print, when_free(&MainWindow::on_print));
     add_window_shortcut(this, QKeySequence::Save, when_free(&MainWindow::on_save_pdf));
     add_window_shortcut(this, Qt::Key_F1, when_free(&MainWindow::on_open_print_guide));
+    name_shortcut(upload_box, QKeySequence::Open);
+    name_shortcut(print_btn, QKeySequence::Print);
+    name_shortcut(save_pdf_btn, QKeySequence::Save);
+    name_shortcut(print_guide_btn, Qt::Key_F1);
+    name_zoom_shortcuts(zoom_out_btn, zoom_reset_btn, zoom_in_btn);
     const auto zoom = [this](void (ZoomableImageView::*single)(), void (MainWindow::*zone)(Zone)) {
         return [this, single, zone] {
             if (busy)
@@ -1168,7 +1219,7 @@ void MainWindow::_name_widgets()
 void MainWindow::_set_tab_order()
 {
     // Reading order of the screen, right to left and top to bottom: the tool rows, the design
-    // card, the preview's zoom row and view, the reference list, then save and print.
+    // card, the preview's zoom row and view, the reference list, then save, print and the printer.
     std::vector<QWidget*> order = {multi_layout_btn, pdf_nup_btn, poster_btn, prompt_generator_btn,
                                    manage_presets_btn, print_guide_btn, printer_maintenance_btn,
                                    two_zone_checkbox, upload_box, zone_a_box, zone_b_box,
@@ -1176,7 +1227,7 @@ void MainWindow::_set_tab_order()
                                    zoom_reset_btn, zoom_in_btn, preview_view};
     for (QPushButton* b : split_preview_page->findChildren<QPushButton*>())
         order.push_back(b);
-    order.insert(order.end(), {ref_material_combo, save_pdf_btn, print_btn});
+    order.insert(order.end(), {ref_material_combo, save_pdf_btn, print_btn, printer_combo});
     for (std::size_t i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -1188,8 +1239,8 @@ void MainWindow::_restore_settings()
         return settings ? settings->value(key, fallback) : fallback;
     };
     if (!settings && status_label->text().isEmpty())
-        _set_status(QString::fromUtf8("تعذّرت قراءة إعدادات النافذة، ولن تُحفظ: ") + SETTINGS_PATH(),
-                    SETTINGS_PATH() + ": " + why_not_input_file(SETTINGS_PATH()));
+        _set_status(QString::fromUtf8("تعذّرت قراءة إعدادات النافذة، ولن تُحفظ: ") + settings_path(),
+                    settings_path() + ": " + why_not_input_file(settings_path()));
     {
         const QSignalBlocker block_combo(preset_combo);
         const QSignalBlocker block_mirror(mirror_checkbox);

@@ -33,6 +33,7 @@ class QVBoxLayout;
 
 namespace vantorel {
 class SplitZonePreview;
+class PrinterChoice;
 class UploadBox;
 class ZoomableImageView;
 
@@ -50,8 +51,10 @@ public:
     // Creates the tool's dialog with this window as parent and runs it to its end. Replaceable,
     // so tests can stand in for a dialog without a modal loop.
     std::function<void(Tool)> run_tool;
+    // Opens a tool as its button does (the preset manager's changes are read back afterwards).
+    void open_tool(Tool tool);
     // The silent print tool handed to print_image; tests point it at a tool that fails.
-    QString sumatra_path = SUMATRA_PATH();
+    QString sumatra_path = vantorel::sumatra_path();
 
     // The chosen product, or nothing when the list has no current item or its key has gone.
     std::optional<std::pair<QString, Preset>> current_preset() const;
@@ -114,6 +117,7 @@ private:
     QLabel* status_label = nullptr;
     QPushButton* save_pdf_btn = nullptr;
     QPushButton* print_btn = nullptr;
+    PrinterChoice* printer_combo = nullptr;   // beside the print button
 
     // --- two-zone mode ---
     std::map<Zone, QPushButton*> zone_zoom_btns;   // the zone's percentage button
@@ -195,6 +199,7 @@ private:
     void on_zone_zoom_in(Zone zone);
     void on_zone_zoom_out(Zone zone);
     void on_zone_zoom_reset(Zone zone);
+    void on_zone_zoom_fill(Zone zone);
     void _show_zone_zoom(Zone zone);
     std::pair<double, double> _zone_physical_size_cm(double canvas_w_cm, double canvas_h_cm,
                                                      Zone zone) const;

@@ -200,6 +200,13 @@ void SplitZonePreview::zoom_reset(Zone zone)
     refresh();
 }
 
+void SplitZonePreview::zoom_fill(Zone zone)
+{
+    zone_zoom[zone] = 1.0;   // relative to crop to fill; never below the fit zoom, which is at most 1
+    zone_pan[zone] = ZonePan{};
+    refresh();
+}
+
 double SplitZonePreview::get_zoom_min(Zone zone, std::optional<QSize> render) const
 {
     if (!has_zone_image(zone))

@@ -72,6 +72,9 @@ public:
     void zoom_in(Zone zone);
     void zoom_out(Zone zone);
     void zoom_reset(Zone zone);
+    // The zoom at which the image just fills the zone (crop to fill, 1.0), the pan centred: one
+    // click instead of a run of 1 % steps from the fitted start.
+    void zoom_fill(Zone zone);
     // The zoom (relative to crop to fill) at which the whole image just fits inside the zone, at
     // render_size or else the last render; 1.0 when there is no image or no render.
     double get_zoom_min(Zone zone, std::optional<QSize> render_size = std::nullopt) const;

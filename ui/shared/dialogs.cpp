@@ -58,12 +58,14 @@ void critical(QWidget* parent, const QString& title, const QString& text)
         QMessageBox::critical(parent, title, text);
 }
 
-bool question(QWidget* parent, const QString& title, const QString& text)
+bool question(QWidget* parent, const QString& title, const QString& text,
+              QMessageBox::StandardButton default_button)
 {
     Answer a;
-    if (answered({Kind::Question, title, text, {}}, &a))
+    if (answered({Kind::Question, title, text, {}, default_button}, &a))
         return a.button == QMessageBox::Yes;
-    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No)
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
+                                 default_button)
         == QMessageBox::Yes;
 }
 

@@ -15,6 +15,10 @@ namespace vantorel {
 
 namespace dialogs {
 
+// The file dialogs' filters, named in the operator's language.
+inline constexpr char IMAGE_FILTER[] = "الصور (*.png *.jpg *.jpeg *.tif *.tiff)";
+inline constexpr char PDF_FILTER[] = "ملفات PDF (*.pdf)";
+
 enum class Kind { Information, Warning, Critical, Question, OpenFile, OpenFiles, SaveFile };
 
 struct Request
@@ -23,6 +27,8 @@ struct Request
     QString title;      // box title or dialog caption
     QString text;       // box text; for file dialogs the filter
     QString directory;  // file dialogs: the starting folder or file name
+    // Questions: the button Enter presses (No where the answer cannot be undone).
+    QMessageBox::StandardButton default_button = QMessageBox::NoButton;
 };
 
 struct Answer
@@ -42,8 +48,10 @@ void clear_requests();
 void information(QWidget* parent, const QString& title, const QString& text);
 void warning(QWidget* parent, const QString& title, const QString& text);
 void critical(QWidget* parent, const QString& title, const QString& text);
-// Yes/No question; true for Yes.
-bool question(QWidget* parent, const QString& title, const QString& text);
+// Yes/No question; true for Yes. `default_button` is the one Enter presses: No before anything
+// that cannot be undone, such as a deletion.
+bool question(QWidget* parent, const QString& title, const QString& text,
+              QMessageBox::StandardButton default_button = QMessageBox::Yes);
 // A box with custom buttons; returns the index of the button pressed (-1 when closed).
 // A responder answers with Answer::files = {QString::number(index)}.
 int choice(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,

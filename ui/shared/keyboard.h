@@ -11,7 +11,9 @@ class QWidget;
 
 namespace vantorel {
 
-// Rules added after the theme's own so the focused control is clearly marked.
+// Rules added after the theme's own: the focused control clearly marked (white on the coloured
+// buttons), a tick in a checked box (seen on a selected row's orange too) and the spin boxes'
+// arrows.
 extern const QString FOCUS_STYLESHEET;
 
 // The theme plus the focus rules: what every window sets on itself.
@@ -21,8 +23,19 @@ QString window_stylesheet();
 // of the application. Idempotent.
 void enable_enter_on_buttons();
 
+// From now on, in every window: a combo or spin box inside a list, a table or a scrolling column
+// takes the mouse wheel only when it has the keyboard focus; otherwise the wheel scrolls what
+// holds it, so scrolling down a list never changes a row's size on the way. Idempotent.
+void enable_wheel_rule();
+
 // A shortcut active anywhere in `window` (its children included); `action` runs on activation.
 void add_window_shortcut(QWidget* window, const QKeySequence& keys, std::function<void()> action);
+
+// The control's tooltip names its shortcut: its tooltip, or else its text, then the keys as the
+// system writes them ("Ctrl+P"), kept left to right inside the Arabic.
+void name_shortcut(QWidget* control, const QKeySequence& keys);
+// The zoom buttons of a preview: Ctrl+-, Ctrl+0 and Ctrl++.
+void name_zoom_shortcuts(QWidget* zoom_out, QWidget* zoom_reset, QWidget* zoom_in);
 
 class ZoomableImageView;
 

@@ -51,6 +51,9 @@ PageProgress::PageProgress(QWidget* parent, const QString& text, int total_pages
 {
     dialog_ = new QProgressDialog(text, QStringLiteral("إلغاء"), 0, total_pages, parent);
     dialog_->setObjectName("pageProgressDialog");
+    // The window's own Arabic title, not the program's name the frame would show.
+    if (parent)
+        dialog_->setWindowTitle(parent->window()->windowTitle());
     dialog_->setWindowModality(Qt::WindowModal);
     dialog_->setMinimumDuration(500);
     dialog_->setAutoClose(false);
@@ -225,7 +228,7 @@ QString with_pdf_suffix(const QString& path)
 QString ask_pdf_save_path(QWidget* parent, const QString& start_dir)
 {
     return with_pdf_suffix(dialogs::save_file(parent, QStringLiteral("حفظ كملف PDF"), start_dir,
-                                              QStringLiteral("PDF Files (*.pdf)")));
+                                              QString::fromUtf8(dialogs::PDF_FILTER)));
 }
 
 }  // namespace vantorel

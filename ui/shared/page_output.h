@@ -143,7 +143,7 @@ OutputResult save_page_job(QWidget* parent, const PageJob& job, const QString& p
 // The path with ".pdf" appended unless it already ends so, in any case ("x.PDF" stays).
 QString with_pdf_suffix(const QString& path);
 
-// The save dialog every window shows for a PDF ("حفظ كملف PDF", "PDF Files (*.pdf)"); the chosen
+// The save dialog every window shows for a PDF ("حفظ كملف PDF", "ملفات PDF (*.pdf)"); the chosen
 // path with its ".pdf" ending, or empty when the operator cancelled.
 QString ask_pdf_save_path(QWidget* parent, const QString& start_dir = QString());
 

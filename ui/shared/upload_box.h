@@ -1,5 +1,7 @@
 #pragma once
 // The click-or-drop image picker of the main window, its two-zone mode and the poster window.
+#include "ui/shared/dialogs.h"
+
 #include <QFrame>
 #include <QString>
 
@@ -17,9 +19,9 @@ public:
 
     static constexpr char DEFAULT_PLACEHOLDER[] = "📁 اسحب الصورة هنا أو اضغط للاختيار";
     static constexpr char DIALOG_TITLE[] = "اختر صورة التصميم";
-    static constexpr char IMAGE_FILTER[] = "Images (*.png *.jpg *.jpeg *.tif *.tiff)";
+    static constexpr const char* IMAGE_FILTER = dialogs::IMAGE_FILTER;
     // The image filter first, then every file: a readable image of another format prints too.
-    static constexpr char DIALOG_FILTERS[] = "Images (*.png *.jpg *.jpeg *.tif *.tiff);;كل الملفات (*)";
+    static constexpr char DIALOG_FILTERS[] = "الصور (*.png *.jpg *.jpeg *.tif *.tiff);;كل الملفات (*)";
 
     explicit UploadBox(FileSelected on_file_selected,
                        const QString& placeholder = QString::fromUtf8(DEFAULT_PLACEHOLDER),

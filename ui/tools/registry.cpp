@@ -23,25 +23,50 @@ template <typename Window>
 struct Entry
 {
     Tool tool;
+    const char* name;
     ToolFactory factory;
 };
 
-// One line per tool window: {Tool::X, make<XWindow>()}.
+// One line per tool window: {Tool::X, "name", make<XWindow>()}, in the buttons' order.
 const std::vector<Entry>& entries()
 {
     static const std::vector<Entry> table = {
-        {Tool::MultiLayout, make<MultiLayoutWindow>()},
-        {Tool::PdfNup, make<PdfNupWindow>()},
-        {Tool::Poster, make<PosterWindow>()},
-        {Tool::PromptGenerator, make<PromptGeneratorDialog>()},
-        {Tool::PresetManager, make<PresetManagerDialog>()},
-        {Tool::PrintGuide, make<PrintGuideDialog>()},
-        {Tool::PrinterMaintenance, make<PrinterMaintenanceDialog>()},
+        {Tool::MultiLayout, "multi-layout", make<MultiLayoutWindow>()},
+        {Tool::PdfNup, "pdf-nup", make<PdfNupWindow>()},
+        {Tool::Poster, "poster", make<PosterWindow>()},
+        {Tool::PromptGenerator, "prompt", make<PromptGeneratorDialog>()},
+        {Tool::PresetManager, "presets", make<PresetManagerDialog>()},
+        {Tool::PrintGuide, "guide", make<PrintGuideDialog>()},
+        {Tool::PrinterMaintenance, "maintenance", make<PrinterMaintenanceDialog>()},
     };
     return table;
 }
 
 }  // namespace
+
+QString tool_name(Tool tool)
+{
+    for (const Entry& e : entries())
+        if (e.tool == tool)
+            return QString::fromLatin1(e.name);
+    return {};
+}
+
+std::optional<Tool> tool_named(const QString& name)
+{
+    for (const Entry& e : entries())
+        if (name == QLatin1String(e.name))
+            return e.tool;
+    return std::nullopt;
+}
+
+QStringList tool_names()
+{
+    QStringList names;
+    for (const Entry& e : entries())
+        names << QString::fromLatin1(e.name);
+    return names;
+}
 
 ToolFactory tool_factory(Tool tool)
 {

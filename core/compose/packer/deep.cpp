@@ -175,6 +175,7 @@ std::vector<Slot> restart_strip(const Job& job, const std::vector<int>& counts, 
         const Rule rule = plain ? rules[std::size_t(attempt) % std::size(rules)]
                                 : rules[rng.below(std::size(rules))];
         ++attempt;
+        ++effort.spent;   // every attempt costs, so the search ends even when no fill spends
         std::vector<int> items;
         for (int t : shaken_order(job.types, order, plain ? 0.0 : 0.25, rng))
             for (int k = 0; k < counts[std::size_t(t)]; ++k)
@@ -221,8 +222,12 @@ std::vector<Slot> search_strip(const Job& job, const std::vector<int>& counts, i
     while (found > floor && n > 1 && !effort.exhausted() && !cancelled(deep)) {
         std::vector<int> next = order;
         const std::size_t i = rng.below(n), j = rng.below(n);
-        if (next[i] == next[j])
+        if (next[i] == next[j]) {
+            // Costs a step like any other try: a strip whose copies are all of one design has
+            // no other kind of pair, and the walk would never end.
+            ++effort.spent;
             continue;
+        }
         if (rng.below(2) == 0) {
             std::swap(next[i], next[j]);
         } else {

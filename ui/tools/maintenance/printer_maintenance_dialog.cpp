@@ -6,7 +6,9 @@
 #include "core/store/printer_settings.h"
 #include "ui/shared/dialogs.h"
 #include "ui/shared/keyboard.h"
+#include "ui/shared/column_scroll.h"
 #include "ui/shared/theme.h"
+#include "ui/shared/window_size.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -42,8 +44,12 @@ const char* const BORDER = "#222f4c";
 const char* const PRINT_FAILED_LINE = "فشلت عملية الطباعة:";
 
 #ifdef _WIN32
+const char* const SETTINGS_ROW = "⚙️ 3. فتح صيانة وتفضيلات الطابعة (ويندوز)";
 const char* const SETTINGS_TOOLTIP = "Opens the printing preferences of the chosen printer (printui.dll)";
 #else
+// What the button opens here: the printer's page of the print service, whose maintenance menu
+// cleans the heads.
+const char* const SETTINGS_ROW = "⚙️ 3. فتح صيانة الطابعة (صفحتها في خدمة الطباعة CUPS)";
 const char* const SETTINGS_TOOLTIP =
     "Opens the chosen printer's page of the CUPS web interface; its Maintenance menu cleans the print heads";
 #endif
@@ -59,10 +65,11 @@ PrinterMaintenanceDialog::PrinterMaintenanceDialog(QWidget* parent) : QDialog(pa
     _build_ui();
     _load_printers();
     update_buttons();
-    // Tall enough at the narrowest width for every wrapped description: a shorter window would
-    // squeeze the rows' texts into each other. Wider windows need less height.
+    // Where the screen has room, tall enough at the narrowest width for every wrapped
+    // description; on a shorter screen the cards scroll instead.
     ensurePolished();
-    setMinimumHeight(std::max(minimumHeight(), layout()->totalHeightForWidth(minimumWidth())));
+    open_at_fitting_size(this, QSize(minimumWidth(), layout()->totalHeightForWidth(minimumWidth())),
+                         parent);
 }
 
 void PrinterMaintenanceDialog::_build_ui()
@@ -82,6 +89,12 @@ void PrinterMaintenanceDialog::_build_ui()
     subtitle->setWordWrap(true);
     layout->addWidget(subtitle);
 
+    // The cards scroll on a short screen (a laptop at 150 %), so the status line and the close
+    // button stay in the window; where there is room they stand whole.
+    auto* holder = new QWidget;
+    auto* body = new QVBoxLayout(holder);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(15);
     // The printer card.
     auto* printer_card = new QFrame(this);
     printer_card->setObjectName(object_names::CARD_FRAME);
@@ -95,7 +108,7 @@ void PrinterMaintenanceDialog::_build_ui()
     printer_combo = new QComboBox(printer_card);
     printer_combo->setMinimumHeight(38);
     printer_layout->addWidget(printer_combo);
-    layout->addWidget(printer_card);
+    body->addWidget(printer_card);
 
     // The tools card: one row per remedy, a thin rule between rows.
     auto* tools_card = new QFrame(this);
@@ -120,7 +133,7 @@ void PrinterMaintenanceDialog::_build_ui()
     btn_settings = new QPushButton("فتح التفضيلات", tools_card);
     btn_settings->setToolTip(SETTINGS_TOOLTIP);
     connect(btn_settings, &QPushButton::clicked, this, &PrinterMaintenanceDialog::on_open_printer_preferences);
-    _add_tool_row(tools, "⚙️ 3. فتح صيانة وتفضيلات الطابعة (ويندوز)", GREEN,
+    _add_tool_row(tools, SETTINGS_ROW, GREEN,
                   "افتح واجهة صيانة الطابعة الرسمية لتنظيف الرأس (Head Cleaning) أو التنظيف القوي من الشركة المصنعة.",
                   btn_settings);
 
@@ -131,9 +144,12 @@ void PrinterMaintenanceDialog::_build_ui()
                   QString("مسطرة بالمليمتر ومربع ") + LRM + "10 × 10" + LRM
                       + " سم بالحجم الحقيقي: قِسه بمسطرة للتأكد من أن الطابعة لا تصغّر الطباعة ولا تكبّرها.",
                   btn_calibration);
-    layout->addWidget(tools_card);
+    body->addWidget(tools_card);
 
-    _build_printer_settings(layout);
+    _build_printer_settings(body);
+    auto* scroll = new ColumnScroll("maintenanceScroll", this);
+    scroll->setWidget(holder);
+    layout->addWidget(scroll, 1);
 
     // The bottom row: the status line at the right, the close button at the left.
     auto* bottom = new QHBoxLayout();

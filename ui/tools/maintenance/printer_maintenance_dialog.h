@@ -30,7 +30,7 @@ public:
     QString get_selected_printer() const;
 
     // The silent print tool handed to print_image; tests point it at a tool that fails.
-    QString sumatra_path = SUMATRA_PATH();
+    QString sumatra_path = vantorel::sumatra_path();
     // Starts the printer settings without waiting; tests put a recorder in its place.
     platform::Launcher launcher = platform::start_detached;
 

@@ -2,19 +2,26 @@
 
 #include "core/base/errors.h"
 #include "core/base/units.h"
+#include "core/compose/gang_job_file.h"
 #include "core/compose/roll_packer.h"
 #include "core/image/canvas.h"
 #include "core/image/image_io.h"
 #include "ui/shared/bidi.h"
 #include "ui/shared/dialogs.h"
+#include "ui/shared/file_drops.h"
 #include "ui/shared/keyboard.h"
 #include "ui/shared/operator_messages.h"
 #include "ui/shared/page_output.h"
+#include "ui/shared/printer_choice.h"
+#include "ui/shared/settings.h"
+#include "ui/shared/status_line.h"
 #include "ui/shared/theme.h"
 #include "ui/shared/widgets.h"
+#include "ui/shared/window_size.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -42,6 +49,7 @@ const char* const NO_PAGES_TEXT = "لا توجد صفحات";
 const char* const WARNING_TITLE = "تنبيه";
 const char* const OVERSIZED_STATUS = "تنبيه: بعض التصاميم أكبر من حجم الورقة";
 const char* const UNREADABLE_PREFIX = "تعذّرت قراءة الصورة: ";
+const char* const JOB_FILTER = "مهمة تصاميم متعددة (*.json)";
 const char* const ROLL_CHECKBOX_TEXT = "طباعة على رول (الطول حسب الحاجة)";
 
 // Lengths as the shop measures the roll: centimetres, one decimal.
@@ -128,7 +136,7 @@ QString effective_size_tooltip(const Design& design, const Preset* preset)
 MultiLayoutWindow::MultiLayoutWindow(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle("طباعة عدة تصاميم على ورقة واحدة");
-    setMinimumSize(1200, 750);
+    setMinimumWidth(1200);   // its height is what the layout needs, less than a laptop screen
     setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
     QString load_error, load_detail;
     try {
@@ -140,16 +148,184 @@ MultiLayoutWindow::MultiLayoutWindow(QWidget* parent) : QDialog(parent)
     }
     setStyleSheet(window_stylesheet());
     _build_ui();
+    // The list starts empty, so the restored values arrange nothing yet.
+    if (const std::unique_ptr<QSettings> settings = window_settings())
+        roll_size_chosen = settings->contains("multi_layout/rollWidthSpin");
+    remember_controls("multi_layout", {sheet_combo, roll_checkbox, guides_checkbox, roll_width_spin,
+                                       roll_length_spin});
+    _show_sheet_or_roll_inputs();
     install_window_shortcuts(this, {[this] { on_add_design(); }, [this] { on_print_all(); },
                                     [this] { on_save_pdf(); }, preview_view, [this] { return busy; }});
+    name_shortcut(add_btn, QKeySequence::Open);
+    name_shortcut(print_btn, QKeySequence::Print);
+    name_shortcut(save_btn, QKeySequence::Save);
+    name_zoom_shortcuts(zoom_out_btn, zoom_reset_btn, zoom_in_btn);
+    add_window_shortcut(this, QKeySequence::Undo, [this] { on_undo(); });
+    add_window_shortcut(this, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { on_save_job(); });
+    add_window_shortcut(this, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), [this] { on_open_job(); });
+    // The sheet is part of the job too.
+    connect(sheet_combo, &QComboBox::currentIndexChanged, this, [this] {
+        if (!designs.empty())
+            job_changed = true;
+    });
     _set_status(load_error, StatusKind::Other, load_detail);
     update_buttons();
+    open_at_fitting_size(this, QSize(1280, 800), parent);
 }
 
 void MultiLayoutWindow::reject()
 {
-    if (!busy)
+    if (!busy && _may_discard_job())
         QDialog::reject();
+}
+
+bool MultiLayoutWindow::_may_discard_job()
+{
+    if (!job_changed || designs.empty())
+        return true;
+    const int answer = dialogs::choice(this, QMessageBox::Question, "تأكيد",
+                                       "تغيّرت قائمة التصاميم ولم تُحفظ المهمة.",
+                                       {"💾 حفظ المهمة", "تجاهل التغييرات", "إلغاء"});
+    if (answer == 0)
+        return on_save_job();
+    return answer == 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The job file and undo
+
+void MultiLayoutWindow::_remember_list(const QString& merge_key)
+{
+    job_changed = true;
+    if (!merge_key.isEmpty() && merge_key == undo_merge_key && !undo_steps.empty())
+        return;   // the same field still being typed in: one step
+    undo_merge_key = merge_key;
+    undo_steps.push_back({_design_values(), unreadable});
+    if (undo_steps.size() > MAX_UNDO_STEPS)
+        undo_steps.erase(undo_steps.begin());
+}
+
+void MultiLayoutWindow::on_undo()
+{
+    if (busy || undo_steps.empty())
+        return;
+    ListState state = std::move(undo_steps.back());
+    undo_steps.pop_back();
+    undo_merge_key.clear();
+    designs.clear();
+    for (const Design& d : state.designs)
+        designs.push_back(std::make_shared<Design>(d));
+    unreadable = std::move(state.unreadable);
+    if (selected_design_id
+        && std::none_of(designs.begin(), designs.end(),
+                        [&](const auto& d) { return d->id == *selected_design_id; }))
+        selected_design_id.reset();
+    job_changed = true;
+    _refresh_table();
+    update_preview_silent();
+}
+
+bool MultiLayoutWindow::on_save_job(bool choose)
+{
+    if (busy)
+        return false;
+    QString path = job_path.value_or(QString());
+    if (choose || path.isEmpty()) {
+        path = dialogs::save_file(this, "حفظ المهمة", path, QString::fromUtf8(JOB_FILTER));
+        if (path.isEmpty())
+            return false;
+        if (!path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive))
+            path += QStringLiteral(".json");
+    }
+    GangJobFile job;
+    job.sheet = sheet_combo->currentData().toString();
+    for (const auto& d : designs) {
+        GangJobEntry entry;
+        entry.image_path = d->image_path;
+        entry.size = d->preset_key;
+        entry.copies = d->copies;
+        entry.mirror = d->mirror;
+        entry.rotation = d->rotation;
+        job.designs.push_back(entry);
+    }
+    try {
+        write_gang_job_file(job, path);
+    } catch (const std::exception& e) {
+        _set_status(failure_text(QStringLiteral("تعذّر حفظ المهمة: "), e), StatusKind::Other,
+                    error_text(e));
+        return false;
+    }
+    job_path = path;
+    job_changed = false;
+    _set_status(QStringLiteral("تم حفظ المهمة: ") + QFileInfo(path).fileName());
+    return true;
+}
+
+void MultiLayoutWindow::on_open_job(const QString& chosen)
+{
+    if (busy || !_may_discard_job())
+        return;
+    const QString path = chosen.isEmpty()
+                             ? dialogs::open_file(this, "فتح مهمة", job_path.value_or(QString()),
+                                                  QString::fromUtf8(JOB_FILTER))
+                             : chosen;
+    if (path.isEmpty())
+        return;
+    GangJobFile job;
+    try {
+        job = read_gang_job_file(path);
+    } catch (const std::exception& e) {
+        _set_status(failure_text(QStringLiteral("تعذّر فتح المهمة: "), e), StatusKind::Other,
+                    error_text(e));
+        return;
+    }
+    // Sizes as this window knows them: a sheet of the sheet list, products of the product list.
+    // A job naming anything else opens nothing, and says which.
+    const int sheet_index = sheet_combo->findData(job.sheet);
+    QStringList unknown;
+    if (sheet_index < 0)
+        unknown << job.sheet;
+    for (const GangJobEntry& e : job.designs) {
+        const Preset* preset = presets.find(e.size);
+        if ((!preset || preset->is_sheet) && !unknown.contains(e.size))
+            unknown << e.size;
+    }
+    if (!unknown.isEmpty()) {
+        dialogs::warning(this, WARNING_TITLE,
+                         "المهمة تذكر مقاسات غير موجودة في إدارة المنتجات:\n" + unknown.join("، "));
+        return;
+    }
+    _remember_list();
+    designs.clear();
+    unreadable.clear();
+    selected_design_id.reset();
+    for (const GangJobEntry& e : job.designs) {
+        auto design = std::make_shared<Design>();
+        design->id = int(designs.size());
+        design->image_path = e.image_path;
+        design->preset_key = e.size;
+        // The list's copies box holds 1 to 200; a job made elsewhere may ask for more or none.
+        design->copies = std::clamp(e.copies, 1, 200);
+        design->mirror = e.mirror;
+        design->rotation = e.rotation;
+        try {
+            read_image_size(e.image_path);
+        } catch (const std::exception& error) {
+            unreadable[design->id] = unreadable_of(error);
+        }
+        _apply_effective_size(*design, *presets.find(e.size));
+        designs.push_back(design);
+    }
+    {
+        const QSignalBlocker block(sheet_combo);   // one arrangement below, not two
+        sheet_combo->setCurrentIndex(sheet_index);
+    }
+    job_path = path;
+    current_page_index = 0;
+    _refresh_table();
+    update_preview_silent();
+    job_changed = false;
+    _set_status(QStringLiteral("تم فتح المهمة: ") + QFileInfo(path).fileName());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -180,8 +356,9 @@ QFrame* MultiLayoutWindow::_build_sheet_bar()
     bar->setObjectName(object_names::CARD_FRAME);
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(15, 10, 15, 10);
-    layout->addWidget(styled_label("📏 حجم ورقة الطباعة المتوفرة:",
-                                   "font-weight: bold; color: #a0a0b0; font-size: 14px;", bar));
+    sheet_label = styled_label("📏 حجم ورقة الطباعة المتوفرة:",
+                               "font-weight: bold; color: #a0a0b0; font-size: 14px;", bar);
+    layout->addWidget(sheet_label);
     sheet_combo = new QComboBox(bar);
     sheet_combo->setObjectName("sheetCombo");
     sheet_combo->setMinimumWidth(280);
@@ -189,15 +366,59 @@ QFrame* MultiLayoutWindow::_build_sheet_bar()
     connect(sheet_combo, &QComboBox::currentIndexChanged, this,
             &MultiLayoutWindow::update_preview_silent);
     layout->addWidget(sheet_combo);
+    // On a roll the shop types its width and the longest page its printer or cutter takes, in
+    // centimetres, in place of the sheet list.
+    roll_inputs = new QWidget(bar);
+    auto* roll_row = new QHBoxLayout(roll_inputs);
+    roll_row->setContentsMargins(0, 0, 0, 0);
+    const auto length_box = [&](const char* name, double value) {
+        auto* box = new QDoubleSpinBox(roll_inputs);
+        box->setObjectName(name);
+        box->setRange(5.0, 10000.0);
+        box->setDecimals(1);
+        box->setSingleStep(1.0);
+        box->setValue(value);
+        box->setSuffix(" سم");
+        box->setMinimumWidth(110);
+        connect(box, &QDoubleSpinBox::valueChanged, this, [this] {
+            roll_size_chosen = true;
+            if (!designs.empty())
+                job_changed = true;
+            update_preview_silent();
+        });
+        return box;
+    };
+    roll_row->addWidget(styled_label("📏 عرض الرول:", "font-weight: bold; color: #a0a0b0; font-size: 14px;",
+                                     roll_inputs));
+    roll_width_spin = length_box("rollWidthSpin", 61.0);
+    roll_row->addWidget(roll_width_spin);
+    roll_row->addSpacing(8);
+    roll_row->addWidget(styled_label("أطول صفحة:", "font-weight: bold; color: #a0a0b0;", roll_inputs));
+    roll_length_spin = length_box("rollLengthSpin", 120.0);
+    roll_row->addWidget(roll_length_spin);
+    roll_inputs->hide();
+    layout->addWidget(roll_inputs);
     layout->addSpacing(12);
     roll_checkbox = new QCheckBox(ROLL_CHECKBOX_TEXT, bar);
     roll_checkbox->setObjectName("rollCheckBox");
     roll_checkbox->setToolTip(
-        "الرول بعرض الورقة المحددة، وطول الصفحة لا يتجاوز طولها.\nA roll as wide as the chosen "
-        "sheet; each page as long as its copies need, at most the sheet's height.");
+        "الرول بالعرض المكتوب، وطول كل صفحة حسب نسخها دون أطول صفحة.\nA roll of the width typed; "
+        "each page as long as its copies need, at most the longest page.");
     connect(roll_checkbox, &QCheckBox::toggled, this, &MultiLayoutWindow::on_roll_toggled);
     layout->addWidget(roll_checkbox);
     layout->addStretch();
+    // The job kept as a file, the command line's JOB.json: opened again tomorrow, or printed
+    // from a script.
+    open_job_btn = new QPushButton("📂 فتح مهمة", bar);
+    open_job_btn->setObjectName("openJobBtn");
+    open_job_btn->setToolTip("فتح مهمة محفوظة (Ctrl+Shift+O)");
+    connect(open_job_btn, &QPushButton::clicked, this, [this] { on_open_job(); });
+    layout->addWidget(open_job_btn);
+    save_job_btn = new QPushButton("🗂️ حفظ المهمة", bar);
+    save_job_btn->setObjectName("saveJobBtn");
+    save_job_btn->setToolTip("حفظ قائمة التصاميم والمقاسات كملف مهمة (Ctrl+Shift+S)");
+    connect(save_job_btn, &QPushButton::clicked, this, [this] { on_save_job(); });
+    layout->addWidget(save_job_btn);
     return bar;
 }
 
@@ -229,12 +450,18 @@ QLayout* MultiLayoutWindow::_build_list_panel()
     // The row numbers the status line refers to, on the table's own dark ground.
     table->setStyleSheet("QHeaderView { background-color: #0d1117; }"
                          " QTableCornerButton::section { background-color: #151d30; border: none; }");
-    table->setMinimumHeight(320);
+    // Four rows at least; on a short screen the list and the preview give way first, never the
+    // buttons or the status line.
+    table->setMinimumHeight(200);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setTabKeyNavigation(false);   // Tab leaves the list; the arrows move in it
     table->setItemDelegate(new WholeCellDelegate(table));
     connect(table, &QTableWidget::itemSelectionChanged, this, &MultiLayoutWindow::on_selection_changed);
+    // Images dropped on the list are added as designs, as from the add button.
+    accept_file_drops(table->viewport(), any_local_file,
+                      [this](const QStringList& paths, QPoint) { _add_designs(paths); });
     card_layout->addWidget(table);
     panel->addWidget(card, 1);
 
@@ -321,7 +548,7 @@ QLayout* MultiLayoutWindow::_build_preview_panel()
 
     preview_view = new ZoomableImageView;
     preview_view->setObjectName("sheetPreview");
-    preview_view->setMinimumHeight(350);
+    preview_view->setMinimumHeight(240);
     preview_view->setStyleSheet("background-color: #15151a;");
     preview_view->clear_image(PLACEHOLDER);
     connect(preview_view, &ZoomableImageView::zoomChanged, this, &MultiLayoutWindow::update_zoom_label);
@@ -360,15 +587,6 @@ QLayout* MultiLayoutWindow::_build_preview_panel()
     panel->addWidget(nav);
 
     auto* bottom = new QHBoxLayout;
-    status_label = styled_label(QString(), "color: #a0a0b0; font-style: italic;", this);
-    status_label->setObjectName("statusLabel");
-    // A message naming several files wraps within the buttons' height rather than widening the
-    // window; the tooltip keeps the whole text.
-    status_label->setWordWrap(true);
-    status_label->setMinimumWidth(160);
-    status_label->setMaximumHeight(48);   // two lines beside the 45 px buttons
-    status_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    bottom->addWidget(status_label, 1);
     bottom->addStretch();
     save_btn = new QPushButton("💾 حفظ كملف PDF للطباعة", this);
     save_btn->setObjectName("savePdfBtn");
@@ -380,7 +598,15 @@ QLayout* MultiLayoutWindow::_build_preview_panel()
     print_btn->setMinimumHeight(45);
     connect(print_btn, &QPushButton::clicked, this, &MultiLayoutWindow::on_print_all);
     bottom->addWidget(print_btn);
+    printer_combo = new PrinterChoice("multi_layout", this);
+    bottom->addWidget(printer_combo);
     panel->addLayout(bottom);
+
+    // A row of its own under the buttons: a message naming several files is cut at a word
+    // rather than widening the window; the tooltip keeps the whole text.
+    status_label = new StatusLine(this);
+    status_label->setStyleSheet("color: #a0a0b0; font-style: italic;");
+    panel->addWidget(status_label);
     return panel;
 }
 
@@ -470,6 +696,14 @@ void MultiLayoutWindow::_refresh_table()
         actions_layout->addWidget(remove);
         table->setCellWidget(row, 5, _centred(actions));
     }
+    // A row's controls take the focus from a click, not from Tab: Tab passes the list as one
+    // stop (see focusNextPrevChild).
+    for (int row = 0; row < table->rowCount(); ++row)
+        for (int column = 1; column <= 5; ++column)
+            if (QWidget* cell = table->cellWidget(row, column))
+                for (QWidget* w : cell->findChildren<QWidget*>())
+                    if (w->focusPolicy() & Qt::TabFocus)
+                        w->setFocusPolicy(Qt::ClickFocus);
     _no_default_buttons();
     _mark_unreadable_rows();
 }
@@ -528,14 +762,20 @@ void MultiLayoutWindow::on_add_design()
 {
     const QStringList files =
         dialogs::open_files(this, "اختر صور التصاميم", QString(),
-                            "Images (*.png *.jpg *.jpeg *.tif *.tiff)");
-    if (files.isEmpty())
+                            QString::fromUtf8(dialogs::IMAGE_FILTER));
+    _add_designs(files);
+}
+
+void MultiLayoutWindow::_add_designs(const QStringList& files)
+{
+    if (files.isEmpty() || busy)
         return;
     const auto products = product_presets(presets);
     if (products.empty()) {
         dialogs::warning(this, WARNING_TITLE, "لا يوجد منتج متاح، أضف منتجًا من إدارة المنتجات أولاً");
         return;
     }
+    _remember_list();
     const auto& [key, preset] = products.front();
     for (const QString& path : files) {
         auto design = std::make_shared<Design>();
@@ -585,6 +825,7 @@ void MultiLayoutWindow::on_apply_bulk_preset()
     const Preset* preset = presets.find(key);
     if (!preset)
         return;
+    _remember_list();
     for (int row : rows) {
         Design& design = *designs[std::size_t(row)];
         design.preset_key = key;
@@ -610,6 +851,7 @@ void MultiLayoutWindow::on_design_preset_changed(const std::shared_ptr<Design>& 
     const Preset* preset = presets.find(key);
     if (!preset)
         return;
+    _remember_list();
     design->preset_key = key;
     _apply_effective_size(*design, *preset);
     list->setToolTip(effective_size_tooltip(*design, preset));
@@ -619,8 +861,9 @@ void MultiLayoutWindow::on_design_preset_changed(const std::shared_ptr<Design>& 
 
 void MultiLayoutWindow::on_copies_changed(const std::shared_ptr<Design>& design, int value)
 {
-    if (!_in_list(design))
+    if (!_in_list(design) || design->copies == value)
         return;
+    _remember_list(QStringLiteral("copies %1").arg(design->id));
     design->copies = value;
     update_preview_silent();   // the table stays: the spinner being typed in keeps its place
 }
@@ -629,6 +872,7 @@ void MultiLayoutWindow::on_mirror_changed(const std::shared_ptr<Design>& design,
 {
     if (!_in_list(design))
         return;
+    _remember_list();
     design->mirror = state != 0;
     update_preview_silent();
 }
@@ -637,6 +881,7 @@ void MultiLayoutWindow::on_design_rotation_changed(const std::shared_ptr<Design>
 {
     if (!_in_list(design))
         return;
+    _remember_list();
     design->rotation = (design->rotation + 90) % 360;
     // A locked product keeps its box; the turned content is cropped into it.
     if (const Preset* preset = presets.find(design->preset_key))
@@ -649,6 +894,7 @@ void MultiLayoutWindow::on_duplicate_design(const std::shared_ptr<Design>& desig
 {
     if (!_in_list(design))
         return;
+    _remember_list();
     auto copy = std::make_shared<Design>(*design);
     copy->id = _next_id();
     if (const auto it = unreadable.find(design->id); it != unreadable.end())
@@ -662,6 +908,7 @@ void MultiLayoutWindow::on_remove_design(const std::shared_ptr<Design>& design)
 {
     if (!_in_list(design))
         return;
+    _remember_list();
     if (selected_design_id == design->id)
         selected_design_id.reset();
     unreadable.erase(design->id);
@@ -678,7 +925,33 @@ void MultiLayoutWindow::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    // Ctrl+Tab leaves the list as Tab does (the table passes it on unused).
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
+        && event->modifiers() & Qt::ControlModifier) {
+        const bool back = event->key() == Qt::Key_Backtab || event->modifiers() & Qt::ShiftModifier;
+        focusNextPrevChild(!back);
+        event->accept();
+        return;
+    }
     QDialog::keyPressEvent(event);
+}
+
+bool MultiLayoutWindow::focusNextPrevChild(bool next)
+{
+    // Tab from the list, or from a control of one of its rows, goes to the control after the
+    // list (before it, backwards); the arrow keys move inside the list.
+    QWidget* focus = focusWidget();
+    if (!focus || (focus != table && !table->isAncestorOf(focus)))
+        return QDialog::focusNextPrevChild(next);
+    for (QWidget* w = next ? table->nextInFocusChain() : table->previousInFocusChain(); w != table;
+         w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        if (table->isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(this)
+            || !w->isEnabled() || (w != this && !isAncestorOf(w)))
+            continue;
+        w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -714,6 +987,8 @@ std::vector<const Design*> MultiLayoutWindow::_oversized_designs(double sheet_wi
 
 std::optional<std::pair<double, double>> MultiLayoutWindow::_chosen_sheet() const
 {
+    if (_on_roll())
+        return std::make_pair(roll_width_spin->value(), roll_length_spin->value());
     if (sheet_combo->count() == 0 || sheet_combo->currentIndex() < 0)
         return std::nullopt;
     const Preset* sheet = presets.find(sheet_combo->currentData().toString());
@@ -772,8 +1047,31 @@ double MultiLayoutWindow::_page_height_cm(int index) const
     return sheet_h.value_or(0.0);
 }
 
+void MultiLayoutWindow::_show_sheet_or_roll_inputs()
+{
+    const bool on_roll = _on_roll();
+    sheet_label->setVisible(!on_roll);
+    sheet_combo->setVisible(!on_roll);
+    roll_inputs->setVisible(on_roll);
+}
+
 void MultiLayoutWindow::on_roll_toggled()
 {
+    // The first time, with no roll remembered, the roll starts as the chosen sheet: its width,
+    // and its height as the longest page.
+    if (_on_roll() && !roll_size_chosen) {
+        if (const auto sheet = [this]() -> std::optional<std::pair<double, double>> {
+                const Preset* p = presets.find(sheet_combo->currentData().toString());
+                if (!p)
+                    return std::nullopt;
+                return std::make_pair(double(p->width_cm), double(p->height_cm));
+            }()) {
+            const QSignalBlocker block_width(roll_width_spin), block_length(roll_length_spin);
+            roll_width_spin->setValue(sheet->first);
+            roll_length_spin->setValue(sheet->second);
+        }
+    }
+    _show_sheet_or_roll_inputs();
     current_page_index = 0;   // the other mode's pages are other pages
     update_preview_silent();
 }
@@ -1268,7 +1566,7 @@ void MultiLayoutWindow::on_print_all()
         return;
     const BusyGuard guard(busy, [this] { update_buttons(); });
     const PageJob job = _output_job();
-    const OutputResult result = print_page_job(this, job, sumatra_path, std::nullopt, OUTPUT_TEXTS,
+    const OutputResult result = print_page_job(this, job, sumatra_path, printer_combo->chosen(), OUTPUT_TEXTS,
                                                [this](const QString& s) { _set_status(s); });
     _report_output_failure(OUTPUT_TEXTS.print_error_prefix, result);
 }

@@ -31,6 +31,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QFrame;
 class QKeyEvent;
 class QLabel;
@@ -39,6 +40,7 @@ class QPushButton;
 class QTableWidget;
 
 namespace vantorel {
+class PrinterChoice;
 class ZoomableImageView;
 
 class MultiLayoutWindow : public QDialog
@@ -46,11 +48,12 @@ class MultiLayoutWindow : public QDialog
     Q_OBJECT
 public:
     static constexpr int PREVIEW_DPI = 96;
+    static constexpr std::size_t MAX_UNDO_STEPS = 100;
 
     explicit MultiLayoutWindow(QWidget* parent = nullptr);
 
     // The silent print tool; tests point it at a tool that fails.
-    QString sumatra_path = SUMATRA_PATH();
+    QString sumatra_path = vantorel::sumatra_path();
 
     // --- state ---
     PresetMap presets;   // this window's own copy, loaded once
@@ -85,12 +88,25 @@ public:
     };
     std::optional<RollFigures> roll;
 
+    // The job as a file (the command line's JOB.json): where it was last saved or opened from,
+    // and whether the list has changed since.
+    std::optional<QString> job_path;
+    bool job_changed = false;
+
     // Closing waits while print or save runs (a one-sheet job shows no progress dialog to take
-    // Escape or the close button).
+    // Escape or the close button), and asks first when the job has changed and is not saved.
     void reject() override;
+
+    // Saves the job (asking where, the first time or with `choose`); true once it is written.
+    bool on_save_job(bool choose = false);
+    // Opens a job file in place of the list, after asking about unsaved changes.
+    void on_open_job(const QString& path = QString());
+    // Takes back the last edit of the list (add, remove, copies, size, rotation, mirror, ...).
+    void on_undo();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void _build_ui();
@@ -103,6 +119,7 @@ private:
 
     // --- the list ---
     void on_add_design();
+    void _add_designs(const QStringList& files);   // each file a new design, in this order
     void on_select_all();
     void on_selection_changed();
     void on_apply_bulk_preset();
@@ -113,6 +130,12 @@ private:
     void on_duplicate_design(const std::shared_ptr<Design>& design);
     void on_remove_design(const std::shared_ptr<Design>& design);
     bool _in_list(const std::shared_ptr<Design>& design) const;
+    // Keeps the list as it is before an edit, for Ctrl+Z, and marks the job changed. Edits with
+    // the same non-empty `merge_key` in a row (the digits of one copies field) are one step.
+    void _remember_list(const QString& merge_key = QString());
+    // True when the window may drop the list: nothing unsaved, or the operator saved or chose
+    // to drop it.
+    bool _may_discard_job();
     int _next_id() const;
     // The size one copy takes for this product and the design's rotation: the product turned to
     // the image's orientation where it may turn. An unreadable image keeps the product's size.
@@ -135,6 +158,7 @@ private:
     QImage _compose_preview(const Page& page, double page_height_cm);
     void _show_packing_report();
     void on_roll_toggled();
+    void _show_sheet_or_roll_inputs();   // the sheet list on sheets, the roll's lengths on a roll
     void _show_arrangement_problems();
     void on_guides_toggled();
     void on_prev_page();
@@ -169,10 +193,25 @@ private:
     void update_buttons();   // the one place enabled states are set
 
     bool busy = false;   // while print or save runs
+
+    struct ListState
+    {
+        std::vector<Design> designs;
+        std::map<int, Unreadable> unreadable;
+    };
+    std::vector<ListState> undo_steps;   // oldest first, at most MAX_UNDO_STEPS
+    QString undo_merge_key;
     StatusKind status_kind = StatusKind::Other;
 
     // --- widgets ---
+    QPushButton* open_job_btn = nullptr;
+    QPushButton* save_job_btn = nullptr;
+    QLabel* sheet_label = nullptr;
     QComboBox* sheet_combo = nullptr;
+    QWidget* roll_inputs = nullptr;          // shown on a roll in place of the sheet list
+    QDoubleSpinBox* roll_width_spin = nullptr;
+    QDoubleSpinBox* roll_length_spin = nullptr;
+    bool roll_size_chosen = false;           // typed or remembered; else taken from the sheet
     QCheckBox* roll_checkbox = nullptr;
     QTableWidget* table = nullptr;
     QFrame* bulk_bar = nullptr;
@@ -193,6 +232,7 @@ private:
     QLabel* status_label = nullptr;
     QPushButton* save_btn = nullptr;
     QPushButton* print_btn = nullptr;
+    PrinterChoice* printer_combo = nullptr;   // beside the print button
 };
 
 }  // namespace vantorel

@@ -7,11 +7,16 @@
 #include "core/pdf/pdf_render.h"
 #include "ui/shared/bidi.h"
 #include "ui/shared/dialogs.h"
+#include "ui/shared/file_drops.h"
 #include "ui/shared/keyboard.h"
 #include "ui/shared/operator_messages.h"
 #include "ui/shared/page_output.h"
+#include "ui/shared/printer_choice.h"
+#include "ui/shared/settings.h"
+#include "ui/shared/status_line.h"
 #include "ui/shared/theme.h"
 #include "ui/shared/widgets.h"
+#include "ui/shared/window_size.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,6 +36,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -45,10 +51,11 @@ namespace {
 constexpr double SHEET_MARGIN_CM = 0.3;
 constexpr double CELL_SPACING_CM = 0.2;
 
-constexpr int TITLE_BAR_PX = 40;   // the frame the system adds above the window, about
-
 const char* const NO_SNAPSHOT_TEXT = "اضغط (إنشاء المعاينة) أولاً";
 const char* const LOADED_PLACEHOLDER = "اضغط (إنشاء المعاينة)";
+// How long the preview waits after the last change of the list before it follows: a drag or a
+// run of clicks on check boxes renders one sheet, not one per step.
+constexpr int REFRESH_PAUSE_MS = 400;
 const char* const ERROR_LABEL_STYLE =
     "color: #ff8888; background-color: #2a1010; border: 1px solid #5c2929; border-radius: 8px;"
     " padding: 6px;";
@@ -289,16 +296,17 @@ PdfNupWindow::PdfNupWindow(QWidget* parent) : QDialog(parent)
     _build_ui();
     install_window_shortcuts(this, {[this] { on_pick_pdf(); }, [this] { on_print_all(); },
                                     [this] { on_save_pdf(); }, preview_view, [this] { return busy; }});
+    name_shortcut(pick_pdf_btn, QKeySequence::Open);
+    name_shortcut(print_all_btn, QKeySequence::Print);
+    name_shortcut(save_pdf_btn, QKeySequence::Save);
+    name_zoom_shortcuts(zoom_out_btn, zoom_reset_btn, zoom_in_btn);
     if (!presets_problem.isEmpty())
         dialogs::critical(this, QStringLiteral("خطأ"),
                           QStringLiteral("تعذّرت قراءة ملف المنتجات: ") + presets_problem);
     _populate_sheet_combo();
+    remember_controls("pdf_nup", {sheet_combo, per_sheet_spin, guides_checkbox, mirror_checkbox});
     update_buttons();
-    // It opens at 1100 x 760 where the screen has the room.
-    QSize size(1100, 760);
-    if (const QScreen* s = parent ? parent->screen() : screen())
-        size = size.boundedTo(s->availableGeometry().size() - QSize(0, TITLE_BAR_PX));
-    resize(size.expandedTo(minimumSizeHint()));
+    open_at_fitting_size(this, QSize(1100, 760), parent);
 }
 
 void PdfNupWindow::_build_ui()
@@ -311,6 +319,27 @@ void PdfNupWindow::_build_ui()
     columns->addLayout(_build_pages_column(), 5);
     columns->addLayout(_build_preview_column(), 4);
     root->addLayout(columns, 1);
+
+    // Once a preview has been generated it follows the list: a check box, a drag, a range, the
+    // pages per sheet or the sheet size take a new snapshot when the operator pauses.
+    // A PDF dropped anywhere on the window opens as from the button; the pages list keeps its
+    // own drags for reordering.
+    const auto open_dropped = [this](const QStringList& paths, QPoint) { _open_pdf(paths.first()); };
+    for (QWidget* target : {static_cast<QWidget*>(this), pages_list->viewport(),
+                            static_cast<QWidget*>(preview_view)})
+        accept_file_drops(target, is_pdf_file, open_dropped);
+
+    refresh_timer = new QTimer(this);
+    refresh_timer->setSingleShot(true);
+    refresh_timer->setInterval(REFRESH_PAUSE_MS);
+    connect(refresh_timer, &QTimer::timeout, this, &PdfNupWindow::_refresh_snapshot);
+    QAbstractItemModel* model = pages_list->model();
+    connect(model, &QAbstractItemModel::dataChanged, this, &PdfNupWindow::_schedule_refresh);
+    connect(model, &QAbstractItemModel::rowsMoved, this, &PdfNupWindow::_schedule_refresh);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &PdfNupWindow::_schedule_refresh);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &PdfNupWindow::_schedule_refresh);
+    connect(per_sheet_spin, &QSpinBox::valueChanged, this, &PdfNupWindow::_schedule_refresh);
+    connect(sheet_combo, &QComboBox::currentIndexChanged, this, &PdfNupWindow::_schedule_refresh);
 
     // Return in the page-numbers field or a spin box must do only what that field does, not
     // also press whichever button a dialog would take as its default.
@@ -401,7 +430,10 @@ QLayout* PdfNupWindow::_build_pages_column()
     pages_list->setStyleSheet(
         "QListWidget::indicator { width: 16px; height: 16px; border: 1px solid #8b949e;"
         " border-radius: 4px; background-color: #0d1117; }"
-        "QListWidget::indicator:checked { background-color: #ff5f38; border-color: #ff5f38; }");
+        "QListWidget::indicator:checked { background-color: #ff5f38; border-color: #ff5f38;"
+        " image: url(:/theme/check.png); }"
+        // On the selected item's orange the box keeps a white edge, so its tick stays seen.
+        "QListWidget::indicator:checked:selected { border-color: #ffffff; }");
     // After the movement: a static view would turn dragging off again.
     pages_list->setDragDropMode(QAbstractItemView::InternalMove);
     pages_list->setDefaultDropAction(Qt::MoveAction);
@@ -462,6 +494,13 @@ QLayout* PdfNupWindow::_build_preview_column()
     guides_checkbox->setChecked(true);
     connect(guides_checkbox, &QCheckBox::stateChanged, this, &PdfNupWindow::on_guides_toggled);
     zoom_row->addWidget(guides_checkbox);
+    // Artwork printed onto transfer paper is mirrored, as in the other windows (on by default
+    // there too); read afresh for the preview, print and save like the guides.
+    mirror_checkbox = new QCheckBox(QStringLiteral("قلب أفقي"), preview_card);
+    mirror_checkbox->setObjectName("mirrorCheck");
+    mirror_checkbox->setChecked(true);
+    connect(mirror_checkbox, &QCheckBox::stateChanged, this, &PdfNupWindow::on_guides_toggled);
+    zoom_row->addWidget(mirror_checkbox);
     preview->addLayout(zoom_row);
 
     preview_view = new ZoomableImageView;
@@ -494,10 +533,7 @@ QLayout* PdfNupWindow::_build_preview_column()
     column->addWidget(nav);
 
     auto* bottom = new QHBoxLayout;
-    status_label = styled_label(QString(), "color: #a0a0b0; font-style: italic;", this);
-    status_label->setObjectName("statusLabel");
-    let_label_give_way(status_label);
-    bottom->addWidget(status_label, 1);   // likewise
+    bottom->addStretch();
     save_pdf_btn = new QPushButton(QStringLiteral("💾 حفظ كملف PDF"), this);
     save_pdf_btn->setObjectName("savePdfBtn");
     save_pdf_btn->setMinimumHeight(42);
@@ -508,7 +544,13 @@ QLayout* PdfNupWindow::_build_preview_column()
     print_all_btn->setMinimumHeight(42);
     connect(print_all_btn, &QPushButton::clicked, this, &PdfNupWindow::on_print_all);
     bottom->addWidget(print_all_btn);
+    printer_combo = new PrinterChoice("pdf_nup", this);
+    bottom->addWidget(printer_combo);
     column->addLayout(bottom);
+    // A row of its own: a long error is cut at a word, the tooltip keeps it whole.
+    status_label = new StatusLine(this);
+    status_label->setStyleSheet("color: #a0a0b0; font-style: italic;");
+    column->addWidget(status_label);
     return column;
 }
 
@@ -530,9 +572,13 @@ void PdfNupWindow::_populate_sheet_combo()
 
 void PdfNupWindow::on_pick_pdf()
 {
-    const QString path = dialogs::open_file(this, QStringLiteral("اختر ملف PDF"), QString(),
-                                            QStringLiteral("PDF Files (*.pdf)"));
-    if (path.isEmpty())
+    _open_pdf(dialogs::open_file(this, QStringLiteral("اختر ملف PDF"), QString(),
+                                 QString::fromUtf8(dialogs::PDF_FILTER)));
+}
+
+void PdfNupWindow::_open_pdf(const QString& path)
+{
+    if (path.isEmpty() || busy)
         return;
     // Everything is read before anything changes, so a file that fails leaves the window as it
     // was. The thumbnails are all this window ever renders of the document up front.
@@ -553,6 +599,7 @@ void PdfNupWindow::on_pick_pdf()
     file_label->setText(isolate_ltr_runs(QStringLiteral("📄 ") + QFileInfo(path).fileName()));
     file_label->setToolTip(path);
     total_sheets = 0;   // the old snapshot no longer counts
+    snapshot_live = false;
     curated_indices.clear();
     current_page_index = 0;
     preview_view->clear_image(QString::fromUtf8(LOADED_PLACEHOLDER));
@@ -624,6 +671,7 @@ void PdfNupWindow::on_apply_direct_entry()
     }
     page_numbers_error->hide();
     _reorder_pages_list(parsed.page_indices);
+    _refresh_snapshot();   // Enter shows the new order at once
 }
 
 void PdfNupWindow::_show_entry_error(const QString& text)
@@ -662,6 +710,41 @@ void PdfNupWindow::_reorder_pages_list(const std::vector<int>& first_page_indice
 // ---------------------------------------------------------------------------------------------
 // Preview
 
+void PdfNupWindow::_schedule_refresh()
+{
+    if (snapshot_live)
+        refresh_timer->start();
+}
+
+void PdfNupWindow::_refresh_snapshot()
+{
+    refresh_timer->stop();
+    if (!snapshot_live || !pdf_path || busy)
+        return;
+    std::vector<int> pages = _curated_page_indices();
+    const Preset* sheet = presets.find(sheet_combo->currentData().toString());
+    if (pages.empty() || !sheet) {
+        // Nothing left to output: no sheets, and print and save say what to do.
+        total_sheets = 0;
+        current_page_index = 0;
+        preview_view->clear_image(QStringLiteral("اختر صفحة واحدة على الأقل"));
+        page_label->clear();
+        update_buttons();
+        return;
+    }
+    if (total_sheets > 0 && pages == curated_indices && per_sheet_spin->value() == n_per_sheet
+        && sheet->width_cm.value == sheet_w && sheet->height_cm.value == sheet_h)
+        return;
+    sheet_w = sheet->width_cm;
+    sheet_h = sheet->height_cm;
+    n_per_sheet = per_sheet_spin->value();
+    curated_indices = std::move(pages);
+    total_sheets = count_nup_sheets_for_pages(curated_indices, n_per_sheet);
+    current_page_index = std::clamp(current_page_index, 0, total_sheets - 1);
+    _show_current_page();
+    update_buttons();
+}
+
 void PdfNupWindow::on_generate()
 {
     if (!pdf_path) {
@@ -688,6 +771,8 @@ void PdfNupWindow::on_generate()
     curated_indices = std::move(pages);
     total_sheets = count_nup_sheets_for_pages(curated_indices, n_per_sheet);
     current_page_index = 0;
+    snapshot_live = true;
+    refresh_timer->stop();
     _show_current_page();
 }
 
@@ -703,6 +788,7 @@ ImageProducer PdfNupWindow::_snapshot_sheets(int dpi, std::optional<int> sheet_i
     nup_sheet.margin_cm = SHEET_MARGIN_CM;
     nup_sheet.spacing_cm = CELL_SPACING_CM;
     nup_sheet.draw_cut_guides = guides_checkbox->isChecked();
+    nup_sheet.mirror = mirror_checkbox->isChecked();
     if (sheet_index) {
         return [path, pages = curated_indices, index = *sheet_index, nup_sheet,
                 done = false]() mutable -> std::optional<QImage> {
@@ -761,13 +847,16 @@ void PdfNupWindow::on_print_all()
 {
     if (busy)
         return;
+    _refresh_snapshot();   // the pages the list shows now, not those of a pause ago
     if (!_has_snapshot()) {
-        dialogs::warning(this, QStringLiteral("تنبيه"), QString::fromUtf8(NO_SNAPSHOT_TEXT));
+        dialogs::warning(this, QStringLiteral("تنبيه"),
+                         snapshot_live ? QStringLiteral("اختر صفحة واحدة على الأقل")
+                                       : QString::fromUtf8(NO_SNAPSHOT_TEXT));
         return;
     }
     const BusyGuard guard(busy, [this] { update_buttons(); });
     const PageJob job{_snapshot_sheets(DPI, std::nullopt), total_sheets, sheet_w, sheet_h, {}};
-    const OutputResult r = print_page_job(this, job, sumatra_path, std::nullopt, OUTPUT_TEXTS,
+    const OutputResult r = print_page_job(this, job, sumatra_path, printer_combo->chosen(), OUTPUT_TEXTS,
                                           [this](const QString& text) { _set_status(text); });
     _report_failure(OUTPUT_TEXTS.print_error_prefix, r);
 }
@@ -776,8 +865,11 @@ void PdfNupWindow::on_save_pdf()
 {
     if (busy)
         return;
+    _refresh_snapshot();   // the pages the list shows now, not those of a pause ago
     if (!_has_snapshot()) {
-        dialogs::warning(this, QStringLiteral("تنبيه"), QString::fromUtf8(NO_SNAPSHOT_TEXT));
+        dialogs::warning(this, QStringLiteral("تنبيه"),
+                         snapshot_live ? QStringLiteral("اختر صفحة واحدة على الأقل")
+                                       : QString::fromUtf8(NO_SNAPSHOT_TEXT));
         return;
     }
     const QString path = ask_pdf_save_path(this);
@@ -815,7 +907,7 @@ void PdfNupWindow::update_buttons()
     for (QWidget* w : std::initializer_list<QWidget*>{
              pick_pdf_btn, range_from_spin, range_to_spin, range_apply_btn, page_numbers_edit,
              page_numbers_apply_btn, pages_list, per_sheet_spin, sheet_combo, generate_btn,
-             guides_checkbox, prev_page_btn, next_page_btn, save_pdf_btn, print_all_btn})
+             guides_checkbox, mirror_checkbox, prev_page_btn, next_page_btn, save_pdf_btn, print_all_btn})
         w->setEnabled(!busy);
 }
 

@@ -4,8 +4,10 @@
 // numbers), picks how many pages go on a sheet and the sheet size, looks at the sheets one at a
 // time and prints them all as one job or saves them as one PDF.
 //
-// The generate button takes a snapshot of the choices; preview, print and save work on that
-// snapshot alone until the button is pressed again, so what was previewed is what comes out.
+// The generate button takes the first snapshot of the choices; from then on every change of the
+// chosen pages, their order, the pages per sheet or the sheet size takes a new one after a short
+// pause (so a drag or a run of clicks renders once), and print and save take it at once before
+// they start: what comes out is always what the list shows.
 // Thumbnails are rendered once per loaded PDF; choosing and ordering only move the list's items.
 // The preview composes the one sheet on screen at 96 DPI; print and save compose the sheets at
 // 300 DPI as the PDF writer asks for them, one ahead of the one being written, so memory holds two
@@ -29,8 +31,10 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QSpinBox;
+class QTimer;
 
 namespace vantorel {
+class PrinterChoice;
 class ZoomableImageView;
 
 class PdfNupWindow : public QDialog
@@ -48,7 +52,7 @@ public:
     void reject() override;
 
     // The silent print tool; tests point it elsewhere.
-    QString sumatra_path = SUMATRA_PATH();
+    QString sumatra_path = vantorel::sumatra_path();
 
     // The page index of every checked item of the pages list, in the items' current order.
     std::vector<int> _curated_page_indices() const;
@@ -67,6 +71,9 @@ public:
     double sheet_h = 0.0;
     int total_sheets = 0;
     int current_page_index = 0;   // 0-based sheet on screen
+    // Set once generate has run for the loaded PDF: the snapshot follows the list from then on,
+    // also through a moment with no page checked (no sheets).
+    bool snapshot_live = false;
 
 private:
     void _build_ui();
@@ -75,6 +82,7 @@ private:
     void _populate_sheet_combo();
 
     void on_pick_pdf();
+    void _open_pdf(const QString& path);   // from the dialog or a drop
     void on_apply_range();
     void on_apply_direct_entry();
     void on_generate();
@@ -83,6 +91,10 @@ private:
     void on_next_page();
     void on_save_pdf();
     void on_print_all();
+
+    // A new snapshot from the list as it stands, when there is one already; shows it.
+    void _refresh_snapshot();
+    void _schedule_refresh();   // the same after a short pause, restarted by every change
 
     // Puts the listed pages first, in that order and checked, then every other page in page
     // order, unchecked. The existing items are moved, never made again.
@@ -119,6 +131,7 @@ private:
     QPushButton* zoom_reset_btn = nullptr;
     QPushButton* zoom_in_btn = nullptr;
     QCheckBox* guides_checkbox = nullptr;
+    QCheckBox* mirror_checkbox = nullptr;
     ZoomableImageView* preview_view = nullptr;
     QPushButton* prev_page_btn = nullptr;
     QLabel* page_label = nullptr;
@@ -126,6 +139,8 @@ private:
     QLabel* status_label = nullptr;
     QPushButton* save_pdf_btn = nullptr;
     QPushButton* print_all_btn = nullptr;
+    PrinterChoice* printer_combo = nullptr;   // beside the print button
+    QTimer* refresh_timer = nullptr;
 };
 
 }  // namespace vantorel

@@ -7,11 +7,16 @@
 #include "ui/shared/column_scroll.h"
 #include "ui/shared/bidi.h"
 #include "ui/shared/dialogs.h"
+#include "ui/shared/file_drops.h"
 #include "ui/shared/keyboard.h"
 #include "ui/shared/operator_messages.h"
+#include "ui/shared/printer_choice.h"
+#include "ui/shared/settings.h"
+#include "ui/shared/status_line.h"
 #include "ui/shared/theme.h"
 #include "ui/shared/upload_box.h"
 #include "ui/shared/widgets.h"
+#include "ui/shared/window_size.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -84,6 +89,23 @@ private:
     QSize floor_;
 };
 
+// A wrapped label that keeps the height its lines need at the width it is given: the column's
+// height is shared out before the text is wrapped, which would cut the second line.
+class WrappedLabel : public QLabel
+{
+public:
+    WrappedLabel(const QString& text, QWidget* parent) : QLabel(text, parent) { setWordWrap(true); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        const int needed = heightForWidth(width());
+        if (needed > 0 && needed != minimumHeight())
+            setMinimumHeight(needed);
+    }
+};
+
 // The Arabic reason for a failure: the poster's own size problems, then the program's common
 // ones (an unreadable image, the print tool, a full disk); the English text is the detail.
 QString poster_reason(const std::exception& error)
@@ -119,7 +141,8 @@ QString one_decimal(double cm) { return QString::number(cm, 'f', 1); }
 PosterWindow::PosterWindow(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle("تقسيم وتكبير التصاميم (بوستر)");
-    setMinimumSize(1100, 720);
+    // The height is the layout's: the preview and the settings give way on a short screen.
+    setMinimumSize(1100, 560);
     setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
     setStyleSheet(window_stylesheet());
 
@@ -132,10 +155,17 @@ PosterWindow::PosterWindow(QWidget* parent) : QDialog(parent)
         load_detail = error_text(e);
     }
     _build_ui();
+    remember_controls("poster", {sheet_combo, cols_spin, rows_spin, overlap_check, overlap_spin,
+                                 marks_check, mirror_check});
     install_window_shortcuts(this, {[this] { upload_box->open_dialog(); }, [this] { on_print_all(); },
                                     [this] { on_save_pdf(); }, preview_view, [this] { return busy; }});
+    name_shortcut(upload_box, QKeySequence::Open);
+    name_shortcut(print_all_btn, QKeySequence::Print);
+    name_shortcut(save_pdf_btn, QKeySequence::Save);
+    name_zoom_shortcuts(zoom_out_btn, zoom_reset_btn, zoom_in_btn);
     _set_status(load_error, load_detail);
     update_buttons();
+    open_at_fitting_size(this, QSize(1200, 760), parent);
 
     if (sheet_combo->count() == 0)
         dialogs::warning(this, "تنبيه",
@@ -248,24 +278,20 @@ QLayout* PosterWindow::_build_settings_panel()
     info_layout->addWidget(info_label);
     body->addWidget(info_card);
 
-    warning_label = new QLabel("⚠️ دقة الصورة منخفضة جداً للمقاس الكلي المطلوب!", holder);
+    warning_label = new WrappedLabel("⚠️ دقة الصورة منخفضة جداً للمقاس الكلي المطلوب!", this);
     warning_label->setObjectName("warningLabel");
     warning_label->setWordWrap(true);
     warning_label->setStyleSheet("color: #ffb74d; background-color: #2c1a04; border: 1px solid #e65100;"
                                  " padding: 8px; border-radius: 8px;");
     warning_label->hide();
-    body->addWidget(warning_label);
     body->addStretch();
 
     settings_scroll = new ColumnScroll("settingsScroll", this);
     settings_scroll->setWidget(holder);
-    // The warning comes last; on a short screen it would appear below the visible part of the
-    // settings, where it must not go unseen. The scroll range is final once it has changed.
-    connect(settings_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
-        if (!warning_label->isHidden())
-            settings_scroll->ensureWidgetVisible(warning_label, 0, 0);
-    });
     panel->addWidget(settings_scroll, 1);
+    // Under the scrolling settings, not in them: seen whenever it applies, however short the
+    // screen.
+    panel->addWidget(warning_label);
     return panel;
 }
 
@@ -302,11 +328,14 @@ QLayout* PosterWindow::_build_preview_panel()
     preview_view = new ZoomableImageView;
     preview_view->setParent(card);
     preview_view->setObjectName("previewView");
-    preview_view->setMinimumSize(450, 420);
+    preview_view->setMinimumSize(450, 300);
     preview_view->setStyleSheet("border: none; background: #15151a; border-radius: 6px;");
     preview_view->clear_image(PREVIEW_PLACEHOLDER);
     card_layout->addWidget(preview_view, 1);
 
+    // An image dropped on the preview is taken as by the upload box.
+    accept_file_drops(preview_view, any_local_file,
+                      [this](const QStringList& paths, QPoint) { on_image_selected(paths.first()); });
     // The zoom signal stays unconnected: the middle button is a reset, not a read-out.
     connect(zoom_out_btn, &QPushButton::clicked, preview_view, &ZoomableImageView::zoom_out);
     connect(zoom_reset_btn, &QPushButton::clicked, preview_view, &ZoomableImageView::zoom_reset);
@@ -319,9 +348,6 @@ QLayout* PosterWindow::_build_preview_panel()
 QLayout* PosterWindow::_build_action_bar()
 {
     auto* bar = new QHBoxLayout;
-    status_label = styled_label(QString(), "font-style: italic; color: #a0a0b0;", this);
-    status_label->setObjectName("statusLabel");
-    bar->addWidget(status_label);
     bar->addStretch();
 
     save_pdf_btn = new QPushButton("💾 حفظ كملف PDF", this);
@@ -335,7 +361,18 @@ QLayout* PosterWindow::_build_action_bar()
     print_all_btn->setMinimumHeight(42);
     connect(print_all_btn, &QPushButton::clicked, this, &PosterWindow::on_print_all);
     bar->addWidget(print_all_btn);
-    return bar;
+    printer_combo = new PrinterChoice("poster", this);
+    bar->addWidget(printer_combo);
+
+    // The status line under the buttons, on a row of its own: a long error is cut at a word,
+    // the tooltip keeps it whole.
+    auto* rows = new QVBoxLayout;
+    rows->setSpacing(4);
+    rows->addLayout(bar);
+    status_label = new StatusLine(this);
+    status_label->setStyleSheet("font-style: italic; color: #a0a0b0;");
+    rows->addWidget(status_label);
+    return rows;
 }
 
 void PosterWindow::_populate_sheet_combo()
@@ -370,6 +407,14 @@ void PosterWindow::on_image_selected(const QString& path)
 {
     if (busy)
         return;
+    // Read before anything changes: a file that is no image keeps the design shown and its
+    // name in the box, and the status line says why, as in the main window.
+    try {
+        _preview_source(path);
+    } catch (const std::exception& e) {
+        _set_status(QStringLiteral("تعذّرت قراءة الصورة: ") + poster_reason(e), error_text(e));
+        return;
+    }
     current_image_path = path;
     upload_box->label->setText(QStringLiteral("📁 ") + QFileInfo(path).fileName());
     regenerate_preview();
@@ -470,7 +515,7 @@ void PosterWindow::on_print_all()
         return;
     }
     const BusyGuard guard(busy, [this] { update_buttons(); });
-    const OutputResult r = print_page_job(this, get_tiles(), sumatra_path, std::nullopt, OUTPUT_TEXTS,
+    const OutputResult r = print_page_job(this, get_tiles(), sumatra_path, printer_combo->chosen(), OUTPUT_TEXTS,
                                           [this](const QString& s) { _set_status(s); });
     if (r.outcome == OutputOutcome::Failed)
         _report_failure(PRINT_ERROR_TITLE, OUTPUT_TEXTS.print_error_prefix, r);

@@ -29,6 +29,7 @@ class QSpinBox;
 
 namespace vantorel {
 class UploadBox;
+class PrinterChoice;
 class ZoomableImageView;
 
 class PosterWindow : public QDialog
@@ -55,7 +56,7 @@ public:
     double sheet_w_cm = 0.0;
     double sheet_h_cm = 0.0;
     // The silent print tool; tests point it at one that fails.
-    QString sumatra_path = SUMATRA_PATH();
+    QString sumatra_path = vantorel::sumatra_path();
 
 protected:
     void reject() override;   // Escape or the close button: not while a job runs
@@ -112,6 +113,7 @@ private:
     QLabel* status_label = nullptr;
     QPushButton* save_pdf_btn = nullptr;
     QPushButton* print_all_btn = nullptr;
+    PrinterChoice* printer_combo = nullptr;   // beside the print button
 };
 
 }  // namespace vantorel

@@ -121,6 +121,9 @@ void PresetManagerDialog::_build_ui()
     header->resizeSection(ACTIONS, 160);
     table->verticalHeader()->setDefaultSectionSize(40);
     table->setItemDelegateForColumn(ACTIONS, new FullCellDelegate(table));
+    // Read only: the form below is where a product is changed.
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
     root->addWidget(table, 1);
 
     form_card = new QFrame(this);
@@ -252,7 +255,7 @@ void PresetManagerDialog::_load()
     } catch (const std::exception& e) {
         // Sound but not usable here, e.g. the standard sheets could not be added to it.
         store_problem = error_text(e);
-        store_problem_label->setText(QString::fromUtf8(UNREADABLE_TEXT) + '\n' + ltr(PRESETS_PATH()));
+        store_problem_label->setText(QString::fromUtf8(UNREADABLE_TEXT) + '\n' + ltr(presets_path()));
     }
     store_problem_label->setToolTip(store_problem);   // the exact reason, for whoever mends it
     presets = PresetMap();
@@ -262,7 +265,7 @@ void PresetManagerDialog::_load()
 bool PresetManagerDialog::_save(const std::function<void(PresetMap&)>& change)
 {
     try {
-        presets = change_presets(PRESETS_PATH(), change);
+        presets = change_presets(presets_path(), change);
         return true;
     } catch (const std::exception& e) {
         dialogs::critical(this, "خطأ", QString::fromUtf8(NOT_SAVED_PREFIX) + error_text(e));
@@ -319,22 +322,43 @@ void PresetManagerDialog::on_save_preset()
     entry.is_sheet = is_sheet_checkbox->isChecked();
     entry.round = shape_checkbox->isChecked();
     const Preset record = preset_from_entry(entry);
-    const std::optional<QString> key = editing_key;
+    const std::optional<QString> editing = editing_key;
+    QString key = editing.value_or(QString());
     const bool saved = _save([&](PresetMap& stored) {
-        if (key)
-            update_preset(stored, *key, record);   // same key, same place, new name or not
+        if (editing)
+            update_preset(stored, *editing, record);   // same key, same place, new name or not
         else
-            add_preset(stored, record);
+            key = add_preset(stored, record);
     });
     if (!saved)
         return;   // the form keeps what was typed, so the operator can try again
     _reset_form();
     _refresh_table();
+    _show_row_of(key);
+}
+
+void PresetManagerDialog::_show_row_of(const QString& key)
+{
+    // The product just added or changed, selected and scrolled into view (new ones are last).
+    int row = 0;
+    for (const auto& entry : presets) {
+        if (entry.first == key) {
+            // Through the selection model: the table's own selectRow finds no column in a
+            // right-to-left view whose sections end short of the viewport's edge.
+            const QModelIndex first = table->model()->index(row, NAME);
+            table->selectionModel()->setCurrentIndex(
+                first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            table->scrollToItem(table->item(row, NAME));
+            return;
+        }
+        ++row;
+    }
 }
 
 void PresetManagerDialog::on_delete_preset(const QString& key)
 {
-    if (!dialogs::question(this, "تأكيد", "هل تريد حذف هذا المنتج؟"))
+    // No is the default: a deletion is not undone.
+    if (!dialogs::question(this, "تأكيد", "هل تريد حذف هذا المنتج؟", QMessageBox::No))
         return;
     if (editing_key == key)
         _reset_form();

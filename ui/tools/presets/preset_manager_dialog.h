@@ -53,6 +53,7 @@ public:
 private:
     void _build_ui();
     void _refresh_table();
+    void _show_row_of(const QString& key);   // selects the product's row and brings it into view
     void _reset_form();
     // Reads the file into presets; on failure the list is empty and store_problem says why.
     void _load();

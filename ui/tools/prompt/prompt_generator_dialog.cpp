@@ -67,6 +67,7 @@ PromptGeneratorDialog::PromptGeneratorDialog(QWidget* parent) : QDialog(parent)
     setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
     presets = load_presets();
     setStyleSheet(window_stylesheet());
+    enable_wheel_rule();
     _build_ui();
     update_prompt();   // opens with a complete prompt and summary
 }
