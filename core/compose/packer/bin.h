@@ -126,8 +126,8 @@ public:
     Bin(int w, int h) : w_(w), h_(h), widest_(w), tallest_(h), free_(w, h) {}
 
     // An empty w x h bin again, reusing its memory: the searches run on every core at once, and
-    // a fresh bin per trial had them all queue on the allocator (on Windows, the process heap's
-    // one lock, which made a sheet's search a hundred times slower).
+    // a fresh bin per trial had them all queue on the allocator (on Windows, on the process
+    // heap's one lock).
     void reset(int w, int h)
     {
         w_ = widest_ = w;
