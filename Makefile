@@ -9,7 +9,7 @@ TSAN_BUILD ?= build-tsan
 FUZZ_SECONDS ?= 25
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build run test sanitize-build sanitize fuzz tsan-build tsan ci bench package clean windows test-windows
+.PHONY: setup build run test sanitize-build sanitize fuzz tsan-build tsan ci bench package dist distcheck clean windows test-windows
 
 setup:
 	bash scripts/setup
@@ -62,6 +62,15 @@ test-windows: windows
 # The Debian package of the build, in $(BUILD)/ (vantorel_VERSION_amd64.deb).
 package: build
 	cmake --build $(BUILD) --target package
+
+# The source archive of this tree, vantorel-VERSION.tar.gz in $(BUILD)/: what whoever receives
+# the program may ask for. `make test` checks the archive and that it configures; distcheck also
+# builds the unpacked archive and passes the whole suite there (a full build: minutes).
+dist:
+	bash scripts/dist $(BUILD)
+
+distcheck: setup
+	JOBS=$(JOBS) bash scripts/check-dist --build
 
 bench: build
 	bash bench/run_all $(BUILD)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Vantorel: start-up. The user data folder is seeded before the application exists; the whole
 // interface is right to left before any window is built.
 #include "core/store/presets.h"
@@ -76,7 +77,7 @@ int main(int argc, char** argv)
     }
 
     QApplication app(argc, argv);
-    QGuiApplication::setDesktopFileName("org.vantorel.Vantorel");   // the menu entry's icon and name
+    QGuiApplication::setDesktopFileName(VANTOREL_APP_ID);   // the menu entry's icon and name
     app.setLayoutDirection(Qt::RightToLeft);
     install_arabic_translations(app);
     const QString logo = _bundle_root() + "/assets/logo.png";

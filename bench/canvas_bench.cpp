@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Times the library path of the print canvas: prepare_canvas from a file, as the print and
 // preview paths call it. Prints one wall time in milliseconds per run, so that a driver script
 // can interleave these runs with the peer tool's and take medians.

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: AGPL-3.0-or-later
 """Print canvas benchmarks, side by side with Pillow (and libvips for previews) in one run.
 
     bench/canvas_bench.py [BUILD_DIR]      (run with Debian's /usr/bin/python3: it has Pillow)

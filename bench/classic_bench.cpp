@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The packers on the generated instances of the packing literature (bench/classic_instances.h):
 // bins used on the ten bin-packing classes and strip length on the perfect packings, beside the
 // lower bounds, instance by instance.

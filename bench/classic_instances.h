@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // Generated instances of the two-dimensional packing literature, for measuring the packer against
 // published results rather than against shop jobs alone (90° turns allowed throughout):

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Runs the npm package maxrects-packer on the instances written by `classic_bench --jobs-json`:
 // the bin-packing classes (bins counted) and the perfect-packing strips (one bin of the strip's
 // width, as long as needed; its lowest edge counted), 90° turns allowed, and reports its best over

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # The packers on the generated instances of the packing literature (bench/classic_instances.h),
 # written to bench/results/classic.md: per class and item count the bins used beside the lower
 # bounds, per perfect-packing strip the length beside the optimum, for the quick arrangement

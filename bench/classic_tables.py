@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 """Tables of bench/classic_run.sh: classic_tables.py BASELINE QUICK DEEP PEER VERSION CORES."""
 import datetime
 import json

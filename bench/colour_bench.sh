@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # What an output profile costs, whole processes side by side in one run, on an A4 300 DPI canvas
 # (2480 x 3507) from a 6000 x 4000 JPEG, through colord's Adobe RGB (1998) profile:
 #   plain       build/vantorel-cli canvas SRC --size 21x29.7 -o out.pdf

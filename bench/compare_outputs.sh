@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Runs a fixed set of jobs of every command through two vantorel-cli builds and compares the
 # outputs byte for byte: a change that should keep every output (a restructure, a faster path)
 # shows here first. Exit 0 when every output is identical.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Interactive speed of the multi-design window's two calls: re-arranging 500 copies after an edit,
 // and composing one A4 preview sheet of 40 copies at 96 DPI.
 //

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 """The peer's sheet composition for the whole-job PDF comparison: Pillow draws every sheet of a
 layout at 300 DPI the way the shop's sheets are drawn (turn, crop to fill with Lanczos, mirror,
 opaque paste, 2 px black cut guides drawn inward), saves each as PNG, and img2pdf binds them into

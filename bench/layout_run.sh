@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Multi-design sheet benchmarks, written to bench/results/layout.md:
 #  1. packing quality over the fixed job set (bench/packing_jobs.h): sheets used by auto_arrange
 #     beside the area lower bound and beside the npm package maxrects-packer (installed into a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Runs the npm package maxrects-packer on the jobs written by `packing_bench --jobs-json`, with
 // the same integer units, bin size (sheet less margins), spacing (already inside each rectangle)
 // and 90° turns, and reports its best bin count over its packing logics and input orders.

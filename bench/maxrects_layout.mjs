@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The peer's arrangement for the whole-job PDF comparison: maxrects-packer (its best packing logic
 // and order by sheet count) on the same grid as auto_arrange: 100 units per cm, bins of the sheet
 // less its margins, each rectangle the copy plus its spacing, 90° turns allowed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The multi-design window on a shop's job of 30 designs (mug wraps, coasters, phone covers,
 // keychains, tiles, each image made at its product's size at 300 DPI), driven through its own
 // widgets:

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # The multi-design window on a job of 30 designs, written to bench/results/multi_layout.md:
 #  1. one copies edit with 300 copies on the sheets (re-arrange every copy, recompose the shown
 #     sheet at 96 DPI): median of EDITS edits, in each of RUNS runs;

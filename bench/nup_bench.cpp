@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // N-up timings without the PDF writer, and the fixtures the comparison scripts use.
 //
 //   nup_bench fixtures DIR            writes text40.pdf, text200.pdf, text400.pdf into DIR

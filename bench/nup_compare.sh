@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # N-up benchmarks, written to the N-up section of bench/results/pdfposter.md:
 #  1. a 40-page PDF, 4 pages per A4 sheet at 300 DPI, to PDF: vantorel-cli nup side by side with
 #     mutool draw -r 300 + ImageMagick montage + img2pdf (bench/nup_peer), runs interleaved,

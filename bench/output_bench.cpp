@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The output path in process: how long the 300 DPI page takes to become a PNG and a PDF, with the
 // candidate encoders side by side, and how much memory a long multi-page export holds.
 //

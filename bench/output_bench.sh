@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # The output benchmark, whole processes side by side in one run: a 21.0 x 29.7 cm canvas at
 # 300 DPI from a 6000 x 4000 JPEG to a lossless PDF, mirrored.
 #   ours      build/vantorel-cli canvas SRC --size 21x29.7 -o out.pdf

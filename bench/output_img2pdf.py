@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: AGPL-3.0-or-later
 """Embeds a PNG losslessly in a one-page PDF of exactly 21.0 x 29.7 cm with img2pdf (the second
 half of the ImageMagick peer pipeline).
 

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: AGPL-3.0-or-later
 """The peer pipeline: Pillow crops to fill 21.0 x 29.7 cm at 300 DPI (Lanczos), mirrors, saves a
 PNG tagged 300 DPI; img2pdf embeds that PNG losslessly in a page of exactly that size.
 

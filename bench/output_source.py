@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: AGPL-3.0-or-later
 """Writes the benchmark's source photo: 6000 x 4000, gradients, shapes and noise, JPEG quality 92.
 
 Deterministic (fixed seed), so every run and every machine encodes the same pixels.

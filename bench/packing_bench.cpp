@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Packing quality over the fixed job set: sheets used by auto_arrange beside the area lower bound.
 //
 //   packing_bench [--jobs-json FILE] [--results-json FILE]

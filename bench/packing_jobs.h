@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // The fixed set of shop jobs the packing benchmarks measure: everyday products on A4 and A3
 // sheets, 50 to 500 copies, single-product runs and mixed orders.

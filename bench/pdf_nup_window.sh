@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # The N-up window's own figures, written to bench/results/pdf_nup_window.md:
 #  1. opening a 200-page PDF until every thumbnail is in the list and shown (budget 0.5 s);
 #  2. applying a typed page list to a 500-page document (budget 50 ms);

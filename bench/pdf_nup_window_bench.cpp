@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The N-up window, offscreen, timed through its own widgets (bench/pdf_nup_window.sh runs it):
 //
 //   pdf_nup_window_bench fixtures DIR        writes text40/200/400/500.pdf into DIR

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Poster timings without the PDF writer, and the design the comparison scripts use.
 //
 //   poster_bench design PATH.jpg              writes a 6000 x 4000 photo-like JPEG

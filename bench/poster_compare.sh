@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Poster benchmarks, written to the poster section of bench/results/pdfposter.md:
 #  1. a 2 x 2 poster of A4 sheets with 5 mm overlap from a 6000 x 4000 JPEG, to PDF:
 #     vantorel-cli poster side by side with Pillow + img2pdf (bench/poster_peer_pillow.py) and

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: AGPL-3.0-or-later
 """The Pillow peer for a poster: crop to fill the whole poster (Lanczos), mirror, cut the tiles
 with overlap, save them as PNG and wrap them in a PDF with img2pdf.
 

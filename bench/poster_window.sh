@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # The poster window's live preview and its save of a very large poster, timed on the real window
 # offscreen; written to bench/results/posterwindow.md.
 #  1. the preview redrawn after each change of a setting (spin-box steps, the overlap and mirror

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The poster window, timed on the real window offscreen (a throw-away user data folder).
 //
 //   poster_window_bench preview IMAGE [--cycles N]

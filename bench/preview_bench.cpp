@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Rebuilding the main window's preview after a change of product, timed on the real window:
 // the handler the product list runs (orientation and resolution checks from the header, the
 // 96 DPI canvas from the file, the pixmap, the fit into the view, the heat-press row).

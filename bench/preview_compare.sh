@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # The main window's preview rebuild after a change of product, side by side with Pillow making
 # the same 96 DPI canvas; written to bench/results/mainwindow.md.
 #

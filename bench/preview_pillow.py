@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: AGPL-3.0-or-later
 """The peer of `preview_bench`: the same 96 DPI preview canvases made with Pillow.
 
 For each switch of product: open the file, ImageOps.fit with LANCZOS to the canvas size

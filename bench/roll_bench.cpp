@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Roll packing over the fixed job set: the length of roll arrange_on_roll uses beside the area
 // bound, and its time.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // The fixed set of roll jobs the roll benchmark measures: everyday products on rolls of 30.5,
 // 61 and 111.8 cm, 50 to 1000 copies, single-product runs and mixed orders, each with the

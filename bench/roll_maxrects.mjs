@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Runs the npm package maxrects-packer on the roll jobs written by `roll_bench --jobs-json`: bins
 // of the roll's usable width by the longest page, the same integer grid and rectangles (spacing
 // inside each) and 90° turns, and reports the shortest roll over its variants. A bin's length is

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Roll packing benchmark, written to bench/results/roll.md: the length of roll arrange_on_roll
 # uses on the fixed roll jobs (bench/roll_jobs.h) beside the area bound and beside the npm package
 # maxrects-packer (installed into a temporary folder for the run; bins of the roll's usable width

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Whole jobs at the speed of the machine, side by side with their peers in one run, as ratios:
 #   canvas   A4 300 DPI -> PDF from a 24-megapixel JPEG: Pillow + img2pdf, and the floor (one
 #            djpeg of the source plus a synced write of a file of the output's size)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Two-zone timings, printed one figure per line in milliseconds so that the driver script
 // (bench/split_compare.sh) can interleave runs with the peer tool's and take medians.
 //

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Two-zone benchmarks, written to bench/results/split.md:
 #  1. compose_split_zones at 300 DPI (a 20 x 9.5 cm mug wrap from two 24-megapixel JPEGs) side by
 #     side with the same composition in Pillow, runs interleaved, medians and their ratio, and the

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: AGPL-3.0-or-later
 """The peer of `split_bench compose`: the same two-zone composition done with Pillow.
 
 Reads both files, converts them to RGB, and for each zone crops the visible window on whole

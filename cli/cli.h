@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // vantorel-cli: every core capability from the command line. Each subcommand lives in its own
 // file and registers itself here; the shared rules (sizes, -o, --print, --dpi, exit codes) are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // Rules shared by every subcommand.
 #include "cli/cli.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // vantorel-cli canvas IMAGE --size SIZE [--flexible] [--no-mirror] [--dpi N] (-o OUT | --print ...)
 #include "cli/cli.h"
 #include "cli/cli_common.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // vantorel-cli gang JOB.json [--roll] [--no-guides] [--dpi N] [--layout-json] (-o OUT.pdf | --print ...)
 //
 // A multi-design sheet job from a JSON file: every design with its size and copies, arranged onto

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // vantorel-cli maintenance nozzle|purge|calibration (-o OUT | --print [--printer NAME])
 // vantorel-cli printers
 // vantorel-cli calibrate --printer NAME [--measured WxH] [--profile FILE.icc|none [--intent I]]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // vantorel-cli nup DOC.pdf --per-sheet N --sheet SIZE [--pages LIST] [--no-guides] [--dpi N]
 //                  (-o OUT.pdf | --print [--printer NAME])
 #include "cli/cli.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // vantorel-cli poster IMAGE --sheet SIZE --grid COLSxROWS [--overlap-mm MM] [--marks]
 //                     [--no-mirror] [--preview PREVIEW.png] (-o OUT.pdf | --print [--printer NAME])
 #include "cli/cli.h"

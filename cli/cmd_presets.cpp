@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // vantorel-cli presets: key, tab, label, tab, WxH in dimension text, in file order.
 // presets add / presets remove change the store as the preset manager's form does.
 #include "cli/cli.h"

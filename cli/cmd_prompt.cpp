@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // vantorel-cli prompt [--name TEXT] [--layout K] [--font K] [--texture K] [--style K]
 //                     [--background K] [--engine K] [--product PRESET_KEY]
 // The generator's prompt on the first line of stdout, its Arabic summary on the second.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // vantorel-cli split IMAGE_A IMAGE_B --size SIZE [--ratio R] [--direction vertical|horizontal]
 //   [--zoom-a Z] [--pan-a X,Y] [--zoom-b Z] [--pan-b X,Y] [--no-mirror] [--dpi N]
 //   (-o OUT | --print [--printer NAME])

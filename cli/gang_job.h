@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // The gang job file of `vantorel-cli gang`: the sheet and every design with its size, copies,
 // mirror and rotation, checked entry by entry. Kept apart from the command so that the fuzz

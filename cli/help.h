@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // The help of vantorel-cli in its three forms, all made from what each command registers:
 // `--help` text on stdout, the vantorel-cli.1 manual page (roff, written at build time) and the

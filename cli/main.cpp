@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "cli/cli.h"
 #include "cli/cli_common.h"
 #include "cli/help.h"

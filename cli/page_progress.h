@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // Progress of a several-page job on stderr: a bar when stderr is a terminal, "page K/N" lines
 // when --progress was given, otherwise nothing.

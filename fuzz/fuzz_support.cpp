@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "fuzz/fuzz_support.h"
 
 #include "core/store/presets.h"

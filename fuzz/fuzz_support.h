@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // What every fuzz target needs once: an offscreen GUI application (image plug-ins, fonts), a
 // user data folder of its own with the template presets, and files to hand inputs over in, for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Gang job files through the command's own reader: a job it accepts has sizes within range and
 // copies within 0..100000, and a small one arranges into sheets whose copies lie inside the
 // margins.

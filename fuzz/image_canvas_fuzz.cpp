@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Design images of any kind (PNG, JPEG, TIFF, BMP, GIF...) through the header reader and the
 // canvas at print and preview resolution: every failure is an ImageError, every canvas has the
 // size asked for.

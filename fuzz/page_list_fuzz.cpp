@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The page-list grammar ("1, 5-8, 12") against any text and document length: it never throws,
 // and a list it accepts holds only pages of the document, each once.
 #include "core/pdf/page_list.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // PDF documents through the page count and one N-up sheet of their first pages: every failure
 // is a PdfError (or the sheet's own VantorelError), the page count is never more than the file
 // can hold, and the sheet has the size asked for.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The preset store's reader. Its JSON reader must read exactly what nlohmann's does (the same
 // texts accepted, the same values), apart from nesting beyond MAX_JSON_DEPTH and a NUL byte,
 // which it refuses;

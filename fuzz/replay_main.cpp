@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Runs a fuzz target's checks once on every file of the folders given, without libFuzzer: the
 // inputs that once made a target fail (fuzz/regressions) and its seeds (fuzz/corpus) are
 // replayed by every test run, in every build. A failing check stops the process (a trap or a

@@ -35,9 +35,41 @@ install(TARGETS vantorel vantorel-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR
 if(TARGET vantorel-print)
   install(TARGETS vantorel-print RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+# The core library: beside the programs on Windows, where a DLL is found there; elsewhere in the
+# package's own library folder (lib/vantorel), which the programs' run path names, relative to
+# their own folder so that any prefix works, and which no other program searches.
+set(VANTOREL_INSTALL_LIBDIR lib/vantorel)
+install(TARGETS vantorel_core RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  LIBRARY DESTINATION ${VANTOREL_INSTALL_LIBDIR})
+if(NOT WIN32)
+  file(RELATIVE_PATH lib_from_bin ${CMAKE_INSTALL_FULL_BINDIR}
+    ${CMAKE_INSTALL_PREFIX}/${VANTOREL_INSTALL_LIBDIR})
+  set(VANTOREL_INSTALLED_RUNPATH "$ORIGIN/${lib_from_bin}")
+  # The programs are installed with the build tree's $ORIGIN; patchelf then writes the installed
+  # run path, which CMake's own rewrite could not make longer than the one it replaces.
+  find_program(PATCHELF patchelf REQUIRED)
+  set(installed_programs vantorel vantorel-cli)
+  if(TARGET vantorel-print)
+    list(APPEND installed_programs vantorel-print)
+  endif()
+  foreach(program ${installed_programs})
+    install(CODE "
+      set(program \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\")
+      execute_process(COMMAND \"${PATCHELF}\" --set-rpath \"${VANTOREL_INSTALLED_RUNPATH}\" \"\${program}\"
+        RESULT_VARIABLE status)
+      if(NOT status EQUAL 0)
+        message(FATAL_ERROR \"patchelf could not set the run path of \${program}\")
+      endif()")
+  endforeach()
+endif()
 install(FILES ${CMAKE_SOURCE_DIR}/presets.json DESTINATION ${VANTOREL_INSTALL_DATADIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets DESTINATION ${VANTOREL_INSTALL_DATADIR}
   PATTERN ".*" EXCLUDE)
+# The licence and every shipped component's notices, where the About window points: the same
+# folder on every system, beside the program's other files.
+install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${VANTOREL_INSTALL_DATADIR}/licenses
+  RENAME AGPL-3.0-or-later.txt)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/packaging/licenses/ DESTINATION ${VANTOREL_INSTALL_DATADIR}/licenses)
 
 set(CPACK_PACKAGE_NAME vantorel)
 set(CPACK_PACKAGE_VENDOR "Vantorel developers")
@@ -53,8 +85,7 @@ of that exact size. Around it: two-zone designs, multi-design sheets, PDF
 N-up, posters, a product size manager, a heat-press reference and printer
 care pages. Its interface is in Arabic, right to left; vantorel-cli reaches
 the same work from scripts.")
-set(CPACK_PACKAGE_CONTACT "Vantorel developers <packages@vantorel.org>" CACHE STRING
-  "Who answers for the packages (Debian's Maintainer field)")
+set(CPACK_PACKAGE_CONTACT "${VANTOREL_MAINTAINER}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_IGNORE_FILES "/build.*/" "/\\\\.git/")
 

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: AGPL-3.0-or-later
 """Draws the packaged icons from the logo's drawing: the freedesktop hicolor sizes
 (packaging/icons/NxN/vantorel.png) and the Windows icon with its usual sizes
 (packaging/windows/vantorel.ico). Each size is scaled down from the supersampled drawing, not

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: AGPL-3.0-or-later
 """Draws assets/logo.png: the application icon, a heat press closing on a mug.
 
 An orange rounded square (the interface's accent colour) with a white mug, its handle, and the

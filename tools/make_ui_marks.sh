@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Draws the theme's small marks (the tick of a checked box, the spin boxes' arrows) into
 # assets/ui/ at 1x and 2x, so the style sheet needs no image plugin. Run again after a change;
 # needs ImageMagick.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "core/base/big_buffers.h"
 
 #include <cstdlib>

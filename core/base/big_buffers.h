@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // Large pixel buffers: pages, sheets and the resampler's rows, tens of megabytes each, made and
 // dropped once per sheet on worker threads.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // Which vector instructions the hot loops may use. The AVX2 loops compute exactly what the plain
 // loops do, only faster; they run where the processor and the operating system support them,

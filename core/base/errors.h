@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // Core reports failures by throwing; windows catch them in their handlers and show the text.
 // Messages are UTF-8 and name the file or item concerned.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // The memory that design images decoded whole may hold at once, across every thread of the
 // process. A job's peak is its sheets plus its decoded sources; the sheets are bounded by their

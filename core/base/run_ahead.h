@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // A lazy sequence consumed with its next item already being made: while the caller encodes and
 // writes sheet k, sheet k + 1 is composed on a thread of its own. Each stage splits its own loops

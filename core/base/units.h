@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // The physical units every canvas is made in: the print resolution and the one rule that turns
 // centimetres into pixels, and the rounding the geometry relies on.

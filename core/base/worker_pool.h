@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // The one pool of worker threads of the process. Pure functions split their own loops over it
 // and return only when every piece has ended, so callers stay single-threaded from the outside.

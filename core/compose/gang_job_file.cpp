@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "core/compose/gang_job_file.h"
 
 #include "core/base/errors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // The multi-design job file, as the command line's `gang JOB.json` reads it and the multi-design
 // window saves and opens it:

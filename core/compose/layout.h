@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // Multi-design sheets: many designs, each with its own physical size and number of copies,
 // arranged onto as few print sheets as possible, and any one sheet drawn as an image.

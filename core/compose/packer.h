@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // Offline maximal-rectangles packing of many rectangles into many equal bins, with 90° turns.
 //

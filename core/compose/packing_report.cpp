@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "core/compose/packing_report.h"
 
 #include "core/base/units.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // How well an arrangement of a multi-design job uses its paper, in figures an operator (or the
 // shop's order system) can judge: the sheets used, how few sheets the same copies could possibly

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Poster tiles and the poster preview.
 #include "core/base/big_buffers.h"
 #include "core/store/presets.h"

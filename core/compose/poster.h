@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // Poster tiles: one image fitted to a grid of sheets and cut into tiles with overlap and marks.
 // Print pixels at DPI, truncated: a sheet is W_sheet_px x H_sheet_px, the overlap O_px; the

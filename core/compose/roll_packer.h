@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // Multi-design jobs on a roll: the width is the roll's, the length is what the job needs, and the
 // shop pays by the metre. So where the sheet packer counts sheets, this one minimises the length

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Two-zone designs: the zone geometry, the visible window of each zone and the composition.
 //
 // The preview recomposes on every mouse move from copies of up to 1600 px, and printing composes

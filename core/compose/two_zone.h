@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // Two-zone designs: two images on one canvas divided by a straight line, each with its own zoom
 // and pan.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "core/image/colour.h"
 
 #include "core/base/worker_pool.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // Colour management with Little CMS 2: the composed 8-bit RGB of a page converted to a printer's
 // output profile at the last step, a soft proof of the same conversion for the screen, and the

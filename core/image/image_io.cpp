@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "core/image/image_io.h"
 
 #include "core/base/errors.h"
@@ -123,10 +124,9 @@ QSize header_size(QImageReader& reader)
     return size;
 }
 
-// Every command reads images through here or the JPEG decoder, so they all accept and refuse
-// the same files: one whose size the header does not give (an icon container, whose size is
-// that of whichever icon it holds) cannot be weighed before it is decoded and is refused.
-QImage read_checked(QImageReader& reader, const QString& path)
+// The header's size, or an error naming why there is none: a file that is no image, or one
+// whose header gives no usable size.
+QSize stated_size(QImageReader& reader, const QString& path)
 {
     const QSize size = header_size(reader);
     if (!size.isValid() || size.isEmpty()) {
@@ -135,6 +135,15 @@ QImage read_checked(QImageReader& reader, const QString& path)
         explain_stated_size(path);
         fail(path, "the image size cannot be read");
     }
+    return size;
+}
+
+// Every command reads images through here or the JPEG decoder, so they all accept and refuse
+// the same files: one whose size the header does not give (an icon container, whose size is
+// that of whichever icon it holds) cannot be weighed before it is decoded and is refused.
+QImage read_checked(QImageReader& reader, const QString& path)
+{
+    const QSize size = stated_size(reader, path);
     check_claimed_size(path, size.width(), size.height());
     check_decode_bytes(path, size, general_decode_bytes(size, reader.imageFormat()));
     const QSize decoded = reader.scaledSize().isValid() ? reader.scaledSize() : size;
@@ -334,14 +343,7 @@ QSize read_image_size(const QString& path)
         return jpeg;
     QImageReader reader(path);
     prepare_reader(reader);
-    const QSize size = header_size(reader);
-    if (!size.isValid() || size.isEmpty()) {
-        if (!reader.canRead())
-            fail_unreadable(path, reader);
-        explain_stated_size(path);
-        fail(path, "the image size cannot be read");
-    }
-    return size;
+    return stated_size(reader, path);
 }
 
 QImage to_rgb888(const QImage& image)

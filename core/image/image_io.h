@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // Reading design images. Pixels are used in their stored orientation (orientation tags are never
 // applied) and their colour mode is kept: greyscale stays Format_Grayscale8, an alpha channel

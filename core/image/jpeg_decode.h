@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // Direct libjpeg-turbo decoding for the canvas path: only the rows and columns a crop box needs,
 // optionally at 1/2, 1/4 or 1/8 scale during the DCT (previews).

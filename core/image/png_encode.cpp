@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "core/image/png_encode.h"
 
 #include "core/base/cpu_features.h"

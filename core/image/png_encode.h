@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // The PNG every printed or saved page goes through: 8-bit RGB, non-interlaced, with a resolution
 // tag. Encoding the 300 DPI page is most of a print's time, so the image is filtered and

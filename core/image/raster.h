@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // Drawing on 8-bit images: opaque fills, pastes, outlines and the dashes of a dashed line, on
 // one rule for ranges. A QRect covers the columns [x, x + width) and the rows [y, y + height):

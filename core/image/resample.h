@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // Lanczos-3 resampling of a fractional source box straight onto an exact target size.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "core/output/maintenance_pages.h"
 
 #include "core/image/raster.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // The printer-care pages: a nozzle check, a colour purge and an exact-size calibration page,
 // each a white A4 sheet at 300 DPI in 8-bit RGB, drawn afresh on every call and printed at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // Everything printed or saved as PDF goes through here: a composed image becomes a PDF page of
 // exactly the physical size it stands for, which is saved where the operator chose or handed to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "core/pdf/nup.h"
 
 #include "core/base/big_buffers.h"

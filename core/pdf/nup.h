@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // PDF pages N to a printed sheet: an ordered page list laid out in a grid of equal cells, each
 // page fitted whole. Memory is bounded by the sheet, not by the document: full resolution is

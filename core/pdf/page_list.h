@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // The page-number grammar shared by the N-up window and `vantorel-cli nup`: "1, 5-8, 12".
 //

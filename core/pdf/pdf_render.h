@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // Reading PDF documents through MuPDF: page count, thumbnails and pages rendered at a resolution.
 //

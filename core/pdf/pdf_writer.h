@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // A PDF written page by page as pages arrive, so it holds no page once written, whatever the count.
 // Every page has an exact box (the document's size, or one of its own) and holds one image drawn

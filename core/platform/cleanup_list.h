@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // Inside the platform layer: the signal handlers' walk over the listed temporary files.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The list of temporary files the signal handlers remove. It is read from a signal handler, so it
 // is a fixed table of slots with lock-free states: no allocation, no lock.
 #include "core/platform/cleanup_list.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The parts of the platform layer that are the same on every system.
 #include "core/platform/platform.h"
 

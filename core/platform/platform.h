@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // The operating system's side: the program's own location, the processors it may use, printers,
 // and child processes.

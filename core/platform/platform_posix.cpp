@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "core/platform/platform.h"
 
 #include "core/platform/cleanup_list.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // Text prompts for outside AI image generators (Google Gemini, Midjourney, DALL-E), asking for a
 // flat, print-ready design of a name or short phrase, plus a one-sentence Arabic description of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "core/reference/heat_press.h"
 
 #include <initializer_list>

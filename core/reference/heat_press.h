@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // The heat-press reference: pressing temperature and time per material, and the guess of a
 // product's material from its Arabic name. Fixed values; the operator cannot edit them. No

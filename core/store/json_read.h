@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // Reading the program's JSON files (the preset store, gang job files), which may come damaged
 // or made to harm. The reader keeps key order and the integer or floating-point form of every

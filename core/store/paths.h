@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // Where the program's own files and the user's files live, and the one way files are replaced.
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // Adding, changing and removing Presets. The preset manager and `vantorel-cli presets add/remove`
 // both go through here, so a product typed on the command line is stored exactly as one typed

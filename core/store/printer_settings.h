@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // What the shop has set for each printer, in settings.ini beside presets.json: the size
 // correction measured on its calibration page, and the output profile with its rendering

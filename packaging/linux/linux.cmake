@@ -1,14 +1,15 @@
 # Linux: the menu entry, icons, AppStream metainfo, the manual page, bash completion, and the
 # Debian package (make package, or cpack -G DEB in the build tree).
 set(linux_dir ${CMAKE_CURRENT_LIST_DIR})
-set(VANTOREL_APP_ID org.vantorel.Vantorel)   # also the GUI's desktop file name (Wayland app id)
 
-install(FILES ${linux_dir}/${VANTOREL_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# Both files are named by the application id (CMakeLists.txt), which the metainfo also holds.
+install(FILES ${linux_dir}/vantorel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
+  RENAME ${VANTOREL_APP_ID}.desktop)
 foreach(size 16 24 32 48 64 128 256)
   install(FILES ${CMAKE_SOURCE_DIR}/packaging/icons/${size}x${size}/vantorel.png
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
-configure_file(${linux_dir}/${VANTOREL_APP_ID}.metainfo.xml.in
+configure_file(${linux_dir}/vantorel.metainfo.xml.in
   ${CMAKE_BINARY_DIR}/packaging/${VANTOREL_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/${VANTOREL_APP_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
@@ -43,7 +44,21 @@ endforeach()
 install(FILES ${manual}.gz ${manuals} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 add_custom_target(vantorel_docs ALL
   DEPENDS ${manual}.gz ${manuals} ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
-install(FILES ${linux_dir}/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+# The copyright file in Debian's machine-readable format, with the whole AGPL from LICENSE as the
+# text of its licence paragraph (Debian keeps no copy of the AGPL among its common licences).
+file(READ ${linux_dir}/copyright.in copyright_head)
+string(CONFIGURE "${copyright_head}" copyright_head @ONLY)
+file(READ ${CMAKE_SOURCE_DIR}/LICENSE licence_text)
+string(REGEX REPLACE "[ \t]+\n" "\n" licence_text "${licence_text}")
+string(STRIP "${licence_text}" licence_text)
+string(REPLACE "\n" "\n " licence_text " ${licence_text}")
+# A blank line inside a field is written as a lone dot; twice for blank lines that follow each other.
+string(REPLACE "\n \n" "\n .\n" licence_text "${licence_text}")
+string(REPLACE "\n \n" "\n .\n" licence_text "${licence_text}")
+file(WRITE ${CMAKE_BINARY_DIR}/packaging/copyright.new "${copyright_head}${licence_text}\n")
+configure_file(${CMAKE_BINARY_DIR}/packaging/copyright.new ${CMAKE_BINARY_DIR}/packaging/copyright COPYONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${linux_dir}/copyright.in ${CMAKE_SOURCE_DIR}/LICENSE)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vantorel)
 
 set(CPACK_GENERATOR DEB)
@@ -59,6 +74,13 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The core library is private (/usr/lib/vantorel, found through the programs' run path), so the
+# loader's cache has nothing to learn from it; CPack takes any library one folder below /usr/lib
+# for a public one and would write maintainer scripts calling ldconfig. Naming scripts that are
+# not there tells it not to write its own, and none are added.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+  ${CMAKE_BINARY_DIR}/packaging/no-maintainer-scripts/postinst
+  ${CMAKE_BINARY_DIR}/packaging/no-maintainer-scripts/postrm)
 
 # The installed program started from a temporary prefix (tests/ui/installed_start_test.cpp).
 if(TARGET installed_start_test)
@@ -72,4 +94,8 @@ if(DPKG_DEB AND NOT VANTOREL_SANITIZE AND NOT VANTOREL_FUZZ AND NOT VANTOREL_TSA
   add_test(NAME package.deb COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/check-package ${CMAKE_BINARY_DIR})
   # The longest test (CPack and lintian, about 30 s): started first, it runs beside all others.
   set_tests_properties(package.deb PROPERTIES COST 10000)
+  # The copyright check itself, on roots made of this build's binaries (Debian's Python has the
+  # copyright format's parser).
+  add_test(NAME package.copyright_checker
+    COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/scripts/check_copyright_test.py ${CMAKE_BINARY_DIR})
 endif()

@@ -68,8 +68,20 @@ endforeach()
 set(CPACK_NSIS_MUI_FINISHPAGE_RUN vantorel.exe)
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
-configure_file(${CMAKE_SOURCE_DIR}/packaging/linux/copyright ${CMAKE_BINARY_DIR}/windows/LICENSE.txt COPYONLY)
+# The installer's licence page: where the source of this version is, then Vantorel's own licence;
+# the components' notices are installed beside the programs (licenses\).
+file(READ ${CMAKE_SOURCE_DIR}/LICENSE licence_text)
+file(WRITE ${CMAKE_BINARY_DIR}/windows/LICENSE.txt
+  "Vantorel ${PROJECT_VERSION} is free software under the GNU Affero General Public License, "
+  "version 3 or later, whose text follows.\n\nIts source is the archive "
+  "vantorel-${PROJECT_VERSION}.tar.gz, made by `make dist` in the source tree this installer was "
+  "built from; whoever gave you this installer must give you that archive on request. The "
+  "licences of the components it ships (MuPDF, Qt, libjpeg-turbo, libdeflate, Little CMS, "
+  "nlohmann-json, the Cairo font, SumatraPDF) are in the licenses folder beside the programs, "
+  "and the About window lists them.\n\n${licence_text}")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_BINARY_DIR}/windows/LICENSE.txt)
+# The installer's own registry key (install folder, uninstaller) is named by the application id.
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY ${VANTOREL_APP_ID})
 
 # The test of a Unix install prefix is built here too, and skips itself.
 if(TARGET installed_start_test)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // vantorel-cli canvas and presets run as real processes, with their own user data folder: exit
 // codes, the stdout lines, the PNG written, and OUT left alone when the work fails.
 #include "core/image/image_io.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Output profiles and per-printer size correction through vantorel-cli as real processes: a print
 // to the real test queue with a correction, measured in the PDF the queue writes; outputs without
 // a profile unchanged; the refusals.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // vantorel-cli gang, run as a child process on job files in a temporary folder whose path holds
 // a space and Arabic letters.
 #include "tests/support/cli_run.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // vantorel-cli --help, COMMAND --help and --complete as real processes: the help answers on
 // stdout with exit 0, documents every option of the command-line contract and of each command's
 // own usage line, and completion offers the words a shop's terminal should see.

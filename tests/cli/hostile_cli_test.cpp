@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // vantorel-cli against bad, odd and hostile input, run as a real process: every failure is the
 // right exit code with one line on stderr saying why (the usage hint after it for exit 2), the
 // existing output untouched and nothing left behind in the output's folder or the temporary
@@ -283,6 +284,8 @@ protected:
         cli = bin.file("vantorel-cli");
         ASSERT_TRUE(QFile::copy(build_dir() + "/vantorel-cli", cli));
         QFile::setPermissions(cli, QFile::permissions(cli) | QFile::ExeOwner);
+        // The copy finds the core library beside it, as the build tree's programs do.
+        ASSERT_TRUE(QFile::copy(build_dir() + "/libvantorel-core.so", bin.file("libvantorel-core.so")));
         tool_pid = bin.file("tool.pid");
         write_tool_script(bin.path(), "vantorel-print",
                           ("echo $$ > '" + tool_pid + "'\nsleep 600\n").toUtf8());

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // vantorel-cli against images and documents made to hurt their decoder: a file cut short or
 // replaced while it is read, a JPEG whose scans never end, sizes of zero or of billions, small
 // files that decode to gigabytes. Every run ends by itself (no signal), within 1 GB of memory

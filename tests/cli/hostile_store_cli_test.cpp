@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // vantorel-cli against a hostile product list, job file, output and environment, run as real
 // processes: a pipe, a device or a huge file where a file is read whole, an output that is one
 // of the inputs, a store on a read-only or full disk, a user without a home, and many programs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // vantorel-cli maintenance and printers as real processes: the pages written as PNG and PDF,
 // a print to a named queue that is not the default, the printer list of the test print server,
 // and wrong command lines.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "core/pdf/nup.h"
 #include "tests/support/cli_run.h"
 #include "tests/support/fixtures.h"

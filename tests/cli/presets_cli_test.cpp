@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // vantorel-cli presets add / remove as real processes on their own user data folder: the key
 // printed, the record written, everything else in the file left byte for byte, and nothing
 // written at all when the command line is wrong or the store is damaged.

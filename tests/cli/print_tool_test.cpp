@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // vantorel-print, the CUPS print tool with the Windows tool's command line.
 // POSIX only: the stand-in tools are shell scripts and the spooler is CUPS.
 #ifndef _WIN32

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // vantorel-cli prompt as a real process: the two stdout lines an order system reads back, the
 // product from the user's presets, and exit 2 for a key outside its list.
 #include "core/prompt/prompt.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Recycled big images: ordinary QImages to their users, their memory reused sheet after sheet.
 #include "core/base/big_buffers.h"
 #include "core/platform/platform.h"

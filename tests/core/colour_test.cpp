@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Output profiles against lcms2's own command-line tool on the profiles Debian ships, the refusals
 // of unusable profiles, and the profiles embedded in images.
 #include "core/image/colour.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "core/store/presets.h"
 #include "core/base/errors.h"
 #include "tests/support/fixtures.h"

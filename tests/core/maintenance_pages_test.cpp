@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The printer-care pages, pixel for pixel: the nozzle grid and the purge bars against their
 // rules stated the other way round (which ink, if any, a pixel must have), and the calibration
 // page's ruler ticks and square at round(d * 300 / 25.4) px.

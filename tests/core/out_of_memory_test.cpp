@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Running out of memory while making a print canvas, sheet or tile is its own error, naming what
 // was being made and the file it came from, whichever allocation failed and on whichever thread.
 // Memory runs out on purpose here: the address space is held to what the process uses plus a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "core/pdf/page_list.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The one way outputs are replaced: only a regular file or a new name, a link followed to its
 // regular target, and a full disk said as such, the old file kept.
 #ifndef _WIN32

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The streaming PDF writer, read back by MuPDF and checked by qpdf.
 #include "core/base/errors.h"
 #include "core/pdf/pdf_writer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Child processes with a time limit, detached starts, and the printer look-ups against the test
 // CUPS server.
 // POSIX only: the stand-in tools are shell scripts and the spooler is CUPS.

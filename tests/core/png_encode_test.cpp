@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The banded PNG encoder against independent decoders (Qt's libpng-based reader and libspng):
 // every combination must decode to the very pixels given.
 #include "core/base/cpu_features.h"

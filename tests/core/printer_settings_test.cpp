@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The per-printer settings in settings.ini: a file that is no file to read is refused by name at
 // once, where QSettings would wait on a named pipe for ever or read a device without end.
 #ifndef _WIN32

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Printing and PDF export: exact pages read back with MuPDF, the print tool's command line and
 // failures with stand-in tools, and whole prints through the test CUPS queue.
 #include "core/store/presets.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Prompt assembly: the exact prompts a shop pastes into the generators, the name rules, the
 // backgrounds, the framings with and without a product, the ratio and the vocabulary's tables.
 #include "core/prompt/prompt.h"

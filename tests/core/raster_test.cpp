@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The drawing rule every composition shares: half-open rectangles, clipped, outlines inward.
 #include "core/image/raster.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The resampler against a plain double-precision Lanczos-3 written out here, and its vector and
 // plain code paths against each other.
 #include "core/image/resample.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Core and command-line tests run under a GUI application without a display: text drawing
 // needs one. The process first moves into folders of its own, before Qt reads its environment.
 #include "tests/support/isolation.h"

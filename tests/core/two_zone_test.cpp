@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "core/base/errors.h"
 #include "core/image/image_io.h"
 #include "core/compose/two_zone.h"

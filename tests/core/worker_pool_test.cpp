@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The worker pool: errors from any thread reach the caller once every started task has ended,
 // the lowest index's error wins, and calls from inside tasks neither deadlock nor lose errors.
 #include "core/base/worker_pool.h"

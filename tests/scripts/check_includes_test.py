@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: AGPL-3.0-or-later
 """scripts/check-includes on a small tree with one broken rule a line: each is reported, by the
 file it resolves to, and the allowed includes beside them are not."""
 import os

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "tests/support/cli_run.h"
 
 #include "tests/support/fixtures.h"
@@ -37,7 +38,9 @@ CliRun run(const QStringList& args, const QString& app_data, const QString& work
     if (!working_dir.isEmpty())
         p.setWorkingDirectory(working_dir);
     p.start(build_dir() + "/vantorel-cli", args);
-    const bool finished = p.waitForFinished(120000);
+    // As long as ctest gives a whole test: a gang job's deep search under the sanitizers on a
+    // loaded machine took 106 s, close to the two minutes this once allowed.
+    const bool finished = p.waitForFinished(600000);
     if (!finished) {
         p.kill();
         p.waitForFinished();
@@ -47,7 +50,7 @@ CliRun run(const QStringList& args, const QString& app_data, const QString& work
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     r.err = QString::fromUtf8(p.readAllStandardError());
     if (!finished)
-        r.err += "vantorel-cli did not finish within two minutes: " + args.join(' ');
+        r.err += "vantorel-cli did not finish within ten minutes: " + args.join(' ');
     return r;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // Runs build/vantorel-cli as a real process, the way a shop's order system would.
 #include <QString>

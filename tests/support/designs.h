@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // Design records for the packing tests: a placeholder image per id, the size and copies given.
 #include "core/compose/layout.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // A window's widgets found from outside, as an automation tool or a screen reader finds them:
 // by object name; by accessible name where several widgets share the theme's object name; by the

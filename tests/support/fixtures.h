@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // Small helpers for tests: temporary folders and images made on the spot.
 #include <QColor>

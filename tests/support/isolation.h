@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // Every test process runs in folders of its own: a developer's product list, fonts, default
 // printer or CUPS client settings must never change what a test sees, and no test may write

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // The main window's widgets as its tests and tools reach them: by the names the window gives
 // them, found once for a window. The tool buttons are found by their text where needed (all but

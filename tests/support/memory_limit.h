@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // Memory that runs out on purpose: the address space this process may use is held to what it
 // uses now plus a headroom, for the lifetime of the object, so one large allocation fails as it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // PDFs written by hand for tests and benchmarks, so that every page size, colour and annotation
 // is known exactly. The files are small, valid (qpdf --check passes) and use only base fonts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "tests/support/print_output.h"
 
 #include "core/platform/platform.h"
@@ -10,6 +11,7 @@
 #include <QThread>
 
 #include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
 
 #ifndef _WIN32
 #include <cups/cups.h>
@@ -145,8 +147,7 @@ std::vector<QSizeF> pdf_page_sizes_pt(const QString& path)
     fz_var(doc);
     fz_try(ctx)
     {
-        fz_register_document_handlers(ctx);
-        doc = fz_open_document(ctx, file.constData());
+        doc = &pdf_open_document(ctx, file.constData())->super;
         count = fz_count_pages(ctx, doc);
     }
     fz_catch(ctx) { ok = false; }
@@ -196,8 +197,7 @@ QImage render_pdf_page(const QString& path, int page_index, double sx, double sy
     fz_var(pix);
     fz_try(ctx)
     {
-        fz_register_document_handlers(ctx);
-        doc = fz_open_document(ctx, file.constData());
+        doc = &pdf_open_document(ctx, file.constData())->super;
         pix = fz_new_pixmap_from_page_number(ctx, doc, page_index, fz_scale(float(sx), float(sy)),
                                              fz_device_rgb(ctx), 0);
     }

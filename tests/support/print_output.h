@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // Printing through the real test print server (scripts/print-server, started by scripts/test):
 // a private cupsd with a cups-pdf queue as the default printer, which writes one PDF per job

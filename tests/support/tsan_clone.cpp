@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Linked into the test programs of a ThreadSanitizer build only (make tsan).
 //
 // QProcess starts its children with clone(CLONE_VM | CLONE_VFORK): the child runs in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Start-up with a damaged product list: the operator is offered to set it aside (kept beside the
 // original) and start from the template, or to quit with nothing changed, whatever the damage,
 // a file made to overflow a reader's stack included.

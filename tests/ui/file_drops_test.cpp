@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Files dragged from the desktop onto the parts of a window an operator aims at, not only the
 // upload boxes: each drop does what the window's open button does with that file.
 #include "core/store/presets.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The start-up font step against a real HTTP server on 127.0.0.1 started by the test: which
 // sources are contacted, the console lines, the size rule, and what is left on disk.
 #include "tests/support/fixtures.h"

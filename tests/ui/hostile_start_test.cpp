@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Start-up when the files it reads whole are no files: a named pipe as presets.json or as
 // settings.ini once held the start for ever (a black screen, no window). Now the product list is
 // refused at once with its reason and can be set aside; without its settings the window starts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The program installed with `cmake --install` into a temporary prefix, its program folder made
 // read-only as under /usr or Program Files, and started for real (offscreen, quitting once the
 // main window is up): a missing or Latin-only font is repaired into the user data folder, and the

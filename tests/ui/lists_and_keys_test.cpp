@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Lists as an operator scrolls and tabs through them: the mouse wheel over a row's size box
 // scrolls the list instead of changing the size, unless the box has the focus; Tab and Ctrl+Tab
 // leave the multi-design table for the next control while the arrows move inside it.

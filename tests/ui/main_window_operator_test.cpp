@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The main window as an operator uses it all day: on small and scaled screens, from the
 // keyboard, with numbers inside Arabic text, with bad files and habits kept between runs.
 // Widgets are found by their object names (accessible names where several share the theme's),
@@ -266,7 +267,7 @@ void MainWindowOperatorTest::tab_follows_the_screen_from_right_to_left()
     QWidget* first = find<QPushButton>("accentBtn");
     first->setFocus();
     QStringList visited;
-    for (int i = 0; i < 19 + int(find<QComboBox>("printerCombo")->isEnabled()); ++i) {
+    for (int i = 0; i < 20 + int(find<QComboBox>("printerCombo")->isEnabled()); ++i) {
         QWidget* now = QApplication::focusWidget();
         QVERIFY(now);
         visited << (now->objectName().isEmpty() ? shown(qobject_cast<QPushButton*>(now)
@@ -277,7 +278,8 @@ void MainWindowOperatorTest::tab_follows_the_screen_from_right_to_left()
     }
     QStringList expected = {
         "accentBtn", "secondaryAccentBtn", "secondaryAccentBtn", "secondaryAccentBtn",
-        "secondaryAccentBtn", "secondaryAccentBtn", "secondaryAccentBtn", "twoZoneCheckbox",
+        "secondaryAccentBtn", "secondaryAccentBtn", "secondaryAccentBtn", "secondaryAccentBtn",
+        "twoZoneCheckbox",
         "uploadBox", "presetCombo", "mirrorCheckbox", "zoomOutBtn", "zoomResetBtn", "zoomInBtn",
         "previewView", "refMaterialCombo", "savePdfBtn", "printAllBtn"};
     // The printer list after the print button, where there are printers to choose from.

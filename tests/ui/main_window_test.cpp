@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The main window, offscreen, driven through its own widgets: the picker is clicked (the file
 // dialog answered by the test responder) or dropped on, products are chosen in the list, the
 // buttons are clicked. Every test runs on a fresh user data folder seeded from the template.
@@ -56,6 +57,7 @@ const QString PROMPT_GENERATOR = "🤖 مولد البرومبت (AI Prompt)";
 const QString PRESET_MANAGER = "🗂️ إدارة مقاسات المنتجات";
 const QString PRINT_GUIDE = "💡 دليل الطباعة والصيانة";
 const QString PRINTER_MAINTENANCE = "🧼 صيانة الطابعة";
+const QString ABOUT = "ℹ️ حول البرنامج";
 
 }  // namespace
 
@@ -776,6 +778,7 @@ void MainWindowTest::tool_buttons_open_their_tools_data()
     QTest::newRow("print guide") << int(T::PrintGuide) << PRINT_GUIDE << "secondaryAccentBtn";
     QTest::newRow("printer maintenance") << int(T::PrinterMaintenance) << PRINTER_MAINTENANCE
                                          << "secondaryAccentBtn";
+    QTest::newRow("about") << int(T::About) << ABOUT << "secondaryAccentBtn";
 }
 
 void MainWindowTest::tool_buttons_open_their_tools()
@@ -809,6 +812,8 @@ void MainWindowTest::tool_buttons_open_their_tools()
         QVERIFY(!opened_title.isEmpty());
         if (tool == int(MainWindow::Tool::PromptGenerator))
             QCOMPARE(opened_title, QString("🤖 مولد برومبت الذكاء الاصطناعي لتصميم الأسماء"));
+        if (tool == int(MainWindow::Tool::About))
+            QCOMPARE(opened_title, QString("ℹ️ حول البرنامج"));
     } else {
         // Until a tool's window exists, its button says so in a box.
         QTest::mouseClick(b, Qt::LeftButton);

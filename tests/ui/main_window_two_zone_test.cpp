@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The main window's two-zone mode, offscreen, driven through its widgets: the switch, the zone
 // pickers (their file dialog answered by the test responder), the divider and pans dragged in the
 // split preview, the zoom buttons, print and save. Every test runs on a fresh user data folder

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The multi-design job kept: saved as the command line's job file and opened again with the same
 // sheets, a question before an unsaved job is closed, and Ctrl+Z taking back list edits.
 #include "core/compose/gang_job_file.h"

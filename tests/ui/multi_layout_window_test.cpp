@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The multi-design window, offscreen, driven through its own widgets: images are added through
 // the file dialog (answered by the test responder), rows are edited through their widgets, the
 // preview is clicked through its imageClicked signal. Every test runs on a fresh user data folder.

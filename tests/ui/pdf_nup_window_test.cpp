@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The N-up window, offscreen, driven through its own widgets: files are picked and saved through
 // the test responder, page numbers typed and confirmed with Return, pages dragged by a real drop
 // event on the list, sheets printed through the test print server. The PDFs are written by the

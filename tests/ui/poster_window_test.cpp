@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The poster window, offscreen, driven through its widgets (found by object name): the picker is
 // clicked with the file dialog answered by the test responder, the settings are turned, the
 // buttons clicked. Every test runs on a fresh user data folder holding the sheets below.

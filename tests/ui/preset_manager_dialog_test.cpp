@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The preset manager, offscreen, driven through its form and its row buttons on a fresh user
 // data folder seeded from the template; the file is read back after every change. Boxes are
 // answered by the test responder (questions with the answer each test sets).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The print guide, offscreen: its tabs in right-to-left order opening on the first, the pages'
 // structure read back from their rich text, and the pages at the window's minimum size.
 #include "ui/tools/guide/print_guide_dialog.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The printer list beside every print button: the system's default first and chosen, another
 // queue chosen reaches that queue and no other (the real test print server's second queue), and
 // each window remembers its own choice between runs.

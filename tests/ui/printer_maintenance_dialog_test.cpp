@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The printer maintenance window, offscreen, driven through its buttons: the printer list of the
 // test print server, prints to the queue chosen in the window (not the default), the warnings
 // without a printer, a failing print tool, and the printer settings started through a recorder

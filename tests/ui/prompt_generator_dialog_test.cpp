@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The prompt generator, offscreen, driven through its own widgets: typing into the name field,
 // choosing in the lists, clicking the copy button. Every test runs on a fresh user data folder,
 // seeded from the template unless the test writes its own presets.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Every tool window opens as the operator left it: the sheet, the pages per sheet, the grid and
 // overlap, the roll, the cut guides, the mirror.
 #include "core/store/presets.h"

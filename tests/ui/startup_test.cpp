@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Start-up steps that need the application object.
 #include "ui/startup/startup.h"
 #include "tests/support/isolation.h"

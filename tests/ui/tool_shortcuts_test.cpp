@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The main window's keyboard habits in the tool windows that open, print and save.
 #include "core/store/presets.h"
 #include "tests/support/fixtures.h"

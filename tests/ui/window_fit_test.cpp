@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Every window on the smallest screens a shop has: 1280 x 720 at 100 %, and 1920 x 1080 at 150 %
 // (run again with QT_SCALE_FACTOR=1.5), each less a title bar and a task bar. At its minimum
 // size a window still shows every button outside its scrolling lists, its status line on a row

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // vantorel-print -print-to NAME -print-settings fit,noscale -silent FILE
 //
 // The silent print tool off Windows, with the Windows tool's command line: hands the PDF FILE to
@@ -11,6 +12,7 @@
 // for a wrong command line. Writes nothing on stdout.
 #include <cups/cups.h>
 #include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
 
 #include <cmath>
 #include <cstdio>
@@ -100,8 +102,9 @@ bool read_page_sizes(const std::string& path, PageSizes& sizes, std::string& pro
     fz_var(doc);
     fz_try(ctx)
     {
-        fz_register_document_handlers(ctx);
-        doc = fz_open_document(ctx, path.c_str());
+        // The PDF reader alone, as the core library opens PDFs: the other document handlers
+        // (XPS, EPUB, HTML, images) would only add MuPDF parts no job prints through here.
+        doc = &pdf_open_document(ctx, path.c_str())->super;
         count = fz_count_pages(ctx, doc);
     }
     fz_catch(ctx)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Renders the main window offscreen with a design loaded, for the README:
 //   build/tools/main_window_screenshot [OUT.png] [FONT.ttf] [WxH]
 // OUT defaults to docs/main_window.png in the source tree; FONT to the shipped Cairo file; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Renders the multi-design window offscreen with a shop's job on A4 (mug wraps, coasters and
 // keychains), one coaster selected and the packing report showing, for the README:
 //   build/tools/multi_layout_screenshot [--roll] [OUT.png] [FONT.ttf]

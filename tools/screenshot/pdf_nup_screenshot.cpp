@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Renders the PDF N-up window offscreen at 1280 x 720 for the README, with an eight-page
 // catalogue loaded, two pages left out, one dragged to the front and a 4-up A4 sheet shown:
 //   build/tools/pdf_nup_screenshot [OUT.png] [FONT.ttf]

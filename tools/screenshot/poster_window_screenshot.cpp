@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Renders the poster window offscreen for the README: a design spread over 3 x 2 A4 sheets with
 // a 5 mm overlap and marks, mirror off, the totals, the low-resolution warning and the preview.
 //   build/tools/poster_window_screenshot [OUT.png] [FONT.ttf]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Renders the preset manager offscreen with the template's products and a round bottle loaded
 // for editing (its diameter under the diameter caption), for the README:
 //   build/tools/preset_manager_screenshot [OUT.png] [FONT.ttf]

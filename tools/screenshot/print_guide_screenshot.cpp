@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Renders the print guide offscreen, for the README:
 //   build/tools/print_guide_screenshot [OUT.png] [FONT.ttf] [TAB]
 // OUT defaults to docs/print_guide.png in the source tree; FONT to the shipped Cairo file; TAB

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Renders the printer maintenance window offscreen, for the README:
 //   build/tools/printer_maintenance_screenshot [OUT.png] [FONT.ttf]
 // OUT defaults to docs/printer_maintenance.png in the source tree; FONT to the shipped Cairo

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Renders the printer maintenance window offscreen with the chosen printer's colour and size
 // settings filled in, for the README:
 //   build/tools/printer_settings_screenshot [OUT.png] [FONT.ttf]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Renders the prompt generator offscreen with a name typed, a mug chosen and the Midjourney
 // framing, for the README:
 //   build/tools/prompt_generator_screenshot [OUT.png] [FONT.ttf]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // What every offscreen render of a window for the README starts and ends with:
 //   build/tools/NAME_screenshot [OUT.png] [FONT.ttf]

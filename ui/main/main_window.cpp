@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "ui/main/main_window.h"
 
 #include "core/base/errors.h"
@@ -232,7 +233,8 @@ QLayout* MainWindow::_build_tool_rows()
                                         &MainWindow::on_open_print_guide);
     printer_maintenance_btn = _make_tool_button("🧼 صيانة الطابعة", SECONDARY_ACCENT_BTN,
                                                 &MainWindow::on_open_printer_maintenance);
-    for (QPushButton* b : {manage_presets_btn, print_guide_btn, printer_maintenance_btn})
+    about_btn = _make_tool_button("ℹ️ حول البرنامج", SECONDARY_ACCENT_BTN, &MainWindow::on_open_about);
+    for (QPushButton* b : {manage_presets_btn, print_guide_btn, printer_maintenance_btn, about_btn})
         row2->addWidget(b);
     row2->addStretch();
     rows->addLayout(row2);
@@ -743,7 +745,8 @@ void MainWindow::update_buttons()
 {
     for (QWidget* w : std::initializer_list<QWidget*>{
              multi_layout_btn, pdf_nup_btn, poster_btn, prompt_generator_btn, manage_presets_btn,
-             print_guide_btn, printer_maintenance_btn, upload_box, preset_combo, mirror_checkbox,
+             print_guide_btn, printer_maintenance_btn, about_btn, upload_box, preset_combo,
+             mirror_checkbox,
              save_pdf_btn, print_btn})
         w->setEnabled(!busy);
     // The two-zone controls likewise; the split preview itself stays enabled (and ungreyed), as
@@ -793,6 +796,7 @@ void MainWindow::_run_tool_dialog(Tool tool)
     case Tool::PresetManager: name = manage_presets_btn->text(); break;
     case Tool::PrintGuide: name = print_guide_btn->text(); break;
     case Tool::PrinterMaintenance: name = printer_maintenance_btn->text(); break;
+    case Tool::About: name = about_btn->text(); break;
     }
     dialogs::information(this, "قريبًا", name + "\n\nهذه الأداة غير متوفرة بعد في هذا الإصدار.");
 }
@@ -807,6 +811,7 @@ void MainWindow::open_tool(Tool tool)
     case Tool::PresetManager: on_manage_presets(); break;
     case Tool::PrintGuide: on_open_print_guide(); break;
     case Tool::PrinterMaintenance: on_open_printer_maintenance(); break;
+    case Tool::About: on_open_about(); break;
     }
 }
 
@@ -815,6 +820,7 @@ void MainWindow::on_open_pdf_nup() { run_tool(Tool::PdfNup); }
 void MainWindow::on_open_poster_layout() { run_tool(Tool::Poster); }
 void MainWindow::on_open_print_guide() { run_tool(Tool::PrintGuide); }
 void MainWindow::on_open_printer_maintenance() { run_tool(Tool::PrinterMaintenance); }
+void MainWindow::on_open_about() { run_tool(Tool::About); }
 
 void MainWindow::on_open_prompt_generator()
 {
@@ -1222,7 +1228,7 @@ void MainWindow::_set_tab_order()
     // card, the preview's zoom row and view, the reference list, then save, print and the printer.
     std::vector<QWidget*> order = {multi_layout_btn, pdf_nup_btn, poster_btn, prompt_generator_btn,
                                    manage_presets_btn, print_guide_btn, printer_maintenance_btn,
-                                   two_zone_checkbox, upload_box, zone_a_box, zone_b_box,
+                                   about_btn, two_zone_checkbox, upload_box, zone_a_box, zone_b_box,
                                    direction_btn, preset_combo, mirror_checkbox, zoom_out_btn,
                                    zoom_reset_btn, zoom_in_btn, preview_view};
     for (QPushButton* b : split_preview_page->findChildren<QPushButton*>())

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // The operator's everyday workspace: pick a design image and a product, look at the mirrored
 // preview with its physical size, the low-resolution warning and the heat-press settings, then
@@ -92,6 +93,7 @@ private:
     QPushButton* manage_presets_btn = nullptr;
     QPushButton* print_guide_btn = nullptr;
     QPushButton* printer_maintenance_btn = nullptr;
+    QPushButton* about_btn = nullptr;
 
     QVBoxLayout* settings_card_layout = nullptr;   // the sidebar card
     QStackedLayout* upload_stack = nullptr;        // page 0: the single picker
@@ -182,6 +184,7 @@ private:
     void on_manage_presets();
     void on_open_print_guide();
     void on_open_printer_maintenance();
+    void on_open_about();
 
     void update_buttons();   // the one place enabled states are set
 

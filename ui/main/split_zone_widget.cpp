@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "ui/main/split_zone_widget.h"
 
 #include "core/image/image_io.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // The live preview of a two-zone design, which is also its framing editor: drag the handle bar
 // to move the divider, drag inside a zone to pan its image; the main window's zoom buttons call

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // Work that may take seconds (decoding a 60-megapixel PNG, preparing a 300 DPI canvas) runs on
 // a worker thread while the window keeps painting: the caller's event loop runs until the work

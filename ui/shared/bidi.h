@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // Numbers, units and Latin words inside Arabic text. Under a right-to-left layout the Unicode
 // bidirectional algorithm reorders a run such as "180°C" around its neutral characters

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // A column of settings that scrolls vertically when the window is too short for it and is as
 // wide as its content, never scrolled sideways; frameless and transparent over the theme, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // Every message box and file dialog of the program goes through here, so tests can answer them
 // without a modal loop: with a responder installed, nothing is shown and the responder's answer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // Files dragged from the desktop onto a part of a window that is not an upload box: the main
 // window's preview, the multi-design list, the N-up window, the poster preview. Only drags that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "ui/shared/keyboard.h"
 
 #include "ui/shared/theme.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // The keyboard habits every window shares: Enter presses the focused button (Qt's buttons take
 // only Space outside dialogs), a window's shortcuts, and a focus mark that shows in the dark

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // Why something failed, told to the operator in Arabic. Core errors carry English text naming
 // the file or the printer (what the command line prints); a window shows a short Arabic reason

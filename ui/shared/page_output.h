@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // The one print-and-save flow of every window that outputs pages: the window held still while
 // the job runs (busy state, wait cursor), a progress dialog with a cancel button for jobs of more

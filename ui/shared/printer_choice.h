@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // The printer list beside a window's print button: the installed printers with the system's
 // default first and chosen, unless the operator chose another one in this window before (the

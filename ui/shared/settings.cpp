@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "ui/shared/settings.h"
 
 #include "core/store/paths.h"

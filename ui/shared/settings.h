@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // What the windows remember between runs (the last product, a tool's sheet and grid, the
 // printer chosen beside a print button), in one file of the user data folder.

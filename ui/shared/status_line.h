@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // A window's status line: one row of its own, as wide as the window gives it, never wider. A
 // text too long for it is cut after the last whole word that fits, with "…"; the tooltip holds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // The one look of every window: a near-black background, light grey text, an orange accent and
 // sections drawn as rounded cards. Each top-level window and dialog sets APP_STYLESHEET on itself

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "ui/shared/upload_box.h"
 
 #include "ui/shared/dialogs.h"

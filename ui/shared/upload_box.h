@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // The click-or-drop image picker of the main window, its two-zone mode and the poster window.
 #include "ui/shared/dialogs.h"

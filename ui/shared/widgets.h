@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // Preview pieces several windows share: the one image-to-pixmap conversion, a compact whole-number
 // entry, and the zoomable preview of a finished canvas or sheet.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // The size a tool window opens at: the size it is comfortable at where the screen has the room,
 // else the screen's free area less the frame the system adds, never below the window's own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "ui/startup/font_loader.h"
 
 #include "core/platform/platform.h"

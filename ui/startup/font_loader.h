@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // Makes sure the Arabic family "Cairo" is registered and set as the application font, fetching
 // the font file again when it is missing or a Latin-only subset.

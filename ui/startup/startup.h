@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // Start-up steps that need the GUI: dealing with a damaged or unwritable product list before the
 // main window reads it.

@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "ui/tools/registry.h"
 
+#include "ui/tools/about/about_dialog.h"
 #include "ui/tools/guide/print_guide_dialog.h"
 #include "ui/tools/maintenance/printer_maintenance_dialog.h"
 #include "ui/tools/multi_layout/multi_layout_window.h"
@@ -38,6 +40,7 @@ const std::vector<Entry>& entries()
         {Tool::PresetManager, "presets", make<PresetManagerDialog>()},
         {Tool::PrintGuide, "guide", make<PrintGuideDialog>()},
         {Tool::PrinterMaintenance, "maintenance", make<PrinterMaintenanceDialog>()},
+        {Tool::About, "about", make<AboutDialog>()},
     };
     return table;
 }

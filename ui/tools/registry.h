@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // The tools the main window opens from its two rows of buttons. Each tool window registers its
 // factory in registry.cpp; the main window asks here instead of knowing every tool's class.
@@ -20,6 +21,7 @@ enum class Tool {
     PresetManager,
     PrintGuide,
     PrinterMaintenance,
+    About,
 };
 
 using ToolFactory = std::function<std::unique_ptr<QDialog>(QWidget* parent)>;

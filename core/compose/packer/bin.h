@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // One bin's free space as its maximal free rectangles, the rules for where in a bin a rectangle
 // goes, and the work steps that bound the packer's effort. See packer.cpp for how the pieces fit;

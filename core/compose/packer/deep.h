@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // The deeper search that follows the quick one, for when there is time: the command line runs it
 // to its end, the multi-design window in the background while the operator looks.

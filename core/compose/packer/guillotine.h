@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // Guillotine patterns: layouts whose every cut runs straight across the piece being cut, as the
 // shop's sheets are cut. Both searches are exact over the sums of the sides involved, the only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // The job as the strategies see it (rectangles grouped into types of one size), an arrangement
 // of it, and the order in which two arrangements compare.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // The packing strategies: first fit, bin by bin over many plans, mixes of sheet patterns, and
 // the last pass that empties the final bins into the others' gaps. Each returns a whole

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "ui/tools/guide/print_guide_dialog.h"
 
 #include "ui/shared/keyboard.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // The built-in handbook: how to print and press a sublimation transfer, how to keep the print
 // head from drying and clogging, and how to cure the common faults. Three tabs of fixed Arabic

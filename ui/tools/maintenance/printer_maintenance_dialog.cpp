@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "ui/tools/maintenance/printer_maintenance_dialog.h"
 
 #include "core/base/errors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // Printer care in one window: the nozzle-check page, the colour-purge page, the exact-size
 // calibration page and the printer's own settings (where the maker's head cleaning lives).

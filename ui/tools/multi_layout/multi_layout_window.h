@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // Gang sheets: many designs, each in its own product size and number of copies, arranged onto as
 // few sheets of paper as possible, previewed one sheet at a time with cut guides, and printed as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "ui/tools/pdf_nup/pdf_nup_window.h"
 
 #include "core/base/big_buffers.h"

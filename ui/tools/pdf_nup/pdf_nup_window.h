@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // Several pages of a PDF to one printed sheet. The operator opens a PDF, sees a thumbnail of every
 // page, chooses and orders the pages to output (check boxes, dragging, a page range or typed page

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // The poster tool: one design spread over a grid of sheets. The operator picks the design, a
 // sheet size and the grid, optionally an overlap between neighbouring sheets, alignment marks and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "ui/tools/presets/preset_manager_dialog.h"
 
 #include "core/base/errors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // The one editor of the shop's product and sheet sizes: a table of every Preset in file order,
 // one form that adds a new Preset or updates the one chosen for editing, and deletion after a

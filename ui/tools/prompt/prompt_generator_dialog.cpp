@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "ui/tools/prompt/prompt_generator_dialog.h"
 
 #include "core/prompt/prompt.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 // Prompts for outside AI image generators, for name and word products: the operator types a
 // name or short phrase and picks the layout, lettering, colour and texture, art style,
