@@ -311,11 +311,13 @@ private:
             }
             // The encoding tasks are woken only when a whole band more may be ready (bands hold
             // 64 rows or more), and through a lock of their own, so that they never hold up
-            // the decoder's hand-over of rows.
+            // the decoder's hand-over of rows. Two passes that end together reach this lock in
+            // either order: the mark only rises, or the later, lower one would take back the
+            // last rows and leave the encoding tasks waiting for them for ever.
             if (after / 64 > before / 64 || (after == h_px_ && before < h_px_)) {
                 {
                     const std::lock_guard<std::mutex> lock(encoding_mutex_);
-                    encodable_below_ = after;
+                    encodable_below_ = std::max(encodable_below_, after);
                 }
                 finished_.notify_all();
             }

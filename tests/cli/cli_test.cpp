@@ -189,7 +189,9 @@ TEST_F(CliTest, PresetsListsTheStoreInFileOrder)
 // command line seeds its product list there and reads no user's CUPS settings.
 TEST(TestProcess, RunsInFoldersOfItsOwn)
 {
-    const QString home = qEnvironmentVariable("HOME"), app_data = qEnvironmentVariable("APPDATA");
+    // The variables hold native paths (backslashes on Windows); compared in Qt's spelling.
+    const QString home = QDir::fromNativeSeparators(qEnvironmentVariable("HOME"));
+    const QString app_data = QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA"));
     ASSERT_TRUE(QFileInfo(home).fileName() == "home" && home.contains("vantorel-test-process-")) << home.toStdString();
     EXPECT_TRUE(app_data.startsWith(home + "/")) << app_data.toStdString();
     EXPECT_FALSE(QFileInfo::exists(home + "/.cups"));

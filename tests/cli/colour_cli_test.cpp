@@ -7,6 +7,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/print_output.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPainter>
 
@@ -145,7 +146,7 @@ TEST(ProfileCli, ConvertsOnlyWhenAskedAndRefusesUnusableProfiles)
     write_all(dir.file("cmyk.icc"), read_all("/usr/share/color/icc/ghostscript/default_cmyk.icc"));
     struct Case { const char* name; QStringList extra; int exit_code; QString err_has; };
     const Case cases[] = {
-        {"missing profile", {"--profile", dir.file("none.icc")}, 1, dir.file("none.icc")},
+        {"missing profile", {"--profile", dir.file("none.icc")}, 1, QDir::toNativeSeparators(dir.file("none.icc"))},
         {"CMYK profile", {"--profile", dir.file("cmyk.icc")}, 1, "not an RGB profile"},
         {"bad intent", {"--profile", ADOBE_RGB, "--intent", "absolute"}, 2, "bad --intent"},
         {"intent alone", {"--intent", "relative"}, 2, "--intent goes with --profile"},

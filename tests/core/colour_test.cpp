@@ -7,6 +7,7 @@
 #include "tests/support/fixtures.h"
 
 #include <QColorSpace>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -144,7 +145,8 @@ TEST(OutputProfile, UnusableProfilesAreRefusedNamingTheFile)
             ADD_FAILURE() << "accepted";
         } catch (const ProfileError& e) {
             const std::string text = e.what();
-            EXPECT_NE(text.find(c.path.toStdString()), std::string::npos) << text;
+            // Named as the system spells paths, with backslashes on Windows.
+            EXPECT_NE(text.find(QDir::toNativeSeparators(c.path).toStdString()), std::string::npos) << text;
             EXPECT_NE(text.find(c.why), std::string::npos) << text;
         }
     }

@@ -69,6 +69,14 @@ class FreeRects
 public:
     FreeRects(int w, int h) { free_.push_back({0, 0, w, h}); }
 
+    // Empty again, keeping the lists' room: a search fills thousands of trial bins.
+    void reset(int w, int h)
+    {
+        free_.clear();
+        fresh_.clear();
+        free_.push_back({0, 0, w, h});
+    }
+
     const std::vector<Rect>& rects() const { return free_; }
 
     void place(const Rect& r, Effort& effort)
@@ -117,6 +125,18 @@ class Bin
 {
 public:
     Bin(int w, int h) : w_(w), h_(h), widest_(w), tallest_(h), free_(w, h) {}
+
+    // An empty w x h bin again, reusing its memory: the searches run on every core at once, and
+    // a fresh bin per trial had them all queue on the allocator (on Windows, on the process
+    // heap's one lock).
+    void reset(int w, int h)
+    {
+        w_ = widest_ = w;
+        h_ = tallest_ = h;
+        free_.reset(w, h);
+        used_.clear();
+        area_ = 0;
+    }
 
     Fit find(int w, int h, bool may_turn, Rule rule, Effort& effort) const
     {

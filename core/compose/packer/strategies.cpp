@@ -59,11 +59,15 @@ struct BinTrial
     std::int64_t area = 0;
 };
 
-BinTrial fill_one_bin(const Job& job, const BinPlan& plan, const std::vector<int>& remaining,
-                      const std::vector<std::vector<Rect>>& patterns, Effort& effort)
+// Fills `trial` from an emptied `bin`; both are reused from trial to trial, so that a search
+// allocates nothing once they have grown.
+void fill_one_bin(const Job& job, const BinPlan& plan, const std::vector<int>& remaining,
+                  const std::vector<std::vector<Rect>>& patterns, Effort& effort, Bin& bin,
+                  BinTrial& trial, std::vector<char>& refused)
 {
-    Bin bin(job.bin_w, job.bin_h);
-    BinTrial trial;
+    bin.reset(job.bin_w, job.bin_h);
+    trial.slots.clear();
+    trial.area = 0;
     trial.used.assign(job.types.size(), 0);
     auto put = [&](int t, const Rect& r) {
         bin.place(r, effort);
@@ -98,9 +102,9 @@ BinTrial fill_one_bin(const Job& job, const BinPlan& plan, const std::vector<int
                 put(t, f.r);
             }
         }
-        return trial;
+        return;
     }
-    std::vector<char> refused(job.types.size(), 0);
+    refused.assign(job.types.size(), 0);
     for (;;) {
         int best_t = -1;
         Fit best;
@@ -127,7 +131,6 @@ BinTrial fill_one_bin(const Job& job, const BinPlan& plan, const std::vector<int
             break;
         put(best_t, best.r);
     }
-    return trial;
 }
 
 }  // namespace
@@ -146,8 +149,12 @@ Solution bin_by_bin(const Job& job, const std::vector<BinPlan>& plans,
                 return true;
         return false;
     };
+    Bin bin(job.bin_w, job.bin_h);
+    std::vector<BinTrial> trials;   // [0, tried) this bin's; kept for their room
+    std::vector<char> refused;
+    std::vector<int> most_used;
     while (left() && int(s.bins.size()) < job.max_bins) {
-        std::vector<BinTrial> trials;
+        std::size_t tried = 0;
         std::size_t best = 0;
         const std::size_t plan_count = effort.exhausted() ? 1 : plans.size();
         for (std::size_t p = 0; p < plan_count; ++p) {
@@ -155,22 +162,27 @@ Solution bin_by_bin(const Job& job, const std::vector<BinPlan>& plans,
                 break;   // keep the bins that follow cheap; the first plan always runs
             if (plans[p].seed_type >= 0 && remaining[std::size_t(plans[p].seed_type)] == 0)
                 continue;
-            trials.push_back(fill_one_bin(job, plans[p], remaining, patterns, effort));
+            if (tried == trials.size())
+                trials.emplace_back();
+            BinTrial& trial = trials[tried++];
+            fill_one_bin(job, plans[p], remaining, patterns, effort, bin, trial, refused);
             if (seen)
-                seen->add(trials.back().slots);
-            if (trials.back().area > trials[best].area)
-                best = trials.size() - 1;
+                seen->add(trial.slots);
+            if (trial.area > trials[best].area)
+                best = tried - 1;
         }
+        if (tried == 0)
+            break;   // every plan's seed type is used up
         const BinTrial& chosen = trials[best];
         if (chosen.slots.empty())
             break;   // nothing left fits (cannot happen for types that fit an empty bin)
         // A trial's outcome depends on a type's count only through min(count, used + 1): once a
         // bin refuses a type, more copies change nothing. So while every type this bin uses keeps
         // more than any trial used of it, the same trials would give the same bin again.
-        std::vector<int> most_used(types, 0);
-        for (const BinTrial& t : trials)
+        most_used.assign(types, 0);
+        for (std::size_t k = 0; k < tried; ++k)
             for (std::size_t i = 0; i < types; ++i)
-                most_used[i] = std::max(most_used[i], t.used[i]);
+                most_used[i] = std::max(most_used[i], trials[k].used[i]);
         int repeats = 1;
         bool bounded = false;
         int extra = INT_MAX;
