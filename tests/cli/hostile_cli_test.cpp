@@ -6,6 +6,7 @@
 // a PDF that lies about its page count, library warnings on a good image.
 #ifndef _WIN32
 #include "core/pdf/pdf_render.h"
+#include "tests/support/cli_folders.h"
 #include "tests/support/cli_run.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/memory_limit.h"
@@ -61,14 +62,9 @@ QByteArray tiff_with_unknown_tags(const QString& good_tiff)
     return b;
 }
 
-class HostileInput : public testing::Test
+class HostileInput : public testing::Test, protected CliFolders
 {
 protected:
-    TempDir dir;        // inputs; path holds a space and Arabic letters
-    TempDir out_dir;    // outputs
-    TempDir tmp;        // the temporary folder the command sees
-    TempDir app_data;
-    ScopedEnv tmpdir{"TMPDIR", tmp.path().toUtf8()};
     ScopedEnv no_runtime_dir{"XDG_RUNTIME_DIR", std::nullopt};
     QString design;     // 400 x 300, noise: its canvases do not compress to nothing
 

@@ -5,6 +5,7 @@
 // measured as the child's own peak, with one line on stderr when it fails, and leaves nothing
 // behind.
 #ifndef _WIN32
+#include "tests/support/cli_folders.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/pdf_fixtures.h"
 #include "tests/support/print_output.h"
@@ -226,14 +227,9 @@ QString gang_job(const TempDir& dir, const QString& name, const QStringList& ima
     return path;
 }
 
-class HostileDecode : public testing::Test
+class HostileDecode : public testing::Test, protected CliFolders
 {
 protected:
-    TempDir dir;        // inputs
-    TempDir out_dir;    // outputs
-    TempDir tmp;        // the temporary folder the command sees
-    TempDir app_data;
-    ScopedEnv tmpdir{"TMPDIR", tmp.path().toUtf8()};
     ScopedEnv no_runtime_dir{"XDG_RUNTIME_DIR", std::nullopt};
 
     QString fixture(const QString& name, const QByteArray& bytes) const

@@ -7,6 +7,7 @@
 #ifndef _WIN32
 #include "core/platform/platform.h"
 #include "core/store/presets.h"
+#include "tests/support/cli_folders.h"
 #include "tests/support/cli_run.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/print_output.h"
@@ -70,14 +71,9 @@ std::vector<CliRun> run_at_once(const QStringList& args, const QString& app_data
     return runs;
 }
 
-class HostileStore : public testing::Test
+class HostileStore : public testing::Test, protected CliFolders
 {
 protected:
-    TempDir dir;        // inputs
-    TempDir out_dir;    // outputs
-    TempDir tmp;        // the temporary folder the command sees
-    TempDir app_data;
-    ScopedEnv tmpdir{"TMPDIR", tmp.path().toUtf8()};
     QString design;
 
     void SetUp() override

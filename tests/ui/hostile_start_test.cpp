@@ -54,7 +54,7 @@ void HostileStartTest::a_pipe_as_the_product_list_is_refused_and_set_aside()
     QVERIFY(usable);
     QCOMPARE(asked.size(), std::size_t(1));
     QVERIFY2(asked[0].text.contains("cannot read: is a named pipe, not a regular file"), qPrintable(asked[0].text));
-    QVERIFY(load_presets().contains("a4"));
+    QVERIFY(load_presets(appdata.path() + "/Vantorel/presets.json").contains("a4"));
     // The pipe itself was moved aside, not read or replaced.
     const QStringList aside = QDir(appdata.path() + "/Vantorel").entryList({"presets.json.damaged-*"}, QDir::System);
     QCOMPARE(aside.size(), 1);
