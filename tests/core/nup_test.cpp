@@ -376,7 +376,8 @@ TEST(NupSequence, ComposesEachSheetOnlyWhenAskedFor)
     EXPECT_THROW(failing(), PdfError);
     EXPECT_FALSE(failing());
 
-    // Each sheet opens the document afresh: nothing is read ahead.
+    // The job holds the document it opened; a sheet asked for once the file is gone from its
+    // path is an error, not a sheet of whatever now stands there.
     ImageProducer reopening = iter_nup_sheets_for_pages(pdf, {0, 1, 2}, a4(2, 20));
     EXPECT_TRUE(reopening());
     ASSERT_TRUE(QFile::remove(pdf));
