@@ -5,7 +5,8 @@
 //
 //   preview_bench IMAGE [--cycles N]
 //
-// Builds the window offscreen on a throw-away user data folder, picks IMAGE through the picker,
+// Builds the window offscreen on a throw-away user data folder, picks IMAGE through the picker
+// ("pick MS": from the click to the preview on screen, decoding included, as the operator waits),
 // then switches N times between the A4 sheet and the 11 oz mug. Prints one line per switch,
 // "a4 MS" or "mug MS", and per cycle, for reference, "canvas-a4 MS" and "canvas-mug MS"
 // (prepare_canvas alone at the same sizes), "decode MS" (load_image_for_preview alone for the A4)
@@ -72,7 +73,9 @@ int main(int argc, char** argv)
     });
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
+    const auto picked = Clock::now();
     QApplication::sendEvent(ui.upload_box, &press);
+    std::printf("pick %.3f\n", ms_since(picked));
     dialogs::set_responder({});
     if (!ui.preview_view->has_image()) {
         std::fprintf(stderr, "the window did not take %s: %s\n", qPrintable(image),

@@ -69,16 +69,6 @@ QImage prepare_canvas_from_image(const QImage& source, double width_cm, double h
 
 namespace {
 
-// The strongest DCT scale (1/8, 1/4, 1/2) that still leaves the crop box at least the target's
-// size, so the Lanczos pass only ever shrinks.
-int preview_scale_denom(const CropBox& box, int w_px, int h_px)
-{
-    int denom = 8;
-    while (denom > 1 && (box.width / denom < w_px || box.height / denom < h_px))
-        denom /= 2;
-    return denom;
-}
-
 // Runs the horizontal resampling pass on decoded rows while the decoder still works on the rest:
 // entropy decoding is sequential and leaves cores idle, and the filtering fills them. The
 // decoder hands over batches of rows; filter_delivered_rows, run by a few pool tasks beside the
@@ -413,15 +403,12 @@ QImage resample_jpeg(const JpegSource& jpeg, const CropBox& box, int dst_w, int 
 namespace {
 
 // JPEGs take the direct decoder: only the rows and columns the crop box and the filter reach are
-// decoded, at reduced DCT scale for previews. Empty when the file is left to the general reader.
-QImage jpeg_canvas(const QString& image_path, int w_px, int h_px, bool mirror, bool preview,
+// decoded, at reduced DCT scale for previews.
+QImage jpeg_canvas(const JpegSource& jpeg, int w_px, int h_px, bool mirror, bool preview,
                    PngBandEncoder* encoder, bool* streamed)
 {
-    const JpegSource jpeg(image_path);
-    if (!jpeg.supported())
-        return {};
     const CropBox box = fill_box(jpeg.size().width(), jpeg.size().height(), w_px, h_px);
-    const int denom = preview ? preview_scale_denom(box, w_px, h_px) : 1;
+    const int denom = preview ? decode_scale_denominator(QSizeF(box.width, box.height), QSize(w_px, h_px)) : 1;
     // The filter reaches 3 source pixels per target pixel (widened when shrinking) beyond the
     // box; 2 more keep the region's own edge pixels, whose chroma libjpeg upsamples without
     // their outer neighbours, out of every filter's reach.
@@ -436,21 +423,52 @@ namespace {
 
 // prepare_canvas onto the w_px x h_px that canvas_px gave, compressing into `encoder` during the
 // decode where it can (see resample_jpeg_into); *streamed then says so.
-QImage make_canvas(const QString& image_path, bool mirror, int dpi, int w_px, int h_px,
+QImage make_canvas(const ImageSource& source, bool mirror, int dpi, int w_px, int h_px,
                    PngBandEncoder* encoder, bool* streamed)
 {
     const bool preview = dpi < DPI;
-    if (is_jpeg_file(image_path)) {
-        QImage canvas = jpeg_canvas(image_path, w_px, h_px, mirror, preview, encoder, streamed);
-        if (!canvas.isNull())
-            return canvas;
+    if (const JpegSource* jpeg = source.jpeg())
+        return jpeg_canvas(*jpeg, w_px, h_px, mirror, preview, encoder, streamed);
+    // A preview needs far fewer pixels than the file holds: let the decoder shrink first.
+    const QImage image = source.decode(preview ? source.scale_for(QSize(w_px, h_px)) : 1);
+    const CropBox box = fill_box(image.width(), image.height(), w_px, h_px);
+    return resample(image, box, w_px, h_px, mirror);
+}
+
+// Makes the canvas of `make` onto the size canvas_px gives, before the source is read (the canvas
+// is the larger allocation, refused first); out of memory anywhere in the making, on this thread
+// or a worker's, is told with the size and the file.
+template <typename Make>
+auto making_canvas(const QString& image_path, double width_cm, double height_cm, int dpi, Make&& make)
+{
+    // Named, not bound: the lambda below captures them.
+    const std::pair<int, int> size_px = canvas_px(width_cm, height_cm, dpi, image_path);
+    const int w_px = size_px.first, h_px = size_px.second;
+    return naming_out_of_memory("a canvas", w_px, h_px, width_cm, height_cm, dpi, image_path,
+                                [&] { return make(w_px, h_px); });
+}
+
+// The canvas's print file: compressed during the decode where it can (see resample_jpeg_into).
+QByteArray canvas_png(const ImageSource& source, double width_cm, double height_cm, bool mirror,
+                      int dpi, const PngEncodeOptions& options, int w_px, int h_px)
+{
+    if (options.profile && options.source_icc.isEmpty()) {
+        // Colour-managed: a CMYK JPEG goes through its own profile rather than the plain
+        // conversion, and an RGB source is converted from the profile it carries.
+        const EmbeddedColour& embedded = source.embedded_colour();
+        if (embedded.four_channel_jpeg) {
+            if (std::optional<QImage> cmyk = load_cmyk_jpeg_with_profile(source.path(), options.profile->intent()))
+                return encode_rgb_png(prepare_canvas_from_image(*cmyk, width_cm, height_cm, mirror, dpi), options);
+        } else if (icc_colour_space(embedded.icc) == QLatin1String("RGB")) {
+            PngEncodeOptions from_source = options;
+            from_source.source_icc = embedded.icc;
+            return canvas_png(source, width_cm, height_cm, mirror, dpi, from_source, w_px, h_px);
+        }
     }
-    const QImage source = preview
-        // A preview needs far fewer pixels than the file holds: let the decoder shrink first.
-        ? load_image_for_preview(image_path, w_px, h_px)
-        : load_image(image_path);
-    const CropBox box = fill_box(source.width(), source.height(), w_px, h_px);
-    return resample(source, box, w_px, h_px, mirror);
+    PngBandEncoder encoder(QSize(w_px, h_px), options);
+    bool streamed = false;
+    const QImage canvas = make_canvas(source, mirror, dpi, w_px, h_px, &encoder, &streamed);
+    return streamed ? encoder.finish() : encode_rgb_png(canvas, options);
 }
 
 }  // namespace
@@ -458,49 +476,43 @@ QImage make_canvas(const QString& image_path, bool mirror, int dpi, int w_px, in
 QImage prepare_canvas(const QString& image_path, double width_cm, double height_cm, bool mirror,
                       int dpi)
 {
-    // Named, not bound: the lambda below captures them.
-    const std::pair<int, int> size_px = canvas_px(width_cm, height_cm, dpi, image_path);
-    const int w_px = size_px.first, h_px = size_px.second;
-    // Out of memory anywhere in the making, on this thread or a worker's, is told with the size
-    // and the file.
-    return naming_out_of_memory("a canvas", w_px, h_px, width_cm, height_cm, dpi, image_path, [&] {
-        return make_canvas(image_path, mirror, dpi, w_px, h_px, nullptr, nullptr);
+    return making_canvas(image_path, width_cm, height_cm, dpi, [&](int w_px, int h_px) {
+        return make_canvas(ImageSource(image_path), mirror, dpi, w_px, h_px, nullptr, nullptr);
+    });
+}
+
+QImage prepare_canvas(const ImageSource& source, double width_cm, double height_cm, bool mirror,
+                      int dpi)
+{
+    return making_canvas(source.path(), width_cm, height_cm, dpi, [&](int w_px, int h_px) {
+        return make_canvas(source, mirror, dpi, w_px, h_px, nullptr, nullptr);
     });
 }
 
 QByteArray prepare_canvas_png(const QString& image_path, double width_cm, double height_cm,
                               bool mirror, int dpi, const PngEncodeOptions& options)
 {
-    const std::pair<int, int> size_px = canvas_px(width_cm, height_cm, dpi, image_path);
-    const int w_px = size_px.first, h_px = size_px.second;
-    return naming_out_of_memory("a canvas", w_px, h_px, width_cm, height_cm, dpi, image_path, [&] {
-        if (options.profile && options.source_icc.isEmpty()) {
-            // Colour-managed: a CMYK JPEG goes through its own profile rather than the plain
-            // conversion, and an RGB source is converted from the profile it carries. One look at
-            // the file's header decides, so a plain photo pays nothing before its decode starts.
-            const EmbeddedColour embedded = read_embedded_colour(image_path);
-            if (embedded.four_channel_jpeg) {
-                if (std::optional<QImage> cmyk = load_cmyk_jpeg_with_profile(image_path, options.profile->intent()))
-                    return encode_rgb_png(prepare_canvas_from_image(*cmyk, width_cm, height_cm, mirror, dpi), options);
-            } else if (icc_colour_space(embedded.icc) == QLatin1String("RGB")) {
-                PngEncodeOptions from_source = options;
-                from_source.source_icc = embedded.icc;
-                return prepare_canvas_png(image_path, width_cm, height_cm, mirror, dpi, from_source);
-            }
-        }
-        PngBandEncoder encoder(QSize(w_px, h_px), options);
-        bool streamed = false;
-        const QImage canvas = make_canvas(image_path, mirror, dpi, w_px, h_px, &encoder, &streamed);
-        return streamed ? encoder.finish() : encode_rgb_png(canvas, options);
+    return making_canvas(image_path, width_cm, height_cm, dpi, [&](int w_px, int h_px) {
+        return canvas_png(ImageSource(image_path), width_cm, height_cm, mirror, dpi, options, w_px, h_px);
+    });
+}
+
+QByteArray prepare_canvas_png(const ImageSource& source, double width_cm, double height_cm,
+                              bool mirror, int dpi, const PngEncodeOptions& options)
+{
+    return making_canvas(source.path(), width_cm, height_cm, dpi, [&](int w_px, int h_px) {
+        return canvas_png(source, width_cm, height_cm, mirror, dpi, options, w_px, h_px);
     });
 }
 
 bool check_resolution_warning(const QString& image_path, double width_cm, double height_cm)
 {
-    const int need_w = cm_to_px(width_cm, DPI);
-    const int need_h = cm_to_px(height_cm, DPI);
-    const QSize size = read_image_size(image_path);
-    return size.width() < need_w || size.height() < need_h;
+    return check_resolution_warning(read_image_size(image_path), width_cm, height_cm);
+}
+
+bool check_resolution_warning(QSize image_px, double width_cm, double height_cm)
+{
+    return image_px.width() < cm_to_px(width_cm, DPI) || image_px.height() < cm_to_px(height_cm, DPI);
 }
 
 std::pair<double, double> determine_orientation(const QString& image_path, double width_cm,
@@ -509,10 +521,17 @@ std::pair<double, double> determine_orientation(const QString& image_path, doubl
 {
     if (orientation_locked || width_cm == height_cm)
         return {width_cm, height_cm};
-    QSize size = read_image_size(image_path);
+    return determine_orientation(read_image_size(image_path), width_cm, height_cm, false, rotation);
+}
+
+std::pair<double, double> determine_orientation(QSize image_px, double width_cm, double height_cm,
+                                                bool orientation_locked, int rotation)
+{
+    if (orientation_locked || width_cm == height_cm)
+        return {width_cm, height_cm};
     if (((rotation % 180) + 180) % 180 == 90)
-        size.transpose();
-    const bool image_portrait = size.height() > size.width();
+        image_px.transpose();
+    const bool image_portrait = image_px.height() > image_px.width();
     const bool size_portrait = height_cm > width_cm;
     if (image_portrait != size_portrait)
         return {height_cm, width_cm};

@@ -383,7 +383,7 @@ std::uint32_t be32(const char* p)
 }
 
 // The iCCP chunk's profile: name, a zero, the method byte (0, deflate), then the zlib stream.
-QByteArray png_icc_profile(QFile& file)
+QByteArray png_icc_profile(QIODevice& file)
 {
         if (file.read(8) != QByteArray("\x89PNG\r\n\x1a\n", 8))
         return {};
@@ -500,7 +500,7 @@ std::uint16_t be16(const char* p) { return std::uint16_t((uchar(p[0]) << 8) | uc
 // when every chunk of the sequence is there once, as libjpeg accepts them) and the component count
 // of its frame. The compressed data is never read, so this costs a few kilobytes however large
 // the photo.
-EmbeddedColour jpeg_header_colour(QFile& file)
+EmbeddedColour jpeg_header_colour(QIODevice& file)
 {
     EmbeddedColour out;
     if (!file.seek(2))
@@ -553,7 +553,7 @@ EmbeddedColour jpeg_header_colour(QFile& file)
 
 // A classic TIFF's first directory: the InterColorProfile tag's bytes, read where the tag points,
 // without decoding the image.
-QByteArray tiff_icc_profile(QFile& file)
+QByteArray tiff_icc_profile(QIODevice& file)
 {
     const QByteArray head = file.read(8);
     if (head.size() != 8)
@@ -595,6 +595,11 @@ EmbeddedColour read_embedded_colour(const QString& image_path)
     QFile file(image_path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
+    return read_embedded_colour(file);
+}
+
+EmbeddedColour read_embedded_colour(QIODevice& file)
+{
     const QByteArray head = file.peek(8);
     if (head.startsWith("\x89PNG"))
         return {png_icc_profile(file), false};

@@ -10,6 +10,7 @@
 #include "core/base/errors.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QImage>
 #include <QString>
 
@@ -107,6 +108,7 @@ struct EmbeddedColour
     bool four_channel_jpeg = false;
 };
 EmbeddedColour read_embedded_colour(const QString& image_path);
+EmbeddedColour read_embedded_colour(QIODevice& image);   // the same from an open device, at its start
 QByteArray embedded_icc_profile(const QString& image_path);   // read_embedded_colour's icc
 
 // The colour space of an ICC profile's data ("RGB", "CMYK", "GRAY", ...); empty when it is not a

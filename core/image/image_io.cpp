@@ -3,9 +3,9 @@
 
 #include "core/base/errors.h"
 #include "core/base/memory_budget.h"
+#include "core/image/image_source.h"
 #include "core/image/jpeg_decode.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -17,9 +17,7 @@
 
 namespace vantorel {
 
-namespace {
-
-void prepare_reader(QImageReader& reader)
+void prepare_image_reader(QImageReader& reader)
 {
     reader.setAutoTransform(false);                       // orientation tags are never applied
     // The decoders' own check, on the image they really allocate: a header may understate it
@@ -27,14 +25,17 @@ void prepare_reader(QImageReader& reader)
     reader.setAllocationLimit(int(DECODE_BUDGET_BYTES >> 20));
 }
 
+namespace {
+
 [[noreturn]] void fail(const QString& path, const QString& why)
 {
     throw_unreadable_image(path, why);
 }
 
-// The general reader's peak for an image of `size` that its header says decodes to `format`:
-// the decoded pixels and, unless they are in a kept colour mode already, normalize_format's
-// copy (RGB32 or ARGB32 at most). An unknown format counts as four bytes a pixel, twice.
+}  // namespace
+
+// The decoded pixels and, unless they are in a kept colour mode already, normalize_format's copy
+// (RGB32 or ARGB32 at most). An unknown format counts as four bytes a pixel, twice.
 std::int64_t general_decode_bytes(QSize size, QImage::Format format)
 {
     const std::int64_t pixels = std::int64_t(size.width()) * size.height();
@@ -46,6 +47,8 @@ std::int64_t general_decode_bytes(QSize size, QImage::Format format)
         return decoded;
     return decoded + pixels * (format == QImage::Format_Grayscale16 ? 1 : 4);
 }
+
+namespace {
 
 // The size a PNG, GIF, BMP or TIFF header states, before any decoder judges it: a decoder that
 // refuses a width of zero or of two billion says only that it could not read the file.
@@ -143,9 +146,7 @@ QSize stated_size(QImageReader& reader, const QString& path)
 // that of whichever icon it holds) cannot be weighed before it is decoded and is refused.
 QImage read_checked(QImageReader& reader, const QString& path)
 {
-    const QSize size = stated_size(reader, path);
-    check_claimed_size(path, size.width(), size.height());
-    check_decode_bytes(path, size, general_decode_bytes(size, reader.imageFormat()));
+    const QSize size = checked_header_size(reader, path);
     const QSize decoded = reader.scaledSize().isValid() ? reader.scaledSize() : size;
     QImage image;
     if (!reader.read(&image) || image.isNull()) {
@@ -160,34 +161,6 @@ QImage read_checked(QImageReader& reader, const QString& path)
     if (normalized.isNull())
         fail_for_memory(path, image.size());
     return normalized;
-}
-
-// Decoding runs out of memory as std::bad_alloc as well (the decoder's own buffers, a worker's
-// band): named here, where the file is known.
-template <typename Decode>
-QImage decoding(const QString& path, Decode&& decode)
-{
-    try {
-        return decode();
-    } catch (const std::bad_alloc&) {
-        throw out_of_memory_error("decoding the image", path);
-    }
-}
-
-// A JPEG the direct decoder leaves to the general one (CMYK, YCCK), decoded from the bytes that
-// were read and checked, at 1/scale_denom of its size.
-QImage read_jpeg_bytes(const JpegSource& jpeg, const QString& path, int scale_denom)
-{
-    QBuffer buffer;
-    buffer.setData(jpeg.bytes());
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "jpeg");
-    prepare_reader(reader);
-    const QSize full = jpeg.size();
-    if (scale_denom > 1)
-        reader.setScaledSize(QSize((full.width() + scale_denom - 1) / scale_denom,
-                                   (full.height() + scale_denom - 1) / scale_denom));
-    return read_checked(reader, path);
 }
 
 }  // namespace
@@ -247,15 +220,13 @@ std::int64_t decode_bytes(const QString& path, QSize min_size)
 {
     const JpegHeader jpeg = jpeg_header(path);
     if (jpeg.size.isValid()) {
-        const int d = min_size.isValid()
-                          ? preview_scale_denominator(jpeg.size, min_size.width(), min_size.height())
-                          : 1;
+        const int d = min_size.isValid() ? decode_scale_denominator(QSizeF(jpeg.size), min_size) : 1;
         const std::int64_t pixels = std::int64_t((jpeg.size.width() + d - 1) / d)
                                     * ((jpeg.size.height() + d - 1) / d);
         return pixels * (jpeg.grey ? 1 : 4) + jpeg.coefficient_bytes;
     }
     QImageReader reader(path);
-    prepare_reader(reader);
+    prepare_image_reader(reader);
     const QSize size = header_size(reader);
     if (!size.isValid())
         return 0;
@@ -285,53 +256,28 @@ QImage normalize_format(const QImage& image)
     return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
 }
 
-QImage load_image(const QString& path)
+QSize checked_header_size(QImageReader& reader, const QString& path)
 {
-    check_readable_file(path);
-    return decoding(path, [&] {
-        // JPEGs go straight to libjpeg-turbo, decoded by several threads on bands of rows; the
-        // pixels are the same as the general reader's.
-        if (is_jpeg_file(path)) {
-            const JpegSource jpeg(path);
-            if (jpeg.supported())
-                return jpeg.decode(CropBox{}, 0.0, 1).image;
-            return read_jpeg_bytes(jpeg, path, 1);
-        }
-        QImageReader reader(path);
-        prepare_reader(reader);
-        return read_checked(reader, path);
-    });
+    const QSize size = stated_size(reader, path);
+    check_claimed_size(path, size.width(), size.height());
+    check_decode_bytes(path, size, general_decode_bytes(size, reader.imageFormat()));
+    return size;
 }
 
-int preview_scale_denominator(QSize full, int min_w, int min_h)
+QImage read_checked_image(QImageReader& reader, const QString& path)
 {
-    // libjpeg scales by 1/2, 1/4 or 1/8 during the DCT: pick the strongest that still leaves
-    // at least the requested size, so the Lanczos pass only ever shrinks.
-    if (min_w <= 0 || min_h <= 0)
-        return 1;
-    int denom = 8;
-    while (denom > 1 && ((full.width() + denom - 1) / denom < min_w
-                         || (full.height() + denom - 1) / denom < min_h))
-        denom /= 2;
-    return denom;
+    return read_checked(reader, path);
+}
+
+QImage load_image(const QString& path)
+{
+    return ImageSource(path).decode();
 }
 
 QImage load_image_for_preview(const QString& path, int min_w, int min_h)
 {
-    check_readable_file(path);
-    const auto scale_denom = [&](QSize full) { return preview_scale_denominator(full, min_w, min_h); };
-    return decoding(path, [&] {
-        if (is_jpeg_file(path)) {
-            const JpegSource jpeg(path);
-            const int denom = scale_denom(jpeg.size());
-            if (jpeg.supported())
-                return jpeg.decode(CropBox{}, 0.0, denom).image;
-            return read_jpeg_bytes(jpeg, path, denom);
-        }
-        QImageReader reader(path);
-        prepare_reader(reader);
-        return read_checked(reader, path);
-    });
+    const ImageSource source(path);
+    return source.decode(source.scale_for(QSize(min_w, min_h)));
 }
 
 QSize read_image_size(const QString& path)
@@ -342,7 +288,7 @@ QSize read_image_size(const QString& path)
     if (jpeg.isValid())
         return jpeg;
     QImageReader reader(path);
-    prepare_reader(reader);
+    prepare_image_reader(reader);
     return stated_size(reader, path);
 }
 

@@ -5,6 +5,7 @@
 // stays as non-premultiplied Format_ARGB32, everything else becomes Format_RGB32 (palettes
 // expanded). Every failure is an ImageError naming the file.
 #include <QImage>
+#include <QImageReader>
 #include <QSize>
 #include <QString>
 
@@ -47,15 +48,27 @@ std::int64_t decode_bytes(const QString& path, QSize min_size = QSize());
 QImage load_image(const QString& path);
 
 // Decodes the file at a reduced size of at least min_w x min_h where the format can do so
-// cheaply (JPEG DCT scaling by 1/2, 1/4, 1/8); otherwise the full image. For previews only.
+// cheaply (JPEG DCT scaling by 1/2, 1/4, 1/8, as decode_scale_denominator picks it); otherwise
+// the full image. For previews only.
 QImage load_image_for_preview(const QString& path, int min_w, int min_h);
-
-// The scale denominator (1, 2, 4 or 8) load_image_for_preview decodes a JPEG of this pixel size
-// at, for the requested minimum. Other formats are always decoded whole.
-int preview_scale_denominator(QSize full, int min_w, int min_h);
 
 // Pixel size read from the header only. Throws ImageError as load_image.
 QSize read_image_size(const QString& path);
+
+// Qt's reader as every design image is read through it: orientation tags left alone, and what
+// one image may take to decode as the reader's own allocation limit.
+void prepare_image_reader(QImageReader& reader);
+
+// The size the prepared reader's header states, after check_claimed_size and check_decode_bytes;
+// throws ImageError naming `path` for a file that is no image or whose size is not stated.
+QSize checked_header_size(QImageReader& reader, const QString& path);
+
+// Decodes through the prepared reader, refusing what load_image refuses, in the kept colour mode.
+QImage read_checked_image(QImageReader& reader, const QString& path);
+
+// What the general reader holds at its peak for an image of `size` its header says decodes to
+// `format` (Format_Invalid when it does not say).
+std::int64_t general_decode_bytes(QSize size, QImage::Format format);
 
 // The one kept colour mode: Grayscale8, ARGB32 (non-premultiplied) or RGB32.
 QImage normalize_format(const QImage& image);

@@ -15,6 +15,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -279,11 +280,12 @@ bool jpeg_bytes_complete(const uchar* data, qint64 size)
     return sos >= 0 && eoi > sos;
 }
 
-JpegSource::JpegSource(const QString& path) : path_(path)
+// Read, not mapped: a file that an order system cuts short while it is decoded would turn the
+// decoder's next touch of a mapped page into a bus error. A copy in memory stays whole.
+JpegSource::JpegSource(const QString& path) : JpegSource(path, read_image_file(path)) {}
+
+JpegSource::JpegSource(const QString& path, QByteArray bytes) : path_(path), bytes_(std::move(bytes))
 {
-    // Read, not mapped: a file that an order system cuts short while it is decoded would turn
-    // the decoder's next touch of a mapped page into a bus error. A copy in memory stays whole.
-    bytes_ = read_image_file(path);
     check_jpeg_bytes(path, bytes_);
     HeaderInfo header;
     char message[JMSG_LENGTH_MAX] = {};

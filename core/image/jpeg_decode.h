@@ -84,11 +84,19 @@ class JpegSource
 public:
     // Throws ImageError for a missing, empty, truncated or damaged file, or an absurd size.
     explicit JpegSource(const QString& path);
+    // The same from the file's bytes, read already (read_image_file) by a caller that keeps them.
+    JpegSource(const QString& path, QByteArray bytes);
     ~JpegSource();
     JpegSource(const JpegSource&) = delete;
     JpegSource& operator=(const JpegSource&) = delete;
 
     QSize size() const { return size_; }
+    // A progressive file holds every coefficient before its first row comes out, and its scans
+    // are each a pass over the whole image: decoding it costs several times a baseline one.
+    bool progressive() const { return coefficient_bytes_ > 0; }
+    bool grey() const { return grey_; }
+    // What a progressive file holds before its first row comes out, in bytes (0 for baseline).
+    std::int64_t coefficient_bytes() const { return coefficient_bytes_; }
     // False for colour spaces left to the general reader (CMYK, YCCK): decode() refuses them.
     bool supported() const { return supported_; }
     // The file's bytes as read and checked, for the general reader when supported() is false.

@@ -64,10 +64,20 @@ const char* const PREVIEW_PLACEHOLDER = "لم يتم تحميل صورة";
 const char* const UNREADABLE_IMAGE_PREFIX = "تعذّرت قراءة الصورة: ";
 const char* const LOADING_IMAGE_TEXT = "جاري تحميل الصورة...";
 
-// Decoding a source this large takes long enough (a 60-megapixel PNG about 3 s) that the window
-// shows it is busy and decodes on a worker; JPEGs decode at a reduced scale and pass far later.
-constexpr qint64 SLOW_DECODE_PIXELS = 12'000'000;
-constexpr qint64 SLOW_JPEG_DECODE_PIXELS = 40'000'000;
+// A decode expected to take longer than this (a 12-megapixel PNG, a 24-megapixel progressive
+// JPEG even at a reduced scale) runs on a worker while the window shows it is busy; a shorter
+// one is over before the operator would notice the window not answering.
+constexpr double SLOW_DECODE_MS = 250.0;
+
+// `kept` when it is `path`'s and its file has not changed since it was read; otherwise the file
+// read afresh, which throws ImageError when it cannot be (gone, or damaged since it was chosen).
+std::shared_ptr<const ImageSource> source_as_on_disk(const std::shared_ptr<const ImageSource>& kept,
+                                                     const QString& path)
+{
+    if (kept && kept->path() == path && kept->unchanged_on_disk())
+        return kept;
+    return std::make_shared<const ImageSource>(path);
+}
 
 // A stack whose size is its current page's: the two zone pickers need more height than the
 // single picker, and a plain stack would reserve it in single mode too.
@@ -556,16 +566,17 @@ void MainWindow::_show_single_preview(const QString& path)
         return;
     const Preset& preset = current->second;
     {
+        const std::shared_ptr<const ImageSource> source = _design_source(path);
         // A flexible product turns to match the image; the single design is never rotated.
-        const auto [w_cm, h_cm] = determine_orientation(path, preset.width_cm, preset.height_cm,
+        const auto [w_cm, h_cm] = determine_orientation(source->size(), preset.width_cm, preset.height_cm,
                                                         preset.orientation_locked, 0);
         const bool turned = w_cm != preset.width_cm.value || h_cm != preset.height_cm.value;
         const Number width = turned ? preset.height_cm : preset.width_cm;
         const Number height = turned ? preset.width_cm : preset.height_cm;
         const QImage canvas = prepare_canvas_from_image(
-            _preview_source(path, cm_to_px(width, PREVIEW_DPI), cm_to_px(height, PREVIEW_DPI)), width,
+            _preview_source(source, cm_to_px(width, PREVIEW_DPI), cm_to_px(height, PREVIEW_DPI)), width,
             height, mirror_checkbox->isChecked(), PREVIEW_DPI);
-        const bool low_resolution = check_resolution_warning(path, width, height);
+        const bool low_resolution = check_resolution_warning(source->size(), width, height);
 
         effective_width_cm = width;
         effective_height_cm = height;
@@ -582,29 +593,28 @@ void MainWindow::_show_single_preview(const QString& path)
     }
 }
 
-const QImage& MainWindow::_preview_source(const QString& path, int w_px, int h_px)
+std::shared_ptr<const ImageSource> MainWindow::_design_source(const QString& path) const
 {
-    const QFileInfo info(path);
-    const QSize full = read_image_size(path);   // header only; throws when the file is gone
-    const int denom = is_jpeg_file(path) ? preview_scale_denominator(full, w_px, h_px) : 1;
+    return source_as_on_disk(preview_source.source, path);
+}
+
+const QImage& MainWindow::_preview_source(const std::shared_ptr<const ImageSource>& source, int w_px,
+                                          int h_px)
+{
+    const int denom = source->scale_for(QSize(w_px, h_px));
     PreviewSource& cached = preview_source;
-    if (cached.image.isNull() || cached.path != path || cached.size_bytes != info.size()
-        || cached.modified != info.lastModified() || cached.scale_denominator != denom) {
-        const qint64 pixels = qint64(full.width()) * full.height();
-        const bool slow = pixels > (is_jpeg_file(path) ? SLOW_JPEG_DECODE_PIXELS : SLOW_DECODE_PIXELS);
+    if (cached.image.isNull() || cached.source != source || cached.scale_denominator != denom) {
         QImage image;
-        if (slow) {
-            // Seconds of decoding: the window says so, stays painted and takes no input meanwhile.
+        if (source->expected_decode_ms(denom) > SLOW_DECODE_MS) {
+            // Long enough to notice: the window says so, stays painted and takes no input meanwhile.
             const BusyGuard guard(busy, [this] { update_buttons(); });
             _set_status(QString::fromUtf8(LOADING_IMAGE_TEXT));
-            image = run_keeping_painted<QImage>([path, w_px, h_px] {
-                return load_image_for_preview(path, w_px, h_px);
-            });
+            image = run_keeping_painted<QImage>([source, denom] { return source->decode(denom); });
             _set_status(QString());
         } else {
-            image = load_image_for_preview(path, w_px, h_px);
+            image = source->decode(denom);
         }
-        cached = {path, info.size(), info.lastModified(), denom, std::move(image)};
+        cached = {source, denom, std::move(image)};
     }
     return cached.image;
 }
@@ -651,10 +661,11 @@ std::optional<MainWindow::DesignMaker> MainWindow::_design_maker() const
         return _two_zone_design_maker();
     if (!current_image_path || current_image_path->isEmpty())
         return std::nullopt;
-    // Everything read from the window now: the canvas may be made on a worker thread.
-    return [path = *current_image_path, w = double(*effective_width_cm),
+    // Everything read from the window now: the canvas may be made on a worker thread, from the
+    // design as it was read unless its file has changed since (then read afresh, or found bad).
+    return [kept = preview_source.source, path = *current_image_path, w = double(*effective_width_cm),
             h = double(*effective_height_cm), mirror = mirror_checkbox->isChecked()] {
-        return prepare_canvas(path, w, h, mirror, DPI);
+        return prepare_canvas(*source_as_on_disk(kept, path), w, h, mirror, DPI);
     };
 }
 
@@ -666,9 +677,9 @@ std::optional<MainWindow::PageMaker> MainWindow::_page_maker() const
     if (two_zone_checkbox->isChecked())
         return [make = *design](const PngEncodeOptions& options) { return encode_rgb_png(make(), options); };
     // One design goes straight into its print file, compressed while its source is decoded.
-    return [path = *current_image_path, w = double(*effective_width_cm),
+    return [kept = preview_source.source, path = *current_image_path, w = double(*effective_width_cm),
             h = double(*effective_height_cm), mirror = mirror_checkbox->isChecked()](const PngEncodeOptions& options) {
-        return prepare_canvas_png(path, w, h, mirror, DPI, options);
+        return prepare_canvas_png(*source_as_on_disk(kept, path), w, h, mirror, DPI, options);
     };
 }
 

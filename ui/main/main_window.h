@@ -8,6 +8,7 @@
 // The preview is made at 96 DPI on every change; the 300 DPI canvas only when printing or saving,
 // from the source file again, at the size the last preview settled on.
 #include "core/compose/two_zone.h"
+#include "core/image/image_source.h"
 #include "core/output/printing.h"
 #include "core/store/presets.h"
 #include "ui/tools/registry.h"
@@ -20,6 +21,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -216,19 +218,22 @@ private:
     // The status line shows an unreadable-image message that a readable image may clear.
     bool status_shows_image_error = false;
 
-    // The single design decoded at the preview's scale, kept while the file on disk is unchanged
-    // (same size and modification time) and the scale still fits, so a change of product or
-    // mirror costs one resample instead of a fresh decode of a large photo.
+    // The single design, read once when it is chosen and kept while it stays chosen and its file
+    // is unchanged on disk (same size and modification time): its orientation, the resolution
+    // warning, the preview and the print canvas all come from the one read. Beside it its decode
+    // at the preview's scale, so a change of product or mirror costs one resample instead of a
+    // fresh decode of a large photo.
     struct PreviewSource
     {
-        QString path;
-        qint64 size_bytes = -1;
-        QDateTime modified;
+        std::shared_ptr<const ImageSource> source;
         int scale_denominator = 0;
         QImage image;
     };
     PreviewSource preview_source;
-    const QImage& _preview_source(const QString& path, int w_px, int h_px);
+    // The kept source when it is `path`'s and its file has not changed since; otherwise the file
+    // read afresh (throws ImageError when it cannot be). Keeps nothing itself.
+    std::shared_ptr<const ImageSource> _design_source(const QString& path) const;
+    const QImage& _preview_source(const std::shared_ptr<const ImageSource>& source, int w_px, int h_px);
 };
 
 }  // namespace vantorel
