@@ -187,6 +187,13 @@ QByteArray read_image_file(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         fail(path, file.errorString());
+    return read_image_file(file, path);
+}
+
+QByteArray read_image_file(QFile& file, const QString& path)
+{
+    if (!file.seek(0))
+        fail(path, file.errorString());
     const qint64 size = file.size();
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)

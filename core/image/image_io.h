@@ -4,6 +4,7 @@
 // applied) and their colour mode is kept: greyscale stays Format_Grayscale8, an alpha channel
 // stays as non-premultiplied Format_ARGB32, everything else becomes Format_RGB32 (palettes
 // expanded). Every failure is an ImageError naming the file.
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QSize>
@@ -31,6 +32,8 @@ void check_claimed_size(const QString& path, qint64 width_px, qint64 height_px);
 // process). Throws ImageError as check_readable_file, and "the file changed while it was read"
 // when the bytes that came are not the size the open file had.
 QByteArray read_image_file(const QString& path);
+// The same from a file opened already, read from its start.
+QByteArray read_image_file(QFile& file, const QString& path);
 
 // Throws that error when decoding an image of `size` pixels would hold `bytes` at once, more
 // than DECODE_BUDGET_BYTES (core/base/memory_budget.h): its pixel size says why.

@@ -5,6 +5,7 @@
 #include "core/image/image_io.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -70,26 +71,29 @@ ImageSource::ImageSource(const QString& path) : path_(path)
     const QFileInfo info(path);
     file_bytes_ = info.size();
     modified_ = info.lastModified();
-    bytes_ = read_image_file(path);
-    if (bytes_.size() != file_bytes_)
-        throw_unreadable_image(path, "the file changed while it was read");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw_unreadable_image(path, file.errorString());
     decoding(path, [&] {
-        if (bytes_.startsWith("\xFF\xD8\xFF")) {
+        if (file.peek(3) == QByteArray("\xFF\xD8\xFF", 3)) {
             format_ = "jpeg";
+            bytes_ = read_image_file(file, path);
             jpeg_ = std::make_unique<JpegSource>(path, bytes_);   // shares the bytes, no copy
             size_ = jpeg_->size();
         } else {
-            QBuffer buffer;
-            buffer.setData(bytes_);
-            buffer.open(QIODevice::ReadOnly);
-            QImageReader reader(&buffer);
+            // The header is judged before the file is read whole: a large file that is no image
+            // (or claims an absurd size) is refused without holding it in memory.
+            QImageReader reader(&file);
             prepare_image_reader(reader);
             size_ = checked_header_size(reader, path);
             format_ = reader.format();
             reader_format_ = reader.imageFormat();
+            bytes_ = read_image_file(file, path);
         }
         return 0;
     });
+    if (bytes_.size() != file_bytes_)
+        throw_unreadable_image(path, "the file changed while it was read");
     QBuffer buffer;
     buffer.setData(bytes_);
     buffer.open(QIODevice::ReadOnly);

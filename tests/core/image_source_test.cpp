@@ -2,11 +2,15 @@
 #include "core/base/errors.h"
 #include "core/image/image_io.h"
 #include "core/image/image_source.h"
+#include "core/base/worker_pool.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/memory_limit.h"
 
 #include <QColorSpace>
 #include <QFile>
 #include <QImageWriter>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +115,32 @@ TEST(ImageSource, RefusesWhatLoadImageRefuses)
             EXPECT_EQ(e.kind(), ErrorKind::UnreadableImage);
             EXPECT_EQ(e.path(), dir.file(name));
         }
+    }
+}
+
+TEST(ImageSource, JudgesTheHeaderBeforeHoldingTheFile)
+{
+    if (!AddressSpaceLimit::available())
+        GTEST_SKIP() << "no address-space limit on this system or under a sanitizer";
+    // A gigabyte that is no image (sparse: it takes no disk) is refused as unreadable, never as
+    // memory run short reading it whole.
+    const TempDir dir;
+    const QString path = dir.file("huge.png");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not an image, only a large file");
+        ASSERT_TRUE(file.resize(qint64(1) << 30));
+    }
+    std::atomic<int> warmed = 0;   // the pool's threads made before the limit, as in a program
+    run_tasks(std::size_t(pool_thread_count()) * 2, [&](std::size_t) { ++warmed; });
+    const AddressSpaceLimit limit(std::size_t(300) << 20);
+    ASSERT_TRUE(limit.ok());
+    try {
+        const ImageSource source(path);
+        ADD_FAILURE() << "read";
+    } catch (const VantorelError& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::UnreadableImage) << e.what();
     }
 }
 

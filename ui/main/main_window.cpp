@@ -603,7 +603,13 @@ const QImage& MainWindow::_preview_source(const std::shared_ptr<const ImageSourc
 {
     const int denom = source->scale_for(QSize(w_px, h_px));
     PreviewSource& cached = preview_source;
-    if (cached.image.isNull() || cached.source != source || cached.scale_denominator != denom) {
+    // A progressive file's scans are read whole whatever the scale, so decoding it again at a
+    // coarser one would cost nearly a full decode: a finer decode kept serves the smaller product,
+    // resampled down.
+    const bool kept_serves = !cached.image.isNull() && cached.source == source
+                             && (cached.scale_denominator == denom
+                                 || (source->progressive() && cached.scale_denominator < denom));
+    if (!kept_serves) {
         QImage image;
         if (source->expected_decode_ms(denom) > SLOW_DECODE_MS) {
             // Long enough to notice: the window says so, stays painted and takes no input meanwhile.
