@@ -132,16 +132,6 @@ QImage ImageSource::decode(int scale_denom) const
     });
 }
 
-std::int64_t ImageSource::decode_bytes(int scale_denom) const
-{
-    if (jpeg_) {
-        const QSize grid = scaled_size(size_, scale_denom);
-        return std::int64_t(grid.width()) * grid.height() * (jpeg_->grey() ? 1 : 4)
-               + jpeg_->coefficient_bytes();
-    }
-    return general_decode_bytes(size_, reader_format_);
-}
-
 double ImageSource::expected_decode_ms(int scale_denom) const
 {
     const double full_px = double(size_.width()) * size_.height();

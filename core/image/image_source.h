@@ -20,7 +20,6 @@
 #include <QSizeF>
 #include <QString>
 
-#include <cstdint>
 #include <memory>
 
 namespace vantorel {
@@ -44,7 +43,6 @@ public:
     const QString& path() const { return path_; }
     // As Qt's readers name formats: "jpeg", "png", "tiff", "bmp", "gif", ...
     const QByteArray& format() const { return format_; }
-    bool is_jpeg() const { return format_ == "jpeg"; }
     QSize size() const { return size_; }   // stored orientation: orientation tags are never applied
     bool progressive() const { return jpeg_ && jpeg_->progressive(); }
     // The colour profile the file carries (empty when none), and whether it is a CMYK JPEG.
@@ -61,8 +59,6 @@ public:
     // The whole image at 1/scale_denom of its size (JPEG only; other formats decode whole), in
     // the kept colour mode (normalize_format). Throws ImageError for damaged data.
     QImage decode(int scale_denom = 1) const;
-    // What decode(scale_denom) holds at its peak, in bytes (see decode_bytes in image_io.h).
-    std::int64_t decode_bytes(int scale_denom = 1) const;
     // How long decode(scale_denom) is expected to take on a current desktop processor, in
     // milliseconds: from the pixels, the format, a JPEG's progressive scans and the scale. A
     // guide for choosing the thread to decode on, not a promise.

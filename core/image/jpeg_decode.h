@@ -94,9 +94,6 @@ public:
     // A progressive file holds every coefficient before its first row comes out, and its scans
     // are each a pass over the whole image: decoding it costs several times a baseline one.
     bool progressive() const { return coefficient_bytes_ > 0; }
-    bool grey() const { return grey_; }
-    // What a progressive file holds before its first row comes out, in bytes (0 for baseline).
-    std::int64_t coefficient_bytes() const { return coefficient_bytes_; }
     // False for colour spaces left to the general reader (CMYK, YCCK): decode() refuses them.
     bool supported() const { return supported_; }
     // The file's bytes as read and checked, for the general reader when supported() is false.

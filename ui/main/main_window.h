@@ -13,7 +13,6 @@
 #include "core/store/presets.h"
 #include "ui/tools/registry.h"
 
-#include <QDateTime>
 #include <QImage>
 #include <QMainWindow>
 #include <QString>
