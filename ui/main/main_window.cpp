@@ -64,10 +64,11 @@ const char* const PREVIEW_PLACEHOLDER = "لم يتم تحميل صورة";
 const char* const UNREADABLE_IMAGE_PREFIX = "تعذّرت قراءة الصورة: ";
 const char* const LOADING_IMAGE_TEXT = "جاري تحميل الصورة...";
 
-// A decode expected to take longer than this (a 12-megapixel PNG, a 24-megapixel progressive
-// JPEG even at a reduced scale) runs on a worker while the window shows it is busy; a shorter
-// one is over before the operator would notice the window not answering.
-constexpr double SLOW_DECODE_MS = 250.0;
+// A decode expected to take longer than this (a PNG of 6 megapixels, a progressive JPEG of 17,
+// whatever its scale) runs on a worker while the window shows it is busy; a shorter one is over
+// before the operator would notice the window not answering. A baseline JPEG decoded at a
+// reduced scale stays well under it even at 60 megapixels.
+constexpr double SLOW_DECODE_MS = 200.0;
 
 // `kept` when it is `path`'s and its file has not changed since it was read; otherwise the file
 // read afresh, which throws ImageError when it cannot be (gone, or damaged since it was chosen).
