@@ -10,6 +10,7 @@
 #include <QImageReader>
 
 #include <new>
+#include <system_error>
 #include <utility>
 
 namespace vantorel {
@@ -47,6 +48,16 @@ constexpr double JPEG_NS_PER_DECODED_PX = 4.0;
 // Qt's readers (inflate and unfiltering for PNG, libtiff) and normalize_format's conversion.
 constexpr double GENERAL_NS_PER_PX = 34.0;
 
+// The modification time as the file system keeps it. QFileInfo's is a local time, and making
+// one reads the time zone settings, which the C library does not guard against threads: several
+// designs are read side by side on the pool's threads.
+std::filesystem::file_time_type modification_time(const QFileInfo& info)
+{
+    std::error_code error;
+    const auto time = std::filesystem::last_write_time(info.filesystemFilePath(), error);
+    return error ? std::filesystem::file_time_type::min() : time;
+}
+
 }  // namespace
 
 int decode_scale_denominator(QSizeF source_px, QSize target_px)
@@ -70,7 +81,7 @@ ImageSource::ImageSource(const QString& path) : path_(path)
     check_readable_file(path);
     const QFileInfo info(path);
     file_bytes_ = info.size();
-    modified_ = info.lastModified();
+    modified_ = modification_time(info);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw_unreadable_image(path, file.errorString());
@@ -105,7 +116,7 @@ ImageSource::~ImageSource() = default;
 bool ImageSource::unchanged_on_disk() const
 {
     const QFileInfo info(path_);
-    return info.isFile() && info.size() == file_bytes_ && info.lastModified() == modified_;
+    return info.isFile() && info.size() == file_bytes_ && modification_time(info) == modified_;
 }
 
 int ImageSource::scale_for(QSize target_px) const

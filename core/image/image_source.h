@@ -14,12 +14,12 @@
 #include "core/image/resample.h"
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QImage>
 #include <QSize>
 #include <QSizeF>
 #include <QString>
 
+#include <filesystem>
 #include <memory>
 
 namespace vantorel {
@@ -70,7 +70,7 @@ public:
 private:
     QString path_;
     qint64 file_bytes_ = -1;
-    QDateTime modified_;
+    std::filesystem::file_time_type modified_;   // as the file system keeps it, no time zone
     QByteArray bytes_;          // the file as read; the JPEG decoder keeps its own copy's share
     QByteArray format_;
     QSize size_;
