@@ -1091,13 +1091,7 @@ void MultiLayoutWindow::_take_roll_layout(RollLayout layout)
     last_report = {};
     last_report.sheets = int(last_pages.size());
     last_report.unplaced = std::move(layout.unplaced);
-    double copy_cm2 = 0.0, usable_cm2 = 0.0;
-    for (std::size_t k = 0; k < last_pages.size(); ++k) {
-        usable_cm2 += (*sheet_w - 2 * LAYOUT_MARGIN_CM) * (layout.page_lengths_cm[k] - 2 * LAYOUT_MARGIN_CM);
-        for (const Placement& p : last_pages[k])
-            copy_cm2 += p.width_cm * p.height_cm;
-    }
-    last_report.used_percent = usable_cm2 > 0 ? std::round(1000.0 * copy_cm2 / usable_cm2) / 10 : 0.0;
+    last_report.used_percent = roll_used_percent(last_pages, layout.page_lengths_cm, *sheet_w);
     roll = RollFigures{std::move(layout.page_lengths_cm), layout.length_cm, layout.lower_bound_cm};
 }
 
