@@ -7,6 +7,7 @@
 #include "core/compose/roll_packer.h"
 #include "core/image/canvas.h"
 #include "core/image/image_io.h"
+#include "core/image/raster.h"
 #include "ui/shared/bidi.h"
 #include "ui/shared/dialogs.h"
 #include "ui/shared/file_drops.h"
@@ -1344,25 +1345,23 @@ QImage MultiLayoutWindow::_compose_preview(const Page& page, double page_height_
     if (marked.empty())
         return sheet;
 
+    // Fill and outline go through the sheet's own drawing rules on the copy's own box: the mark
+    // covers exactly the pixels the printed copy and its cut guide would.
     QImage painted = sheet.convertToFormat(QImage::Format_RGB32);
-    QPainter painter(&painted);
     for (const Placement& p : marked) {
-        const QRect box(cm_to_px(p.x_cm, PREVIEW_DPI), cm_to_px(p.y_cm, PREVIEW_DPI),
-                        cm_to_px(p.width_cm, PREVIEW_DPI), cm_to_px(p.height_cm, PREVIEW_DPI));
+        const QRect box = placement_box_px(p, PREVIEW_DPI);
         if (box.isEmpty())
             continue;
-        painter.fillRect(box, QColor(UNREADABLE_FILL));
-        painter.setPen(QPen(QColor(UNREADABLE_LINE), 2));
-        painter.drawLine(box.topLeft(), box.bottomRight());
-        painter.drawLine(box.topRight(), box.bottomLeft());
+        fill_rect(painted, box, QColor(UNREADABLE_FILL));
+        {
+            QPainter painter(&painted);
+            painter.setPen(QPen(QColor(UNREADABLE_LINE), 2));
+            painter.drawLine(box.topLeft(), box.bottomRight());
+            painter.drawLine(box.topRight(), box.bottomLeft());
+        }
         const bool selected = selected_design_id == p.id;
-        const int line_px = selected ? SELECTION_WIDTH_PX : 3;
-        const QColor line = selected ? QColor(SELECTION_COLOR) : QColor(UNREADABLE_LINE);
-        // Inward from the box's edge, as every outline on a sheet.
-        painter.fillRect(QRect(box.left(), box.top(), box.width(), line_px), line);
-        painter.fillRect(QRect(box.left(), box.bottom() - line_px + 1, box.width(), line_px), line);
-        painter.fillRect(QRect(box.left(), box.top(), line_px, box.height()), line);
-        painter.fillRect(QRect(box.right() - line_px + 1, box.top(), line_px, box.height()), line);
+        draw_outline(painted, box, selected ? QColor(SELECTION_COLOR) : QColor(UNREADABLE_LINE),
+                     selected ? SELECTION_WIDTH_PX : 3);
     }
     return painted;
 }
