@@ -1082,18 +1082,6 @@ void MainWindow::_show_zone_zoom(Zone zone)
     zone_zoom_btns[zone]->setText(QString::number(int(zoom * 100)) + "%");
 }
 
-std::pair<double, double> MainWindow::_zone_physical_size_cm(double canvas_w_cm, double canvas_h_cm,
-                                                             Zone zone) const
-{
-    const bool is_a = zone == Zone::A;
-    if (split_direction == SplitDirection::Horizontal) {
-        const double a_h = canvas_h_cm * split_ratio;
-        return {canvas_w_cm, is_a ? a_h : canvas_h_cm - a_h};
-    }
-    const double a_w = canvas_w_cm * split_ratio;
-    return {is_a ? a_w : canvas_w_cm - a_w, canvas_h_cm};
-}
-
 void MainWindow::_regenerate_split_preview()
 {
     if (!zone_a_path || !zone_b_path)
@@ -1111,11 +1099,14 @@ void MainWindow::_regenerate_split_preview()
     set_label_text(dimensions_label, dimension_text(width) + " × " + dimension_text(height) + " سم · 300 DPI");
 
     try {
-        const auto [a_w, a_h] = _zone_physical_size_cm(width, height, Zone::A);
-        const auto [b_w, b_h] = _zone_physical_size_cm(width, height, Zone::B);
-        const bool low_resolution = check_resolution_warning(*zone_a_path, a_w, a_h)
-                                    || check_resolution_warning(*zone_b_path, b_w, b_h);
-        warning_label->setVisible(low_resolution);
+        // Each zone against the pixels it takes on the printed canvas, where the divider falls
+        // on a whole pixel: its share of the centimetres alone can be a pixel short of that.
+        TwoZoneDesign design;
+        design.path_a = *zone_a_path;
+        design.path_b = *zone_b_path;
+        design.split_ratio = split_ratio;
+        design.direction = split_direction;
+        warning_label->setVisible(two_zone_resolution_warning(design, width, height));
     } catch (const std::exception& e) {   // a zone file gone or damaged since it was chosen
         _report_unreadable_zone_image(e);
         return;

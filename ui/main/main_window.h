@@ -204,8 +204,6 @@ private:
     void on_zone_zoom_reset(Zone zone);
     void on_zone_zoom_fill(Zone zone);
     void _show_zone_zoom(Zone zone);
-    std::pair<double, double> _zone_physical_size_cm(double canvas_w_cm, double canvas_h_cm,
-                                                     Zone zone) const;
     void _regenerate_split_preview();
     // A zone image that cannot be read: the zone stays as it was, the status line says why.
     void _report_unreadable_zone_image(const std::exception& error);
