@@ -9,9 +9,13 @@
 #include <QDir>
 #include <QFile>
 #include <QProgressDialog>
+#include <QEventLoop>
 #include <QTemporaryFile>
+#include <QTimer>
 
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 
 namespace vantorel {
 
@@ -68,6 +72,12 @@ PageProgress::~PageProgress()
         dialog_->close();
         delete dialog_.data();
     }
+}
+
+void PageProgress::note_cancel()
+{
+    if (dialog_ && dialog_->wasCanceled())
+        cancelled_ = true;
 }
 
 void PageProgress::update_progress(int pages_written)
@@ -144,21 +154,76 @@ void export_job_pages(const ImageProducer& pages, const PageJob& job, const QStr
         export_sized_pages_pdf(with_sizes(pages, job.page_sizes), path, progress_callback, adjustment);
 }
 
-// Runs the writer over the job's pages: through the progress dialog when there is more than one
-// page, else with one pass of pending events so the progress text is painted first.
+// Runs work on a thread of its own and returns (or rethrows) once it has ended, the window
+// painted meanwhile. The operator's input waits, as it does while any job holds a window still,
+// except while the progress dialog is up: its modality then keeps clicks from the window, and its
+// cancel button must be able to take one.
+void run_painted(PageProgress* progress, const std::function<void()>& work)
+{
+    std::exception_ptr error;
+    std::atomic<bool> done = false;
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+    });
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
+    tick.start(15);
+    while (!done) {
+        const bool dialog_up = progress && progress->dialog() && progress->dialog()->isVisible();
+        loop.exec(dialog_up ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+        if (progress)
+            progress->note_cancel();
+    }
+    worker.join();
+    if (error)
+        std::rethrow_exception(error);
+}
+
+// Writes a job whose page comes as its PNG: encoded with the writer's options, dropped when the
+// operator cancelled meanwhile.
+void export_png_job(PageProgress& progress, const PageJob& job, const QString& path,
+                    const OutputAdjustment& adjustment)
+{
+    export_png_page_as_pdf(
+        [&](const PngEncodeOptions& options) {
+            QByteArray png = job.png_page(options);
+            if (progress.cancelled())
+                throw OutputCancelled();
+            return png;
+        },
+        job.width_cm, job.height_cm, path, adjustment);
+}
+
+// Runs the writer over the job's pages: in the window's thread with the page count in the
+// progress dialog when there are several, else on a thread of its own (run_painted). Either way
+// pending events run once first, so the progress text is painted before the work starts.
 void write_pages(QWidget* parent, const PageJob& job, const QString& path,
                  const QString& progress_text, std::optional<PageProgress>& progress,
-                 const OutputAdjustment& adjustment = {})
+                 const OutputAdjustment& adjustment)
 {
-    if (job.total_pages > 1) {
+    if (job.total_pages > 1 && !job.png_page) {
         progress.emplace(parent, progress_text, job.total_pages);
         PageProgress& p = *progress;
         export_job_pages(p.cancelled_iter(job.pages), job, path,
                          [&p](int written) { p.update_progress(written); }, adjustment);
-    } else {
-        QCoreApplication::processEvents();
-        export_job_pages(job.pages, job, path, {}, adjustment);
+        return;
     }
+    progress.emplace(parent, progress_text, 0);   // no count: a busy bar
+    PageProgress& p = *progress;
+    p.update_progress(0);
+    p.note_cancel();
+    run_painted(&p, [&] {
+        if (job.png_page)
+            export_png_job(p, job, path, adjustment);
+        else
+            export_job_pages(p.cancelled_iter(job.pages), job, path, {}, adjustment);
+    });
 }
 
 // Called inside the handler that caught e.
@@ -180,13 +245,13 @@ OutputResult print_page_job(QWidget* parent, const PageJob& job, const QString& 
         const TemporaryPdf pdf;
         // The printer's profile and size correction, as every print to it gets.
         const QString printer = resolve_printer_name(printer_name);
-        write_pages(parent, job, pdf.path, texts.print_progress, progress, printer_adjustment(printer));
+        write_pages(parent, job, pdf.path, texts.print_progress, progress,
+                    printer_adjustment(printer, job.chosen));
         progress.reset();
-        if (!texts.print_sending.isEmpty()) {
+        if (!texts.print_sending.isEmpty())
             set_status(texts.print_sending);
-            QCoreApplication::processEvents();
-        }
-        print_pdf(pdf.path, sumatra_path, printer);
+        // Up to the time limit: the window stays painted while the tool runs.
+        run_painted(nullptr, [&] { print_pdf(pdf.path, sumatra_path, printer, job.print_timeout_s); });
         set_status(texts.print_done);
         return {OutputOutcome::Done, texts.print_done, {}, {}};
     } catch (const OutputCancelled&) {
@@ -206,7 +271,7 @@ OutputResult save_page_job(QWidget* parent, const PageJob& job, const QString& p
     std::optional<PageProgress> progress;
     try {
         set_status(texts.save_progress);
-        write_pages(parent, job, path, texts.save_progress, progress);
+        write_pages(parent, job, path, texts.save_progress, progress, job.chosen);
         set_status(texts.save_done);
         return {OutputOutcome::Done, texts.save_done, {}, {}};
     } catch (const OutputCancelled&) {
