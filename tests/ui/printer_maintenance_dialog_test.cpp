@@ -372,7 +372,7 @@ void PrinterMaintenanceDialogTest::pages_print_without_the_printers_own_settings
     QTest::mouseClick(this->button(button), Qt::LeftButton);
     QVERIFY2(status().startsWith("✅"), qPrintable(status()));
     const QString plain = dir->file("plain.pdf");
-    export_as_pdf(page, MAINTENANCE_PAGE_WIDTH_CM, MAINTENANCE_PAGE_HEIGHT_CM, plain);
+    export_pdf(single_page(page, MAINTENANCE_PAGE_WIDTH_CM, MAINTENANCE_PAGE_HEIGHT_CM), plain);
     QVERIFY(read_all(printed) == read_all(plain));
 }
 

@@ -130,10 +130,13 @@ BusyGuard::~BusyGuard()
 
 namespace {
 
-// The pages paired with their sizes in order, for the writer of pages of their own sizes.
-SizedPageProducer with_sizes(ImageProducer pages, std::vector<PageSize> sizes)
+// The job's pages with their sizes, in order: each its own size from page_sizes when the job
+// lists them, else all of the job's one size.
+SizedPageProducer sized_pages(ImageProducer pages, const PageJob& job)
 {
-    return [pages = std::move(pages), sizes = std::move(sizes),
+    if (job.page_sizes.empty())
+        return pages_of_size(std::move(pages), job.width_cm, job.height_cm);
+    return [pages = std::move(pages), sizes = job.page_sizes,
             next = std::size_t(0)]() mutable -> std::optional<SizedPage> {
         std::optional<QImage> image = pages();
         if (!image)
@@ -143,15 +146,6 @@ SizedPageProducer with_sizes(ImageProducer pages, std::vector<PageSize> sizes)
         const PageSize size = sizes[next++];
         return SizedPage{std::move(*image), size.width_cm, size.height_cm};
     };
-}
-
-void export_job_pages(const ImageProducer& pages, const PageJob& job, const QString& path,
-                      const ProgressCallback& progress_callback, const OutputAdjustment& adjustment)
-{
-    if (job.page_sizes.empty())
-        export_multi_page_pdf(pages, job.width_cm, job.height_cm, path, progress_callback, adjustment);
-    else
-        export_sized_pages_pdf(with_sizes(pages, job.page_sizes), path, progress_callback, adjustment);
 }
 
 // Runs work on a thread of its own and returns (or rethrows) once it has ended, the window
@@ -185,19 +179,18 @@ void run_painted(PageProgress* progress, const std::function<void()>& work)
         std::rethrow_exception(error);
 }
 
-// Writes a job whose page comes as its PNG: encoded with the writer's options, dropped when the
-// operator cancelled meanwhile.
-void export_png_job(PageProgress& progress, const PageJob& job, const QString& path,
-                    const OutputAdjustment& adjustment)
+// A job whose page comes as its PNG, as the writer's sequence: encoded with the writer's
+// options, and dropped when the operator cancelled while it was being made.
+SizedPageProducer png_job_page(PageProgress& progress, const PageJob& job)
 {
-    export_png_page_as_pdf(
-        [&](const PngEncodeOptions& options) {
-            QByteArray png = job.png_page(options);
+    return single_png_page(
+        [&progress, make = job.png_page](const PngEncodeOptions& options) {
+            QByteArray png = make(options);
             if (progress.cancelled())
                 throw OutputCancelled();
             return png;
         },
-        job.width_cm, job.height_cm, path, adjustment);
+        job.width_cm, job.height_cm);
 }
 
 // Runs the writer over the job's pages: in the window's thread with the page count in the
@@ -210,20 +203,16 @@ void write_pages(QWidget* parent, const PageJob& job, const QString& path,
     if (job.total_pages > 1 && !job.png_page) {
         progress.emplace(parent, progress_text, job.total_pages);
         PageProgress& p = *progress;
-        export_job_pages(p.cancelled_iter(job.pages), job, path,
-                         [&p](int written) { p.update_progress(written); }, adjustment);
+        export_pdf(sized_pages(p.cancelled_iter(job.pages), job), path,
+                   [&p](int written) { p.update_progress(written); }, adjustment);
         return;
     }
     progress.emplace(parent, progress_text, 0);   // no count: a busy bar
     PageProgress& p = *progress;
     p.update_progress(0);
     p.note_cancel();
-    run_painted(&p, [&] {
-        if (job.png_page)
-            export_png_job(p, job, path, adjustment);
-        else
-            export_job_pages(p.cancelled_iter(job.pages), job, path, {}, adjustment);
-    });
+    const SizedPageProducer page = job.png_page ? png_job_page(p, job) : sized_pages(p.cancelled_iter(job.pages), job);
+    run_painted(&p, [&] { export_pdf(page, path, {}, adjustment); });
 }
 
 // Called inside the handler that caught e.
