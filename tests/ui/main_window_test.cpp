@@ -6,6 +6,7 @@
 #include "core/base/errors.h"
 #include "core/base/units.h"
 #include "core/base/worker_pool.h"
+#include "core/image/canvas.h"
 #include "core/output/printing.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/isolation.h"
@@ -516,6 +517,10 @@ void MainWindowTest::save_writes_a_pdf_of_the_effective_size()
     QCOMPARE(int(pages.size()), 1);
     QVERIFY(qAbs(pages[0].width() - cm_to_pt(29.7)) < 0.01);
     QVERIFY(qAbs(pages[0].height() - cm_to_pt(21.0)) < 0.01);
+    // Compressed while the source decodes, the page is still the design's mirrored 300 DPI canvas.
+    const QString composed = dir->file("composed.pdf");
+    export_pdf(single_page(prepare_canvas(dir->file("أفقي.png"), 29.7, 21.0, true, DPI), 29.7, 21.0), composed);
+    QVERIFY(read_all(out) == read_all(composed));
 }
 
 void MainWindowTest::save_cancelled_or_failing()
