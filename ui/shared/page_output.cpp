@@ -8,8 +8,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProgressDialog>
 #include <QEventLoop>
+#include <QProgressDialog>
 #include <QTemporaryFile>
 #include <QTimer>
 
@@ -194,8 +194,8 @@ SizedPageProducer png_job_page(PageProgress& progress, const PageJob& job)
 }
 
 // Runs the writer over the job's pages: in the window's thread with the page count in the
-// progress dialog when there are several, else on a thread of its own (run_painted). Either way
-// pending events run once first, so the progress text is painted before the work starts.
+// progress dialog when there are several, else on a thread of its own (run_painted), after one
+// pass of pending events so that the progress text is painted before the work starts.
 void write_pages(QWidget* parent, const PageJob& job, const QString& path,
                  const QString& progress_text, std::optional<PageProgress>& progress,
                  const OutputAdjustment& adjustment)
@@ -211,7 +211,8 @@ void write_pages(QWidget* parent, const PageJob& job, const QString& path,
     PageProgress& p = *progress;
     p.update_progress(0);
     p.note_cancel();
-    const SizedPageProducer page = job.png_page ? png_job_page(p, job) : sized_pages(p.cancelled_iter(job.pages), job);
+    const SizedPageProducer page =
+        job.png_page ? png_job_page(p, job) : sized_pages(p.cancelled_iter(job.pages), job);
     run_painted(&p, [&] { export_pdf(page, path, {}, adjustment); });
 }
 
