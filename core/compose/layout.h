@@ -119,7 +119,7 @@ QImage compose_sheet(const Page& placements, double sheet_width_cm, double sheet
                      int dpi = DPI, bool draw_cut_guides = true, QColor guide_color = QColor(0, 0, 0),
                      int guide_width_px = 2, std::optional<int> selected_id = std::nullopt);
 
-// The pages as a lazy sequence for print_pages / export_multi_page_pdf: each sheet is composed
+// The pages as a lazy sequence for the writers (through pages_of_size): each sheet is composed
 // only when the writer asks for the next one, so a long job holds the sheets in flight, not the
 // job. At print resolution each design is read once per job rather than once per sheet: its
 // fitted copies are kept for the sheets after (up to a bound on their memory, beyond which they

@@ -50,7 +50,7 @@ TEST(VantorelPrint, FailsWithAMessageForAnUnusableFileOrPrinter)
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("hello");
     text.close();
-    export_as_pdf(solid_image(30, 30, Qt::red), 1, 1, dir.file("good.pdf"));
+    export_pdf(single_page(solid_image(30, 30, Qt::red), 1, 1), dir.file("good.pdf"));
     struct Case { QString file; std::string printer; const char* message; };
     const Case cases[] = {
         {dir.file("missing.pdf"), "P", "cannot read"},
@@ -73,7 +73,7 @@ TEST(VantorelPrint, HandsTheJobToCupsAtItsOwnSize)
     TempDir dir;
     // A landscape custom size that the queue's own media list does not hold.
     const QString pdf = dir.file("job مهمة.pdf");
-    export_multi_page_pdf(images_of({solid_image(1181, 590, Qt::red), solid_image(1181, 590, Qt::blue)}), 10.0, 5.0, pdf);
+    export_pdf(pages_of_size(images_of({solid_image(1181, 590, Qt::red), solid_image(1181, 590, Qt::blue)}), 10.0, 5.0), pdf);
     PrintCapture capture(*server);
     const auto r = run_tool({"-print-to", server->printer.toStdString(), "-print-settings", "fit,noscale", "-silent",
                              pdf.toStdString()});

@@ -47,6 +47,8 @@ class PageOutputTest : public vantorel::IsolatedTest
 private slots:
     void cancel_seen_by_the_next_callback_data();
     void cancel_seen_by_the_next_callback();
+    void one_page_is_made_away_from_the_window_and_can_be_cancelled_data();
+    void one_page_is_made_away_from_the_window_and_can_be_cancelled();
     void failed_producer_leaves_the_file_and_reports();
     void pdf_suffix();
 };
@@ -111,6 +113,46 @@ void PageOutputTest::cancel_seen_by_the_next_callback()
             for (int k = 0; k < total; ++k)
                 QVERIFY(std::abs(pages[std::size_t(k)].height() - 72.0 * (sized ? k + 1 : 1)) < 0.01);
         }
+    }
+}
+
+// A job of one page has no page count to show: the page is made and written on a thread of its
+// own while the window paints, and a click on the cancel button as it starts drops the page once
+// it is made.
+void PageOutputTest::one_page_is_made_away_from_the_window_and_can_be_cancelled_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("left to finish") << false;
+    QTest::newRow("cancelled as it starts") << true;
+}
+
+void PageOutputTest::one_page_is_made_away_from_the_window_and_can_be_cancelled()
+{
+    QFETCH(bool, cancel);
+    TempDir dir;
+    const QString path = dir.file("page.pdf");
+    write_all(path, "the shop's earlier file");
+    int composed = 0, on_window_thread = 0, hook_calls = 0;
+    const PageJob job = counting_job(1, &composed, &on_window_thread);
+    QString dialog_text;
+    PageProgress::test_hook() = [&](PageProgress& p, int written) {
+        ++hook_calls;
+        dialog_text = p.dialog()->labelText() + " " + QString::number(written);
+        if (cancel)
+            p.dialog()->cancel();
+    };
+    const OutputResult r = save_page_job(nullptr, job, path, TEXTS, [](const QString&) {});
+    PageProgress::test_hook() = {};
+    QCOMPARE(hook_calls, 1);
+    QCOMPARE(dialog_text, QString("saving 0"));
+    QCOMPARE(composed, 1);
+    QCOMPARE(on_window_thread, 0);
+    if (cancel) {
+        QCOMPARE(int(r.outcome), int(OutputOutcome::Cancelled));
+        QCOMPARE(read_all(path), QByteArray("the shop's earlier file"));
+    } else {
+        QCOMPARE(int(r.outcome), int(OutputOutcome::Done));
+        QCOMPARE(get_pdf_page_count(path), 1);
     }
 }
 

@@ -3,6 +3,8 @@
 // test print server, prints to the queue chosen in the window (not the default), the warnings
 // without a printer, a failing print tool, and the printer settings started through a recorder
 // or through the real launcher with nothing to start.
+#include "core/output/maintenance_pages.h"
+#include "core/output/printing.h"
 #include "core/platform/platform.h"
 #include "core/store/printer_settings.h"
 #include "tests/support/fixtures.h"
@@ -53,6 +55,8 @@ private slots:
     void a_click_queued_during_an_action_starts_nothing();
     void rows_keep_their_wrapped_texts_at_the_minimum_size();
     void the_form_shows_and_saves_each_printers_settings();
+    void pages_print_without_the_printers_own_settings_data();
+    void pages_print_without_the_printers_own_settings();
     void a_measurement_out_of_range_or_a_bad_profile_keeps_what_was_saved_data();
     void a_measurement_out_of_range_or_a_bad_profile_keeps_what_was_saved();
 
@@ -341,6 +345,35 @@ void PrinterMaintenanceDialogTest::the_form_shows_and_saves_each_printers_settin
     QTest::mouseClick(dialog->btn_clear_profile, Qt::LeftButton);
     QTest::mouseClick(dialog->btn_save_printer_settings, Qt::LeftButton);
     QVERIFY(load_printer_settings("Subli 805").profile_path.isEmpty());
+}
+
+void PrinterMaintenanceDialogTest::pages_print_without_the_printers_own_settings_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QImage>("page");
+    QTest::newRow("nozzle check") << "btn_nozzle" << nozzle_check_page();
+    QTest::newRow("colour purge") << "btn_purge" << colour_purge_page();
+}
+
+// A nozzle check's cyan must be cyan ink alone, and the pages are measured: the printer's stored
+// profile and size correction, which every other print gets, stay off them.
+void PrinterMaintenanceDialogTest::pages_print_without_the_printers_own_settings()
+{
+    QFETCH(QString, button);
+    QFETCH(QImage, page);
+    PrinterSettings stored = with_measurement(PrinterSettings{}, 98.0, 102.0);
+    stored.profile_path = ADOBE_RGB;
+    save_printer_settings("Subli 805", stored);
+    choose_printer(*dialog, "Subli 805");
+    // The tool keeps the file it is handed (its sixth argument).
+    const QString printed = dir->file("printed.pdf");
+    dialog->sumatra_path = write_tool_script(dir->path(), "أداة.sh", QString("cp \"$6\" '%1'\n").arg(printed).toUtf8());
+
+    QTest::mouseClick(this->button(button), Qt::LeftButton);
+    QVERIFY2(status().startsWith("✅"), qPrintable(status()));
+    const QString plain = dir->file("plain.pdf");
+    export_pdf(single_page(page, MAINTENANCE_PAGE_WIDTH_CM, MAINTENANCE_PAGE_HEIGHT_CM), plain);
+    QVERIFY(read_all(printed) == read_all(plain));
 }
 
 void PrinterMaintenanceDialogTest::a_measurement_out_of_range_or_a_bad_profile_keeps_what_was_saved_data()

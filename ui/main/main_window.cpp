@@ -699,21 +699,43 @@ std::optional<MainWindow::PageMaker> MainWindow::_page_maker() const
 // ---------------------------------------------------------------------------------------------
 // Output
 
-// Runs one print or save with the window's inputs held still and painted: the progress text
-// first, then the job (making the 300 DPI canvas included) on a worker thread, then its outcome.
-void MainWindow::_run_output_job(const QString& progress_text, const QString& done_text,
-                                 const QString& error_prefix, const std::function<void()>& job)
+namespace {
+
+const PageOutputTexts OUTPUT_TEXTS{
+    QStringLiteral("جاري معالجة الصورة وإرسالها للطابعة..."),
+    QString(),   // the progress text stays while the print tool runs
+    QStringLiteral("تم الإرسال للطابعة"),
+    QStringLiteral("تم إلغاء الطباعة"),
+    QStringLiteral("خطأ في الطباعة: "),
+    QStringLiteral("جاري معالجة وحفظ ملف PDF..."),
+    QStringLiteral("تم الحفظ"),
+    QStringLiteral("تم إلغاء عملية الحفظ"),
+    QStringLiteral("خطأ أثناء حفظ ملف PDF: "),
+};
+
+}  // namespace
+
+std::optional<PageJob> MainWindow::_output_job() const
 {
-    const BusyGuard guard(busy, [this] { update_buttons(); });
-    status_shows_image_error = false;
-    _set_status(progress_text);
-    QCoreApplication::processEvents();
+    const std::optional<PageMaker> maker = _page_maker();
+    if (!maker)
+        return std::nullopt;
+    // Taken now: the events that keep the window painted must not change what is output.
+    PageJob job;
+    job.png_page = *maker;
+    job.total_pages = 1;
+    job.width_cm = *effective_width_cm;
+    job.height_cm = *effective_height_cm;
+    job.print_timeout_s = PRINT_IMAGE_TIMEOUT_S;
+    return job;
+}
+
+void MainWindow::_report_output(const QString& error_prefix, const OutputResult& result)
+{
+    if (result.outcome != OutputOutcome::Failed || !result.error)
+        return;
     try {
-        run_keeping_painted<bool>([&job] {
-            job();
-            return true;
-        });
-        _set_status(done_text);
+        std::rethrow_exception(result.error);
     } catch (const std::exception& e) {
         // Only a file that can no longer be read is forgotten; memory, the printer or the disk
         // leave the design as it is, to try again.
@@ -723,6 +745,7 @@ void MainWindow::_run_output_job(const QString& progress_text, const QString& do
             _report_unreadable_zone_image(e);
         else
             _forget_unreadable_image(e);   // the design's file went bad since it was chosen
+    } catch (...) {
     }
 }
 
@@ -730,19 +753,16 @@ void MainWindow::on_print()
 {
     if (busy)
         return;
-    const std::optional<PageMaker> maker = _page_maker();
-    if (!maker) {
+    const std::optional<PageJob> job = _output_job();
+    if (!job) {
         _set_status(NO_IMAGE_TEXT);
         return;
     }
-    // Taken now: the events that keep the window painted must not change what is printed.
-    const double width_cm = *effective_width_cm;
-    const double height_cm = *effective_height_cm;
-    _run_output_job("جاري معالجة الصورة وإرسالها للطابعة...", "تم الإرسال للطابعة",
-                    QStringLiteral("خطأ في الطباعة: "),
-                    [&, make = *maker, tool = sumatra_path, printer = printer_combo->chosen()] {
-                        print_png_page(make, width_cm, height_cm, tool, printer);
-                    });
+    const BusyGuard guard(busy, [this] { update_buttons(); });
+    status_shows_image_error = false;
+    const OutputResult result = print_page_job(this, *job, sumatra_path, printer_combo->chosen(), OUTPUT_TEXTS,
+                                               [this](const QString& s) { _set_status(s); });
+    _report_output(OUTPUT_TEXTS.print_error_prefix, result);
 }
 
 void MainWindow::on_save_pdf()
@@ -751,18 +771,19 @@ void MainWindow::on_save_pdf()
         return;
     // The file is asked for first, so the operator does not wait for the 300 DPI canvas before
     // the dialog; the canvas is made once a path is chosen.
-    const std::optional<PageMaker> maker = _page_maker();
-    if (!maker) {
+    const std::optional<PageJob> job = _output_job();
+    if (!job) {
         _set_status(NO_IMAGE_TEXT);
         return;
     }
-    const double width_cm = *effective_width_cm;
-    const double height_cm = *effective_height_cm;
     const QString path = ask_pdf_save_path(this);
     if (path.isEmpty())
         return;
-    _run_output_job("جاري معالجة وحفظ ملف PDF...", "تم الحفظ", QStringLiteral("خطأ أثناء حفظ ملف PDF: "),
-                    [&, make = *maker] { export_png_page_as_pdf(make, width_cm, height_cm, path); });
+    const BusyGuard guard(busy, [this] { update_buttons(); });
+    status_shows_image_error = false;
+    const OutputResult result =
+        save_page_job(this, *job, path, OUTPUT_TEXTS, [this](const QString& s) { _set_status(s); });
+    _report_output(OUTPUT_TEXTS.save_error_prefix, result);
 }
 
 void MainWindow::update_buttons()

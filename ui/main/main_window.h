@@ -12,6 +12,7 @@
 #include "core/image/image_source.h"
 #include "core/output/printing.h"
 #include "core/store/presets.h"
+#include "ui/shared/page_output.h"
 #include "ui/tools/registry.h"
 
 #include <QImage>
@@ -57,7 +58,7 @@ public:
     std::function<void(Tool)> run_tool;
     // Opens a tool as its button does (the preset manager's changes are read back afterwards).
     void open_tool(Tool tool);
-    // The silent print tool handed to print_image; tests point it at a tool that fails.
+    // The silent print tool of every print; tests point it at a tool that fails.
     QString sumatra_path = vantorel::sumatra_path();
 
     // The chosen product, or nothing when the list has no current item or its key has gone.
@@ -159,8 +160,12 @@ private:
     // The same made straight into the page's print file (print_page_png's bytes).
     using PageMaker = PagePngMaker;   // the page encoded with the options the output needs
     std::optional<PageMaker> _page_maker() const;
-    void _run_output_job(const QString& progress_text, const QString& done_text,
-                         const QString& error_prefix, const std::function<void()>& job);
+    // The design as one page for the print-and-save flow; nothing when there is nothing to
+    // output yet.
+    std::optional<PageJob> _output_job() const;
+    // A failed print or save told in the status line; an image that can no longer be read is
+    // forgotten (or, in two-zone mode, its zone named).
+    void _report_output(const QString& error_prefix, const OutputResult& result);
     // The single design cannot be read (not an image, damaged, gone): say so and forget it, so
     // print and save ask for an image until a readable one is chosen.
     void _forget_unreadable_image(const std::exception& error);

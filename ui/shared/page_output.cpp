@@ -8,10 +8,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QEventLoop>
 #include <QProgressDialog>
 #include <QTemporaryFile>
+#include <QTimer>
 
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 
 namespace vantorel {
 
@@ -70,6 +74,12 @@ PageProgress::~PageProgress()
     }
 }
 
+void PageProgress::note_cancel()
+{
+    if (dialog_ && dialog_->wasCanceled())
+        cancelled_ = true;
+}
+
 void PageProgress::update_progress(int pages_written)
 {
     if (dialog_ && dialog_->wasCanceled()) {
@@ -120,10 +130,13 @@ BusyGuard::~BusyGuard()
 
 namespace {
 
-// The pages paired with their sizes in order, for the writer of pages of their own sizes.
-SizedPageProducer with_sizes(ImageProducer pages, std::vector<PageSize> sizes)
+// The job's pages with their sizes, in order: each its own size from page_sizes when the job
+// lists them, else all of the job's one size.
+SizedPageProducer sized_pages(ImageProducer pages, const PageJob& job)
 {
-    return [pages = std::move(pages), sizes = std::move(sizes),
+    if (job.page_sizes.empty())
+        return pages_of_size(std::move(pages), job.width_cm, job.height_cm);
+    return [pages = std::move(pages), sizes = job.page_sizes,
             next = std::size_t(0)]() mutable -> std::optional<SizedPage> {
         std::optional<QImage> image = pages();
         if (!image)
@@ -135,30 +148,72 @@ SizedPageProducer with_sizes(ImageProducer pages, std::vector<PageSize> sizes)
     };
 }
 
-void export_job_pages(const ImageProducer& pages, const PageJob& job, const QString& path,
-                      const ProgressCallback& progress_callback, const OutputAdjustment& adjustment)
+// Runs work on a thread of its own and returns (or rethrows) once it has ended, the window
+// painted meanwhile. The operator's input waits, as it does while any job holds a window still,
+// except while the progress dialog is up: its modality then keeps clicks from the window, and its
+// cancel button must be able to take one.
+void run_painted(PageProgress* progress, const std::function<void()>& work)
 {
-    if (job.page_sizes.empty())
-        export_multi_page_pdf(pages, job.width_cm, job.height_cm, path, progress_callback, adjustment);
-    else
-        export_sized_pages_pdf(with_sizes(pages, job.page_sizes), path, progress_callback, adjustment);
+    std::exception_ptr error;
+    std::atomic<bool> done = false;
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+    });
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
+    tick.start(15);
+    while (!done) {
+        const bool dialog_up = progress && progress->dialog() && progress->dialog()->isVisible();
+        loop.exec(dialog_up ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+        if (progress)
+            progress->note_cancel();
+    }
+    worker.join();
+    if (error)
+        std::rethrow_exception(error);
 }
 
-// Runs the writer over the job's pages: through the progress dialog when there is more than one
-// page, else with one pass of pending events so the progress text is painted first.
+// A job whose page comes as its PNG, as the writer's sequence: encoded with the writer's
+// options, and dropped when the operator cancelled while it was being made.
+SizedPageProducer png_job_page(PageProgress& progress, const PageJob& job)
+{
+    return single_png_page(
+        [&progress, make = job.png_page](const PngEncodeOptions& options) {
+            QByteArray png = make(options);
+            if (progress.cancelled())
+                throw OutputCancelled();
+            return png;
+        },
+        job.width_cm, job.height_cm);
+}
+
+// Runs the writer over the job's pages: in the window's thread with the page count in the
+// progress dialog when there are several, else on a thread of its own (run_painted), after one
+// pass of pending events so that the progress text is painted before the work starts.
 void write_pages(QWidget* parent, const PageJob& job, const QString& path,
                  const QString& progress_text, std::optional<PageProgress>& progress,
-                 const OutputAdjustment& adjustment = {})
+                 const OutputAdjustment& adjustment)
 {
-    if (job.total_pages > 1) {
+    if (job.total_pages > 1 && !job.png_page) {
         progress.emplace(parent, progress_text, job.total_pages);
         PageProgress& p = *progress;
-        export_job_pages(p.cancelled_iter(job.pages), job, path,
-                         [&p](int written) { p.update_progress(written); }, adjustment);
-    } else {
-        QCoreApplication::processEvents();
-        export_job_pages(job.pages, job, path, {}, adjustment);
+        export_pdf(sized_pages(p.cancelled_iter(job.pages), job), path,
+                   [&p](int written) { p.update_progress(written); }, adjustment);
+        return;
     }
+    progress.emplace(parent, progress_text, 0);   // no count: a busy bar
+    PageProgress& p = *progress;
+    p.update_progress(0);
+    p.note_cancel();
+    const SizedPageProducer page =
+        job.png_page ? png_job_page(p, job) : sized_pages(p.cancelled_iter(job.pages), job);
+    run_painted(&p, [&] { export_pdf(page, path, {}, adjustment); });
 }
 
 // Called inside the handler that caught e.
@@ -180,13 +235,13 @@ OutputResult print_page_job(QWidget* parent, const PageJob& job, const QString& 
         const TemporaryPdf pdf;
         // The printer's profile and size correction, as every print to it gets.
         const QString printer = resolve_printer_name(printer_name);
-        write_pages(parent, job, pdf.path, texts.print_progress, progress, printer_adjustment(printer));
+        write_pages(parent, job, pdf.path, texts.print_progress, progress,
+                    printer_adjustment(printer, job.chosen));
         progress.reset();
-        if (!texts.print_sending.isEmpty()) {
+        if (!texts.print_sending.isEmpty())
             set_status(texts.print_sending);
-            QCoreApplication::processEvents();
-        }
-        print_pdf(pdf.path, sumatra_path, printer);
+        // Up to the time limit: the window stays painted while the tool runs.
+        run_painted(nullptr, [&] { print_pdf(pdf.path, sumatra_path, printer, job.print_timeout_s); });
         set_status(texts.print_done);
         return {OutputOutcome::Done, texts.print_done, {}, {}};
     } catch (const OutputCancelled&) {
@@ -206,7 +261,7 @@ OutputResult save_page_job(QWidget* parent, const PageJob& job, const QString& p
     std::optional<PageProgress> progress;
     try {
         set_status(texts.save_progress);
-        write_pages(parent, job, path, texts.save_progress, progress);
+        write_pages(parent, job, path, texts.save_progress, progress, job.chosen);
         set_status(texts.save_done);
         return {OutputOutcome::Done, texts.save_done, {}, {}};
     } catch (const OutputCancelled&) {

@@ -7,6 +7,7 @@
 #include "core/store/printer_settings.h"
 #include "ui/shared/dialogs.h"
 #include "ui/shared/keyboard.h"
+#include "ui/shared/page_output.h"
 #include "ui/shared/column_scroll.h"
 #include "ui/shared/theme.h"
 #include "ui/shared/window_size.h"
@@ -412,34 +413,58 @@ void PrinterMaintenanceDialog::_run_action(const QString& progress_text, const Q
     dialogs::critical(this, "خطأ", failure_line + "\n" + *failure);
 }
 
-void PrinterMaintenanceDialog::_print_page(const QImage& page, const QString& printer)
+void PrinterMaintenanceDialog::_print_page(const QString& progress_text, const QString& success_text,
+                                           const std::function<QImage(const QString& printer)>& draw)
 {
+    // Taken before the job lets pending events run, which must not change the printer under it.
+    const QString printer = get_selected_printer();
+    if (printer.isEmpty()) {
+        dialogs::warning(this, "تنبيه", "برجاء اختيار طابعة أولاً");
+        return;
+    }
+    const BusyGuard guard(busy, [this] { update_buttons(); });
+    PageJob job;
+    // Drawn afresh for each print, away from the window's thread like every window's pages.
+    job.pages = [draw, printer, drawn = false]() mutable -> std::optional<QImage> {
+        if (drawn)
+            return std::nullopt;
+        drawn = true;
+        return draw(printer);
+    };
+    job.total_pages = 1;
+    job.width_cm = MAINTENANCE_PAGE_WIDTH_CM;
+    job.height_cm = MAINTENANCE_PAGE_HEIGHT_CM;
+    job.print_timeout_s = PRINT_IMAGE_TIMEOUT_S;
     // The pages test the printer itself: printed without its profile and size correction.
-    OutputAdjustment raw;
-    raw.bypass_printer_settings = true;
-    print_image(page, MAINTENANCE_PAGE_WIDTH_CM, MAINTENANCE_PAGE_HEIGHT_CM, sumatra_path,
-                printer, PRINT_IMAGE_TIMEOUT_S, raw);
+    job.chosen.bypass_printer_settings = true;
+    PageOutputTexts texts;
+    texts.print_progress = progress_text;
+    texts.print_done = success_text;
+    texts.print_cancelled = QStringLiteral("تم إلغاء الطباعة");
+    const OutputResult result = print_page_job(this, job, sumatra_path, printer, texts,
+                                               [this](const QString& s) { status_label->setText(s); });
+    if (result.outcome != OutputOutcome::Failed)
+        return;
+    status_label->clear();
+    dialogs::critical(this, "خطأ", QString::fromUtf8(PRINT_FAILED_LINE) + "\n" + result.error_detail);
 }
 
 void PrinterMaintenanceDialog::on_print_nozzle_test()
 {
-    _run_action("جاري إرسال أمر فحص الفوهات للطابعة...", "✅ تم إرسال فحص الفوهات بنجاح!", PRINT_FAILED_LINE,
-                [this](const QString& printer) { _print_page(nozzle_check_page(), printer); });
+    _print_page("جاري إرسال أمر فحص الفوهات للطابعة...", "✅ تم إرسال فحص الفوهات بنجاح!",
+                [](const QString&) { return nozzle_check_page(); });
 }
 
 void PrinterMaintenanceDialog::on_print_purge_sheet()
 {
-    _run_action("جاري إرسال صفحة تطهير الألوان للطابعة...", "✅ تم إرسال صفحة تطهير الألوان بنجاح!",
-                PRINT_FAILED_LINE,
-                [this](const QString& printer) { _print_page(colour_purge_page(), printer); });
+    _print_page("جاري إرسال صفحة تطهير الألوان للطابعة...", "✅ تم إرسال صفحة تطهير الألوان بنجاح!",
+                [](const QString&) { return colour_purge_page(); });
 }
 
 void PrinterMaintenanceDialog::on_print_calibration_page()
 {
-    _run_action("جاري إرسال صفحة المعايرة للطابعة...", "✅ تم إرسال صفحة المعايرة بنجاح!", PRINT_FAILED_LINE,
-                [this](const QString& printer) {
-                    _print_page(calibration_page(printer, QDate::currentDate()), printer);
-                });
+    _print_page("جاري إرسال صفحة المعايرة للطابعة...", "✅ تم إرسال صفحة المعايرة بنجاح!",
+                [date = QDate::currentDate()](const QString& printer) { return calibration_page(printer, date); });
 }
 
 void PrinterMaintenanceDialog::on_open_printer_preferences()
