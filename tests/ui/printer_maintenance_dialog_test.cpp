@@ -52,6 +52,7 @@ private slots:
     void a_launcher_that_cannot_start_gives_the_failure_box();
     void a_click_queued_during_an_action_starts_nothing();
     void rows_keep_their_wrapped_texts_at_the_minimum_size();
+    void every_tooltip_speaks_arabic();
     void the_form_shows_and_saves_each_printers_settings();
     void a_measurement_out_of_range_or_a_bad_profile_keeps_what_was_saved_data();
     void a_measurement_out_of_range_or_a_bad_profile_keeps_what_was_saved();
@@ -289,6 +290,28 @@ void PrinterMaintenanceDialogTest::rows_keep_their_wrapped_texts_at_the_minimum_
                  qPrintable(QString("%1: %2 px high, needs %3").arg(label->text()).arg(label->height())
                                 .arg(label->heightForWidth(label->width()))));
     }
+}
+
+void PrinterMaintenanceDialogTest::every_tooltip_speaks_arabic()
+{
+    // Names that stay Latin (a paper size, a colour space, the print service) are fine inside an
+    // Arabic sentence; an English sentence is not.
+    int tips = 0;
+    for (QWidget* w : dialog->findChildren<QWidget*>()) {
+        const QString tip = w->toolTip();
+        if (tip.isEmpty())
+            continue;
+        ++tips;
+        int arabic = 0, latin = 0;
+        for (const QChar c : tip) {
+            if (c.script() == QChar::Script_Arabic && c.isLetter())
+                ++arabic;
+            else if (c.script() == QChar::Script_Latin && c.isLetter())
+                ++latin;
+        }
+        QVERIFY2(arabic > 2 * latin, qPrintable(w->objectName() + ": " + tip));
+    }
+    QVERIFY(tips >= 6);   // the four care buttons and the profile's two
 }
 
 namespace {
