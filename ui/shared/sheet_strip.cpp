@@ -101,6 +101,7 @@ int SheetStrip::picture_dpi(double width_cm, double height_cm)
 void SheetStrip::_cancel_run()
 {
     ++generation;
+    pictures_pending = false;
     // Ended runs are joined at once; a running one ends beside the next, so the edit that
     // cancels it never waits for the sheet it is making.
     std::erase_if(retired, [](const std::shared_ptr<Run>& r) { return r->done.load(); });
@@ -165,12 +166,15 @@ void SheetStrip::show_sheets(int count, ImageProducer sheets)
         QMetaObject::invokeMethod(
             this,
             [this, gen] {
-                if (gen == generation)
-                    emit picturesDone();
+                if (gen != generation)
+                    return;
+                pictures_pending = false;
+                emit picturesDone();
             },
             Qt::QueuedConnection);
     });
     run = std::move(made);
+    pictures_pending = true;
 }
 
 void SheetStrip::_take_picture(int gen, int index, const QImage& picture)
@@ -189,6 +193,5 @@ void SheetStrip::set_current(int index)
     }
 }
 
-bool SheetStrip::making() const { return run && !run->done.load(); }
 
 }  // namespace vantorel

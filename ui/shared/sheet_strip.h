@@ -40,8 +40,8 @@ public:
     // Marks the sheet the preview shows, without choosing it again.
     void set_current(int index);
 
-    // For tests: whether a run is still making pictures.
-    bool making() const;
+    // Whether pictures of the sequence handed over last are still to come.
+    bool making() const { return pictures_pending; }
 
 signals:
     void sheetChosen(int index);
@@ -56,6 +56,7 @@ private:
     std::shared_ptr<Run> run;                  // the one whose pictures may show
     std::vector<std::shared_ptr<Run>> retired; // cancelled, still ending
     int generation = 0;
+    bool pictures_pending = false;   // until the last run's end reaches this thread
 };
 
 }  // namespace vantorel
