@@ -3,6 +3,7 @@
 // (run again with QT_SCALE_FACTOR=1.5), each less a title bar and a task bar. At its minimum
 // size a window still shows every button outside its scrolling lists, its status line on a row
 // of its own and, when it applies, the low-resolution warning, all without scrolling.
+#include "core/store/paths.h"
 #include "core/store/presets.h"
 #include "tests/support/find_widget.h"
 #include "tests/support/fixtures.h"
@@ -20,6 +21,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QFrame>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -96,7 +98,7 @@ class WindowFitTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { QApplication::setLayoutDirection(Qt::RightToLeft); }
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -109,6 +111,16 @@ private:
     std::unique_ptr<ScopedAppData> appdata;
     std::unique_ptr<TempDir> dir;
 };
+
+void WindowFitTest::initTestCase()
+{
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    // The font the program sets at start-up: its lines are taller than the system's default, and
+    // the heights are what must fit.
+    const int id = QFontDatabase::addApplicationFont(_bundle_root() + "/assets/fonts/Cairo-Regular.ttf");
+    QVERIFY(id >= 0 && !QFontDatabase::applicationFontFamilies(id).isEmpty());
+    QApplication::setFont(QFont(QFontDatabase::applicationFontFamilies(id).first(), 10));
+}
 
 void WindowFitTest::init()
 {

@@ -116,7 +116,22 @@ void SheetStrip::clear_sheets()
     _cancel_run();
     const QSignalBlocker block(this);
     clear();
-    hide();
+    _show_row(false);
+}
+
+void SheetStrip::take_room_from(QWidget* preview, int spacing)
+{
+    room_from = preview;
+    room_from_height = preview->minimumHeight();
+    room_spacing = spacing;
+    _show_row(isVisibleTo(parentWidget()));
+}
+
+void SheetStrip::_show_row(bool shown)
+{
+    if (room_from)
+        room_from->setMinimumHeight(std::max(0, room_from_height - (shown ? height() + room_spacing : 0)));
+    setVisible(shown);
 }
 
 void SheetStrip::show_sheets(int count, ImageProducer sheets)
@@ -131,7 +146,7 @@ void SheetStrip::show_sheets(int count, ImageProducer sheets)
             item->setSizeHint(gridSize());
         }
     }
-    setVisible(count > 1);
+    _show_row(count > 1);
     if (count <= 0 || !sheets)
         return;
 

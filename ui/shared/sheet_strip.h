@@ -39,6 +39,10 @@ public:
     void clear_sheets();
     // Marks the sheet the preview shows, without choosing it again.
     void set_current(int index);
+    // While the strip is shown, its row (and `spacing` above it) comes out of `preview`'s least
+    // height, so the window's minimum is the same with the strip as without: it must still fit
+    // a laptop's screen. The strip gives way, the preview keeps the room it has.
+    void take_room_from(QWidget* preview, int spacing);
 
     // Whether pictures of the sequence handed over last are still to come.
     bool making() const { return pictures_pending; }
@@ -52,11 +56,15 @@ private:
     struct Run;
     void _cancel_run();
     void _take_picture(int generation, int index, const QImage& picture);
+    void _show_row(bool shown);
 
     std::shared_ptr<Run> run;                  // the one whose pictures may show
     std::vector<std::shared_ptr<Run>> retired; // cancelled, still ending
     int generation = 0;
     bool pictures_pending = false;   // until the last run's end reaches this thread
+    QWidget* room_from = nullptr;
+    int room_from_height = 0;        // its own least height
+    int room_spacing = 0;
 };
 
 }  // namespace vantorel

@@ -609,6 +609,7 @@ QLayout* MultiLayoutWindow::_build_preview_panel()
     sheet_strip = new SheetStrip(card);
     connect(sheet_strip, &SheetStrip::sheetChosen, this, &MultiLayoutWindow::on_sheet_chosen);
     card_layout->addWidget(sheet_strip);
+    sheet_strip->take_room_from(preview_view, card_layout->spacing());
     panel->addWidget(card, 1);
 
     auto* nav = new QFrame(this);

@@ -519,10 +519,7 @@ QLayout* PdfNupWindow::_build_preview_column()
     sheet_strip = new SheetStrip(preview_card);
     connect(sheet_strip, &SheetStrip::sheetChosen, this, &PdfNupWindow::on_sheet_chosen);
     preview->addWidget(sheet_strip);
-    // The strip's row comes out of the preview's least height, so the window's minimum is the
-    // same with it shown: it must still fit a laptop's screen.
-    preview_view->setMinimumHeight(preview_view->minimumHeight() - sheet_strip->height()
-                                   - preview->spacing());
+    sheet_strip->take_room_from(preview_view, preview->spacing());
     column->addWidget(preview_card, 1);
 
     QFrame* nav = card(this, object_names::PAGE_NAV_CARD);
