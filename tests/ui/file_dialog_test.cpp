@@ -105,6 +105,9 @@ void FileDialogTest::each_dialog_speaks_arabic_and_returns_the_choice_data()
 
 void FileDialogTest::each_dialog_speaks_arabic_and_returns_the_choice()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows' own dialog is used there, in the system's language");
+#endif
     QFETCH(int, call);
     QFETCH(QString, listed);
     QFETCH(QString, kind);
