@@ -147,8 +147,8 @@ void SheetStrip::show_sheets(int count, ImageProducer sheets)
         }
     }
     _show_row(count > 1);
-    if (count <= 0 || !sheets)
-        return;
+    if (count <= 1 || !sheets)
+        return;   // hidden: one sheet is the preview itself
 
     auto made = std::make_shared<Run>();
     Run* raw = made.get();

@@ -32,7 +32,7 @@ public:
     // longest side (sharp on a screen at 150 % and more), at least 1 DPI.
     static int picture_dpi(double width_cm, double height_cm);
 
-    // Shows `count` places and starts making their pictures from `sheets`, which is called on
+    // Shows `count` places and, from two on, starts making their pictures from `sheets`, called on
     // the strip's own thread, so it must touch no widget. A sheet it gives as a null image (one
     // that could not be made) keeps an empty place; an exception ends the run there.
     void show_sheets(int count, ImageProducer sheets);
