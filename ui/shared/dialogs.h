@@ -58,10 +58,17 @@ bool question(QWidget* parent, const QString& title, const QString& text,
 int choice(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
            const QStringList& buttons);
 
+// The file dialogs speak Arabic and read right to left. Where the system's own dialog would follow
+// the desktop's language (Linux: GTK's or KDE's dialog), Qt's own dialog is used, with Qt's
+// Arabic texts and sizes, kinds and dates written by `arabic_file_size` and its kin: Qt takes
+// those from the system's locale, English on most shop machines.
 QString open_file(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
 QStringList open_files(QWidget* parent, const QString& caption, const QString& dir,
                        const QString& filter);
 QString save_file(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
+
+// "4.9 كيلوبايت": one decimal from a kilobyte up, 1024 to the unit as the desktops count.
+QString arabic_file_size(qint64 bytes);
 
 }  // namespace dialogs
 

@@ -16,6 +16,7 @@
 #include "ui/shared/page_output.h"
 #include "ui/shared/printer_choice.h"
 #include "ui/shared/settings.h"
+#include "ui/shared/sheet_strip.h"
 #include "ui/shared/status_line.h"
 #include "ui/shared/theme.h"
 #include "ui/shared/widgets.h"
@@ -605,6 +606,11 @@ QLayout* MultiLayoutWindow::_build_preview_panel()
     connect(preview_view, &ZoomableImageView::zoomChanged, this, &MultiLayoutWindow::update_zoom_label);
     connect(preview_view, &ZoomableImageView::imageClicked, this, &MultiLayoutWindow::on_preview_clicked);
     card_layout->addWidget(preview_view, 1);
+    // Under the sheet, in its card: the whole job at a glance.
+    sheet_strip = new SheetStrip(card);
+    connect(sheet_strip, &SheetStrip::sheetChosen, this, &MultiLayoutWindow::on_sheet_chosen);
+    card_layout->addWidget(sheet_strip);
+    sheet_strip->take_room_from(preview_view, card_layout->spacing());
     panel->addWidget(card, 1);
 
     auto* nav = new QFrame(this);
@@ -1070,6 +1076,7 @@ void MultiLayoutWindow::_arrange(double sheet_width_cm, double sheet_height_cm)
     if (last_pages.empty()) {
         // Every copy was left out: an old sheet must not stay in view as if it were this job.
         shown_sheet = QImage();
+        sheet_strip->clear_sheets();
         preview_view->clear_image(PLACEHOLDER);
         page_label->setText(NO_PAGES_TEXT);
         return;
@@ -1203,6 +1210,7 @@ void MultiLayoutWindow::_take_background_result(const BackgroundResult& result)
         _show_packing_report();
         if (current_page_index >= int(last_pages.size()))
             current_page_index = std::max(0, int(last_pages.size()) - 1);
+        _show_sheet_pictures();
         _show_current_page();
         _show_arrangement_problems();
         // Copies left out stay named: the note gives way to the warning.
@@ -1257,6 +1265,7 @@ void MultiLayoutWindow::update_preview_silent()
         roll.reset();
         pages_match_list = true;
         shown_sheet = QImage();
+        sheet_strip->clear_sheets();
         preview_view->clear_image(PLACEHOLDER);
         page_label->setText(NO_PAGES_TEXT);
         _show_packing_report();
@@ -1277,6 +1286,7 @@ void MultiLayoutWindow::update_preview_silent()
     _arrange(sheet->first, sheet->second);
     if (current_page_index >= int(last_pages.size()))
         current_page_index = std::max(0, int(last_pages.size()) - 1);
+    _show_sheet_pictures();
     _show_current_page();
     _show_arrangement_problems();
 }
@@ -1298,6 +1308,7 @@ void MultiLayoutWindow::on_auto_arrange()
     selected_design_id.reset();
     _arrange(sheet->first, sheet->second);
     current_page_index = 0;
+    _show_sheet_pictures();
     _show_current_page();
     _show_arrangement_problems();
 }
@@ -1381,12 +1392,15 @@ void MultiLayoutWindow::_show_current_page()
         page_label->setText(roll ? isolate_ltr_runs(page + " · الطول " + length_text(
                                        roll->page_lengths_cm[std::size_t(current_page_index)]))
                                  : page);
+        sheet_strip->set_current(current_page_index);
     } catch (const std::exception& e) {
         _set_status(failure_text("تعذّر عرض الصفحة: ", e), StatusKind::Other, error_text(e));
         return;
     }
-    if (unreadable.size() != marked_before)
+    if (unreadable.size() != marked_before) {
         _show_arrangement_problems();
+        _show_sheet_pictures();   // the pages with that design, without it, as the preview has them
+    }
 }
 
 void MultiLayoutWindow::_show_packing_report()
@@ -1514,8 +1528,54 @@ void MultiLayoutWindow::_show_arrangement_problems()
 
 void MultiLayoutWindow::on_guides_toggled()
 {
-    if (!last_pages.empty())
+    if (!last_pages.empty()) {
+        _show_sheet_pictures();
         _show_current_page();
+    }
+}
+
+void MultiLayoutWindow::_show_sheet_pictures()
+{
+    if (last_pages.empty() || !sheet_w || !sheet_h) {
+        sheet_strip->clear_sheets();
+        return;
+    }
+    // The pages as the preview composes them, copies of unreadable designs left out; the
+    // selection outline is the preview's alone.
+    std::vector<Page> pages;
+    std::vector<double> lengths_cm;
+    for (std::size_t i = 0; i < last_pages.size(); ++i) {
+        Page readable;
+        for (const Placement& p : last_pages[i])
+            if (!unreadable.count(p.id))
+                readable.push_back(p);
+        pages.push_back(std::move(readable));
+        lengths_cm.push_back(_page_height_cm(int(i)));
+    }
+    const int dpi = SheetStrip::picture_dpi(*sheet_w, *sheet_h);
+    const int count = int(pages.size());
+    sheet_strip->show_sheets(
+        count, [pages = std::move(pages), lengths_cm = std::move(lengths_cm), width_cm = *sheet_w, dpi,
+                guides = guides_checkbox->isChecked(), next = std::size_t(0)]() mutable -> std::optional<QImage> {
+            if (next >= pages.size())
+                return std::nullopt;
+            const std::size_t i = next++;
+            try {
+                // Guides one pixel wide: two would cover a small copy at this size.
+                return compose_sheet(pages[i], width_cm, lengths_cm[i], dpi, guides, QColor(0, 0, 0), 1);
+            } catch (const std::exception&) {
+                return QImage();   // a design found unreadable since: the preview marks it
+            }
+        });
+    sheet_strip->set_current(current_page_index);
+}
+
+void MultiLayoutWindow::on_sheet_chosen(int index)
+{
+    if (index < 0 || index >= int(last_pages.size()) || index == current_page_index)
+        return;
+    current_page_index = index;
+    _show_current_page();
 }
 
 void MultiLayoutWindow::on_prev_page()
@@ -1766,7 +1826,7 @@ void MultiLayoutWindow::update_buttons()
 {
     for (QWidget* w : std::initializer_list<QWidget*>{
              sheet_combo, roll_checkbox, table, bulk_bar, add_btn, select_all_btn, arrange_btn, guides_checkbox,
-             prev_btn, next_btn, save_btn, print_btn})
+             sheet_strip, prev_btn, next_btn, save_btn, print_btn})
         w->setEnabled(!busy);
 }
 

@@ -49,6 +49,7 @@ class QTimer;
 
 namespace vantorel {
 class PrinterChoice;
+class SheetStrip;
 class ZoomableImageView;
 
 class MultiLayoutWindow : public QDialog
@@ -183,6 +184,9 @@ private:
     void _take_background_result(const BackgroundResult& result);
     double _page_height_cm(int index) const;   // of last_pages[index], on sheets or the roll
     void _show_current_page();
+    // The strip's pictures of last_pages, made afresh whenever the pages or their look change.
+    void _show_sheet_pictures();
+    void on_sheet_chosen(int index);
     // Composes the page at preview resolution; copies of unreadable designs are left out of the
     // composition and marked instead. A design found unreadable here is marked from now on.
     QImage _compose_preview(const Page& page, double page_height_cm);
@@ -262,6 +266,7 @@ private:
     QPushButton* zoom_in_btn = nullptr;
     QCheckBox* guides_checkbox = nullptr;
     ZoomableImageView* preview_view = nullptr;
+    SheetStrip* sheet_strip = nullptr;   // every page of the job, under the preview
     QPushButton* prev_btn = nullptr;
     QLabel* page_label = nullptr;
     QLabel* report_label = nullptr;
