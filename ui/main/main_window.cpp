@@ -21,6 +21,7 @@
 #include "ui/shared/file_drops.h"
 #include "ui/shared/printer_choice.h"
 #include "ui/shared/settings.h"
+#include "ui/shared/soft_proof.h"
 #include "ui/shared/status_line.h"
 #include "ui/shared/keyboard.h"
 #include "ui/shared/operator_messages.h"
@@ -68,6 +69,14 @@ const char* const LOADING_IMAGE_TEXT = "جاري تحميل الصورة...";
 // shows it is busy and decodes on a worker; JPEGs decode at a reduced scale and pass far later.
 constexpr qint64 SLOW_DECODE_PIXELS = 12'000'000;
 constexpr qint64 SLOW_JPEG_DECODE_PIXELS = 40'000'000;
+
+// The single design's proof starts from its embedded profile, as its print converts from it.
+std::shared_ptr<const ColourTransform> single_design_proof(const SoftProofToggle& toggle, const QString& path)
+{
+    if (!toggle.transform() || path.isEmpty())
+        return toggle.transform();
+    return toggle.transform(embedded_icc_profile(path));
+}
 
 // A stack whose size is its current page's: the two zone pickers need more height than the
 // single picker, and a plain stack would reserve it in single mode too.
@@ -311,6 +320,8 @@ QLayout* MainWindow::_build_preview_column()
     preview_stack = new QStackedLayout;
     preview_stack->addWidget(_build_single_preview_page());
     card_layout->addLayout(preview_stack, 1);
+    soft_proof = new SoftProofToggle(card);   // follows the printer list once it is built
+    card_layout->addWidget(soft_proof);
 
     dimensions_label = new QLabel(card);
     dimensions_label->setAlignment(Qt::AlignCenter);
@@ -425,6 +436,8 @@ QLayout* MainWindow::_build_bottom_row()
     actions->addWidget(print_btn);
     printer_combo = new PrinterChoice("main_window", centralWidget());
     actions->addWidget(printer_combo);
+    soft_proof->follow(printer_combo);
+    connect(soft_proof, &SoftProofToggle::proofChanged, this, &MainWindow::on_soft_proof_changed);
     bottom->addLayout(actions, 1);
 
     // The status line on a row of its own under the card and the buttons, the window's whole
@@ -569,6 +582,7 @@ void MainWindow::_show_single_preview(const QString& path)
 
         effective_width_cm = width;
         effective_height_cm = height;
+        preview_view->set_proof(single_design_proof(*soft_proof, path));
         preview_view->set_image(canvas);
         QString dims = dimension_text(width) + " × " + dimension_text(height) + " سم · 300 DPI";
         if (turned)
@@ -631,6 +645,13 @@ void MainWindow::_set_status(const QString& text, const QString& detail)
 void MainWindow::on_main_zoom_changed(double factor)
 {
     zoom_reset_btn->setText(QString::number(int(factor * 100)) + "%");
+}
+
+void MainWindow::on_soft_proof_changed()
+{
+    preview_view->set_proof(single_design_proof(*soft_proof, current_image_path.value_or(QString())));
+    if (split_preview)   // built after the toggle first reports
+        split_preview->set_proof(soft_proof->transform());
 }
 
 std::optional<QImage> MainWindow::get_processed_image_high_res() const
@@ -926,6 +947,7 @@ QWidget* MainWindow::_build_split_preview_page()
 
     split_preview = new SplitZonePreview(split_preview_page);
     split_preview->setMinimumSize(360, 220);
+    split_preview->set_proof(soft_proof->transform());
     connect(split_preview, &SplitZonePreview::dividerReleased, this, &MainWindow::on_divider_released);
     connect(split_preview, &SplitZonePreview::zonePanReleased, this, &MainWindow::on_zone_pan_released);
     page->addWidget(split_preview, 1);

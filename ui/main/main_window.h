@@ -35,6 +35,7 @@ class QVBoxLayout;
 namespace vantorel {
 class SplitZonePreview;
 class PrinterChoice;
+class SoftProofToggle;
 class UploadBox;
 class ZoomableImageView;
 
@@ -120,6 +121,7 @@ private:
     QPushButton* save_pdf_btn = nullptr;
     QPushButton* print_btn = nullptr;
     PrinterChoice* printer_combo = nullptr;   // beside the print button
+    SoftProofToggle* soft_proof = nullptr;    // under the preview, for both modes
 
     // --- two-zone mode ---
     std::map<Zone, QPushButton*> zone_zoom_btns;   // the zone's percentage button
@@ -172,6 +174,9 @@ private:
     void on_image_selected(const QString& path);
     void on_settings_changed();
     void on_main_zoom_changed(double factor);
+    // Shows both previews through the proof the toggle gives now (the single design from its
+    // own embedded profile, as its print converts it).
+    void on_soft_proof_changed();
     void on_print();
     void on_save_pdf();
     void on_ref_material_changed();
