@@ -14,6 +14,7 @@
 #include "ui/shared/operator_messages.h"
 #include "ui/shared/page_output.h"
 #include "ui/shared/printer_choice.h"
+#include "ui/shared/soft_proof.h"
 #include "ui/shared/settings.h"
 #include "ui/shared/status_line.h"
 #include "ui/shared/theme.h"
@@ -604,6 +605,8 @@ QLayout* MultiLayoutWindow::_build_preview_panel()
     connect(preview_view, &ZoomableImageView::zoomChanged, this, &MultiLayoutWindow::update_zoom_label);
     connect(preview_view, &ZoomableImageView::imageClicked, this, &MultiLayoutWindow::on_preview_clicked);
     card_layout->addWidget(preview_view, 1);
+    soft_proof = new SoftProofToggle(card);
+    card_layout->addWidget(soft_proof);
     panel->addWidget(card, 1);
 
     auto* nav = new QFrame(this);
@@ -650,6 +653,9 @@ QLayout* MultiLayoutWindow::_build_preview_panel()
     bottom->addWidget(print_btn);
     printer_combo = new PrinterChoice("multi_layout", this);
     bottom->addWidget(printer_combo);
+    soft_proof->follow(printer_combo);
+    connect(soft_proof, &SoftProofToggle::proofChanged, this,
+            [this] { preview_view->set_proof(soft_proof->transform()); });
     panel->addLayout(bottom);
 
     // A row of its own under the buttons: a message naming several files is cut at a word

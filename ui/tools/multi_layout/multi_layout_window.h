@@ -49,6 +49,7 @@ class QTimer;
 
 namespace vantorel {
 class PrinterChoice;
+class SoftProofToggle;
 class ZoomableImageView;
 
 class MultiLayoutWindow : public QDialog
@@ -270,6 +271,7 @@ private:
     QPushButton* save_btn = nullptr;
     QPushButton* print_btn = nullptr;
     PrinterChoice* printer_combo = nullptr;   // beside the print button
+    SoftProofToggle* soft_proof = nullptr;    // under the preview, following printer_combo
 };
 
 }  // namespace vantorel

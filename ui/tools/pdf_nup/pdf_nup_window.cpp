@@ -13,6 +13,7 @@
 #include "ui/shared/operator_messages.h"
 #include "ui/shared/page_output.h"
 #include "ui/shared/printer_choice.h"
+#include "ui/shared/soft_proof.h"
 #include "ui/shared/settings.h"
 #include "ui/shared/status_line.h"
 #include "ui/shared/theme.h"
@@ -511,6 +512,8 @@ QLayout* PdfNupWindow::_build_preview_column()
     preview_view->setStyleSheet("border: none; background: #15151a; border-radius: 6px;");
     preview_view->clear_image(QStringLiteral("اختر ملف PDF واضغط (إنشاء المعاينة)"));
     preview->addWidget(preview_view, 1);
+    soft_proof = new SoftProofToggle(preview_card);
+    preview->addWidget(soft_proof);
     connect(zoom_out_btn, &QPushButton::clicked, preview_view, &ZoomableImageView::zoom_out);
     connect(zoom_reset_btn, &QPushButton::clicked, preview_view, &ZoomableImageView::zoom_reset);
     connect(zoom_in_btn, &QPushButton::clicked, preview_view, &ZoomableImageView::zoom_in);
@@ -547,6 +550,9 @@ QLayout* PdfNupWindow::_build_preview_column()
     bottom->addWidget(print_all_btn);
     printer_combo = new PrinterChoice("pdf_nup", this);
     bottom->addWidget(printer_combo);
+    soft_proof->follow(printer_combo);
+    connect(soft_proof, &SoftProofToggle::proofChanged, this,
+            [this] { preview_view->set_proof(soft_proof->transform()); });
     column->addLayout(bottom);
     // A row of its own: a long error is cut at a word, the tooltip keeps it whole.
     status_label = new StatusLine(this);

@@ -12,6 +12,7 @@
 #include "ui/shared/keyboard.h"
 #include "ui/shared/operator_messages.h"
 #include "ui/shared/printer_choice.h"
+#include "ui/shared/soft_proof.h"
 #include "ui/shared/settings.h"
 #include "ui/shared/status_line.h"
 #include "ui/shared/theme.h"
@@ -333,6 +334,8 @@ QLayout* PosterWindow::_build_preview_panel()
     preview_view->setStyleSheet("border: none; background: #15151a; border-radius: 6px;");
     preview_view->clear_image(PREVIEW_PLACEHOLDER);
     card_layout->addWidget(preview_view, 1);
+    soft_proof = new SoftProofToggle(card);
+    card_layout->addWidget(soft_proof);
 
     // An image dropped on the preview is taken as by the upload box.
     accept_file_drops(preview_view, any_local_file,
@@ -364,6 +367,9 @@ QLayout* PosterWindow::_build_action_bar()
     bar->addWidget(print_all_btn);
     printer_combo = new PrinterChoice("poster", this);
     bar->addWidget(printer_combo);
+    soft_proof->follow(printer_combo);
+    connect(soft_proof, &SoftProofToggle::proofChanged, this,
+            [this] { preview_view->set_proof(soft_proof->transform()); });
 
     // The status line under the buttons, on a row of its own: a long error is cut at a word,
     // the tooltip keeps it whole.
