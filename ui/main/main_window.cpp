@@ -755,11 +755,11 @@ void MainWindow::on_save_pdf()
     }
     const double width_cm = *effective_width_cm;
     const double height_cm = *effective_height_cm;
-    const QString path = ask_pdf_save_path(this);
-    if (path.isEmpty())
+    const PdfSaveChoice save = ask_pdf_save(this);
+    if (save.path.isEmpty())
         return;
     _run_output_job("جاري معالجة وحفظ ملف PDF...", "تم الحفظ", QStringLiteral("خطأ أثناء حفظ ملف PDF: "),
-                    [&, make = *maker] { export_png_page_as_pdf(make, width_cm, height_cm, path); });
+                    [&, make = *maker] { export_png_page_as_pdf(make, width_cm, height_cm, save.path, save.colour); });
 }
 
 void MainWindow::update_buttons()

@@ -1759,13 +1759,13 @@ void MultiLayoutWindow::on_save_pdf()
 {
     if (busy || !_ready_for_output(false))
         return;
-    const QString path = ask_pdf_save_path(this);
-    if (path.isEmpty())
+    const PdfSaveChoice save = ask_pdf_save(this);
+    if (save.path.isEmpty())
         return;
     const BusyGuard guard(busy, [this] { update_buttons(); });
     const PageJob job = _output_job();
-    const OutputResult result =
-        save_page_job(this, job, path, OUTPUT_TEXTS, [this](const QString& s) { _set_status(s); });
+    const OutputResult result = save_page_job(this, job, save.path, OUTPUT_TEXTS,
+                                              [this](const QString& s) { _set_status(s); }, save.colour);
     _report_output_failure(OUTPUT_TEXTS.save_error_prefix, result);
 }
 

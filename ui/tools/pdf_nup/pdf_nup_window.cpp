@@ -879,13 +879,13 @@ void PdfNupWindow::on_save_pdf()
                                        : QString::fromUtf8(NO_SNAPSHOT_TEXT));
         return;
     }
-    const QString path = ask_pdf_save_path(this);
-    if (path.isEmpty())
+    const PdfSaveChoice save = ask_pdf_save(this);
+    if (save.path.isEmpty())
         return;
     const BusyGuard guard(busy, [this] { update_buttons(); });
     const PageJob job{_snapshot_sheets(DPI, std::nullopt), total_sheets, sheet_w, sheet_h, {}};
-    const OutputResult r = save_page_job(this, job, path, OUTPUT_TEXTS,
-                                         [this](const QString& text) { _set_status(text); });
+    const OutputResult r = save_page_job(this, job, save.path, OUTPUT_TEXTS,
+                                         [this](const QString& text) { _set_status(text); }, save.colour);
     _report_failure(OUTPUT_TEXTS.save_error_prefix, r);
 }
 

@@ -536,12 +536,12 @@ void PosterWindow::on_save_pdf()
         _set_status(NO_IMAGE_TEXT);
         return;
     }
-    const QString path = ask_pdf_save_path(this);   // ".pdf" appended unless it ends so
-    if (path.isEmpty())
+    const PdfSaveChoice save = ask_pdf_save(this);   // ".pdf" appended unless it ends so
+    if (save.path.isEmpty())
         return;
     const BusyGuard guard(busy, [this] { update_buttons(); });
-    const OutputResult r = save_page_job(this, get_tiles(), path, OUTPUT_TEXTS,
-                                         [this](const QString& s) { _set_status(s); });
+    const OutputResult r = save_page_job(this, get_tiles(), save.path, OUTPUT_TEXTS,
+                                         [this](const QString& s) { _set_status(s); }, save.colour);
     if (r.outcome == OutputOutcome::Failed)
         _report_failure(SAVE_ERROR_TITLE, OUTPUT_TEXTS.save_error_prefix, r);
 }
