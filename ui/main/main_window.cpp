@@ -320,8 +320,6 @@ QLayout* MainWindow::_build_preview_column()
     preview_stack = new QStackedLayout;
     preview_stack->addWidget(_build_single_preview_page());
     card_layout->addLayout(preview_stack, 1);
-    soft_proof = new SoftProofToggle(card);   // follows the printer list once it is built
-    card_layout->addWidget(soft_proof);
 
     dimensions_label = new QLabel(card);
     dimensions_label->setAlignment(Qt::AlignCenter);
@@ -331,7 +329,12 @@ QLayout* MainWindow::_build_preview_column()
     dimensions_label->ensurePolished();
     dimensions_label->setMinimumHeight(dimensions_label->fontMetrics().height());
     let_label_give_way(dimensions_label);
-    card_layout->addWidget(dimensions_label);
+    // The proof toggle shares the size's line, for both modes: the preview keeps its height.
+    auto* under_preview = new QHBoxLayout;
+    soft_proof = new SoftProofToggle(card);   // follows the printer list once it is built
+    under_preview->addWidget(soft_proof);
+    under_preview->addWidget(dimensions_label, 1);
+    card_layout->addLayout(under_preview);
 
     column->addWidget(card, 1);
     return column;

@@ -96,7 +96,6 @@ SoftProofToggle::SoftProofToggle(QWidget* parent) : QWidget(parent)
     gamut_check->setObjectName("gamutMarkCheck");
     gamut_check->setToolTip("الألوان التي لا تستطيع الطابعة طباعتها تظهر رمادية في المعاينة");
     row->addWidget(gamut_check);
-    row->addStretch();
     connect(proof_check, &QCheckBox::toggled, this, [this] { refresh(); });
     connect(gamut_check, &QCheckBox::toggled, this, [this] { refresh(); });
     refresh();

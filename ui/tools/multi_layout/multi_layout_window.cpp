@@ -590,6 +590,8 @@ QLayout* MultiLayoutWindow::_build_preview_panel()
         b->setStyleSheet("font-weight: bold; font-size: 14px; padding: 9px 0px;");
     }
     zoom_row->addStretch();
+    soft_proof = new SoftProofToggle(card);   // follows the printer list built below
+    zoom_row->addWidget(soft_proof);
     guides_checkbox = new QCheckBox("إظهار خطوط القص والتقطيع", card);
     guides_checkbox->setObjectName("guidesCheckBox");
     guides_checkbox->setChecked(true);
@@ -605,8 +607,6 @@ QLayout* MultiLayoutWindow::_build_preview_panel()
     connect(preview_view, &ZoomableImageView::zoomChanged, this, &MultiLayoutWindow::update_zoom_label);
     connect(preview_view, &ZoomableImageView::imageClicked, this, &MultiLayoutWindow::on_preview_clicked);
     card_layout->addWidget(preview_view, 1);
-    soft_proof = new SoftProofToggle(card);
-    card_layout->addWidget(soft_proof);
     panel->addWidget(card, 1);
 
     auto* nav = new QFrame(this);

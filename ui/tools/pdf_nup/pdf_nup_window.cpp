@@ -491,6 +491,8 @@ QLayout* PdfNupWindow::_build_preview_column()
     }
     zoom_reset_btn->setStyleSheet("font-weight: bold; padding-left: 8px; padding-right: 8px;");
     zoom_row->addStretch();
+    soft_proof = new SoftProofToggle(preview_card);   // follows the printer list built below
+    zoom_row->addWidget(soft_proof);
     guides_checkbox = new QCheckBox(QStringLiteral("إظهار خطوط القص"), preview_card);
     guides_checkbox->setObjectName("guidesCheck");
     guides_checkbox->setChecked(true);
@@ -512,8 +514,6 @@ QLayout* PdfNupWindow::_build_preview_column()
     preview_view->setStyleSheet("border: none; background: #15151a; border-radius: 6px;");
     preview_view->clear_image(QStringLiteral("اختر ملف PDF واضغط (إنشاء المعاينة)"));
     preview->addWidget(preview_view, 1);
-    soft_proof = new SoftProofToggle(preview_card);
-    preview->addWidget(soft_proof);
     connect(zoom_out_btn, &QPushButton::clicked, preview_view, &ZoomableImageView::zoom_out);
     connect(zoom_reset_btn, &QPushButton::clicked, preview_view, &ZoomableImageView::zoom_reset);
     connect(zoom_in_btn, &QPushButton::clicked, preview_view, &ZoomableImageView::zoom_in);

@@ -325,6 +325,8 @@ QLayout* PosterWindow::_build_preview_panel()
     }
     zoom_reset_btn->setStyleSheet("font-weight: bold;");
     zoom_row->addStretch();
+    soft_proof = new SoftProofToggle(card);   // follows the printer list built below
+    zoom_row->addWidget(soft_proof);
     card_layout->addLayout(zoom_row);
 
     preview_view = new ZoomableImageView;
@@ -334,8 +336,6 @@ QLayout* PosterWindow::_build_preview_panel()
     preview_view->setStyleSheet("border: none; background: #15151a; border-radius: 6px;");
     preview_view->clear_image(PREVIEW_PLACEHOLDER);
     card_layout->addWidget(preview_view, 1);
-    soft_proof = new SoftProofToggle(card);
-    card_layout->addWidget(soft_proof);
 
     // An image dropped on the preview is taken as by the upload box.
     accept_file_drops(preview_view, any_local_file,
