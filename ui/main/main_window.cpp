@@ -671,8 +671,12 @@ std::optional<MainWindow::DesignMaker> MainWindow::_design_maker() const
         return std::nullopt;
     if (!effective_width_cm || !effective_height_cm)
         return std::nullopt;
-    if (two_zone_checkbox->isChecked())
-        return _two_zone_design_maker();
+    if (two_zone_checkbox->isChecked()) {
+        const std::optional<TwoZoneMaker> two_zone = _two_zone_design_maker();
+        if (!two_zone)
+            return std::nullopt;
+        return [make = *two_zone] { return make(std::nullopt); };
+    }
     if (!current_image_path || current_image_path->isEmpty())
         return std::nullopt;
     // Everything read from the window now: the canvas may be made on a worker thread.
@@ -688,7 +692,11 @@ std::optional<MainWindow::PageMaker> MainWindow::_page_maker() const
     if (!design)
         return std::nullopt;
     if (two_zone_checkbox->isChecked())
-        return [make = *design](const PngEncodeOptions& options) { return encode_rgb_png(make(), options); };
+        return [make = *_two_zone_design_maker()](const PngEncodeOptions& options) {
+            // The page's profile, when it has one, is the output's: print or the save's choice.
+            return encode_rgb_png(make(options.profile ? std::optional(options.profile->intent()) : std::nullopt),
+                                  options);
+        };
     // One design goes straight into its print file, compressed while its source is decoded.
     return [path = *current_image_path, w = double(*effective_width_cm),
             h = double(*effective_height_cm), mirror = mirror_checkbox->isChecked()](const PngEncodeOptions& options) {
@@ -1151,7 +1159,7 @@ void MainWindow::_regenerate_split_preview()
     }
 }
 
-std::optional<MainWindow::DesignMaker> MainWindow::_two_zone_design_maker() const
+std::optional<MainWindow::TwoZoneMaker> MainWindow::_two_zone_design_maker() const
 {
     if (!zone_a_path || !zone_b_path)
         return std::nullopt;
@@ -1165,8 +1173,8 @@ std::optional<MainWindow::DesignMaker> MainWindow::_two_zone_design_maker() cons
     design.zoom_b = split_preview->zone_zoom.at(Zone::B);
     design.pan_b = split_preview->zone_pan.at(Zone::B);
     return [design, w = double(*effective_width_cm), h = double(*effective_height_cm),
-            mirror = mirror_checkbox->isChecked()] {
-        return two_zone_print_canvas(design, w, h, mirror);
+            mirror = mirror_checkbox->isChecked()](std::optional<RenderingIntent> sources_to_srgb) {
+        return two_zone_print_canvas(design, w, h, mirror, DPI, sources_to_srgb);
     };
 }
 

@@ -150,7 +150,10 @@ private:
     // nothing when there is nothing to output yet.
     using DesignMaker = std::function<QImage()>;
     std::optional<DesignMaker> _design_maker() const;
-    std::optional<DesignMaker> _two_zone_design_maker() const;
+    // The two zones' files are brought from their own profiles to sRGB with the intent given
+    // (a colour-managed output), as they load.
+    using TwoZoneMaker = std::function<QImage(std::optional<RenderingIntent> sources_to_srgb)>;
+    std::optional<TwoZoneMaker> _two_zone_design_maker() const;
     // The same made straight into the page's print file (print_page_png's bytes).
     using PageMaker = PagePngMaker;   // the page encoded with the options the output needs
     std::optional<PageMaker> _page_maker() const;

@@ -203,6 +203,17 @@ OutputResult print_page_job(QWidget* parent, const PageJob& job, const QString& 
     }
 }
 
+std::optional<RenderingIntent> print_sources_to_srgb(const std::optional<QString>& printer_name)
+{
+    try {
+        const PrinterSettings settings = load_printer_settings(resolve_printer_name(printer_name));
+        if (!settings.profile_path.isEmpty())
+            return settings.intent;
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
 OutputResult save_page_job(QWidget* parent, const PageJob& job, const QString& path,
                            const PageOutputTexts& texts,
                            const std::function<void(const QString&)>& set_status,

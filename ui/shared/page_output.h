@@ -136,6 +136,12 @@ OutputResult print_page_job(QWidget* parent, const PageJob& job, const QString& 
                             const PageOutputTexts& texts,
                             const std::function<void(const QString&)>& set_status);
 
+// Whether a print to printer_name (the default printer when absent) is colour-managed, and with
+// which intent: a window composing a sheet from several files then brings each from its own
+// profile to sRGB as it loads. Nothing for a printer without a profile, or whose settings cannot
+// be read (the print itself reports that).
+std::optional<RenderingIntent> print_sources_to_srgb(const std::optional<QString>& printer_name);
+
 // Saves the job's pages as one PDF at path, through `colour`'s profile when it names one (the
 // save dialog's choice), never the printers' own.
 OutputResult save_page_job(QWidget* parent, const PageJob& job, const QString& path,

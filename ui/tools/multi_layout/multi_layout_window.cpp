@@ -1721,16 +1721,17 @@ void MultiLayoutWindow::_report_output_failure(const QString& prefix, const Outp
     _set_status(prefix + reason, StatusKind::Other, result.error_detail);
 }
 
-PageJob MultiLayoutWindow::_output_job() const
+PageJob MultiLayoutWindow::_output_job(std::optional<RenderingIntent> sources_to_srgb) const
 {
     // Composed one at a time at 300 DPI as the writer asks; the selection outline never goes out.
     const bool guides = guides_checkbox->isChecked();
     const int total = int(last_pages.size());
     if (!roll)
-        return {sheet_images(last_pages, *sheet_w, *sheet_h, DPI, guides), total, *sheet_w, *sheet_h, {}};
+        return {sheet_images(last_pages, *sheet_w, *sheet_h, DPI, guides, sources_to_srgb), total, *sheet_w,
+                *sheet_h, {}};
     PageJob job;
     job.pages = [sized = roll_page_images(last_pages, *sheet_w, roll->page_lengths_cm, DPI,
-                                          guides)]() -> std::optional<QImage> {
+                                          guides, sources_to_srgb)]() -> std::optional<QImage> {
         std::optional<SizedPage> page = sized();
         if (!page)
             return std::nullopt;
@@ -1749,7 +1750,7 @@ void MultiLayoutWindow::on_print_all()
     if (busy || !_ready_for_output(true))
         return;
     const BusyGuard guard(busy, [this] { update_buttons(); });
-    const PageJob job = _output_job();
+    const PageJob job = _output_job(print_sources_to_srgb(printer_combo->chosen()));
     const OutputResult result = print_page_job(this, job, sumatra_path, printer_combo->chosen(), OUTPUT_TEXTS,
                                                [this](const QString& s) { _set_status(s); });
     _report_output_failure(OUTPUT_TEXTS.print_error_prefix, result);
@@ -1763,7 +1764,8 @@ void MultiLayoutWindow::on_save_pdf()
     if (save.path.isEmpty())
         return;
     const BusyGuard guard(busy, [this] { update_buttons(); });
-    const PageJob job = _output_job();
+    const PageJob job =
+        _output_job(save.colour.profile ? std::optional(save.colour.profile->intent()) : std::nullopt);
     const OutputResult result = save_page_job(this, job, save.path, OUTPUT_TEXTS,
                                               [this](const QString& s) { _set_status(s); }, save.colour);
     _report_output_failure(OUTPUT_TEXTS.save_error_prefix, result);
