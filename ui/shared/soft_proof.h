@@ -26,7 +26,7 @@ namespace vantorel {
 class PrinterChoice;
 
 // Shows preview images through a proof transform. Converting a preview of a megapixel takes
-// tens of milliseconds, too long for the window's thread on every change of a drag or a
+// tens of milliseconds (55 ms here for 1024 x 1024), too long for the window's thread on every change of a drag or a
 // setting, so large images go to a thread of this runner's own: the plain image is shown at
 // once and its proofed copy replaces it when ready. Only the newest request is shown; one
 // asked for while a conversion runs waits for it to end, and any older one waiting is dropped.
@@ -35,9 +35,10 @@ class ProofRunner : public QObject
     Q_OBJECT
 public:
     using Show = std::function<void(const QImage&)>;
-    // Images up to this many pixels are converted on the spot: lcms2's 8-bit tables do so in a
-    // few milliseconds, and the preview then never shows the plain colours in between.
-    static constexpr qsizetype INLINE_PIXELS = 256 * 1024;
+    // Images up to this many pixels are converted on the spot, and the preview then never shows
+    // the plain colours in between: 256 x 256 took 2 to 3 ms with the gamut check on this loaded
+    // machine, 512 x 512 already 7 to 17 ms.
+    static constexpr qsizetype INLINE_PIXELS = 256 * 256;
 
     explicit ProofRunner(QObject* parent = nullptr);
     ~ProofRunner() override;   // waits for a conversion still running
