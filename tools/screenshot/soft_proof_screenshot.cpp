@@ -93,8 +93,7 @@ int main(int argc, char** argv)
     dialogs::set_responder({});
 
     auto* proof = window.findChild<SoftProofToggle*>();
-    // The printer list was read before the profile was stored: choosing it again reads it anew.
-    emit printers->currentIndexChanged(printers->currentIndex());
+    proof->refresh();   // the profile was stored after the window read the printer's settings
     proof->proof_check->setChecked(true);
     proof->gamut_check->setChecked(true);
     auto* view = ui.preview_view;

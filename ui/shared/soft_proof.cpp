@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 
+#include <exception>
 #include <utility>
 
 namespace vantorel {
@@ -32,7 +33,13 @@ void ProofRunner::request(const QImage& image, std::shared_ptr<const ColourTrans
         return;
     }
     if (qsizetype(image.width()) * image.height() <= INLINE_PIXELS) {
-        show(proof->applied(image));
+        QImage proofed;
+        try {
+            proofed = proof->applied(image);
+        } catch (const std::exception&) {
+            proofed = image;   // as a failed conversion on the thread: the plain image stays
+        }
+        show(proofed);
         return;
     }
     show(image);
@@ -46,7 +53,8 @@ void ProofRunner::request(const QImage& image, std::shared_ptr<const ColourTrans
 void ProofRunner::start(Job job)
 {
     outcome_ = std::make_shared<Outcome>();
-    // The thread gets its own references only: the runner may go while it converts.
+    // The thread holds references of its own and touches nothing of the runner's, whose
+    // members the window's thread keeps changing; the runner's destructor waits for it.
     worker_ = std::thread([outcome = outcome_, image = job.image, proof = job.proof] {
         try {
             outcome->proofed = proof->applied(image);

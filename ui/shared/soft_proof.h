@@ -94,6 +94,10 @@ public:
     // nothing when the toggle is off or unavailable. Made once per source profile and shared.
     std::shared_ptr<const ColourTransform> transform(const QByteArray& source_icc = {}) const;
     bool available() const { return proof_check->isEnabled(); }
+    // Reads the chosen printer's profile again (the maintenance window may have changed it),
+    // enables the boxes accordingly and forgets the transforms made for the previous state. Runs
+    // by itself on every change of the boxes or of the printer chosen.
+    void refresh();
 
     QCheckBox* proof_check = nullptr;
     QCheckBox* gamut_check = nullptr;
@@ -103,9 +107,6 @@ signals:
     void proofChanged();
 
 private:
-    // Reads the chosen printer's profile again (the maintenance window may have changed it),
-    // enables the boxes accordingly and forgets the transforms made for the previous state.
-    void refresh();
     void update_enabled();
 
     QPointer<PrinterChoice> printers_;
