@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "ui/shared/dialogs.h"
 
+#include <QComboBox>
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QGridLayout>
 #include <QIdentityProxyModel>
+#include <QLabel>
 #include <QPushButton>
 
 #include <array>
@@ -199,6 +202,36 @@ QString save_file(QWidget* parent, const QString& caption, const QString& dir, c
     if (answered({Kind::SaveFile, caption, filter, dir}, &a))
         return a.files.value(0);
     return run_file_dialog(parent, caption, dir, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave).value(0);
+}
+
+QString save_file_with_choice(QWidget* parent, const QString& caption, const QString& dir,
+                              const QString& filter, const QString& choice_label,
+                              const QStringList& choices, int& chosen)
+{
+    Answer a;
+    Request request{Kind::SaveFile, caption, filter, dir};
+    request.choices = choices;
+    if (answered(request, &a)) {
+        if (!a.files.isEmpty())
+            chosen = a.choice;
+        return a.files.value(0);
+    }
+    QFileDialog dialog(parent, caption, dir, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    auto* list = new QComboBox(&dialog);
+    list->setObjectName("saveChoiceCombo");
+    list->addItems(choices);
+    // Qt's own dialog lays its rows out in a grid: the list becomes a row under the file type.
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+        const int row = grid->rowCount();
+        grid->addWidget(new QLabel(choice_label, &dialog), row, 0);
+        grid->addWidget(list, row, 1, 1, grid->columnCount() - 1);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    chosen = list->currentIndex();
+    return dialog.selectedFiles().first();
 }
 
 }  // namespace dialogs

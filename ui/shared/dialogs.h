@@ -30,12 +30,15 @@ struct Request
     QString directory;  // file dialogs: the starting folder or file name
     // Questions: the button Enter presses (No where the answer cannot be undone).
     QMessageBox::StandardButton default_button = QMessageBox::NoButton;
+    // save_file_with_choice: the list under the file name, the first chosen at first.
+    QStringList choices = {};
 };
 
 struct Answer
 {
     QMessageBox::StandardButton button = QMessageBox::Ok;
     QStringList files;   // chosen files; empty means cancelled
+    int choice = 0;      // save_file_with_choice: the index chosen in the list
 };
 
 using Responder = std::function<Answer(const Request&)>;
@@ -66,6 +69,12 @@ QString open_file(QWidget* parent, const QString& caption, const QString& dir, c
 QStringList open_files(QWidget* parent, const QString& caption, const QString& dir,
                        const QString& filter);
 QString save_file(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
+// The save dialog with a list under the file name, labelled choice_label, its first entry chosen
+// at first; `chosen` gets the index chosen when a file is. The list needs the toolkit's own
+// dialog: the system's takes no extra widgets.
+QString save_file_with_choice(QWidget* parent, const QString& caption, const QString& dir,
+                              const QString& filter, const QString& choice_label,
+                              const QStringList& choices, int& chosen);
 
 // "4.9 كيلوبايت": one decimal from a kilobyte up, 1024 to the unit as the desktops count.
 QString arabic_file_size(qint64 bytes);

@@ -15,6 +15,7 @@
 #include "ui/shared/operator_messages.h"
 #include "ui/shared/page_output.h"
 #include "ui/shared/printer_choice.h"
+#include "ui/shared/soft_proof.h"
 #include "ui/shared/settings.h"
 #include "ui/shared/sheet_strip.h"
 #include "ui/shared/status_line.h"
@@ -591,6 +592,8 @@ QLayout* MultiLayoutWindow::_build_preview_panel()
         b->setStyleSheet("font-weight: bold; font-size: 14px; padding: 9px 0px;");
     }
     zoom_row->addStretch();
+    soft_proof = new SoftProofToggle(card);   // follows the printer list built below
+    zoom_row->addWidget(soft_proof);
     guides_checkbox = new QCheckBox("إظهار خطوط القص والتقطيع", card);
     guides_checkbox->setObjectName("guidesCheckBox");
     guides_checkbox->setChecked(true);
@@ -657,6 +660,9 @@ QLayout* MultiLayoutWindow::_build_preview_panel()
     bottom->addWidget(print_btn);
     printer_combo = new PrinterChoice("multi_layout", this);
     bottom->addWidget(printer_combo);
+    soft_proof->follow(printer_combo);
+    connect(soft_proof, &SoftProofToggle::proofChanged, this,
+            [this] { preview_view->set_proof(soft_proof->transform()); });
     panel->addLayout(bottom);
 
     // A row of its own under the buttons: a message naming several files is cut at a word
@@ -1768,16 +1774,17 @@ void MultiLayoutWindow::_report_output_failure(const QString& prefix, const Outp
     _set_status(prefix + reason, StatusKind::Other, result.error_detail);
 }
 
-PageJob MultiLayoutWindow::_output_job() const
+PageJob MultiLayoutWindow::_output_job(std::optional<RenderingIntent> sources_to_srgb) const
 {
     // Composed one at a time at 300 DPI as the writer asks; the selection outline never goes out.
     const bool guides = guides_checkbox->isChecked();
     const int total = int(last_pages.size());
     if (!roll)
-        return {sheet_images(last_pages, *sheet_w, *sheet_h, DPI, guides), total, *sheet_w, *sheet_h, {}};
+        return {sheet_images(last_pages, *sheet_w, *sheet_h, DPI, guides, sources_to_srgb), total, *sheet_w,
+                *sheet_h, {}};
     PageJob job;
     job.pages = [sized = roll_page_images(last_pages, *sheet_w, roll->page_lengths_cm, DPI,
-                                          guides)]() -> std::optional<QImage> {
+                                          guides, sources_to_srgb)]() -> std::optional<QImage> {
         std::optional<SizedPage> page = sized();
         if (!page)
             return std::nullopt;
@@ -1796,7 +1803,7 @@ void MultiLayoutWindow::on_print_all()
     if (busy || !_ready_for_output(true))
         return;
     const BusyGuard guard(busy, [this] { update_buttons(); });
-    const PageJob job = _output_job();
+    const PageJob job = _output_job(print_sources_to_srgb(printer_combo->chosen()));
     const OutputResult result = print_page_job(this, job, sumatra_path, printer_combo->chosen(), OUTPUT_TEXTS,
                                                [this](const QString& s) { _set_status(s); });
     _report_output_failure(OUTPUT_TEXTS.print_error_prefix, result);
@@ -1806,13 +1813,14 @@ void MultiLayoutWindow::on_save_pdf()
 {
     if (busy || !_ready_for_output(false))
         return;
-    const QString path = ask_pdf_save_path(this);
-    if (path.isEmpty())
+    const PdfSaveChoice save = ask_pdf_save(this);
+    if (save.path.isEmpty())
         return;
     const BusyGuard guard(busy, [this] { update_buttons(); });
-    const PageJob job = _output_job();
-    const OutputResult result =
-        save_page_job(this, job, path, OUTPUT_TEXTS, [this](const QString& s) { _set_status(s); });
+    const PageJob job =
+        _output_job(save.colour.profile ? std::optional(save.colour.profile->intent()) : std::nullopt);
+    const OutputResult result = save_page_job(this, job, save.path, OUTPUT_TEXTS,
+                                              [this](const QString& s) { _set_status(s); }, save.colour);
     _report_output_failure(OUTPUT_TEXTS.save_error_prefix, result);
 }
 

@@ -50,6 +50,7 @@ class QTimer;
 namespace vantorel {
 class PrinterChoice;
 class SheetStrip;
+class SoftProofToggle;
 class ZoomableImageView;
 
 class MultiLayoutWindow : public QDialog
@@ -208,7 +209,9 @@ private:
     void on_save_pdf();
     // The checks both outputs share; true when the operator may go on.
     bool _ready_for_output(bool printing);
-    PageJob _output_job() const;   // the pages at 300 DPI, composed as the writer asks
+    // The pages at 300 DPI, composed as the writer asks; each design from its own profile to sRGB
+    // with sources_to_srgb (a colour-managed output).
+    PageJob _output_job(std::optional<RenderingIntent> sources_to_srgb) const;
     // Marks the designs whose image an output failure could not read; that image's path, or
     // empty when the failure was no design's.
     QString _mark_failed_image(const std::exception_ptr& error);
@@ -275,6 +278,7 @@ private:
     QPushButton* save_btn = nullptr;
     QPushButton* print_btn = nullptr;
     PrinterChoice* printer_combo = nullptr;   // beside the print button
+    SoftProofToggle* soft_proof = nullptr;    // under the preview, following printer_combo
 };
 
 }  // namespace vantorel

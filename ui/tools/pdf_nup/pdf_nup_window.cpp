@@ -13,6 +13,7 @@
 #include "ui/shared/operator_messages.h"
 #include "ui/shared/page_output.h"
 #include "ui/shared/printer_choice.h"
+#include "ui/shared/soft_proof.h"
 #include "ui/shared/settings.h"
 #include "ui/shared/sheet_strip.h"
 #include "ui/shared/status_line.h"
@@ -491,6 +492,8 @@ QLayout* PdfNupWindow::_build_preview_column()
     }
     zoom_reset_btn->setStyleSheet("font-weight: bold; padding-left: 8px; padding-right: 8px;");
     zoom_row->addStretch();
+    soft_proof = new SoftProofToggle(preview_card);   // follows the printer list built below
+    zoom_row->addWidget(soft_proof);
     guides_checkbox = new QCheckBox(QStringLiteral("إظهار خطوط القص"), preview_card);
     guides_checkbox->setObjectName("guidesCheck");
     guides_checkbox->setChecked(true);
@@ -553,6 +556,9 @@ QLayout* PdfNupWindow::_build_preview_column()
     bottom->addWidget(print_all_btn);
     printer_combo = new PrinterChoice("pdf_nup", this);
     bottom->addWidget(printer_combo);
+    soft_proof->follow(printer_combo);
+    connect(soft_proof, &SoftProofToggle::proofChanged, this,
+            [this] { preview_view->set_proof(soft_proof->transform()); });
     column->addLayout(bottom);
     // A row of its own: a long error is cut at a word, the tooltip keeps it whole.
     status_label = new StatusLine(this);
@@ -906,13 +912,13 @@ void PdfNupWindow::on_save_pdf()
                                        : QString::fromUtf8(NO_SNAPSHOT_TEXT));
         return;
     }
-    const QString path = ask_pdf_save_path(this);
-    if (path.isEmpty())
+    const PdfSaveChoice save = ask_pdf_save(this);
+    if (save.path.isEmpty())
         return;
     const BusyGuard guard(busy, [this] { update_buttons(); });
     const PageJob job{_snapshot_sheets(DPI, std::nullopt), total_sheets, sheet_w, sheet_h, {}};
-    const OutputResult r = save_page_job(this, job, path, OUTPUT_TEXTS,
-                                         [this](const QString& text) { _set_status(text); });
+    const OutputResult r = save_page_job(this, job, save.path, OUTPUT_TEXTS,
+                                         [this](const QString& text) { _set_status(text); }, save.colour);
     _report_failure(OUTPUT_TEXTS.save_error_prefix, r);
 }
 

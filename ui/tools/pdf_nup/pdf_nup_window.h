@@ -38,6 +38,7 @@ class QTimer;
 namespace vantorel {
 class PrinterChoice;
 class SheetStrip;
+class SoftProofToggle;
 class ZoomableImageView;
 
 class PdfNupWindow : public QDialog
@@ -147,6 +148,7 @@ private:
     QPushButton* save_pdf_btn = nullptr;
     QPushButton* print_all_btn = nullptr;
     PrinterChoice* printer_combo = nullptr;   // beside the print button
+    SoftProofToggle* soft_proof = nullptr;    // under the preview, following printer_combo
     QTimer* refresh_timer = nullptr;
 };
 
