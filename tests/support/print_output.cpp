@@ -70,17 +70,17 @@ std::optional<TestPrintServer> test_print_server_second_queue()
 
 PrintCapture::PrintCapture(const TestPrintServer& server, int lock_timeout_ms) : server_(server)
 {
-#ifndef _WIN32
     try {
-        lock_ = std::make_unique<platform::FileLock>(
-            QFile::encodeName(server.output_dir + "/.capture-lock").toStdString(), lock_timeout_ms);
+#ifdef _WIN32
+        const std::string lock_path = (server.output_dir + "/.capture-lock").toStdString();   // UTF-8
+#else
+        const std::string lock_path = QFile::encodeName(server.output_dir + "/.capture-lock").toStdString();
+#endif
+        lock_ = std::make_unique<platform::FileLock>(lock_path, lock_timeout_ms);
     } catch (const platform::PlatformError& e) {
         throw std::runtime_error(std::string("PrintCapture: the print server stayed busy with another test (")
                                  + e.what() + ")");
     }
-#else
-    (void)lock_timeout_ms;
-#endif
     before_ = pdfs_in(server.output_dir);
 }
 
