@@ -24,6 +24,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -679,6 +680,21 @@ PrinterDocument::Paper PrinterDocument::start_page(double width_mm, double heigh
                       "of %.1f x %.1f mm",
                       s.printer_utf8.c_str(), caps.width_mm(), caps.height_mm(), width_mm, height_mm);
         throw PlatformError(text);
+    }
+    // A PostScript driver writes the paper size into the document by the name of a paper it
+    // knows: Wine's, which has no custom sizes there, names the paper it started from (A4) even
+    // while it draws on the custom one. The page's own size goes into the document too, just
+    // before the page, where a driver that did write the custom size reads the same again.
+    int passthrough = POSTSCRIPT_PASSTHROUGH;
+    if (ExtEscape(s.dc, QUERYESCSUPPORT, sizeof passthrough, reinterpret_cast<LPCSTR>(&passthrough), 0, nullptr) > 0) {
+        char code[130];
+        const int n = std::snprintf(code + 2, sizeof code - 2, "\n<< /PageSize [%.3f %.3f] >> setpagedevice\n",
+                                    width_mm * 72.0 / 25.4, height_mm * 72.0 / 25.4);
+        if (n > 0 && n < int(sizeof code) - 2) {
+            const WORD length = WORD(n);   // the escape's data: its length, then the code
+            std::memcpy(code, &length, sizeof length);
+            ExtEscape(s.dc, POSTSCRIPT_PASSTHROUGH, n + 2, code, 0, nullptr);   // at best: never fatal
+        }
     }
     if (StartPage(s.dc) <= 0)
         s.fail("the page was refused", GetLastError());
