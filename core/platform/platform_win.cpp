@@ -657,7 +657,16 @@ PrinterDocument::Paper PrinterDocument::start_page(double width_mm, double heigh
             DOCINFOW info{};
             info.cbSize = sizeof info;
             info.lpszDocName = s.title.c_str();
-            if (StartDocW(s.dc, &info) <= 0)
+            // A spooler busy writing another program's job may refuse a new one for a moment
+            // (Wine's does, with a sharing violation): tried again for a while, as an operator
+            // would.
+            int started = StartDocW(s.dc, &info);
+            for (int waited_ms = 0; started <= 0 && GetLastError() == ERROR_SHARING_VIOLATION && waited_ms < 20000;
+                 waited_ms += 100) {
+                Sleep(100);
+                started = StartDocW(s.dc, &info);
+            }
+            if (started <= 0)
                 s.fail("the job was refused", GetLastError());
             s.document_started = true;
         } else if (!ResetDCW(s.dc, s.mode())) {
