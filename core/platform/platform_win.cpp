@@ -520,7 +520,8 @@ struct PrinterDocument::State
     std::string printer_utf8;
     std::wstring title;
     HANDLE handle = nullptr;        // the printer, for its driver's settings
-    std::vector<char> devmode;      // the driver's DEVMODEW with its private part
+    std::vector<char> defaults;     // the driver's DEVMODEW with its private part, as it came
+    std::vector<char> devmode;      // the same for the paper of the page being printed
     HDC dc = nullptr;
     bool document_started = false;
     int offset_x_px = 0, offset_y_px = 0;   // the printable area's corner on the paper
@@ -554,8 +555,10 @@ PrinterDocument::PrinterDocument(const std::string& printer_name, const std::str
         throw PlatformError("cannot read the settings of the printer \"" + printer_name + "\": "
                             + last_error_text(GetLastError()));
     }
-    s.devmode.assign(std::size_t(size), 0);
-    if (DocumentPropertiesW(nullptr, s.handle, s.printer.data(), s.mode(), nullptr, DM_OUT_BUFFER) != IDOK) {
+    s.defaults.assign(std::size_t(size), 0);
+    if (DocumentPropertiesW(nullptr, s.handle, s.printer.data(), reinterpret_cast<DEVMODEW*>(s.defaults.data()),
+                            nullptr, DM_OUT_BUFFER)
+        != IDOK) {
         ClosePrinter(s.handle);
         throw PlatformError("cannot read the settings of the printer \"" + printer_name + "\": "
                             + last_error_text(GetLastError()));
@@ -609,12 +612,10 @@ PrinterDocument::Paper PrinterDocument::start_page(double width_mm, double heigh
         // is used; failing both, the first that gives a paper at least that large. The
         // overriding way goes first: a driver that maps the user size to a paper of its own
         // (Wine's PostScript driver) may keep that paper as its default for what follows.
-        const std::vector<char> defaults = s.devmode;
         std::vector<char> chosen;
-        PaperCaps chosen_caps;
         bool exact = false;
         for (int way = 0; way < 2 && !exact; ++way) {
-            std::vector<char> candidate = defaults;
+            std::vector<char> candidate = s.defaults;
             DEVMODEW* dm = reinterpret_cast<DEVMODEW*>(candidate.data());
             dm->dmFields |= DM_PAPERWIDTH | DM_PAPERLENGTH | DM_ORIENTATION | DM_SCALE;
             if (way == 0) {
@@ -637,10 +638,8 @@ PrinterDocument::Paper PrinterDocument::start_page(double width_mm, double heigh
             const double short_mm = std::max(width_mm - caps.width_mm(), height_mm - caps.height_mm());
             const double long_mm = std::max(caps.width_mm() - width_mm, caps.height_mm() - height_mm);
             exact = short_mm <= 0.5 && long_mm <= 0.5;
-            if (exact || (chosen.empty() && short_mm <= 0.5)) {
+            if (exact || (chosen.empty() && short_mm <= 0.5))
                 chosen = std::move(candidate);
-                chosen_caps = caps;
-            }
         }
         if (chosen.empty()) {
             char text[200];
