@@ -733,12 +733,14 @@ void MultiLayoutWindowTest::prints_through_the_queue()
     const int sheets = int(w->last_pages.size());
     QVERIFY(sheets >= 2);
 
-    // One job on sheets; on the roll one per run of pages of one length, as the queue's media is
-    // one size per job.
+    // One job on sheets; on the roll, through CUPS, one per run of pages of one length, as the
+    // queue's media is one size per job (a Windows printer takes each page's paper in one job).
     int jobs = 1;
+#ifndef _WIN32
     if (on_roll)
         for (int k = 1; k < sheets; ++k)
             jobs += w->roll->page_lengths_cm[std::size_t(k)] != w->roll->page_lengths_cm[std::size_t(k - 1)];
+#endif
     PrintCapture capture(*server);
     QTest::mouseClick(button("🖨️ طباعة كل الصفحات الآن"), Qt::LeftButton);
     QCOMPARE(status(), QString("تم إرسال كل الصفحات للطابعة"));
