@@ -276,6 +276,12 @@ std::shared_ptr<const OutputProfile> effective_profile(const OutputArgs& out)
     return printer_adjustment(printer).profile;
 }
 
+std::optional<RenderingIntent> sources_to_srgb(const OutputArgs& out)
+{
+    const std::shared_ptr<const OutputProfile> profile = effective_profile(out);
+    return profile ? std::optional(profile->intent()) : std::nullopt;
+}
+
 void write_proof(const OutputArgs& out, const QImage& page, int dpi, const QByteArray& source_icc)
 {
     if (out.proof_path.isEmpty())

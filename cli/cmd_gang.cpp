@@ -126,7 +126,7 @@ int run_gang_roll(const GangJob& job, const QString& job_path, const OutputArgs&
         if (layout.pages.empty())
             throw VantorelError(job_path + ": the job has no copies to place");
         SizedPageProducer pages =
-            roll_page_images(layout.pages, roll_w, layout.page_lengths_cm, dpi, guides);
+            roll_page_images(layout.pages, roll_w, layout.page_lengths_cm, dpi, guides, sources_to_srgb(out));
         if (!out.proof_path.isEmpty())
             pages = [pages, out, dpi, first = true]() mutable -> std::optional<SizedPage> {
                 std::optional<SizedPage> page = pages();
@@ -243,7 +243,9 @@ int run_gang(const QStringList& argv)
         if (pages.empty())
             throw VantorelError(pos.first() + ": the job has no copies to place");
         const ImageProducer sheets =
-            with_proof(sheet_images(pages, job.sheet_width_cm, job.sheet_height_cm, dpi, guides), out, dpi);
+            with_proof(sheet_images(pages, job.sheet_width_cm, job.sheet_height_cm, dpi, guides,
+                                    sources_to_srgb(out)),
+                       out, dpi);
         PageProgress page_progress(int(pages.size()), out.progress);
         const ProgressCallback progress = [&](int written) { page_progress.page_done(written); };
         if (out.print)

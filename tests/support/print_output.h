@@ -62,7 +62,7 @@ public:
 private:
     TestPrintServer server_;
     QStringList before_;
-    std::unique_ptr<platform::FileLock> lock_;   // none where no print server runs (Windows)
+    std::shared_ptr<platform::FileLock> lock_;
 };
 
 // Page sizes of a PDF in points (MuPDF's page bounds, rotation applied). Throws

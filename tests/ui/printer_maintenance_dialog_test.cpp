@@ -54,6 +54,7 @@ private slots:
     void a_launcher_that_cannot_start_gives_the_failure_box();
     void a_click_queued_during_an_action_starts_nothing();
     void rows_keep_their_wrapped_texts_at_the_minimum_size();
+    void every_tooltip_speaks_arabic();
     void the_form_shows_and_saves_each_printers_settings();
     void pages_print_without_the_printers_own_settings_data();
     void pages_print_without_the_printers_own_settings();
@@ -293,6 +294,28 @@ void PrinterMaintenanceDialogTest::rows_keep_their_wrapped_texts_at_the_minimum_
                  qPrintable(QString("%1: %2 px high, needs %3").arg(label->text()).arg(label->height())
                                 .arg(label->heightForWidth(label->width()))));
     }
+}
+
+void PrinterMaintenanceDialogTest::every_tooltip_speaks_arabic()
+{
+    // Names that stay Latin (a paper size, a colour space, the print service) are fine inside an
+    // Arabic sentence; an English sentence is not.
+    int tips = 0;
+    for (QWidget* w : dialog->findChildren<QWidget*>()) {
+        const QString tip = w->toolTip();
+        if (tip.isEmpty())
+            continue;
+        ++tips;
+        int arabic = 0, latin = 0;
+        for (const QChar c : tip) {
+            if (c.script() == QChar::Script_Arabic && c.isLetter())
+                ++arabic;
+            else if (c.script() == QChar::Script_Latin && c.isLetter())
+                ++latin;
+        }
+        QVERIFY2(arabic > 2 * latin, qPrintable(w->objectName() + ": " + tip));
+    }
+    QVERIFY(tips >= 6);   // the four care buttons and the profile's two
 }
 
 namespace {

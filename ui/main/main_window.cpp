@@ -22,6 +22,7 @@
 #include "ui/shared/file_drops.h"
 #include "ui/shared/printer_choice.h"
 #include "ui/shared/settings.h"
+#include "ui/shared/soft_proof.h"
 #include "ui/shared/status_line.h"
 #include "ui/shared/keyboard.h"
 #include "ui/shared/operator_messages.h"
@@ -79,6 +80,14 @@ std::shared_ptr<const ImageSource> source_as_on_disk(const std::shared_ptr<const
     if (kept && kept->path() == path && kept->unchanged_on_disk())
         return kept;
     return std::make_shared<const ImageSource>(path);
+}
+
+// The single design's proof starts from its embedded profile, as its print converts from it.
+std::shared_ptr<const ColourTransform> single_design_proof(const SoftProofToggle& toggle, const QString& path)
+{
+    if (!toggle.transform() || path.isEmpty())
+        return toggle.transform();
+    return toggle.transform(embedded_icc_profile(path));
 }
 
 // A stack whose size is its current page's: the two zone pickers need more height than the
@@ -337,7 +346,12 @@ QLayout* MainWindow::_build_preview_column()
     dimensions_label->ensurePolished();
     dimensions_label->setMinimumHeight(dimensions_label->fontMetrics().height());
     let_label_give_way(dimensions_label);
-    card_layout->addWidget(dimensions_label);
+    // The proof toggle shares the size's line, for both modes: the preview keeps its height.
+    auto* under_preview = new QHBoxLayout;
+    soft_proof = new SoftProofToggle(card);   // follows the printer list once it is built
+    under_preview->addWidget(soft_proof);
+    under_preview->addWidget(dimensions_label, 1);
+    card_layout->addLayout(under_preview);
 
     column->addWidget(card, 1);
     return column;
@@ -442,6 +456,8 @@ QLayout* MainWindow::_build_bottom_row()
     actions->addWidget(print_btn);
     printer_combo = new PrinterChoice("main_window", centralWidget());
     actions->addWidget(printer_combo);
+    soft_proof->follow(printer_combo);
+    connect(soft_proof, &SoftProofToggle::proofChanged, this, &MainWindow::on_soft_proof_changed);
     bottom->addLayout(actions, 1);
 
     // The status line on a row of its own under the card and the buttons, the window's whole
@@ -587,6 +603,7 @@ void MainWindow::_show_single_preview(const QString& path)
 
         effective_width_cm = width;
         effective_height_cm = height;
+        preview_view->set_proof(single_design_proof(*soft_proof, path));
         preview_view->set_image(canvas);
         QString dims = dimension_text(width) + " × " + dimension_text(height) + " سم · 300 DPI";
         if (turned)
@@ -656,6 +673,13 @@ void MainWindow::on_main_zoom_changed(double factor)
     zoom_reset_btn->setText(QString::number(int(factor * 100)) + "%");
 }
 
+void MainWindow::on_soft_proof_changed()
+{
+    preview_view->set_proof(single_design_proof(*soft_proof, current_image_path.value_or(QString())));
+    if (split_preview)   // built after the toggle first reports
+        split_preview->set_proof(soft_proof->transform());
+}
+
 std::optional<QImage> MainWindow::get_processed_image_high_res() const
 {
     const std::optional<DesignMaker> maker = _design_maker();
@@ -670,8 +694,12 @@ std::optional<MainWindow::DesignMaker> MainWindow::_design_maker() const
         return std::nullopt;
     if (!effective_width_cm || !effective_height_cm)
         return std::nullopt;
-    if (two_zone_checkbox->isChecked())
-        return _two_zone_design_maker();
+    if (two_zone_checkbox->isChecked()) {
+        const std::optional<TwoZoneMaker> two_zone = _two_zone_design_maker();
+        if (!two_zone)
+            return std::nullopt;
+        return [make = *two_zone] { return make(std::nullopt); };
+    }
     if (!current_image_path || current_image_path->isEmpty())
         return std::nullopt;
     // Everything read from the window now: the canvas may be made on a worker thread, from the
@@ -688,7 +716,11 @@ std::optional<MainWindow::PageMaker> MainWindow::_page_maker() const
     if (!design)
         return std::nullopt;
     if (two_zone_checkbox->isChecked())
-        return [make = *design](const PngEncodeOptions& options) { return encode_rgb_png(make(), options); };
+        return [make = *_two_zone_design_maker()](const PngEncodeOptions& options) {
+            // The page's profile, when it has one, is the output's: print or the save's choice.
+            return encode_rgb_png(make(options.profile ? std::optional(options.profile->intent()) : std::nullopt),
+                                  options);
+        };
     // One design goes straight into its print file, compressed while its source is decoded.
     return [kept = preview_source.source, path = *current_image_path, w = double(*effective_width_cm),
             h = double(*effective_height_cm), mirror = mirror_checkbox->isChecked()](const PngEncodeOptions& options) {
@@ -776,13 +808,13 @@ void MainWindow::on_save_pdf()
         _set_status(NO_IMAGE_TEXT);
         return;
     }
-    const QString path = ask_pdf_save_path(this);
-    if (path.isEmpty())
+    const PdfSaveChoice save = ask_pdf_save(this);
+    if (save.path.isEmpty())
         return;
     const BusyGuard guard(busy, [this] { update_buttons(); });
     status_shows_image_error = false;
-    const OutputResult result =
-        save_page_job(this, *job, path, OUTPUT_TEXTS, [this](const QString& s) { _set_status(s); });
+    const OutputResult result = save_page_job(this, *job, save.path, OUTPUT_TEXTS,
+                                              [this](const QString& s) { _set_status(s); }, save.colour);
     _report_output(OUTPUT_TEXTS.save_error_prefix, result);
 }
 
@@ -948,6 +980,7 @@ void MainWindow::_build_two_zone_mode()
     direction_btn = two_zone->direction_btn;
     split_preview_page = two_zone->split_preview_page;
     split_preview = two_zone->split_preview;
+    split_preview->set_proof(soft_proof->transform());
 }
 
 void MainWindow::_regenerate_split_preview()
@@ -955,7 +988,7 @@ void MainWindow::_regenerate_split_preview()
     two_zone->regenerate_preview();
 }
 
-std::optional<MainWindow::DesignMaker> MainWindow::_two_zone_design_maker() const
+std::optional<MainWindow::TwoZoneMaker> MainWindow::_two_zone_design_maker() const
 {
     return two_zone->design_maker(*effective_width_cm, *effective_height_cm, mirror_checkbox->isChecked());
 }

@@ -37,6 +37,7 @@ class QVBoxLayout;
 namespace vantorel {
 class SplitZonePreview;
 class PrinterChoice;
+class SoftProofToggle;
 class TwoZoneController;
 class UploadBox;
 class ZoomableImageView;
@@ -130,6 +131,7 @@ private:
     QPushButton* save_pdf_btn = nullptr;
     QPushButton* print_btn = nullptr;
     PrinterChoice* printer_combo = nullptr;   // beside the print button
+    SoftProofToggle* soft_proof = nullptr;    // under the preview, for both modes
 
     // --- two-zone mode: the controller's widgets, which the window names and orders ---
     QCheckBox* two_zone_checkbox = nullptr;
@@ -156,7 +158,10 @@ private:
     // nothing when there is nothing to output yet.
     using DesignMaker = std::function<QImage()>;
     std::optional<DesignMaker> _design_maker() const;
-    std::optional<DesignMaker> _two_zone_design_maker() const;
+    // The two zones' files are brought from their own profiles to sRGB with the intent given
+    // (a colour-managed output), as they load.
+    using TwoZoneMaker = std::function<QImage(std::optional<RenderingIntent> sources_to_srgb)>;
+    std::optional<TwoZoneMaker> _two_zone_design_maker() const;
     // The same made straight into the page's print file (print_page_png's bytes).
     using PageMaker = PagePngMaker;   // the page encoded with the options the output needs
     std::optional<PageMaker> _page_maker() const;
@@ -184,6 +189,9 @@ private:
     void on_image_selected(const QString& path);
     void on_settings_changed();
     void on_main_zoom_changed(double factor);
+    // Shows both previews through the proof the toggle gives now (the single design from its
+    // own embedded profile, as its print converts it).
+    void on_soft_proof_changed();
     void on_print();
     void on_save_pdf();
     void on_ref_material_changed();

@@ -2,6 +2,8 @@
 #include "ui/shared/page_output.h"
 
 #include "core/base/errors.h"
+#include "core/platform/platform.h"
+#include "core/store/printer_settings.h"
 #include "ui/shared/dialogs.h"
 
 #include <QApplication>
@@ -9,10 +11,12 @@
 #include <QDir>
 #include <QFile>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QProgressDialog>
 #include <QTemporaryFile>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <thread>
@@ -254,14 +258,35 @@ OutputResult print_page_job(QWidget* parent, const PageJob& job, const QString& 
     }
 }
 
+std::optional<RenderingIntent> print_sources_to_srgb(const std::optional<QString>& printer_name)
+{
+    try {
+        const PrinterSettings settings = load_printer_settings(resolve_printer_name(printer_name));
+        if (!settings.profile_path.isEmpty())
+            return settings.intent;
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
 OutputResult save_page_job(QWidget* parent, const PageJob& job, const QString& path,
                            const PageOutputTexts& texts,
-                           const std::function<void(const QString&)>& set_status)
+                           const std::function<void(const QString&)>& set_status,
+                           const OutputAdjustment& colour)
 {
     std::optional<PageProgress> progress;
     try {
         set_status(texts.save_progress);
-        write_pages(parent, job, path, texts.save_progress, progress, job.chosen);
+        // The dialog's profile when it names one, and never a printer's size correction: a
+        // file is not "for" a printer.
+        OutputAdjustment adjustment = job.chosen;
+        adjustment.scale_x = 1.0;
+        adjustment.scale_y = 1.0;
+        if (colour.profile)
+            adjustment.profile = colour.profile;
+        if (!colour.source_icc.isEmpty())
+            adjustment.source_icc = colour.source_icc;
+        write_pages(parent, job, path, texts.save_progress, progress, adjustment);
         set_status(texts.save_done);
         return {OutputOutcome::Done, texts.save_done, {}, {}};
     } catch (const OutputCancelled&) {
@@ -281,10 +306,48 @@ QString with_pdf_suffix(const QString& path)
     return path + QStringLiteral(".pdf");
 }
 
-QString ask_pdf_save_path(QWidget* parent, const QString& start_dir)
+PdfSaveChoice ask_pdf_save(QWidget* parent, const QString& start_dir)
 {
-    return with_pdf_suffix(dialogs::save_file(parent, QStringLiteral("حفظ كملف PDF"), start_dir,
-                                              QString::fromUtf8(dialogs::PDF_FILTER)));
+    const QString caption = QStringLiteral("حفظ كملف PDF");
+    const QString filter = QString::fromUtf8(dialogs::PDF_FILTER);
+    // The installed printers' profiles, each once, that can still be opened: a profile the list
+    // offers never fails the save afterwards.
+    std::vector<std::shared_ptr<const OutputProfile>> profiles;
+    QStringList names{QStringLiteral("بدون تحويل الألوان (كما هي)")};
+    // The default printer first, as in the printer lists, then the others in the spooler's order.
+    const platform::PrinterList printers = platform::installed_printers();
+    std::vector<std::string> order = printers.names;
+    if (printers.default_index && *printers.default_index < order.size())
+        std::rotate(order.begin(), order.begin() + std::ptrdiff_t(*printers.default_index),
+                    order.begin() + std::ptrdiff_t(*printers.default_index) + 1);
+    for (const std::string& printer : order) {
+        const QString name = QString::fromStdString(printer);
+        try {
+            const PrinterSettings settings = load_printer_settings(name);
+            if (settings.profile_path.isEmpty())
+                continue;
+            bool listed = false;
+            for (const auto& p : profiles)
+                listed = listed || (p->path() == settings.profile_path && p->intent() == settings.intent);
+            if (listed)
+                continue;
+            profiles.push_back(OutputProfile::open(settings.profile_path, settings.intent));
+            names << name + QStringLiteral(" — ") + QFileInfo(settings.profile_path).fileName();
+        } catch (const std::exception&) {
+            continue;   // unreadable settings or profile: its prints say so; nothing to offer
+        }
+    }
+    PdfSaveChoice choice;
+    if (profiles.empty()) {
+        choice.path = with_pdf_suffix(dialogs::save_file(parent, caption, start_dir, filter));
+        return choice;
+    }
+    int chosen = 0;
+    choice.path = with_pdf_suffix(dialogs::save_file_with_choice(
+        parent, caption, start_dir, filter, QStringLiteral("ملف ألوان الطابعة:"), names, chosen));
+    if (!choice.path.isEmpty() && chosen > 0 && chosen <= int(profiles.size()))
+        choice.colour.profile = profiles[std::size_t(chosen - 1)];
+    return choice;
 }
 
 }  // namespace vantorel

@@ -154,16 +154,34 @@ OutputResult print_page_job(QWidget* parent, const PageJob& job, const QString& 
                             const PageOutputTexts& texts,
                             const std::function<void(const QString&)>& set_status);
 
-// Saves the job's pages as one PDF at path.
+// Whether a print to printer_name (the default printer when absent) is colour-managed, and with
+// which intent: a window composing a sheet from several files then brings each from its own
+// profile to sRGB as it loads. Nothing for a printer without a profile, or whose settings cannot
+// be read (the print itself reports that).
+std::optional<RenderingIntent> print_sources_to_srgb(const std::optional<QString>& printer_name);
+
+// Saves the job's pages as one PDF at path, through `colour`'s profile when it names one (the
+// save dialog's choice), never the printers' own.
 OutputResult save_page_job(QWidget* parent, const PageJob& job, const QString& path,
                            const PageOutputTexts& texts,
-                           const std::function<void(const QString&)>& set_status);
+                           const std::function<void(const QString&)>& set_status,
+                           const OutputAdjustment& colour = {});
 
 // The path with ".pdf" appended unless it already ends so, in any case ("x.PDF" stays).
 QString with_pdf_suffix(const QString& path);
 
-// The save dialog every window shows for a PDF ("حفظ كملف PDF", "ملفات PDF (*.pdf)"); the chosen
-// path with its ".pdf" ending, or empty when the operator cancelled.
-QString ask_pdf_save_path(QWidget* parent, const QString& start_dir = QString());
+// What the save dialog returns: the path with its ".pdf" ending (empty when the operator
+// cancelled) and the profile the PDF's colours go through, none unless chosen in the list.
+struct PdfSaveChoice
+{
+    QString path;
+    OutputAdjustment colour;
+};
+
+// The save dialog every window shows for a PDF ("حفظ كملف PDF", "ملفات PDF (*.pdf)"). When a
+// printer here has a usable profile, a list under the file name offers it ("بدون تحويل الألوان"
+// first and chosen): a PDF sent to another shop's RIP must keep its colours, so a profile is
+// used only when the operator names it for this file.
+PdfSaveChoice ask_pdf_save(QWidget* parent, const QString& start_dir = QString());
 
 }  // namespace vantorel
