@@ -82,11 +82,15 @@ std::shared_ptr<const ImageSource> source_as_on_disk(const std::shared_ptr<const
     return std::make_shared<const ImageSource>(path);
 }
 
-// The single design's proof starts from its embedded profile, as its print converts from it.
-std::shared_ptr<const ColourTransform> single_design_proof(const SoftProofToggle& toggle, const QString& path)
+// The single design's proof starts from its embedded profile, as its print converts from it: the
+// profile read with the design when `kept` is its source, else from the file.
+std::shared_ptr<const ColourTransform> single_design_proof(const SoftProofToggle& toggle, const QString& path,
+                                                           const ImageSource* kept)
 {
     if (!toggle.transform() || path.isEmpty())
         return toggle.transform();
+    if (kept && kept->path() == path)
+        return toggle.transform(kept->embedded_colour().icc);
     return toggle.transform(embedded_icc_profile(path));
 }
 
@@ -603,7 +607,7 @@ void MainWindow::_show_single_preview(const QString& path)
 
         effective_width_cm = width;
         effective_height_cm = height;
-        preview_view->set_proof(single_design_proof(*soft_proof, path));
+        preview_view->set_proof(single_design_proof(*soft_proof, path, source.get()));
         preview_view->set_image(canvas);
         QString dims = dimension_text(width) + " × " + dimension_text(height) + " سم · 300 DPI";
         if (turned)
@@ -675,7 +679,8 @@ void MainWindow::on_main_zoom_changed(double factor)
 
 void MainWindow::on_soft_proof_changed()
 {
-    preview_view->set_proof(single_design_proof(*soft_proof, current_image_path.value_or(QString())));
+    preview_view->set_proof(single_design_proof(*soft_proof, current_image_path.value_or(QString()),
+                                                preview_source.source.get()));
     if (split_preview)   // built after the toggle first reports
         split_preview->set_proof(soft_proof->transform());
 }
