@@ -9,6 +9,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/isolation.h"
 #include "tests/support/main_window_widgets.h"
+#include "tests/support/print_output.h"
 #include "ui/shared/dialogs.h"
 #include "ui/main/main_window.h"
 #include "ui/main/split_zone_widget.h"
@@ -23,8 +24,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QTest>
@@ -52,18 +51,6 @@ void drag(QWidget* target, QPointF from, QPointF to)
     send_mouse(target, QEvent::MouseButtonPress, from);
     send_mouse(target, QEvent::MouseMove, to);
     send_mouse(target, QEvent::MouseButtonRelease, to);
-}
-
-// Page size in points of the first page, read back with poppler's pdfinfo.
-QSizeF pdf_page_size_pt(const QString& path)
-{
-    QProcess p;
-    p.start("pdfinfo", {path});
-    if (!p.waitForFinished(20000) || p.exitCode() != 0)
-        return {};
-    const auto m = QRegularExpression(R"(Page size:\s+([\d.]+) x ([\d.]+) pts)")
-                       .match(QString::fromUtf8(p.readAllStandardOutput()));
-    return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
 }
 
 }  // namespace
@@ -464,9 +451,10 @@ void MainWindowTwoZoneTest::save_writes_the_product_sized_pdf()
     QTest::mouseClick(ui->save_pdf_btn, Qt::LeftButton);
     QCOMPARE(status(), QString("تم الحفظ"));
     QCOMPARE(dialogs::requests().back().title, QString("حفظ كملف PDF"));
-    const QSizeF page = pdf_page_size_pt(out);
-    QVERIFY(std::abs(page.width() - 20 * 72 / 2.54) < 0.01);
-    QVERIFY(std::abs(page.height() - 10 * 72 / 2.54) < 0.01);
+    const std::vector<QSizeF> pages = pdf_page_sizes_pt(out);
+    QCOMPARE(pages.size(), std::size_t(1));
+    QVERIFY(std::abs(pages[0].width() - 20 * 72 / 2.54) < 0.01);
+    QVERIFY(std::abs(pages[0].height() - 10 * 72 / 2.54) < 0.01);
 }
 
 // The look of the mode with two photo-like pictures, saved where VANTOREL_SCREENSHOT says:
