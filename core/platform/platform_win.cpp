@@ -315,6 +315,19 @@ std::optional<FileIdentity> file_identity(const std::string& path)
                         static_cast<long long>(written) * 100};   // 100 ns steps since 1601
 }
 
+int open_for_reading(const std::string& path)
+{
+    const HANDLE file = CreateFileW(to_wide(path).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return -1;
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
+    if (fd < 0)
+        CloseHandle(file);
+    return fd;
+}
+
 long long peak_resident_kb()
 {
     PROCESS_MEMORY_COUNTERS counters{};

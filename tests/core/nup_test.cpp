@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "core/base/errors.h"
 #include "core/pdf/nup.h"
+#include "core/store/paths.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/pdf_fixtures.h"
 
 #include <QFile>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <numeric>
 
 using namespace vantorel;
@@ -157,10 +158,8 @@ TEST(PdfPages, UnreadableFilesAndPagesOutsideTheDocumentAreErrors)
                                {"truncated", truncated},
                                {"text", text}, {"image", image}, {"empty", empty, "the file is empty"}};
     const QString locked = dir.file("locked.pdf");
-    if (write_encrypted_pdf(good, locked))
-        cases.push_back({"password", locked});
-    else
-        ADD_FAILURE() << "qpdf is needed to make the password-protected fixture";
+    write_encrypted_pdf(good, locked);
+    cases.push_back({"password", locked});
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,11 +175,8 @@ TEST(PdfPages, UnreadableFilesAndPagesOutsideTheDocumentAreErrors)
     }
     // Encrypted with an owner password only: anyone may open it, so it is no error.
     const QString owner_only = dir.file("owner only.pdf");
-    QProcess qpdf;
-    qpdf.start("qpdf", {"--encrypt", "", "owner", "256", "--", good, owner_only});
-    if (qpdf.waitForFinished(30000) && qpdf.exitCode() == 0) {
-        EXPECT_EQ(get_pdf_page_count(owner_only), 3);
-    }
+    write_encrypted_pdf(good, owner_only, "");
+    EXPECT_EQ(get_pdf_page_count(owner_only), 3);
 
     try {
         _render_pages_by_indices(good, {0, 3}, 20);
@@ -376,10 +372,27 @@ TEST(NupSequence, ComposesEachSheetOnlyWhenAskedFor)
     EXPECT_THROW(failing(), PdfError);
     EXPECT_FALSE(failing());
 
-    // The job holds the document it opened; a sheet asked for once the file is gone from its
-    // path is an error, not a sheet of whatever now stands there.
-    ImageProducer reopening = iter_nup_sheets_for_pages(pdf, {0, 1, 2}, a4(2, 20));
-    EXPECT_TRUE(reopening());
-    ASSERT_TRUE(QFile::remove(pdf));
-    EXPECT_THROW(reopening(), PdfError);
+    // The job holds the document it opened without keeping the operator from saving over it or
+    // deleting it meanwhile (on Windows too); a sheet asked for once the file at the path is
+    // gone or another is an error, not a sheet of whatever now stands there.
+    const QString other = dir.file("other.pdf");
+    write_coloured_pdf(other, 6);
+    struct Case { const char* name; std::function<bool(const QString&)> change; };
+    const Case cases[] = {
+        {"removed", [](const QString& path) { return QFile::remove(path); }},
+        {"saved over", [&](const QString& path) {   // a new file renamed over the old one
+            ReplacingFile f(path);
+            const QByteArray bytes = read_all(other);
+            return f.open() && f.write(bytes.constData(), bytes.size()) && f.commit();
+        }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString shown = dir.file(QString("shown ") + c.name + ".pdf");
+        write_coloured_pdf(shown, 5);
+        ImageProducer held = iter_nup_sheets_for_pages(shown, {0, 1, 2}, a4(2, 20));
+        EXPECT_TRUE(held());
+        ASSERT_TRUE(c.change(shown));
+        EXPECT_THROW(held(), PdfError);
+    }
 }
