@@ -135,6 +135,10 @@ std::string executable_dir()
     return to_utf8(slash == std::wstring::npos ? buf : buf.substr(0, slash));
 }
 
+// JOB_OBJECT_CPU_RATE_CONTROL_MIN_MAX_RATE, which MinGW's headers lack (nor do they name the
+// MinRate and MaxRate halves of the rate).
+constexpr DWORD CPU_RATE_CONTROL_MIN_MAX_RATE = 0x10;
+
 int usable_cpu_count()
 {
     const int all = int(GetActiveProcessorCount(ALL_PROCESSOR_GROUPS));
@@ -146,14 +150,24 @@ int usable_cpu_count()
     // when nothing is masked off, every active processor counts.
     if (cpus <= 0 || process_mask == system_mask)
         cpus = std::max(1, all);
+    // The job the process runs in (a container, a CI runner, a shop's terminal server) may cap
+    // its share of the machine: as a hard cap, or as the maximum of a minimum-maximum pair. Both
+    // are shares of all the machine's processors in hundredths of a percent. A weight only
+    // orders jobs against each other and caps nothing. Outside any job, or where the system
+    // keeps no rate for jobs (Wine), the query fails and the mask stands.
     JOBOBJECT_CPU_RATE_CONTROL_INFORMATION rate{};
     if (QueryInformationJobObject(nullptr, JobObjectCpuRateControlInformation, &rate, sizeof rate,
                                   nullptr)
-        && (rate.ControlFlags & JOB_OBJECT_CPU_RATE_CONTROL_ENABLE)
-        && (rate.ControlFlags & JOB_OBJECT_CPU_RATE_CONTROL_HARD_CAP) && rate.CpuRate > 0) {
-        // CpuRate is the share of all the machine's processors, in hundredths of a percent.
-        const int capped = std::max(1, int(std::ceil(double(rate.CpuRate) * all / 10000.0)));
-        cpus = std::min(cpus, capped);
+        && (rate.ControlFlags & JOB_OBJECT_CPU_RATE_CONTROL_ENABLE)) {
+        DWORD share = 0;
+        if (rate.ControlFlags & JOB_OBJECT_CPU_RATE_CONTROL_HARD_CAP)
+            share = rate.CpuRate;
+        else if (rate.ControlFlags & CPU_RATE_CONTROL_MIN_MAX_RATE)
+            share = HIWORD(rate.CpuRate);   // MaxRate: the union's upper 16 bits
+        if (share > 0) {
+            const int capped = std::max(1, int(std::ceil(double(share) * all / 10000.0)));
+            cpus = std::min(cpus, capped);
+        }
     }
     return cpus;
 }
