@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <functional>
 #include <numeric>
 
 using namespace vantorel;
@@ -372,27 +371,33 @@ TEST(NupSequence, ComposesEachSheetOnlyWhenAskedFor)
     EXPECT_THROW(failing(), PdfError);
     EXPECT_FALSE(failing());
 
-    // The job holds the document it opened without keeping the operator from saving over it or
-    // deleting it meanwhile (on Windows too); a sheet asked for once the file at the path is
-    // gone or another is an error, not a sheet of whatever now stands there.
-    const QString other = dir.file("other.pdf");
+    // The job holds the document it opened without keeping the operator from deleting it
+    // meanwhile (on Windows too); a sheet asked for once the file is gone from its path is an
+    // error, not a sheet of whatever now stands there.
+    const QString shown = dir.file("shown.pdf");
+    write_coloured_pdf(shown, 5);
+    ImageProducer held = iter_nup_sheets_for_pages(shown, {0, 1, 2}, a4(2, 20));
+    EXPECT_TRUE(held());
+    ASSERT_TRUE(QFile::remove(shown));
+    EXPECT_THROW(held(), PdfError);
+}
+
+// A design program saving a new version while the window shows the old one (a new file renamed
+// over it) must succeed; the job then refuses to go on with sheets of the other file.
+TEST(NupSequence, ASourceSavedOverMeanwhileIsAnErrorAtTheNextSheet)
+{
+    if (running_under_wine())
+        GTEST_SKIP() << "Wine refuses to rename over a file another handle holds open, whatever "
+                        "the sharing it was opened with (Windows allows it with FILE_SHARE_DELETE)";
+    TempDir dir;
+    const QString shown = dir.file("shown.pdf"), other = dir.file("other.pdf");
+    write_coloured_pdf(shown, 5);
     write_coloured_pdf(other, 6);
-    struct Case { const char* name; std::function<bool(const QString&)> change; };
-    const Case cases[] = {
-        {"removed", [](const QString& path) { return QFile::remove(path); }},
-        {"saved over", [&](const QString& path) {   // a new file renamed over the old one
-            ReplacingFile f(path);
-            const QByteArray bytes = read_all(other);
-            return f.open() && f.write(bytes.constData(), bytes.size()) && f.commit();
-        }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString shown = dir.file(QString("shown ") + c.name + ".pdf");
-        write_coloured_pdf(shown, 5);
-        ImageProducer held = iter_nup_sheets_for_pages(shown, {0, 1, 2}, a4(2, 20));
-        EXPECT_TRUE(held());
-        ASSERT_TRUE(c.change(shown));
-        EXPECT_THROW(held(), PdfError);
-    }
+    ImageProducer held = iter_nup_sheets_for_pages(shown, {0, 1, 2}, a4(2, 20));
+    EXPECT_TRUE(held());
+    ReplacingFile saved(shown);
+    const QByteArray bytes = read_all(other);
+    ASSERT_TRUE(saved.open() && saved.write(bytes.constData(), bytes.size()) && saved.commit())
+        << saved.error().toStdString();
+    EXPECT_THROW(held(), PdfError);
 }

@@ -113,9 +113,9 @@ TEST(PdfCheck, FindsWhatAReaderWouldMendOrSkip)
     ASSERT_GT(data, 0);
     for (qsizetype i = data + 20; i < data + 60; ++i)
         broken_stream[i] = char(0xA5);
-    // Every offset of the cross-reference table one byte late.
+    // Five bytes in front of the first object: every offset in the table now misses its object.
     QByteArray shifted = bytes;
-    shifted.insert(shifted.indexOf("1 0 obj"), ' ');
+    shifted.insert(shifted.indexOf("1 0 obj"), "12345");
 
     struct Case { const char* name; QByteArray bytes; };
     const Case cases[] = {{"stream that does not inflate", broken_stream},
