@@ -5,13 +5,11 @@
 #ifdef _WIN32
 #include "tests/support/cli_run.h"
 #include "tests/support/fixtures.h"
-#include "tests/support/print_output.h"
 
 #include <QFile>
 
 #include <gtest/gtest.h>
 
-#include <optional>
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -25,8 +23,7 @@ using namespace vantorel;
 
 namespace {
 
-// The system's text for an error code in a language, as Windows keeps it; empty when the
-// system has no text in that language.
+// The system's text for an error code in a language (0: the user's), as Windows keeps it.
 QString system_text(DWORD code, LANGID language)
 {
     wchar_t* buf = nullptr;
@@ -38,27 +35,16 @@ QString system_text(DWORD code, LANGID language)
     return text;
 }
 
-bool under_wine()
-{
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version");
-}
-
 }  // namespace
 
 TEST(SystemErrorText, ArabicTextOfAFileInUseReachesTheCommandLineIntact)
 {
-    const LANGID arabic = MAKELANGID(LANG_ARABIC, SUBLANG_ARABIC_SAUDI_ARABIA);
-    QString expected = system_text(ERROR_SHARING_VIOLATION, arabic);
-    if (expected.isEmpty())
-        GTEST_SKIP() << "this system has no Arabic error texts";
-    // Wine takes a process's language and code pages from LANG, so the command line runs as on
-    // an Arabic Windows; on Windows itself the language is the user's.
-    std::optional<ScopedEnv> lang;
-    if (under_wine())
-        lang.emplace("LANG", QByteArray("ar_SA.UTF-8"));
-    else if (PRIMARYLANGID(GetUserDefaultUILanguage()) != LANG_ARABIC)
-        GTEST_SKIP() << "the user's display language is not Arabic";
+    // Under Wine a process's language and code pages follow its LANG: CTest runs this test
+    // once more with an Arabic one (SystemErrorText.arabic), its child the same.
+    if (PRIMARYLANGID(GetUserDefaultUILanguage()) != LANG_ARABIC)
+        GTEST_SKIP() << "the display language is not Arabic";
+    QString expected = system_text(ERROR_SHARING_VIOLATION, 0);
+    ASSERT_FALSE(expected.isEmpty());
     expected.chop(expected.endsWith('.') ? 1 : 0);   // the command line's line ends without it
 
     ScopedAppData app_data;
