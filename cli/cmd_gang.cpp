@@ -146,13 +146,8 @@ int run_gang_roll(const GangJob& job, const QString& job_path, const OutputArgs&
     if (want_layout) {
         json root = layout_json(job, layout.pages);
         json lengths = json::array();
-        double copy_area = 0.0, usable_area = 0.0;
-        for (std::size_t k = 0; k < layout.pages.size(); ++k) {
-            lengths.push_back(tidy(layout.page_lengths_cm[k]));
-            usable_area += (roll_w - 2 * LAYOUT_MARGIN_CM) * (layout.page_lengths_cm[k] - 2 * LAYOUT_MARGIN_CM);
-            for (const Placement& p : layout.pages[k])
-                copy_area += p.width_cm * p.height_cm;
-        }
+        for (const double length_cm : layout.page_lengths_cm)
+            lengths.push_back(tidy(length_cm));
         // page_heights_cm right after the sheet's size, as the listing is read.
         json ordered;
         for (auto& [key, value] : root.items()) {
@@ -165,8 +160,7 @@ int run_gang_roll(const GangJob& job, const QString& job_path, const OutputArgs&
         report["length_cm"] = tidy(layout.length_cm);
         // Rounded down to the 0.1 mm grid, so it stays a bound.
         report["lower_bound_cm"] = std::floor(layout.lower_bound_cm * 100 + 1e-9) / 100;
-        report["used_percent"] =
-            usable_area > 0 ? std::round(1000.0 * copy_area / usable_area) / 10 : 0.0;
+        report["used_percent"] = roll_used_percent(layout.pages, layout.page_lengths_cm, roll_w);
         report["unplaced"] = json::array();
         report["search_seconds"] = std::round(search_seconds * 1000) / 1000;
         report["at_lower_bound"] = layout.length_cm <= layout.lower_bound_cm + 1e-6;

@@ -415,6 +415,12 @@ private:
 
 }  // namespace
 
+QRect placement_box_px(const Placement& placement, int dpi)
+{
+    const Box b = box_of(placement, dpi);
+    return QRect(b.x, b.y, b.w, b.h);
+}
+
 QImage compose_sheet(const Page& placements, double sheet_width_cm, double sheet_height_cm,
                      int dpi, bool draw_cut_guides, QColor guide_color, int guide_width_px,
                      std::optional<int> selected_id)

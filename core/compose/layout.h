@@ -10,6 +10,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRect>
 #include <QString>
 
 #include <atomic>
@@ -102,6 +103,11 @@ std::vector<UnplacedCopies> unplaced_copies(const std::vector<Design>& items,
 // Whether one copy of the design, with its spacing, fits the sheet's usable area either way round.
 bool design_fits_sheet(const Design& design, double sheet_width_cm, double sheet_height_cm,
                        double margin_cm = LAYOUT_MARGIN_CM, double spacing_cm = LAYOUT_SPACING_CM);
+
+// The pixels a copy takes on a sheet composed at dpi: where compose_sheet pastes its image and
+// draws its outline. A window marking a copy on the sheet draws on this box, so the mark and the
+// printed copy never part by a pixel.
+QRect placement_box_px(const Placement& placement, int dpi);
 
 // Draws one page as an 8-bit RGB image of the whole sheet at dpi, white where nothing is placed.
 // Each copy is turned, cropped to fill its box and mirrored as its placement says, then pasted

@@ -4,6 +4,7 @@
 #include "core/base/units.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <map>
 
@@ -103,6 +104,18 @@ PackingReport packing_report(const std::vector<Design>& items, const std::vector
     }
     report.lower_bound = std::max(report.area_bound, apart);
     return report;
+}
+
+double roll_used_percent(const std::vector<Page>& pages, const std::vector<double>& page_lengths_cm,
+                         double roll_width_cm, double margin_cm)
+{
+    double copies_cm2 = 0.0, usable_cm2 = 0.0;
+    for (std::size_t k = 0; k < pages.size() && k < page_lengths_cm.size(); ++k) {
+        usable_cm2 += (roll_width_cm - 2 * margin_cm) * (page_lengths_cm[k] - 2 * margin_cm);
+        for (const Placement& p : pages[k])
+            copies_cm2 += p.width_cm * p.height_cm;
+    }
+    return usable_cm2 > 0 ? std::round(1000.0 * copies_cm2 / usable_cm2) / 10 : 0.0;
 }
 
 }  // namespace vantorel

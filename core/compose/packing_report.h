@@ -34,4 +34,12 @@ PackingReport packing_report(const std::vector<Design>& items, const std::vector
                              double margin_cm = LAYOUT_MARGIN_CM,
                              double spacing_cm = LAYOUT_SPACING_CM);
 
+// The share of the usable roll the copies cover, for an arrangement on a roll roll_width_cm wide
+// cut into pages of page_lengths_cm (one per page): the copies' area without spacing over each
+// page's area inside its margins, in per cent, one decimal (halves away from zero); 0 without
+// pages. Pages of a roll have their own lengths, so the sheets' figure (one usable area times
+// the sheets) does not apply.
+double roll_used_percent(const std::vector<Page>& pages, const std::vector<double>& page_lengths_cm,
+                         double roll_width_cm, double margin_cm = LAYOUT_MARGIN_CM);
+
 }  // namespace vantorel

@@ -262,6 +262,22 @@ QImage compose_split_zones(const QString& path_a, const QString& path_b, double 
     }
 }
 
+ZoneBoxes print_zone_boxes(double width_cm, double height_cm, double split_ratio,
+                           SplitDirection direction, int dpi)
+{
+    return compute_zone_boxes(cm_to_px(width_cm, dpi), cm_to_px(height_cm, dpi), split_ratio, direction);
+}
+
+bool two_zone_resolution_warning(const TwoZoneDesign& design, double width_cm, double height_cm)
+{
+    const ZoneBoxes boxes = print_zone_boxes(width_cm, height_cm, design.split_ratio, design.direction);
+    const auto short_of = [](const QString& path, QSize zone) {
+        const QSize size = read_image_size(path);
+        return size.width() < zone.width() || size.height() < zone.height();
+    };
+    return short_of(design.path_a, boxes.size_a) || short_of(design.path_b, boxes.size_b);
+}
+
 QImage two_zone_print_canvas(const TwoZoneDesign& design, double width_cm, double height_cm,
                              bool mirror, int dpi)
 {

@@ -112,6 +112,16 @@ struct TwoZoneDesign
     ZonePan pan_b;
 };
 
+// Each zone's pixels on the printed canvas of width_cm x height_cm at dpi: the boxes
+// compose_split_zones fills, on a canvas of the pixel rule.
+ZoneBoxes print_zone_boxes(double width_cm, double height_cm, double split_ratio,
+                           SplitDirection direction, int dpi = DPI);
+
+// The low-resolution warning of a two-zone design: true when either file (its header only) has
+// fewer pixels in either direction than its zone takes on the printed canvas at 300 DPI, so that
+// zone would be enlarged. Throws ImageError for a file that cannot be read.
+bool two_zone_resolution_warning(const TwoZoneDesign& design, double width_cm, double height_cm);
+
 // What prints: the design composed from the files on a canvas of width_cm x height_cm at dpi,
 // then, with mirror, the whole transfer flipped left to right (so with a vertical divider zone A
 // prints on the right). The window and the command line both print this.

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "core/image/png_encode.h"
 
+#include "core/image/deflate_walker.h"
+#include "core/image/png_read.h"
+
 #include "core/base/cpu_features.h"
 #include "core/base/errors.h"
 #include "core/image/image_io.h"
@@ -28,15 +31,6 @@ namespace {
 
 using u8 = unsigned char;
 
-std::uint32_t crc32_of(std::uint32_t crc, const void* data, std::size_t size)
-{
-#ifdef VANTOREL_HAVE_LIBDEFLATE
-    return libdeflate_crc32(crc, data, size);
-#else
-    return std::uint32_t(crc32_z(crc, static_cast<const Bytef*>(data), size));
-#endif
-}
-
 std::uint32_t adler32_of(std::uint32_t adler, const void* data, std::size_t size)
 {
 #ifdef VANTOREL_HAVE_LIBDEFLATE
@@ -54,11 +48,6 @@ void put_u32(u8* p, std::uint32_t v)
     p[3] = u8(v);
 }
 
-std::uint32_t get_u32(const char* p)
-{
-    const auto* q = reinterpret_cast<const u8*>(p);
-    return (std::uint32_t(q[0]) << 24) | (std::uint32_t(q[1]) << 16) | (std::uint32_t(q[2]) << 8) | q[3];
-}
 
 // Rows are filtered in buffers with ROW_PAD bytes before and after them: zeros in front stand for
 // the pixel left of the first (so the vector loops need no special first pixel), and the vector
@@ -439,312 +428,8 @@ void compress_band_zlib(const QImage& image, Band& band, bool last, const PngEnc
 }
 
 #ifdef VANTOREL_HAVE_LIBDEFLATE
-// ---------------------------------------------------------------------------------------------
-// libdeflate compresses several times faster than zlib, and smaller, but only whole buffers
-// into complete streams whose last block carries the final flag. To chain such a stream into the
-// page's one zlib stream, the flag of its last block is cleared and an empty stored block
-// (the bytes of a sync flush) pads it to a byte boundary. Finding that last block means walking
-// the stream's blocks: DeflateWalker decodes the Huffman codes just far enough to step over
-// every symbol, writing nothing.
-
-class DeflateWalker
-{
-public:
-    // data must be readable for 16 bytes past size (the walk reads whole words; the bits there
-    // are never taken as part of the stream).
-    DeflateWalker(const u8* data, std::size_t size) : data_(data), size_(size) {}
-
-    // The bit offsets where the final block begins and where the stream ends. False for
-    // anything that is not a well-formed stream filling exactly `size` bytes.
-    bool walk(std::size_t& last_block_bit, std::size_t& end_bit)
-    {
-        for (;;) {
-            const std::size_t start = pos_;
-            const bool final_block = take(1) != 0;
-            const std::uint32_t type = take(2);
-            bool ok = false;
-            if (type == 0)
-                ok = stored_block();
-            else if (type == 1)
-                ok = fixed_tables() && symbols();
-            else if (type == 2)
-                ok = dynamic_tables() && symbols();
-            if (!ok || pos_ > size_ * 8)
-                return false;
-            if (final_block) {
-                last_block_bit = start;
-                end_bit = pos_;
-                return (end_bit + 7) / 8 == size_;
-            }
-        }
-    }
-
-private:
-    // Skipping is all the walker does, so a table entry says how many bits a code takes together
-    // with the extra bits after it, and what kind of symbol it is. Codes up to PRIMARY_BITS long
-    // are found in one look-up; longer ones in a second table the first entry points to.
-    static constexpr int PRIMARY_BITS = 10;
-    enum Kind : std::uint32_t { LITERAL = 0, LENGTH = 1, END = 2, BAD = 3 };
-    static constexpr std::uint32_t SUBTABLE = 1u << 7;
-    // entry: bits 0-4 the bits to skip, 5-6 the kind, 7 subtable, from bit 12 the symbol; for a
-    // subtable its index width in bits 8-11 and its offset from bit 12.
-    static std::uint32_t entry(int skip, Kind kind, int sym)
-    {
-        return std::uint32_t(skip) | (kind << 5) | std::uint32_t(sym) << 12;
-    }
-    static constexpr std::uint32_t BAD_ENTRY = BAD << 5;
-
-    using Table = std::vector<std::uint32_t>;
-
-    // Up to 57 bits from pos_.
-    std::uint64_t peek() const
-    {
-        const std::size_t byte = pos_ >> 3;
-        std::uint64_t v = 0;
-        if (byte > size_)
-            return 0;   // already past the end: the caller fails on pos_
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(&v, data_ + byte, 8);
-        } else {
-            for (int i = 7; i >= 0; --i)
-                v = (v << 8) | data_[byte + std::size_t(i)];
-        }
-        return v >> (pos_ & 7);
-    }
-
-    std::uint32_t take(int n)
-    {
-        const auto v = std::uint32_t(peek() & ((std::uint64_t(1) << n) - 1));
-        pos_ += std::size_t(n);
-        return v;
-    }
-
-    // Canonical Huffman codes from their lengths (codes are stored most significant bit first
-    // inside the least-significant-first stream, hence the reversal). extra(sym) and kind(sym)
-    // describe each symbol; bits no code starts with decode as BAD.
-    template <typename Extra, typename KindOf>
-    static bool build(const std::uint8_t* lengths, int count, Extra extra, KindOf kind, Table& t)
-    {
-        int per_length[16] = {};
-        for (int i = 0; i < count; ++i)
-            ++per_length[lengths[i]];
-        per_length[0] = 0;
-        int left = 1;
-        for (int len = 1; len <= 15; ++len) {
-            left = (left << 1) - per_length[len];
-            if (left < 0)
-                return false;   // over-subscribed
-        }
-        int next[16] = {};
-        for (int len = 1, code = 0; len <= 15; ++len) {
-            code = (code + per_length[len - 1]) << 1;
-            next[len] = code;
-        }
-        std::vector<int> reversed(std::size_t(count), 0);
-        for (int sym = 0; sym < count; ++sym) {
-            const int len = lengths[sym];
-            if (!len)
-                continue;
-            int code = next[len]++, r = 0;
-            for (int i = 0; i < len; ++i, code >>= 1)
-                r = (r << 1) | (code & 1);
-            reversed[std::size_t(sym)] = r;
-        }
-        constexpr std::size_t primary = std::size_t(1) << PRIMARY_BITS;
-        t.assign(primary, BAD_ENTRY);
-        // The longest code under each primary index sets the width of its subtable.
-        std::vector<int> sub_bits(primary, 0);
-        for (int sym = 0; sym < count; ++sym)
-            if (lengths[sym] > PRIMARY_BITS) {
-                int& b = sub_bits[std::size_t(reversed[std::size_t(sym)]) & (primary - 1)];
-                b = std::max(b, lengths[sym] - PRIMARY_BITS);
-            }
-        for (std::size_t i = 0; i < primary; ++i)
-            if (sub_bits[i]) {
-                const std::size_t offset = t.size();
-                t.resize(offset + (std::size_t(1) << sub_bits[i]), BAD_ENTRY);
-                t[i] = SUBTABLE | std::uint32_t(sub_bits[i]) << 8 | std::uint32_t(offset) << 12;
-            }
-        for (int sym = 0; sym < count; ++sym) {
-            const int len = lengths[sym];
-            if (!len)
-                continue;
-            const std::uint32_t e = entry(len + extra(sym), kind(sym), sym);
-            const std::size_t r = std::size_t(reversed[std::size_t(sym)]);
-            if (len <= PRIMARY_BITS) {
-                for (std::size_t i = r; i < primary; i += std::size_t(1) << len)
-                    t[i] = e;
-                continue;
-            }
-            const std::uint32_t head = t[r & (primary - 1)];
-            const std::size_t width = std::size_t(1) << ((head >> 8) & 15), offset = head >> 12;
-            for (std::size_t i = r >> PRIMARY_BITS; i < width; i += std::size_t(1) << (len - PRIMARY_BITS))
-                t[offset + i] = e;
-        }
-        return true;
-    }
-
-    // The entry for the code at the start of v.
-    static std::uint32_t look_up(const Table& t, std::uint64_t v)
-    {
-        const std::uint32_t e = t[v & ((1u << PRIMARY_BITS) - 1)];
-        if (!(e & SUBTABLE))
-            return e;
-        return t[(e >> 12) + ((v >> PRIMARY_BITS) & ((1u << ((e >> 8) & 15)) - 1))];
-    }
-
-    static int length_extra(int sym)
-    {
-        static const std::uint8_t LENGTH_EXTRA[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-        return sym > 256 && sym < 286 ? LENGTH_EXTRA[sym - 257] : 0;
-    }
-    static Kind litlen_kind(int sym)
-    {
-        return sym < 256 ? LITERAL : sym == 256 ? END : sym < 286 ? LENGTH : BAD;
-    }
-    static int distance_extra(int sym) { return sym < 30 ? std::max(0, sym / 2 - 1) : 0; }
-    static Kind distance_kind(int sym) { return sym < 30 ? LITERAL : BAD; }
-
-    bool build_litlen_dist(const std::uint8_t* litlen, int n_litlen, const std::uint8_t* dist, int n_dist)
-    {
-        return build(litlen, n_litlen, length_extra, litlen_kind, litlen_)
-               && build(dist, n_dist, distance_extra, distance_kind, dist_);
-    }
-
-    bool stored_block()
-    {
-        pos_ = (pos_ + 7) & ~std::size_t(7);
-        if (pos_ / 8 + 4 > size_)
-            return false;
-        const std::uint32_t len = take(16), nlen = take(16);
-        if ((len ^ 0xffffu) != nlen)
-            return false;
-        pos_ += std::size_t(len) * 8;
-        return true;
-    }
-
-    bool fixed_tables()
-    {
-        std::uint8_t lengths[288 + 32];
-        std::fill(lengths, lengths + 144, 8);
-        std::fill(lengths + 144, lengths + 256, 9);
-        std::fill(lengths + 256, lengths + 280, 7);
-        std::fill(lengths + 280, lengths + 288, 8);
-        std::fill(lengths + 288, lengths + 320, 5);
-        return build_litlen_dist(lengths, 288, lengths + 288, 32);
-    }
-
-    bool dynamic_tables()
-    {
-        const int hlit = int(take(5)) + 257, hdist = int(take(5)) + 1, hclen = int(take(4)) + 4;
-        static const int ORDER[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
-        std::uint8_t clen[19] = {};
-        for (int i = 0; i < hclen; ++i)
-            clen[ORDER[i]] = std::uint8_t(take(3));
-        Table cl;
-        if (!build(clen, 19, [](int) { return 0; }, [](int) { return LITERAL; }, cl))
-            return false;
-        std::uint8_t lengths[288 + 32] = {};
-        for (int i = 0; i < hlit + hdist;) {
-            if (pos_ > size_ * 8)
-                return false;
-            const std::uint32_t e = look_up(cl, peek());
-            if (((e >> 5) & 3) == BAD)
-                return false;
-            pos_ += e & 31;
-            const int sym = int(e >> 12);
-            int repeat = 0, value = 0;
-            if (sym < 16) {
-                lengths[i++] = std::uint8_t(sym);
-                continue;
-            }
-            if (sym == 16) {
-                if (i == 0)
-                    return false;
-                value = lengths[i - 1];
-                repeat = 3 + int(take(2));
-            } else if (sym == 17) {
-                repeat = 3 + int(take(3));
-            } else {
-                repeat = 11 + int(take(7));
-            }
-            if (i + repeat > hlit + hdist)
-                return false;
-            std::fill(lengths + i, lengths + i + repeat, std::uint8_t(value));
-            i += repeat;
-        }
-        if (lengths[256] == 0)
-            return false;   // no end-of-block code
-        return build_litlen_dist(lengths, hlit, lengths + hlit, hdist);
-    }
-
-    static std::uint64_t load_word(const u8* p)
-    {
-        std::uint64_t v = 0;
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(&v, p, 8);
-        } else {
-            for (int i = 7; i >= 0; --i)
-                v = (v << 8) | p[i];
-        }
-        return v;
-    }
-
-    // Steps over the block's symbols up to its end-of-block code. The bits wait in a word that
-    // is topped up with whole bytes before each symbol (at least 56 bits then, as a length code
-    // and its distance take 48 at most), so one symbol's look-up does not wait on the load of
-    // the next; the stream's own bytes are read 16 past its end at most.
-    bool symbols()
-    {
-        const std::size_t end = size_ * 8;
-        const u8* next = data_ + (pos_ >> 3);   // the first byte not yet in `bits`
-        std::uint64_t bits = 0;
-        unsigned count = 0;                      // bits held, at most 63
-        // Tops up to 56..63 bits with the bytes that follow those held.
-        const auto top_up = [&] {
-            bits |= load_word(next) << count;
-            next += (63 - count) >> 3;
-            count |= 56;
-        };
-        top_up();
-        bits >>= pos_ & 7;
-        count -= unsigned(pos_ & 7);
-        const auto consumed = [&] { return std::size_t(next - data_) * 8 - count; };
-        for (;;) {
-            if (consumed() > end)
-                return false;
-            top_up();
-            const std::uint32_t e = look_up(litlen_, bits);
-            const std::uint32_t kind = (e >> 5) & 3, skip = e & 31;
-            if (kind == LITERAL) {
-                bits >>= skip;
-                count -= skip;
-                continue;
-            }
-            if (kind != LENGTH) {
-                bits >>= skip;
-                count -= skip;
-                pos_ = consumed();
-                return kind == END;
-            }
-            const std::uint32_t d = look_up(dist_, bits >> skip);
-            if (((d >> 5) & 3) == BAD)
-                return false;
-            const unsigned total = skip + (d & 31);
-            bits >>= total;
-            count -= total;
-        }
-    }
-
-    const u8* data_;
-    std::size_t size_;
-    std::size_t pos_ = 0;
-    Table litlen_, dist_;
-};
-
 // Filters rows [y0, y1) into one buffer and compresses it with libdeflate; a band that is not
-// the last is then made non-final and byte-aligned as described above. False when the stream
+// the last is then made non-final and byte-aligned (deflate_walker.h). False when the stream
 // cannot be walked (never for libdeflate's own output), so that the caller falls back to zlib.
 bool compress_band_libdeflate(const QImage& image, Band& band, bool last, const PngEncodeOptions& options, const ColourTransform* colour)
 {
@@ -781,23 +466,7 @@ bool compress_band_libdeflate(const QImage& image, Band& band, bool last, const 
     std::memset(band.data.get() + band.size, 0, 16);   // the walker reads this far
     if (last)
         return true;
-
-    std::size_t last_block_bit = 0, end_bit = 0;
-    if (!DeflateWalker(band.data.get(), band.size).walk(last_block_bit, end_bit))
-        return false;
-    u8* d = band.data.get();
-    d[last_block_bit >> 3] = u8(d[last_block_bit >> 3] & ~(1u << (last_block_bit & 7)));
-    if (end_bit & 7)
-        d[end_bit >> 3] = u8(d[end_bit >> 3] & ((1u << (end_bit & 7)) - 1));   // zero past the end
-    // An empty stored block: header bits 000 (not final, stored), padding to the byte, then
-    // LEN 0 and its complement.
-    const std::size_t aligned = (end_bit + 3 + 7) / 8;
-    for (std::size_t i = band.size; i < aligned; ++i)
-        d[i] = 0;
-    const u8 empty[4] = {0x00, 0x00, 0xff, 0xff};
-    std::memcpy(d + aligned, empty, 4);
-    band.size = aligned + 4;
-    return true;
+    return end_deflate_stream_unfinished(band.data.get(), band.size);
 }
 #endif
 
@@ -822,7 +491,7 @@ void append_chunk_header(QByteArray& out, std::uint32_t length, const char* type
 
 void append_crc(QByteArray& out, qsizetype chunk_type_pos)
 {
-    const std::uint32_t crc = crc32_of(0, out.constData() + chunk_type_pos, std::size_t(out.size() - chunk_type_pos));
+    const std::uint32_t crc = png_crc32(0, out.constData() + chunk_type_pos, std::size_t(out.size() - chunk_type_pos));
     u8 c[4];
     put_u32(c, crc);
     out.append(reinterpret_cast<const char*>(c), 4);
@@ -969,7 +638,7 @@ QByteArray PngBandEncoder::finish()
             const qsizetype start = chunk_starts[std::size_t(i)];
             const qsizetype stop = std::size_t(i) + 1 < chunk_starts.size() ? chunk_starts[std::size_t(i) + 1] - 4 : end;
             const qsizetype crc_pos = stop - 4;
-            put_u32(reinterpret_cast<u8*>(base + crc_pos), crc32_of(0, base + start, std::size_t(crc_pos - start)));
+            put_u32(reinterpret_cast<u8*>(base + crc_pos), png_crc32(0, base + start, std::size_t(crc_pos - start)));
         }
     }, 4);
     append_chunk(png, "IEND", nullptr, 0);
@@ -992,65 +661,6 @@ QByteArray encode_rgb_png(const QImage& image, const PngEncodeOptions& options)
     run_tasks(std::size_t(encoder.band_count()), [&](std::size_t i) { encoder.compress(source, int(i)); },
               threads);
     return encoder.finish();
-}
-
-std::size_t PngView::idat_size() const
-{
-    std::size_t n = 0;
-    for (const Span& s : idat)
-        n += s.size;
-    return n;
-}
-
-PngView parse_png(const QByteArray& bytes, const std::string& what)
-{
-    auto fail = [&](const std::string& problem) { throw ImageError(what + ": " + problem); };
-    const char* p = bytes.constData();
-    const std::size_t size = std::size_t(bytes.size());
-    if (size < 8 || std::memcmp(p, "\x89PNG\r\n\x1a\n", 8) != 0)
-        fail("not a PNG file");
-    PngView view;
-    bool have_header = false, have_end = false;
-    std::size_t pos = 8;
-    while (pos < size && !have_end) {
-        if (size - pos < 12)
-            fail("truncated chunk");
-        const std::uint32_t length = get_u32(p + pos);
-        const char* type = p + pos + 4;
-        if (length > 0x7fffffffu || size - pos - 12 < length)
-            fail("truncated chunk");
-        const char* data = type + 4;
-        if (crc32_of(0, type, length + 4) != get_u32(data + length))
-            fail("damaged chunk (CRC mismatch)");
-        const std::string name(type, 4);
-        if (!have_header && name != "IHDR")
-            fail("IHDR is not the first chunk");
-        if (name == "IHDR") {
-            if (have_header || length != 13)
-                fail("bad IHDR");
-            view.width = int(get_u32(data));
-            view.height = int(get_u32(data + 4));
-            view.bit_depth = u8(data[8]);
-            view.color_type = u8(data[9]);
-            view.interlace = u8(data[12]);
-            if (view.width <= 0 || view.height <= 0)
-                fail("bad image size");
-            have_header = true;
-        } else if (name == "pHYs" && length == 9 && data[8] == 1) {
-            view.dpi_x = get_u32(data) * 0.0254;
-            view.dpi_y = get_u32(data + 4) * 0.0254;
-        } else if (name == "IDAT") {
-            view.idat.push_back({data, length});
-        } else if (name == "IEND") {
-            have_end = true;
-        }
-        pos += 12 + length;
-    }
-    if (!have_header || !have_end)
-        fail("truncated file");
-    if (view.idat.empty())
-        fail("no image data");
-    return view;
 }
 
 }  // namespace vantorel

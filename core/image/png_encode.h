@@ -10,10 +10,7 @@
 #include <QByteArray>
 #include <QImage>
 
-#include <cstddef>
 #include <memory>
-#include <string>
-#include <vector>
 
 namespace vantorel {
 
@@ -28,7 +25,7 @@ enum class PngFilterMode {
 };
 
 // Which deflate implementation compresses the bands. libdeflate writes only whole final
-// streams; each band's is made non-final by stepping over its blocks (see png_encode.cpp).
+// streams; each band's is made non-final by stepping over its blocks (deflate_walker.h).
 // zlib serves where libdeflate is not built in, and for any stream that cannot be walked.
 enum class PngCompressor { Libdeflate, Zlib };
 
@@ -75,25 +72,5 @@ private:
     struct Plan;
     Plan* plan_;
 };
-
-// What the PDF writer needs of a PNG: its header fields and where its compressed data lies.
-// The views point into the bytes given to parse_png, which must outlive them.
-struct PngView
-{
-    int width = 0;
-    int height = 0;
-    int bit_depth = 0;
-    int color_type = 0;   // 2 = RGB
-    int interlace = 0;
-    double dpi_x = 0.0;   // 0 when the file has no pHYs in metres
-    double dpi_y = 0.0;
-    struct Span { const char* data; std::size_t size; };
-    std::vector<Span> idat;   // the IDAT payloads in file order: together one zlib stream
-    std::size_t idat_size() const;
-};
-
-// Walks the chunks of a PNG file, checking signature, lengths and CRCs. Throws ImageError naming
-// `what` for anything malformed.
-PngView parse_png(const QByteArray& bytes, const std::string& what = "PNG");
 
 }  // namespace vantorel

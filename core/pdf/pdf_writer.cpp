@@ -2,7 +2,7 @@
 #include "core/pdf/pdf_writer.h"
 
 #include "core/base/errors.h"
-#include "core/image/png_encode.h"
+#include "core/image/png_read.h"
 
 #include <charconv>
 #include <cmath>

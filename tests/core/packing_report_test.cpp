@@ -80,3 +80,36 @@ TEST(PackingReport, BoundNeverAboveTheSheetsOfRandomJobs)
         EXPECT_EQ(r.used_percent > 0, r.sheets > 0);
     }
 }
+
+// Each page of a roll counts with its own length: usable width (roll - 2 x 0.3 cm) times its
+// length less its margins.
+TEST(RollUsedPercent, CoversEachPageByItsOwnLength)
+{
+    const auto copy = [](double w_cm, double h_cm) {
+        Placement p;
+        p.width_cm = w_cm;
+        p.height_cm = h_cm;
+        return p;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Page> pages;
+        std::vector<double> lengths_cm;
+        double expected;
+    };
+    const Case cases[] = {
+        // 20.4 x 10.4 cm usable, filled by one copy.
+        {"one page filled", {{copy(20.4, 10.4)}}, {11.0}, 100.0},
+        // 2 x 81 cm² over 20.4 x 9.4 = 191.76 cm²: 84.48 %.
+        {"two coasters", {{copy(9, 9), copy(9, 9)}}, {10.0}, 84.5},
+        // 81 over 20.4 x 9.4 and 25 over 20.4 x 29.4: 106 / 791.52 cm² = 13.39 %, not the mean of
+        // the two pages' shares.
+        {"pages of different lengths", {{copy(9, 9)}, {copy(5, 5)}}, {10.0, 30.0}, 13.4},
+        {"no pages", {}, {}, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DOUBLE_EQ(roll_used_percent(c.pages, c.lengths_cm, 21.0), c.expected);
+    }
+}

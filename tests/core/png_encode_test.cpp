@@ -5,6 +5,7 @@
 #include "core/base/errors.h"
 #include "core/image/image_io.h"
 #include "core/image/png_encode.h"
+#include "core/image/png_read.h"
 #include "tests/support/fixtures.h"
 
 #include <QRandomGenerator>

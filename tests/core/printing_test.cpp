@@ -7,6 +7,7 @@
 #include "core/pdf/pdf_writer.h"
 #include "core/platform/platform.h"
 #include "core/image/png_encode.h"
+#include "core/image/png_read.h"
 #include "core/output/printing.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/print_output.h"

@@ -228,6 +228,43 @@ TEST(ComposeSplitZones, ComposesTheFilesAtThePixelRule)
     EXPECT_EQ(compose_split_zones(a, b, 10.0, 5.0, 0.5, SplitDirection::Vertical, 96).size(), QSize(377, 188));
 }
 
+// A 20 x 10 cm wrap is 2362 x 1181 px at 300 DPI. At 0.3 the vertical line sits at
+// round(708.6) = 709 px, so zone A is 709 px wide although 6 cm alone is 708 px; the horizontal
+// line at round(354.3) = 354 px.
+TEST(TwoZoneResolutionWarning, AsksForTheZonesPrintedPixels)
+{
+    struct Case
+    {
+        const char* name;
+        SplitDirection direction;
+        QSize a_px, b_px;
+        bool warning;
+    };
+    const Case cases[] = {
+        {"side by side, exactly enough", SplitDirection::Vertical, {709, 1181}, {1653, 1181}, false},
+        {"zone A a pixel narrow of its printed width", SplitDirection::Vertical, {708, 1181},
+         {1653, 1181}, true},
+        {"zone B a pixel low", SplitDirection::Vertical, {709, 1181}, {1653, 1180}, true},
+        {"one above the other, exactly enough", SplitDirection::Horizontal, {2362, 354}, {2362, 827},
+         false},
+        {"zone B a pixel narrow", SplitDirection::Horizontal, {2362, 354}, {2361, 827}, true},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TwoZoneDesign design;
+        design.path_a = save_image(solid_image(c.a_px.width(), c.a_px.height(), Qt::red), dir.file("a.png"));
+        design.path_b = save_image(solid_image(c.b_px.width(), c.b_px.height(), Qt::blue), dir.file("b.png"));
+        design.split_ratio = 0.3;
+        design.direction = c.direction;
+        EXPECT_EQ(two_zone_resolution_warning(design, 20.0, 10.0), c.warning);
+    }
+    TwoZoneDesign gone;
+    gone.path_a = dir.file("gone.png");
+    gone.path_b = dir.file("b.png");
+    EXPECT_THROW(two_zone_resolution_warning(gone, 20.0, 10.0), ImageError);
+}
+
 // JPEGs decode only the part of the photo a zone shows; the canvas is the one the whole decoded
 // photo gives, pixel for pixel.
 TEST(ComposeSplitZones, PartialJpegDecodeGivesTheWholeDecodesPixels)

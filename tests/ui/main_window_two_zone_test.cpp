@@ -200,15 +200,15 @@ void MainWindowTwoZoneTest::one_zone_only_asks_for_both_images()
 
 void MainWindowTwoZoneTest::released_ratio_sizes_each_zone_warning_data()
 {
-    // At 0.3 of a 20 x 10 cm wrap, zone A is 6 x 10 cm (708 x 1181 px at 300 DPI) and zone B
-    // 14 x 10 cm (1653 x 1181 px).
+    // At 0.3 of a 20 x 10 cm wrap (2362 x 1181 px at 300 DPI) the printed divider falls at
+    // round(708.6) = 709 px: zone A is 709 x 1181 px, zone B 1653 x 1181 px.
     QTest::addColumn<QSize>("a_px");
     QTest::addColumn<QSize>("b_px");
     QTest::addColumn<bool>("warning");
-    QTest::newRow("both exactly enough") << QSize(708, 1181) << QSize(1653, 1181) << false;
-    QTest::newRow("zone A a pixel narrow") << QSize(707, 1181) << QSize(1653, 1181) << true;
-    QTest::newRow("zone B a pixel narrow") << QSize(708, 1181) << QSize(1652, 1181) << true;
-    QTest::newRow("zone B a pixel low") << QSize(708, 1181) << QSize(1653, 1180) << true;
+    QTest::newRow("both exactly enough") << QSize(709, 1181) << QSize(1653, 1181) << false;
+    QTest::newRow("zone A a pixel narrow") << QSize(708, 1181) << QSize(1653, 1181) << true;
+    QTest::newRow("zone B a pixel narrow") << QSize(709, 1181) << QSize(1652, 1181) << true;
+    QTest::newRow("zone B a pixel low") << QSize(709, 1181) << QSize(1653, 1180) << true;
 }
 
 void MainWindowTwoZoneTest::released_ratio_sizes_each_zone_warning()

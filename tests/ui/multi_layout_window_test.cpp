@@ -919,6 +919,27 @@ void MultiLayoutWindowTest::unreadable_design()
     cell<NumberSpinner>(0, 2)->setValue(2);
     QCOMPARE(int(w->last_pages.at(0).size()), 3);   // two mugs of the good design and the bad one
     QVERIFY(!w->shown_sheet.isNull());
+    // The bad copy's mark lies on the box its print would take: a 3 px outline growing inward
+    // from the box's edge, the pale fill inside it, nothing of the mark outside.
+    const int bad_id = w->designs.at(1)->id;
+    for (const Placement& p : w->last_pages.at(0)) {
+        if (p.id != bad_id)
+            continue;
+        const QRect box = placement_box_px(p, MultiLayoutWindow::PREVIEW_DPI);
+        const QImage& shown = w->shown_sheet;
+        const int mid_y = box.y() + box.height() / 2;
+        const QRgb line = qRgb(220, 38, 38), fill = qRgb(254, 226, 226);
+        QCOMPARE(shown.pixel(box.x(), box.y()), line);
+        QCOMPARE(shown.pixel(box.x() + box.width() - 1, box.y() + box.height() - 1), line);
+        QCOMPARE(shown.pixel(box.x() + 2, mid_y), line);
+        QCOMPARE(shown.pixel(box.x() + 3, mid_y), fill);
+        QCOMPARE(shown.pixel(box.x() + box.width() - 3, mid_y), line);
+        QCOMPARE(shown.pixel(box.x() + box.width() - 4, mid_y), fill);
+        if (box.x() > 0)
+            QVERIFY(shown.pixel(box.x() - 1, mid_y) != line);
+        if (box.x() + box.width() < shown.width())
+            QVERIFY(shown.pixel(box.x() + box.width(), mid_y) != line);
+    }
 
     // Output refuses, naming the file, and asks for nothing else.
     for (const QString text : {"🖨️ طباعة كل الصفحات الآن", "💾 حفظ كملف PDF للطباعة"}) {

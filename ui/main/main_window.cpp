@@ -12,6 +12,7 @@
 #include "core/store/printer_settings.h"
 #include "core/reference/heat_press.h"
 #include "ui/main/split_zone_widget.h"
+#include "ui/main/two_zone_controller.h"
 #include "ui/shared/theme.h"
 #include "ui/shared/upload_box.h"
 #include "ui/shared/widgets.h"
@@ -147,7 +148,10 @@ QString type_name(const std::type_info& type)
 
 }  // namespace
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent), two_zone(std::make_unique<TwoZoneController>()),
+      zone_a_path(two_zone->zone_a_path), zone_b_path(two_zone->zone_b_path),
+      split_ratio(two_zone->split_ratio), split_direction(two_zone->split_direction)
 {
     setStyleSheet(window_stylesheet());
     setWindowTitle("Vantorel");
@@ -170,6 +174,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     update_selected_heat_press_details();   // the product selected at start, before any change
     update_buttons();
 }
+
+MainWindow::~MainWindow() = default;
 
 // ---------------------------------------------------------------------------------------------
 // Building
@@ -861,293 +867,63 @@ void MainWindow::_reload_presets()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Two-zone mode: two images on one canvas of the chosen product, divided by a straight line the
-// operator drags in the split preview, each image with its own zoom and pan. The preview holds
-// the framing; this window reacts when a drag ends and composes at 300 DPI for print and save.
-
-namespace {
-
-const char* const ZONE_A_CAPTION = "المنطقة الأولى";
-const char* const ZONE_B_CAPTION = "المنطقة الثانية";
-const char* const DIRECTION_PREFIX = "↕️ اتجاه الفاصل: ";
-
-QString zone_caption(Zone zone)
-{
-    return QString::fromUtf8(zone == Zone::A ? ZONE_A_CAPTION : ZONE_B_CAPTION);
-}
-
-}  // namespace
+// Two-zone mode (ui/main/two_zone_controller.h): the controller keeps the zones and reacts to
+// the operator; the window gives it its places and hears from it through these few calls.
 
 void MainWindow::_build_two_zone_mode()
 {
-    QWidget* card = settings_card_layout->parentWidget();
-    two_zone_checkbox = new QCheckBox("🔀 تصميم بمنطقتين (صورتين)", card);
-    connect(two_zone_checkbox, &QCheckBox::toggled, this, &MainWindow::on_two_zone_toggled);
-    settings_card_layout->insertWidget(0, two_zone_checkbox);
-
-    zone_picker_page = new QWidget(card);
-    auto* pickers = new QVBoxLayout(zone_picker_page);
-    pickers->setContentsMargins(0, 0, 0, 0);
-    pickers->setSpacing(8);
-    zone_a_box = new UploadBox([this](const QString& path) { on_zone_a_selected(path); },
-                               "📁 المنطقة الأولى — اضغط أو اسحب صورة", zone_picker_page);
-    zone_b_box = new UploadBox([this](const QString& path) { on_zone_b_selected(path); },
-                               "📁 المنطقة الثانية — اضغط أو اسحب صورة", zone_picker_page);
-    for (UploadBox* box : {zone_a_box, zone_b_box}) {
-        box->setMinimumHeight(85);
-        pickers->addWidget(box);
-    }
-    direction_btn = new QPushButton(QString::fromUtf8(DIRECTION_PREFIX) + "عمودي", zone_picker_page);
-    connect(direction_btn, &QPushButton::clicked, this, &MainWindow::on_toggle_direction);
-    pickers->addWidget(direction_btn);
-    upload_stack->addWidget(zone_picker_page);
-
-    preview_stack->addWidget(_build_split_preview_page());
-}
-
-QWidget* MainWindow::_build_split_preview_page()
-{
-    split_preview_page = new QWidget;
-    auto* page = new QVBoxLayout(split_preview_page);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(10);
-
-    auto* hint = new QLabel("اسحب مقبض الفاصل البارز لتغيير حجم المنطقتين، أو اسحب داخل أي منطقة مُقرَّبة لتحريكها",
-                            split_preview_page);
-    hint->setAlignment(Qt::AlignCenter);
-    hint->setStyleSheet(muted_label_style());
-    page->addWidget(hint);
-
-    auto* zoom_row = new QHBoxLayout;
-    zoom_row->addLayout(_build_zone_zoom_controls(Zone::A));
-    zoom_row->addStretch();
-    zoom_row->addLayout(_build_zone_zoom_controls(Zone::B));
-    page->addLayout(zoom_row);
-
-    split_preview = new SplitZonePreview(split_preview_page);
-    split_preview->setMinimumSize(360, 220);
-    connect(split_preview, &SplitZonePreview::dividerReleased, this, &MainWindow::on_divider_released);
-    connect(split_preview, &SplitZonePreview::zonePanReleased, this, &MainWindow::on_zone_pan_released);
-    page->addWidget(split_preview, 1);
-    // Images dropped on the split preview: on a zone, into that zone; before there is a picture
-    // to aim at, into the first zone still empty; two at once, one into each zone.
-    accept_file_drops(split_preview->label, any_local_file, [this](const QStringList& paths, QPoint at) {
-        if (paths.size() >= 2) {
-            _on_zone_selected(Zone::A, paths[0]);
-            _on_zone_selected(Zone::B, paths[1]);
-            return;
-        }
-        const Zone zone = split_preview->zone_at(at).value_or(
-            zone_a_path && !zone_b_path ? Zone::B : Zone::A);
-        _on_zone_selected(zone, paths.first());
-    });
-    return split_preview_page;
-}
-
-QLayout* MainWindow::_build_zone_zoom_controls(Zone zone)
-{
-    auto* row = new QHBoxLayout;
-    auto* caption = new QLabel("🔍 " + zone_caption(zone) + ":", split_preview_page);
-    caption->setStyleSheet("font-weight: bold;");
-    row->addWidget(caption);
-    auto* out_btn = new QPushButton("-", split_preview_page);
-    out_btn->setFixedWidth(32);
-    auto* reset_btn = new QPushButton("100%", split_preview_page);
-    reset_btn->setMinimumWidth(60);
-    reset_btn->setMaximumWidth(70);
-    auto* in_btn = new QPushButton("+", split_preview_page);
-    in_btn->setFixedWidth(32);
-    for (QPushButton* b : {out_btn, reset_btn, in_btn}) {
-        // As in the single page: the theme's side padding leaves no room for the sign.
-        b->setStyleSheet("font-weight: bold; padding-left: 0px; padding-right: 0px;");
-        row->addWidget(b);
-    }
-    // Fills the zone with its image at once (the zoom of crop to fill).
-    auto* fill_btn = new QPushButton("⛶", split_preview_page);
-    fill_btn->setObjectName(zone == Zone::A ? "zoneAFillBtn" : "zoneBFillBtn");
-    fill_btn->setFixedWidth(32);
-    fill_btn->setStyleSheet("font-weight: bold; padding-left: 0px; padding-right: 0px;");
-    fill_btn->setAccessibleName("ملء " + zone_caption(zone));
-    fill_btn->setToolTip("ملء " + zone_caption(zone) + " بالصورة");
-    row->addWidget(fill_btn);
-    connect(fill_btn, &QPushButton::clicked, this, [this, zone] { on_zone_zoom_fill(zone); });
-    zone_zoom_btns[zone] = reset_btn;
-    // A sign or a percentage alone does not say which zone it zooms.
-    out_btn->setAccessibleName("تصغير " + zone_caption(zone));
-    reset_btn->setAccessibleName("نسبة تكبير " + zone_caption(zone));
-    in_btn->setAccessibleName("تكبير " + zone_caption(zone));
-    connect(out_btn, &QPushButton::clicked, this, [this, zone] { on_zone_zoom_out(zone); });
-    connect(reset_btn, &QPushButton::clicked, this, [this, zone] { on_zone_zoom_reset(zone); });
-    connect(in_btn, &QPushButton::clicked, this, [this, zone] { on_zone_zoom_in(zone); });
-    return row;
-}
-
-void MainWindow::on_two_zone_toggled()
-{
-    // Both modes keep their data while the other is shown; only the pages change.
-    const int page = two_zone_checkbox->isChecked() ? 1 : 0;
-    upload_stack->setCurrentIndex(page);
-    preview_stack->setCurrentIndex(page);
-    _set_status(QString());   // a message about the other mode's design no longer applies
-    status_shows_image_error = false;
-    regenerate_preview();
-}
-
-void MainWindow::on_zone_a_selected(const QString& path) { _on_zone_selected(Zone::A, path); }
-void MainWindow::on_zone_b_selected(const QString& path) { _on_zone_selected(Zone::B, path); }
-
-void MainWindow::_on_zone_selected(Zone zone, const QString& path)
-{
-    // The preview reads the file first: one it cannot read leaves the zone as it was.
-    try {
-        split_preview->set_zone_image(zone, path);
-    } catch (const std::exception& e) {
-        _report_unreadable_zone_image(e);
-        return;
-    }
-    const bool is_a = zone == Zone::A;
-    (is_a ? zone_a_path : zone_b_path) = path;
-    (is_a ? zone_a_box : zone_b_box)->label->setText("📁 " + zone_caption(zone) + ": " + QFileInfo(path).fileName());
-    _remember_image_folder(path);
-    if (status_shows_image_error) {
+    TwoZoneController::Window places;
+    places.settings_card = settings_card_layout;
+    places.upload_stack = upload_stack;
+    places.preview_stack = preview_stack;
+    places.warning_label = warning_label;
+    places.current_preset = [this]() -> std::optional<Preset> {
+        if (const auto current = current_preset())
+            return current->second;
+        return std::nullopt;
+    };
+    places.mirror = [this] { return mirror_checkbox->isChecked(); };
+    places.regenerate_preview = [this] { regenerate_preview(); };
+    places.show_canvas = [this](Number width, Number height) {
+        effective_width_cm = width;
+        effective_height_cm = height;
+        set_label_text(dimensions_label, dimension_text(width) + " × " + dimension_text(height) + " سم · 300 DPI");
+    };
+    places.remember_image_folder = [this](const QString& path) { _remember_image_folder(path); };
+    places.report_unreadable_image = [this](const std::exception& e) { _report_refused_image(e); };
+    places.clear_status = [this] {
         _set_status(QString());
         status_shows_image_error = false;
-    }
-    regenerate_preview();
-    // A new image settles both zones' fit zoom: the buttons show it from now on.
-    _show_zone_zoom(Zone::A);
-    _show_zone_zoom(Zone::B);
-}
-
-void MainWindow::on_toggle_direction()
-{
-    split_direction = split_direction == SplitDirection::Vertical ? SplitDirection::Horizontal
-                                                                  : SplitDirection::Vertical;
-    direction_btn->setText(QString::fromUtf8(DIRECTION_PREFIX)
-                           + (split_direction == SplitDirection::Horizontal ? "أفقي" : "عمودي"));
-    split_preview->set_direction(split_direction);
-    regenerate_preview();
-    _show_zone_zoom(Zone::A);
-    _show_zone_zoom(Zone::B);
-}
-
-void MainWindow::on_divider_released(double ratio)
-{
-    split_ratio = ratio;
-    regenerate_preview();
-    _show_zone_zoom(Zone::A);   // a zoom raised to the zone's new minimum shows at once
-    _show_zone_zoom(Zone::B);
-}
-
-void MainWindow::on_zone_pan_released(Zone)
-{
-    regenerate_preview();
-}
-
-void MainWindow::on_zone_zoom_in(Zone zone)
-{
-    split_preview->zoom_in(zone);
-    regenerate_preview();
-    _show_zone_zoom(zone);
-}
-
-void MainWindow::on_zone_zoom_out(Zone zone)
-{
-    split_preview->zoom_out(zone);
-    regenerate_preview();
-    _show_zone_zoom(zone);
-}
-
-void MainWindow::on_zone_zoom_reset(Zone zone)
-{
-    split_preview->zoom_reset(zone);
-    regenerate_preview();
-    _show_zone_zoom(zone);
-}
-
-void MainWindow::on_zone_zoom_fill(Zone zone)
-{
-    split_preview->zoom_fill(zone);
-    regenerate_preview();
-    _show_zone_zoom(zone);
-}
-
-void MainWindow::_show_zone_zoom(Zone zone)
-{
-    // Before both images are shown the zone's zoom may still be unset (negative): it will be the
-    // zone's fit zoom, shown as that.
-    double zoom = split_preview->zone_zoom[zone];
-    if (zoom < 0)
-        zoom = split_preview->get_zoom_min(zone);
-    zone_zoom_btns[zone]->setText(QString::number(int(zoom * 100)) + "%");
-}
-
-std::pair<double, double> MainWindow::_zone_physical_size_cm(double canvas_w_cm, double canvas_h_cm,
-                                                             Zone zone) const
-{
-    const bool is_a = zone == Zone::A;
-    if (split_direction == SplitDirection::Horizontal) {
-        const double a_h = canvas_h_cm * split_ratio;
-        return {canvas_w_cm, is_a ? a_h : canvas_h_cm - a_h};
-    }
-    const double a_w = canvas_w_cm * split_ratio;
-    return {is_a ? a_w : canvas_w_cm - a_w, canvas_h_cm};
+    };
+    places.clear_image_error = [this] {
+        if (status_shows_image_error) {
+            _set_status(QString());
+            status_shows_image_error = false;
+        }
+    };
+    two_zone->build(std::move(places));
+    two_zone_checkbox = two_zone->two_zone_checkbox;
+    zone_picker_page = two_zone->zone_picker_page;
+    zone_a_box = two_zone->zone_a_box;
+    zone_b_box = two_zone->zone_b_box;
+    direction_btn = two_zone->direction_btn;
+    split_preview_page = two_zone->split_preview_page;
+    split_preview = two_zone->split_preview;
 }
 
 void MainWindow::_regenerate_split_preview()
 {
-    if (!zone_a_path || !zone_b_path)
-        return;
-    const auto current = current_preset();
-    if (!current)
-        return;
-    // Never turned to match the images: the product's size exactly as stored.
-    const Number width = current->second.width_cm;
-    const Number height = current->second.height_cm;
-    effective_width_cm = width;
-    effective_height_cm = height;
-    split_preview->set_canvas_size(width, height);
-    split_preview->set_mirror(mirror_checkbox->isChecked());
-    set_label_text(dimensions_label, dimension_text(width) + " × " + dimension_text(height) + " سم · 300 DPI");
-
-    try {
-        const auto [a_w, a_h] = _zone_physical_size_cm(width, height, Zone::A);
-        const auto [b_w, b_h] = _zone_physical_size_cm(width, height, Zone::B);
-        const bool low_resolution = check_resolution_warning(*zone_a_path, a_w, a_h)
-                                    || check_resolution_warning(*zone_b_path, b_w, b_h);
-        warning_label->setVisible(low_resolution);
-    } catch (const std::exception& e) {   // a zone file gone or damaged since it was chosen
-        _report_unreadable_zone_image(e);
-        return;
-    }
-    if (status_shows_image_error) {
-        _set_status(QString());
-        status_shows_image_error = false;
-    }
+    two_zone->regenerate_preview();
 }
 
 std::optional<MainWindow::DesignMaker> MainWindow::_two_zone_design_maker() const
 {
-    if (!zone_a_path || !zone_b_path)
-        return std::nullopt;
-    TwoZoneDesign design;
-    design.path_a = *zone_a_path;
-    design.path_b = *zone_b_path;
-    design.split_ratio = split_ratio;
-    design.direction = split_direction;
-    design.zoom_a = split_preview->zone_zoom.at(Zone::A);
-    design.pan_a = split_preview->zone_pan.at(Zone::A);
-    design.zoom_b = split_preview->zone_zoom.at(Zone::B);
-    design.pan_b = split_preview->zone_pan.at(Zone::B);
-    return [design, w = double(*effective_width_cm), h = double(*effective_height_cm),
-            mirror = mirror_checkbox->isChecked()] {
-        return two_zone_print_canvas(design, w, h, mirror);
-    };
+    return two_zone->design_maker(*effective_width_cm, *effective_height_cm, mirror_checkbox->isChecked());
 }
 
 void MainWindow::_report_unreadable_zone_image(const std::exception& error)
 {
-    _report_refused_image(error);
+    two_zone->report_unreadable_zone_image(error);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1179,7 +955,7 @@ void MainWindow::_install_shortcuts()
     name_shortcut(save_pdf_btn, QKeySequence::Save);
     name_shortcut(print_guide_btn, Qt::Key_F1);
     name_zoom_shortcuts(zoom_out_btn, zoom_reset_btn, zoom_in_btn);
-    const auto zoom = [this](void (ZoomableImageView::*single)(), void (MainWindow::*zone)(Zone)) {
+    const auto zoom = [this](void (ZoomableImageView::*single)(), void (TwoZoneController::*zone)(Zone)) {
         return [this, single, zone] {
             if (busy)
                 return;
@@ -1188,16 +964,16 @@ void MainWindow::_install_shortcuts()
                 return;
             }
             for (const Zone z : ZONES)
-                (this->*zone)(z);
+                (two_zone.get()->*zone)(z);
         };
     };
     // Ctrl++ arrives as Ctrl+= on most keyboards, and on the keypad as Ctrl++.
     for (const QKeySequence& keys : {QKeySequence(QKeySequence::ZoomIn), QKeySequence(Qt::CTRL | Qt::Key_Equal)})
-        add_window_shortcut(this, keys, zoom(&ZoomableImageView::zoom_in, &MainWindow::on_zone_zoom_in));
+        add_window_shortcut(this, keys, zoom(&ZoomableImageView::zoom_in, &TwoZoneController::on_zone_zoom_in));
     add_window_shortcut(this, QKeySequence::ZoomOut,
-                        zoom(&ZoomableImageView::zoom_out, &MainWindow::on_zone_zoom_out));
+                        zoom(&ZoomableImageView::zoom_out, &TwoZoneController::on_zone_zoom_out));
     add_window_shortcut(this, QKeySequence(Qt::CTRL | Qt::Key_0),
-                        zoom(&ZoomableImageView::zoom_reset, &MainWindow::on_zone_zoom_reset));
+                        zoom(&ZoomableImageView::zoom_reset, &TwoZoneController::on_zone_zoom_reset));
 }
 
 void MainWindow::_name_widgets()
@@ -1216,10 +992,8 @@ void MainWindow::_name_widgets()
     for (const auto& [widget, name] : names)
         widget->setObjectName(name);
     // The three pickers share the theme's name, and a frame shows no text a screen reader could
-    // read out: each says which image it takes.
+    // read out: each says which image it takes (the zones' say so in their controller).
     upload_box->setAccessibleName("صورة التصميم");
-    zone_a_box->setAccessibleName("صورة " + QString::fromUtf8(ZONE_A_CAPTION));
-    zone_b_box->setAccessibleName("صورة " + QString::fromUtf8(ZONE_B_CAPTION));
 }
 
 void MainWindow::_set_tab_order()

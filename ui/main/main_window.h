@@ -19,7 +19,7 @@
 
 #include <exception>
 #include <functional>
-#include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -35,6 +35,7 @@ class QVBoxLayout;
 namespace vantorel {
 class SplitZonePreview;
 class PrinterChoice;
+class TwoZoneController;
 class UploadBox;
 class ZoomableImageView;
 
@@ -48,6 +49,7 @@ public:
     using Tool = vantorel::Tool;
 
     explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // Creates the tool's dialog with this window as parent and runs it to its end. Replaceable,
     // so tests can stand in for a dialog without a modal loop.
@@ -73,13 +75,19 @@ public:
     std::optional<Number> effective_width_cm;
     std::optional<Number> effective_height_cm;
 
-    // --- two-zone mode: two images on one canvas, divided by a line the operator drags ---
+private:
+    // The two-zone mode: two images on one canvas, divided by a line the operator drags. Made
+    // first, as the fields below are its own.
+    std::unique_ptr<TwoZoneController> two_zone;
+
+public:
+    // --- two-zone mode: the controller's state, under the window's names ---
     // The zones' zoom and pan live in split_preview (zone_zoom, zone_pan); print and save read
     // them there. split_ratio follows the preview whenever a divider drag ends.
-    std::optional<QString> zone_a_path;
-    std::optional<QString> zone_b_path;
-    double split_ratio = 0.5;
-    SplitDirection split_direction = SplitDirection::Vertical;
+    std::optional<QString>& zone_a_path;
+    std::optional<QString>& zone_b_path;
+    double& split_ratio;
+    SplitDirection& split_direction;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -121,9 +129,7 @@ private:
     QPushButton* print_btn = nullptr;
     PrinterChoice* printer_combo = nullptr;   // beside the print button
 
-    // --- two-zone mode ---
-    std::map<Zone, QPushButton*> zone_zoom_btns;   // the zone's percentage button
-
+    // --- two-zone mode: the controller's widgets, which the window names and orders ---
     QCheckBox* two_zone_checkbox = nullptr;
     QWidget* zone_picker_page = nullptr;     // page 1 of upload_stack
     UploadBox* zone_a_box = nullptr;
@@ -188,24 +194,8 @@ private:
 
     void update_buttons();   // the one place enabled states are set
 
-    // --- two-zone mode ---
+    // --- two-zone mode, handed to the controller ---
     void _build_two_zone_mode();   // the switch, the zone pickers and the split page
-    QWidget* _build_split_preview_page();
-    QLayout* _build_zone_zoom_controls(Zone zone);
-    void on_two_zone_toggled();
-    void on_zone_a_selected(const QString& path);
-    void on_zone_b_selected(const QString& path);
-    void _on_zone_selected(Zone zone, const QString& path);
-    void on_toggle_direction();
-    void on_divider_released(double ratio);
-    void on_zone_pan_released(Zone zone);
-    void on_zone_zoom_in(Zone zone);
-    void on_zone_zoom_out(Zone zone);
-    void on_zone_zoom_reset(Zone zone);
-    void on_zone_zoom_fill(Zone zone);
-    void _show_zone_zoom(Zone zone);
-    std::pair<double, double> _zone_physical_size_cm(double canvas_w_cm, double canvas_h_cm,
-                                                     Zone zone) const;
     void _regenerate_split_preview();
     // A zone image that cannot be read: the zone stays as it was, the status line says why.
     void _report_unreadable_zone_image(const std::exception& error);

@@ -59,6 +59,15 @@ struct Effort
     std::int64_t budget = 0;
     bool exhausted() const { return spent >= budget; }
     bool past(double share) const { return double(spent) >= share * double(budget); }
+
+    // The deep searches end early once they stall: after as many steps without progress as it
+    // took to make the last progress, and at least half the budget. A search stuck at
+    // its best (a small job, or one already as good as it gets) stays stuck, so it ends in a
+    // fraction of its budget, and one that keeps improving keeps it all. The steps are counted,
+    // not timed, so the end, like the result, does not depend on the machine.
+    std::int64_t progress_at = 0;
+    void progressed() { progress_at = spent; }
+    bool stalled() const { return spent - progress_at >= std::max(budget / 2, progress_at); }
 };
 
 // The free space of a bin as the list of its maximal free rectangles (every largest empty

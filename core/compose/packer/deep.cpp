@@ -56,7 +56,7 @@ Solution search_bins(const Job& job, Solution s, const std::vector<BinPlan>& pla
         if (p.seed_type < 0)
             unseeded.push_back(p);
     static constexpr Rule rules[] = {Rule::ShortSide, Rule::TopLeft, Rule::Contact, Rule::Area};
-    while (s.bins.size() > 1 && !effort.exhausted() && !cancelled(deep)) {
+    while (s.bins.size() > 1 && !effort.exhausted() && !effort.stalled() && !cancelled(deep)) {
         const std::size_t m = s.bins.size();
         // The emptiest bin, now and then one of the three emptiest, with one to three others.
         std::size_t target = m - 1;
@@ -111,6 +111,7 @@ Solution search_bins(const Job& job, Solution s, const std::vector<BinPlan>& pla
         }
         sort_bins(next);
         s = std::move(next);
+        effort.progressed();
     }
     return s;
 }
@@ -151,7 +152,7 @@ std::vector<Slot> restart_strip(const Job& job, const std::vector<int>& counts, 
     found = length;
     static constexpr Rule rules[] = {Rule::TopLeft, Rule::Contact, Rule::ShortSide, Rule::Area};
     int attempt = 0;
-    while (found - 1 >= floor && !effort.exhausted() && !stopped()) {
+    while (found - 1 >= floor && !effort.exhausted() && !effort.stalled() && !stopped()) {
         // The first search walks the plain orders first; the others start shaken.
         const bool plain = seed == 0 && attempt < int(std::size(ORDERS) * std::size(rules));
         const Order order = plain ? ORDERS[std::size_t(attempt) / std::size(rules)]
@@ -170,6 +171,7 @@ std::vector<Slot> restart_strip(const Job& job, const std::vector<int>& counts, 
         if (!slots.empty()) {
             found = extent;
             best = std::move(slots);
+            effort.progressed();
         }
     }
     return best;
@@ -204,7 +206,7 @@ std::vector<Slot> search_strip(const Job& job, const std::vector<int>& counts, i
         best = current;
     }
     const std::size_t n = order.size();
-    while (found > floor && n > 1 && !effort.exhausted() && !stopped()) {
+    while (found > floor && n > 1 && !effort.exhausted() && !effort.stalled() && !stopped()) {
         std::vector<int> next = order;
         const std::size_t i = rng.below(n), j = rng.below(n);
         if (next[i] == next[j]) {
@@ -226,6 +228,9 @@ std::vector<Slot> search_strip(const Job& job, const std::vector<int>& counts, i
         std::vector<Slot> tried = fill_strip(job, next, extent, rule, effort, e, st);
         if (tried.empty() || e > extent || (e == extent && st > settle))
             continue;
+        // An equal strip is a step sideways, kept but no progress.
+        if (e < extent || st < settle)
+            effort.progressed();
         order = std::move(next);
         extent = e;
         settle = st;

@@ -9,9 +9,10 @@
 // until that bin can go). Strips: all the pieces into one bin of a shorter and shorter length,
 // greedily in many orders, until no order fits.
 //
-// Both run as a fixed number of searches of fixed work each, every one with its own seed, over the
-// worker pool; the best result, ties to the lowest seed, wins. So the answer does not depend on the
-// number of cores or on their speed, only the time to reach it does.
+// Both run as a fixed number of searches, every one with its own seed, over the worker pool; each
+// has a fixed budget of work steps and ends early once it stalls (Effort::stalled). The best
+// result, ties to the lowest seed, wins. So the answer does not depend on the number of cores or
+// on their speed, only the time to reach it does.
 #include "core/compose/packer/solution.h"
 #include "core/compose/packer/strategies.h"
 

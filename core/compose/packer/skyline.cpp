@@ -183,7 +183,7 @@ std::vector<Slot> skyline_strip(const Job& job, std::vector<Copy> start, int len
     int limit = found - 1;
     current = fill(job, sequence, limit, effort, nullptr);
     const std::size_t n = sequence.size();
-    while (limit >= floor && !effort.exhausted() && !stopped()) {
+    while (limit >= floor && !effort.exhausted() && !effort.stalled() && !stopped()) {
         std::vector<Copy> next = sequence;
         const std::size_t i = rng.below(n), j = rng.below(n);
         if (rng.below(3) == 0) {
@@ -196,6 +196,8 @@ std::vector<Slot> skyline_strip(const Job& job, std::vector<Copy> start, int len
         const Fill tried = fill(job, next, limit, effort, nullptr);
         if (tried.area < current.area)
             continue;
+        if (tried.area > current.area)
+            effort.progressed();
         sequence = std::move(next);
         current = tried;
         if (current.area == total) {

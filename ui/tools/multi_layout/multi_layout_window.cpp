@@ -7,6 +7,7 @@
 #include "core/compose/roll_packer.h"
 #include "core/image/canvas.h"
 #include "core/image/image_io.h"
+#include "core/image/raster.h"
 #include "ui/shared/bidi.h"
 #include "ui/shared/dialogs.h"
 #include "ui/shared/file_drops.h"
@@ -1091,13 +1092,7 @@ void MultiLayoutWindow::_take_roll_layout(RollLayout layout)
     last_report = {};
     last_report.sheets = int(last_pages.size());
     last_report.unplaced = std::move(layout.unplaced);
-    double copy_cm2 = 0.0, usable_cm2 = 0.0;
-    for (std::size_t k = 0; k < last_pages.size(); ++k) {
-        usable_cm2 += (*sheet_w - 2 * LAYOUT_MARGIN_CM) * (layout.page_lengths_cm[k] - 2 * LAYOUT_MARGIN_CM);
-        for (const Placement& p : last_pages[k])
-            copy_cm2 += p.width_cm * p.height_cm;
-    }
-    last_report.used_percent = usable_cm2 > 0 ? std::round(1000.0 * copy_cm2 / usable_cm2) / 10 : 0.0;
+    last_report.used_percent = roll_used_percent(last_pages, layout.page_lengths_cm, *sheet_w);
     roll = RollFigures{std::move(layout.page_lengths_cm), layout.length_cm, layout.lower_bound_cm};
 }
 
@@ -1350,25 +1345,23 @@ QImage MultiLayoutWindow::_compose_preview(const Page& page, double page_height_
     if (marked.empty())
         return sheet;
 
+    // Fill and outline go through the sheet's own drawing rules on the copy's own box: the mark
+    // covers exactly the pixels the printed copy and its cut guide would.
     QImage painted = sheet.convertToFormat(QImage::Format_RGB32);
-    QPainter painter(&painted);
     for (const Placement& p : marked) {
-        const QRect box(cm_to_px(p.x_cm, PREVIEW_DPI), cm_to_px(p.y_cm, PREVIEW_DPI),
-                        cm_to_px(p.width_cm, PREVIEW_DPI), cm_to_px(p.height_cm, PREVIEW_DPI));
+        const QRect box = placement_box_px(p, PREVIEW_DPI);
         if (box.isEmpty())
             continue;
-        painter.fillRect(box, QColor(UNREADABLE_FILL));
-        painter.setPen(QPen(QColor(UNREADABLE_LINE), 2));
-        painter.drawLine(box.topLeft(), box.bottomRight());
-        painter.drawLine(box.topRight(), box.bottomLeft());
+        fill_rect(painted, box, QColor(UNREADABLE_FILL));
+        {
+            QPainter painter(&painted);
+            painter.setPen(QPen(QColor(UNREADABLE_LINE), 2));
+            painter.drawLine(box.topLeft(), box.bottomRight());
+            painter.drawLine(box.topRight(), box.bottomLeft());
+        }
         const bool selected = selected_design_id == p.id;
-        const int line_px = selected ? SELECTION_WIDTH_PX : 3;
-        const QColor line = selected ? QColor(SELECTION_COLOR) : QColor(UNREADABLE_LINE);
-        // Inward from the box's edge, as every outline on a sheet.
-        painter.fillRect(QRect(box.left(), box.top(), box.width(), line_px), line);
-        painter.fillRect(QRect(box.left(), box.bottom() - line_px + 1, box.width(), line_px), line);
-        painter.fillRect(QRect(box.left(), box.top(), line_px, box.height()), line);
-        painter.fillRect(QRect(box.right() - line_px + 1, box.top(), line_px, box.height()), line);
+        draw_outline(painted, box, selected ? QColor(SELECTION_COLOR) : QColor(UNREADABLE_LINE),
+                     selected ? SELECTION_WIDTH_PX : 3);
     }
     return painted;
 }
