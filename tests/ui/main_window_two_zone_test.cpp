@@ -173,7 +173,10 @@ void MainWindowTwoZoneTest::switch_shows_the_two_zone_pages()
     QCOMPARE(shown(ui->zone_b_box->label->text()), QString("📁 المنطقة الثانية — اضغط أو اسحب صورة"));
     QCOMPARE(shown(ui->direction_btn->text()), QString("↕️ اتجاه الفاصل: عمودي"));
     QVERIFY(ui->zone_a_box->minimumHeight() >= 85);
-    QVERIFY(ui->split_preview->width() >= 720 && ui->split_preview->height() >= 500);
+    QVERIFY2(ui->split_preview->width() >= 720 && ui->split_preview->height() >= 500,
+             qPrintable(QString("preview %1 x %2 in a window of %3 x %4, font %5")
+                            .arg(ui->split_preview->width()).arg(ui->split_preview->height())
+                            .arg(w.width()).arg(w.height()).arg(QApplication::font().family())));
     QCOMPARE(shown(ui->zone_a_zoom_btn->text()), QString("100%"));
     // Right to left: zone A's zoom controls come first, on the right.
     QVERIFY(ui->zone_a_zoom_btn->mapTo(&w, QPoint()).x() > ui->zone_b_zoom_btn->mapTo(&w, QPoint()).x());
