@@ -316,13 +316,9 @@ std::optional<FileIdentity> file_identity(const std::string& path)
     if (file == INVALID_HANDLE_VALUE)
         return std::nullopt;
     BY_HANDLE_FILE_INFORMATION info{};
-    FILE_STANDARD_INFO standard{};
-    const bool ok = GetFileInformationByHandle(file, &info) != 0
-                    && GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard) != 0;
+    const bool ok = GetFileInformationByHandle(file, &info) != 0;
     CloseHandle(file);
-    // A file deleted while another program holds it open keeps its name until the last handle
-    // closes; for whoever looks at the path it is gone.
-    if (!ok || standard.DeletePending)
+    if (!ok)
         return std::nullopt;
     const auto join = [](DWORD high, DWORD low) {
         return (static_cast<unsigned long long>(high) << 32) | low;

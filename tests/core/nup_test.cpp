@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <numeric>
 
 using namespace vantorel;
@@ -370,34 +371,39 @@ TEST(NupSequence, ComposesEachSheetOnlyWhenAskedFor)
     EXPECT_TRUE(failing());
     EXPECT_THROW(failing(), PdfError);
     EXPECT_FALSE(failing());
-
-    // The job holds the document it opened without keeping the operator from deleting it
-    // meanwhile (on Windows too); a sheet asked for once the file is gone from its path is an
-    // error, not a sheet of whatever now stands there.
-    const QString shown = dir.file("shown.pdf");
-    write_coloured_pdf(shown, 5);
-    ImageProducer held = iter_nup_sheets_for_pages(shown, {0, 1, 2}, a4(2, 20));
-    EXPECT_TRUE(held());
-    ASSERT_TRUE(QFile::remove(shown));
-    EXPECT_THROW(held(), PdfError);
 }
 
-// A design program saving a new version while the window shows the old one (a new file renamed
-// over it) must succeed; the job then refuses to go on with sheets of the other file.
-TEST(NupSequence, ASourceSavedOverMeanwhileIsAnErrorAtTheNextSheet)
+// The job holds the document it opened without keeping the operator from deleting the file or
+// saving a new version over it meanwhile (a design program writes a new file and renames it over
+// the old one), on Windows too; the sheet asked for next is then an error, not a sheet of
+// whatever now stands at the path.
+TEST(NupSequence, ASourceRemovedOrSavedOverMeanwhileIsAnErrorAtTheNextSheet)
 {
     if (running_under_wine())
-        GTEST_SKIP() << "Wine refuses to rename over a file another handle holds open, whatever "
-                        "the sharing it was opened with (Windows allows it with FILE_SHARE_DELETE)";
+        GTEST_SKIP() << "Wine keeps a deleted file's name while another handle holds it open, and "
+                        "refuses to rename over such a file whatever its sharing (Windows removes "
+                        "the name at once and allows the rename with FILE_SHARE_DELETE)";
     TempDir dir;
-    const QString shown = dir.file("shown.pdf"), other = dir.file("other.pdf");
-    write_coloured_pdf(shown, 5);
+    const QString other = dir.file("other.pdf");
     write_coloured_pdf(other, 6);
-    ImageProducer held = iter_nup_sheets_for_pages(shown, {0, 1, 2}, a4(2, 20));
-    EXPECT_TRUE(held());
-    ReplacingFile saved(shown);
-    const QByteArray bytes = read_all(other);
-    ASSERT_TRUE(saved.open() && saved.write(bytes.constData(), bytes.size()) && saved.commit())
-        << saved.error().toStdString();
-    EXPECT_THROW(held(), PdfError);
+    struct Case { const char* name; std::function<QString(const QString&)> change; };   // why not
+    const Case cases[] = {
+        {"removed", [](const QString& path) { return QFile::remove(path) ? QString() : QString("not removed"); }},
+        {"saved over", [&](const QString& path) {
+            ReplacingFile saved(path);
+            const QByteArray bytes = read_all(other);
+            return saved.open() && saved.write(bytes.constData(), bytes.size()) && saved.commit()
+                       ? QString() : saved.error();
+        }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString shown = dir.file(QString("shown ") + c.name + ".pdf");
+        write_coloured_pdf(shown, 5);
+        ImageProducer held = iter_nup_sheets_for_pages(shown, {0, 1, 2}, a4(2, 20));
+        EXPECT_TRUE(held());
+        const QString failed = c.change(shown);
+        ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+        EXPECT_THROW(held(), PdfError);
+    }
 }
