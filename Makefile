@@ -1,7 +1,7 @@
 # The two set-up commands of the README, `make run` and `make test`; `make sanitize`, `make fuzz`
 # and `make tsan` for the builds with sanitizers; `make ci`, all of them, is what CI runs.
 # `make windows` and `make test-windows`: the Windows build, cross-compiled, and its suites under
-# Wine (docs/WINDOWS.md).
+# Wine; `make windows-installer`, its installer (docs/WINDOWS.md).
 BUILD ?= build
 WINDOWS_BUILD ?= build-windows
 SANITIZE_BUILD ?= build-sanitize
@@ -9,7 +9,7 @@ TSAN_BUILD ?= build-tsan
 FUZZ_SECONDS ?= 25
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build run test sanitize-build sanitize fuzz tsan-build tsan ci bench package dist distcheck clean windows test-windows
+.PHONY: setup build run test sanitize-build sanitize fuzz tsan-build tsan ci bench package dist distcheck clean windows test-windows windows-installer test-windows-installer
 
 setup:
 	bash scripts/setup
@@ -64,9 +64,19 @@ windows:
 	bash scripts/setup-windows
 	bash scripts/windows-build $(WINDOWS_BUILD)
 
-# Every suite of that build under Wine, in a Wine prefix of the run's own.
+# Every suite of that build under Wine, in a Wine prefix of the run's own, then the installer's
+# test.
 test-windows: windows
 	bash scripts/test-windows $(WINDOWS_BUILD)
+	$(MAKE) test-windows-installer
+
+# The NSIS installer of that build: $(WINDOWS_BUILD)/vantorel-VERSION-setup.exe.
+windows-installer: windows
+	bash scripts/windows-installer $(WINDOWS_BUILD)
+
+# The installer installed, used and uninstalled silently under Wine, in a prefix of its own.
+test-windows-installer: windows-installer
+	bash scripts/test-windows-installer $(WINDOWS_BUILD)
 
 # The Debian package of the build, in $(BUILD)/ (vantorel_VERSION_amd64.deb).
 package: build

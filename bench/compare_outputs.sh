@@ -63,10 +63,20 @@ run_jobs() {   # CLI OUT_DIR
 
 run_jobs "$OLD" "$WORK/old"
 run_jobs "$NEW" "$WORK/new"
+# Byte for byte, except the time a layout listing says its search took: a measurement of the run,
+# not an output, which differs between two runs of one build.
+same() {   # OLD NEW
+    case $1 in
+    *.json)
+        local untimed='s/"search_seconds":[0-9.eE+-]+/"search_seconds":_/g'
+        [ -e "$2" ] && cmp -s <(sed -E "$untimed" "$1") <(sed -E "$untimed" "$2") ;;
+    *) cmp -s "$1" "$2" ;;
+    esac
+}
 status=0
 for f in "$WORK"/old/*; do
     name=$(basename "$f")
-    if cmp -s "$f" "$WORK/new/$name"; then echo "same      $name"; else echo "DIFFERENT $name"; status=1; fi
+    if same "$f" "$WORK/new/$name"; then echo "same      $name"; else echo "DIFFERENT $name"; status=1; fi
 done
 for f in "$WORK"/new/*; do
     [ -e "$WORK/old/$(basename "$f")" ] || echo "new only  $(basename "$f")"

@@ -3,8 +3,8 @@
 // candidate encoders side by side, and how much memory a long multi-page export holds.
 //
 //   output_bench encoders SOURCE.jpg [RUNS]   canvas 21.0 x 29.7 cm from SOURCE, then each encoder
-//   output_bench export SOURCE.jpg OUT.pdf    prepare_canvas + export_as_pdf, timed apart
-//   output_bench multipage N OUT.pdf          export_multi_page_pdf of N synthetic A4 pages
+//   output_bench export SOURCE.jpg OUT.pdf    prepare_canvas + export_pdf, timed apart
+//   output_bench multipage N OUT.pdf          export_pdf of N synthetic A4 pages
 //
 // Figures go to stdout as Markdown table rows; bench/output_bench.sh runs all of it.
 #include "core/image/image_io.h"
@@ -199,7 +199,7 @@ int run_multipage(int count, const QString& out)
     };
     QElapsedTimer t;
     t.start();
-    export_multi_page_pdf(producer, 21.0, 29.7, out);
+    export_pdf(pages_of_size(producer, 21.0, 29.7), out);
     std::printf("pages=%d seconds=%.2f peak_rss_kb=%lld\n", count, t.nsecsElapsed() / 1e9, peak_rss_kb());
     return 0;
 }

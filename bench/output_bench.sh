@@ -95,7 +95,7 @@ mkdir -p bench/results
   echo
   echo "## Memory of a long export"
   echo
-  echo "export_multi_page_pdf of synthetic noisy A4 pages (each page 2480 x 3507 RGB32, 35 MB):"
+  echo "export_pdf of synthetic noisy A4 pages (each page 2480 x 3507 RGB32, 35 MB):"
   echo
   echo "| pages | peak MB |"
   echo "|---:|---:|"

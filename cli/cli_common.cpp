@@ -276,6 +276,12 @@ std::shared_ptr<const OutputProfile> effective_profile(const OutputArgs& out)
     return printer_adjustment(printer).profile;
 }
 
+std::optional<RenderingIntent> sources_to_srgb(const OutputArgs& out)
+{
+    const std::shared_ptr<const OutputProfile> profile = effective_profile(out);
+    return profile ? std::optional(profile->intent()) : std::nullopt;
+}
+
 void write_proof(const OutputArgs& out, const QImage& page, int dpi, const QByteArray& source_icc)
 {
     if (out.proof_path.isEmpty())
@@ -356,9 +362,9 @@ void write_single_png_result(const std::function<QByteArray(const PngEncodeOptio
                              double width_cm, double height_cm, const OutputArgs& out, int dpi)
 {
     if (out.print) {
-        print_png_page(make_png, width_cm, height_cm, sumatra_path(),
-                       out.printer.isEmpty() ? std::nullopt : std::optional<QString>(out.printer),
-                       PRINT_IMAGE_TIMEOUT_S, out.colour);
+        print_pages(single_png_page(make_png, width_cm, height_cm), sumatra_path(),
+                    out.printer.isEmpty() ? std::nullopt : std::optional<QString>(out.printer),
+                    PRINT_IMAGE_TIMEOUT_S, out.colour);
         return;
     }
     const QString ext = QFileInfo(out.out_path).suffix().toLower();
@@ -369,7 +375,7 @@ void write_single_png_result(const std::function<QByteArray(const PngEncodeOptio
         return;
     }
     if (ext == "pdf") {
-        export_png_page_as_pdf(make_png, width_cm, height_cm, out.out_path, out.colour);
+        export_pdf(single_png_page(make_png, width_cm, height_cm), out.out_path, {}, out.colour);
         return;
     }
     throw UsageError(("OUT must end in .png or .pdf: " + out.out_path).toStdString());

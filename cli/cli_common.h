@@ -87,6 +87,9 @@ std::vector<CliOption> colour_options();
 // The profile a result's colours go through: --profile's, else with --print the printer's own;
 // none without either.
 std::shared_ptr<const OutputProfile> effective_profile(const OutputArgs& out);
+// With an effective profile, its intent: the sources of a composed sheet are then brought from
+// their own profiles to sRGB as they load, before the sheet goes to the profile.
+std::optional<RenderingIntent> sources_to_srgb(const OutputArgs& out);
 // Writes --proof (when given) for this page: the soft proof of effective_profile, from
 // source_icc (the design's embedded profile; sRGB when empty), at dpi.
 void write_proof(const OutputArgs& out, const QImage& page, int dpi, const QByteArray& source_icc = {});

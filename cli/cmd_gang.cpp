@@ -126,7 +126,7 @@ int run_gang_roll(const GangJob& job, const QString& job_path, const OutputArgs&
         if (layout.pages.empty())
             throw VantorelError(job_path + ": the job has no copies to place");
         SizedPageProducer pages =
-            roll_page_images(layout.pages, roll_w, layout.page_lengths_cm, dpi, guides);
+            roll_page_images(layout.pages, roll_w, layout.page_lengths_cm, dpi, guides, sources_to_srgb(out));
         if (!out.proof_path.isEmpty())
             pages = [pages, out, dpi, first = true]() mutable -> std::optional<SizedPage> {
                 std::optional<SizedPage> page = pages();
@@ -137,11 +137,11 @@ int run_gang_roll(const GangJob& job, const QString& job_path, const OutputArgs&
             };
         PageProgress progress(int(layout.pages.size()), out.progress);
         if (out.print)
-            print_sized_pages(pages, sumatra_path(),
-                              out.printer.isEmpty() ? std::nullopt : std::optional<QString>(out.printer),
-                              PRINT_PAGES_TIMEOUT_S, out.colour);
+            print_pages(pages, sumatra_path(),
+                        out.printer.isEmpty() ? std::nullopt : std::optional<QString>(out.printer),
+                        PRINT_PAGES_TIMEOUT_S, out.colour);
         else
-            export_sized_pages_pdf(pages, out.out_path, [&](int n) { progress.page_done(n); }, out.colour);
+            export_pdf(pages, out.out_path, [&](int n) { progress.page_done(n); }, out.colour);
     }
     if (want_layout) {
         json root = layout_json(job, layout.pages);
@@ -243,16 +243,18 @@ int run_gang(const QStringList& argv)
         if (pages.empty())
             throw VantorelError(pos.first() + ": the job has no copies to place");
         const ImageProducer sheets =
-            with_proof(sheet_images(pages, job.sheet_width_cm, job.sheet_height_cm, dpi, guides), out, dpi);
+            with_proof(sheet_images(pages, job.sheet_width_cm, job.sheet_height_cm, dpi, guides,
+                                    sources_to_srgb(out)),
+                       out, dpi);
         PageProgress page_progress(int(pages.size()), out.progress);
         const ProgressCallback progress = [&](int written) { page_progress.page_done(written); };
         if (out.print)
-            print_pages(sheets, job.sheet_width_cm, job.sheet_height_cm, sumatra_path(),
+            print_pages(pages_of_size(sheets, job.sheet_width_cm, job.sheet_height_cm), sumatra_path(),
                         out.printer.isEmpty() ? std::nullopt : std::optional<QString>(out.printer),
                         PRINT_PAGES_TIMEOUT_S, out.colour);
         else
-            export_multi_page_pdf(sheets, job.sheet_width_cm, job.sheet_height_cm, out.out_path,
-                                  progress, out.colour);
+            export_pdf(pages_of_size(sheets, job.sheet_width_cm, job.sheet_height_cm), out.out_path, progress,
+                       out.colour);
     }
     if (want_layout)
         out_line(QString::fromStdString(sheet_layout_json(job, pages, search_seconds).dump()));

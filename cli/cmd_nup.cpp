@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-// vantorel-cli nup DOC.pdf --per-sheet N --sheet SIZE [--pages LIST] [--no-guides] [--dpi N]
-//                  (-o OUT.pdf | --print [--printer NAME])
+// vantorel-cli nup DOC.pdf --per-sheet N --sheet SIZE [--pages LIST] [--no-guides] [--mirror]
+//                  [--dpi N] (-o OUT.pdf | --print [--printer NAME])
 #include "cli/cli.h"
 #include "cli/cli_common.h"
 #include "cli/page_progress.h"
@@ -24,6 +24,9 @@ int run_nup(const QStringList& argv)
     const std::optional<QString> sheet_text = args.value("--sheet");
     const std::optional<QString> pages_text = args.value("--pages");
     const bool guides = !args.flag("--no-guides");
+    // Off unless asked: a PDF is usually laid out for plain paper, and scripts written before the
+    // option existed keep their sheets. The window starts mirrored, as its transfer jobs want.
+    const bool mirror = args.flag("--mirror");
     const int dpi = parse_int_in(args.value("--dpi").value_or("300"), "--dpi", 1, MAX_DPI);
     OutputArgs out = read_output_args(args);
     read_colour_args(args, out);
@@ -63,6 +66,7 @@ int run_nup(const QStringList& argv)
     nup_sheet.sheet_height_cm = sheet.height_cm;
     nup_sheet.dpi = dpi;
     nup_sheet.draw_cut_guides = guides;
+    nup_sheet.mirror = mirror;
     ImageProducer producer = with_proof(iter_nup_sheets_for_pages(pdf, pages, nup_sheet), out, dpi);
     if (out.print) {
         // The print path has no page callback: count the sheets as they are handed over.
@@ -73,12 +77,12 @@ int run_nup(const QStringList& argv)
                 progress->page_done(++*handed);
             return sheet_image;
         };
-        print_pages(counted, sheet.width_cm, sheet.height_cm, sumatra_path(),
+        print_pages(pages_of_size(counted, sheet.width_cm, sheet.height_cm), sumatra_path(),
                     out.printer.isEmpty() ? std::nullopt : std::optional<QString>(out.printer),
                     PRINT_PAGES_TIMEOUT_S, out.colour);
     } else {
-        export_multi_page_pdf(producer, sheet.width_cm, sheet.height_cm, out.out_path,
-                              [progress](int written) { progress->page_done(written); }, out.colour);
+        export_pdf(pages_of_size(producer, sheet.width_cm, sheet.height_cm), out.out_path,
+                   [progress](int written) { progress->page_done(written); }, out.colour);
     }
     return 0;
 }
@@ -97,6 +101,8 @@ CliHelp nup_help()
         {"--pages LIST", "the pages and ranges to place, counted from 1, in the order given, for "
                          "example \"1, 5-8, 12\" (default: every page in document order)"},
         {"--no-guides", "leave out the cut guides (default: drawn)"},
+        {"--mirror", "mirror the whole sheet left to right, for artwork printed onto transfer paper "
+                     "(default: not mirrored)"},
         dpi_option(),
     };
     for (CliOption& o : output_options(true))
@@ -109,7 +115,7 @@ CliHelp nup_help()
 
 const CliRegistrar registrar({"nup",
                               "nup DOC.pdf --per-sheet N --sheet SIZE [--pages LIST] [--no-guides] "
-                              "[--dpi N] (-o OUT.pdf | --print [--printer NAME]) [--progress]"
+                              "[--mirror] [--dpi N] (-o OUT.pdf | --print [--printer NAME]) [--progress]"
                               " [--profile FILE.icc [--intent INTENT]] [--proof PREVIEW.png]",
                               run_nup, true, nup_help});
 }  // namespace

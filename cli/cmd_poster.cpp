@@ -96,12 +96,12 @@ int run_poster(const QStringList& argv)
                     progress->page_done(++*handed);
                 return tile;
             };
-            print_pages(counted, sheet.width_cm, sheet.height_cm, sumatra_path(),
+            print_pages(pages_of_size(counted, sheet.width_cm, sheet.height_cm), sumatra_path(),
                         out.printer.isEmpty() ? std::nullopt : std::optional<QString>(out.printer),
                         PRINT_PAGES_TIMEOUT_S, out.colour);
         } else {
-            export_multi_page_pdf(tiles, sheet.width_cm, sheet.height_cm, out.out_path,
-                                  [progress](int written) { progress->page_done(written); }, out.colour);
+            export_pdf(pages_of_size(tiles, sheet.width_cm, sheet.height_cm), out.out_path,
+                       [progress](int written) { progress->page_done(written); }, out.colour);
         }
     }
     if (preview_file && !preview_file->commit())

@@ -67,7 +67,8 @@ int run_split(const QStringList& argv)
     design.pan_a = pan_a;
     design.zoom_b = zoom_b;
     design.pan_b = pan_b;
-    const QImage canvas = two_zone_print_canvas(design, size.width_cm, size.height_cm, mirror, dpi);
+    const QImage canvas = two_zone_print_canvas(design, size.width_cm, size.height_cm, mirror, dpi,
+                                                sources_to_srgb(out));
     write_proof(out, canvas, dpi);
     write_single_image_result(canvas, size.width_cm, size.height_cm, out, dpi);
     return 0;

@@ -169,7 +169,8 @@ std::size_t tile_bytes(const TileKey& key)
 
 // Reads path once and makes every ordered tile from it. At print resolution the image is read
 // whole; a preview lets the decoder shrink it first, to no less than `need`.
-Tiles make_tiles(const QString& path, const std::vector<TileOrder>& orders, int dpi, QSize need)
+Tiles make_tiles(const QString& path, const std::vector<TileOrder>& orders, int dpi, QSize need,
+                 std::optional<RenderingIntent> to_srgb)
 {
     // Several designs decode side by side: their sources, and the turned copies made of them,
     // share one budget, so large ones wait for each other instead of adding up.
@@ -183,8 +184,12 @@ Tiles make_tiles(const QString& path, const std::vector<TileOrder>& orders, int 
     if (!turns.empty() && held > DECODE_BUDGET_BYTES)
         check_decode_bytes(path, read_image_size(path), held);
     const MemoryReservation share(held);
-    const QImage source = dpi < DPI ? load_image_for_preview(path, need.width(), need.height())
-                                    : load_image(path);
+    std::optional<QImage> converted;
+    if (to_srgb && dpi >= DPI)
+        converted = load_design_in_srgb(path, *to_srgb);
+    const QImage source = converted ? *converted
+                          : dpi < DPI ? load_image_for_preview(path, need.width(), need.height())
+                                      : load_image(path);
     std::map<int, QImage> turned;
     Tiles made;
     for (const TileOrder& o : orders) {
@@ -228,11 +233,12 @@ Tiles make_tiles(const QString& path, const std::vector<TileOrder>& orders, int 
 // unreadable image in order is the one reported, however the work was split.
 Tiles make_tiles_of_images(const std::vector<QString>& paths,
                            const std::map<QString, std::vector<TileOrder>>& orders,
-                           const std::map<QString, QSize>& need, int dpi)
+                           const std::map<QString, QSize>& need, int dpi,
+                           std::optional<RenderingIntent> to_srgb = std::nullopt)
 {
     std::vector<Tiles> made(paths.size());
     run_tasks(paths.size(), [&](std::size_t k) {
-        made[k] = make_tiles(paths[k], orders.at(paths[k]), dpi, need.at(paths[k]));
+        made[k] = make_tiles(paths[k], orders.at(paths[k]), dpi, need.at(paths[k]), to_srgb);
     }, dpi < DPI ? COMPOSE_PREVIEW_WORKERS : COMPOSE_PRINT_WORKERS);
     Tiles all;
     for (Tiles& m : made)
@@ -315,7 +321,8 @@ SheetNeeds needs_of(const Page& placements, int dpi)
 class JobTiles
 {
 public:
-    JobTiles(const std::vector<Page>& pages, int dpi) : dpi_(dpi)
+    JobTiles(const std::vector<Page>& pages, int dpi, std::optional<RenderingIntent> to_srgb)
+        : dpi_(dpi), to_srgb_(to_srgb)
     {
         for (std::size_t s = 0; s < pages.size(); ++s)
             for (const Placement& p : pages[s]) {
@@ -365,7 +372,7 @@ public:
             orders[std::get<0>(o.key)].push_back(o);
         }
 
-        Tiles made = make_tiles_of_images(paths, orders, needs.largest_box, dpi_);
+        Tiles made = make_tiles_of_images(paths, orders, needs.largest_box, dpi_, to_srgb_);
         Tiles sheet_tiles;
         for (const auto& [path, list] : needs.orders)
             for (const TileOrder& o : list) {
@@ -408,6 +415,7 @@ private:
     }
 
     int dpi_;
+    std::optional<RenderingIntent> to_srgb_;
     std::map<TileKey, Use> uses_;
     Tiles kept_;
     std::size_t kept_bytes_ = 0;
@@ -441,13 +449,14 @@ class JobSheets::Tiles : public JobTiles
     using JobTiles::JobTiles;
 };
 
-JobSheets::JobSheets(std::vector<Page> pages, int dpi, bool draw_cut_guides)
+JobSheets::JobSheets(std::vector<Page> pages, int dpi, bool draw_cut_guides,
+                     std::optional<RenderingIntent> sources_to_srgb)
     : pages_(std::move(pages)), dpi_(dpi), guides_(draw_cut_guides)
 {
     // A preview's tiles depend on how far the decoder shrank the image for the sheet's largest
     // copy, so there every sheet is made on its own, exactly as compose_sheet makes it.
     if (dpi >= DPI)
-        tiles_ = std::make_unique<Tiles>(pages_, dpi);
+        tiles_ = std::make_unique<Tiles>(pages_, dpi, sources_to_srgb);
 }
 
 JobSheets::~JobSheets() = default;
@@ -464,9 +473,9 @@ QImage JobSheets::sheet(std::size_t s, double sheet_width_cm, double sheet_heigh
 }
 
 ImageProducer sheet_images(std::vector<Page> pages, double sheet_width_cm, double sheet_height_cm,
-                           int dpi, bool draw_cut_guides)
+                           int dpi, bool draw_cut_guides, std::optional<RenderingIntent> sources_to_srgb)
 {
-    auto job = std::make_shared<JobSheets>(std::move(pages), dpi, draw_cut_guides);
+    auto job = std::make_shared<JobSheets>(std::move(pages), dpi, draw_cut_guides, sources_to_srgb);
     auto next = std::make_shared<std::size_t>(0);
     return [=]() -> std::optional<QImage> {
         if (*next >= job->count())

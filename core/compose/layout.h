@@ -119,21 +119,26 @@ QImage compose_sheet(const Page& placements, double sheet_width_cm, double sheet
                      int dpi = DPI, bool draw_cut_guides = true, QColor guide_color = QColor(0, 0, 0),
                      int guide_width_px = 2, std::optional<int> selected_id = std::nullopt);
 
-// The pages as a lazy sequence for print_pages / export_multi_page_pdf: each sheet is composed
+// The pages as a lazy sequence for the writers (through pages_of_size): each sheet is composed
 // only when the writer asks for the next one, so a long job holds the sheets in flight, not the
 // job. At print resolution each design is read once per job rather than once per sheet: its
 // fitted copies are kept for the sheets after (up to a bound on their memory, beyond which they
 // are made again where needed). The sheets are those compose_sheet makes. No selection outline
-// reaches the output.
+// reaches the output. With sources_to_srgb (the output is colour-managed with that intent), at
+// print resolution each design that carries a profile is brought from it to sRGB as it loads
+// (load_design_in_srgb), so designs from different cameras share the sheet's colour space
+// before it goes to the printer's profile.
 ImageProducer sheet_images(std::vector<Page> pages, double sheet_width_cm, double sheet_height_cm,
-                           int dpi = DPI, bool draw_cut_guides = true);
+                           int dpi = DPI, bool draw_cut_guides = true,
+                           std::optional<RenderingIntent> sources_to_srgb = std::nullopt);
 
 // The sheets of one job composed in order as sheet_images composes them, each in a size of its
 // own (pages cut from a roll): sheet(s, ...) is asked for s = 0, 1, 2, ... in turn.
 class JobSheets
 {
 public:
-    JobSheets(std::vector<Page> pages, int dpi, bool draw_cut_guides);
+    JobSheets(std::vector<Page> pages, int dpi, bool draw_cut_guides,
+              std::optional<RenderingIntent> sources_to_srgb = std::nullopt);
     ~JobSheets();
     JobSheets(const JobSheets&) = delete;
     JobSheets& operator=(const JobSheets&) = delete;

@@ -814,12 +814,13 @@ RollLayout arrange_on_roll(const std::vector<Design>& items, double roll_width_c
 }
 
 SizedPageProducer roll_page_images(std::vector<Page> pages, double roll_width_cm,
-                               std::vector<double> page_lengths_cm, int dpi, bool draw_cut_guides)
+                               std::vector<double> page_lengths_cm, int dpi, bool draw_cut_guides,
+                               std::optional<RenderingIntent> sources_to_srgb)
 {
     if (page_lengths_cm.size() != pages.size())
         throw std::logic_error("roll_page_images: one length per page");
     // Read once per job at print resolution, as a job of sheets is.
-    auto job = std::make_shared<JobSheets>(std::move(pages), dpi, draw_cut_guides);
+    auto job = std::make_shared<JobSheets>(std::move(pages), dpi, draw_cut_guides, sources_to_srgb);
     auto lengths = std::make_shared<std::vector<double>>(std::move(page_lengths_cm));
     auto next = std::make_shared<std::size_t>(0);
     return [=]() -> std::optional<SizedPage> {

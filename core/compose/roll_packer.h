@@ -117,10 +117,11 @@ RollLayout arrange_on_roll(const std::vector<Design>& items, double roll_width_c
 bool design_fits_roll(const Design& design, double roll_width_cm, double max_page_length_cm,
                       double margin_cm = LAYOUT_MARGIN_CM, double spacing_cm = LAYOUT_SPACING_CM);
 
-// The pages as a lazy sequence for export_sized_pages_pdf / print_sized_pages, each composed at
-// the roll's width by its own length only when the writer asks for it.
+// The pages as a lazy sequence for export_pdf / print_pages, each composed at the roll's width by
+// its own length only when the writer asks for it; sources_to_srgb as for sheet_images.
 SizedPageProducer roll_page_images(std::vector<Page> pages, double roll_width_cm,
                                std::vector<double> page_lengths_cm, int dpi = DPI,
-                               bool draw_cut_guides = true);
+                               bool draw_cut_guides = true,
+                               std::optional<RenderingIntent> sources_to_srgb = std::nullopt);
 
 }  // namespace vantorel

@@ -68,11 +68,21 @@ struct FilePart
     QPoint at;
 };
 
-FilePart zone_part_from_file(const QString& path, QSize zone, double zoom, ZonePan pan)
+FilePart zone_part_from_file(const QString& path, QSize zone, double zoom, ZonePan pan,
+                             std::optional<RenderingIntent> to_srgb)
 {
     // The two zones decode side by side: two large sources wait for each other instead of
     // both being in memory at once.
     const MemoryReservation share(decode_bytes(path));
+    // A source with its own profile is converted whole before it is cut and resized, so the
+    // filter mixes sRGB values as it does for every other source.
+    if (to_srgb) {
+        if (const std::optional<QImage> converted = load_design_in_srgb(path, *to_srgb)) {
+            const ZoneFraming f = compute_zone_framing(converted->width(), converted->height(), zone.width(),
+                                                       zone.height(), zoom, pan.x, pan.y);
+            return {resize_zone_cut(*converted, f.cut, f.part_size), f.offset};
+        }
+    }
     if (is_jpeg_file(path)) {
         const JpegSource jpeg(path);
         if (jpeg.supported()) {
@@ -217,7 +227,8 @@ QImage compose_split_images(const QImage& img_a, const QImage& img_b, int width_
 
 QImage compose_split_zones(const QString& path_a, const QString& path_b, double width_cm,
                            double height_cm, double split_ratio, SplitDirection direction, int dpi,
-                           double zoom_a, ZonePan pan_a, double zoom_b, ZonePan pan_b)
+                           double zoom_a, ZonePan pan_a, double zoom_b, ZonePan pan_b,
+                           std::optional<RenderingIntent> sources_to_srgb)
 {
     constexpr double MAX_SIDE_PX = 1 << 30;
     if (!(width_cm / 2.54 * dpi < MAX_SIDE_PX) || !(height_cm / 2.54 * dpi < MAX_SIDE_PX))
@@ -239,7 +250,7 @@ QImage compose_split_zones(const QString& path_a, const QString& path_b, double 
     const auto zone_part = [&](const char* what, const QString& path, QSize size, double zoom, ZonePan pan) {
         return naming_out_of_memory(what, size.width(), size.height(), size.width() * 2.54 / dpi,
                                     size.height() * 2.54 / dpi, dpi, path,
-                                    [&] { return zone_part_from_file(path, size, zoom, pan); });
+                                    [&] { return zone_part_from_file(path, size, zoom, pan, sources_to_srgb); });
     };
     FilePart part_a, part_b;
     run_tasks(2, [&](std::size_t zone) {
@@ -279,11 +290,11 @@ bool two_zone_resolution_warning(const TwoZoneDesign& design, double width_cm, d
 }
 
 QImage two_zone_print_canvas(const TwoZoneDesign& design, double width_cm, double height_cm,
-                             bool mirror, int dpi)
+                             bool mirror, int dpi, std::optional<RenderingIntent> sources_to_srgb)
 {
     QImage canvas = compose_split_zones(design.path_a, design.path_b, width_cm, height_cm,
                                         design.split_ratio, design.direction, dpi, design.zoom_a,
-                                        design.pan_a, design.zoom_b, design.pan_b);
+                                        design.pan_a, design.zoom_b, design.pan_b, sources_to_srgb);
     if (mirror) {
         // mirrored() answers a shortage of memory with an empty image, which must not print.
         QImage mirrored = canvas.mirrored(true, false);

@@ -10,12 +10,15 @@
 // the image where it is smaller (0 flush left/top, 1 flush right/bottom). Because zoom and pan
 // are relative, a small preview copy and the full-resolution file show the same framing.
 #include "core/base/units.h"
+#include "core/image/colour.h"     // RenderingIntent
 #include "core/image/resample.h"   // CropBox
 
 #include <QImage>
 #include <QPoint>
 #include <QSize>
 #include <QString>
+
+#include <optional>
 
 namespace vantorel {
 
@@ -92,12 +95,16 @@ QImage compose_split_images(const QImage& img_a, const QImage& img_b, int width_
 
 // The same at print resolution from the two files, on a canvas of width_cm x height_cm by the
 // pixel rule at dpi. Both files are read in full and closed again whatever happens; throws
-// ImageError for one that cannot be read.
+// ImageError for one that cannot be read. With sources_to_srgb (the output is colour-managed
+// with that intent), a file that carries a profile is brought from it to sRGB as it loads
+// (load_design_in_srgb), so the two zones meet in one colour space before the sheet goes to
+// the printer's profile; without, files are taken as they are, as sRGB.
 QImage compose_split_zones(const QString& path_a, const QString& path_b, double width_cm,
                            double height_cm, double split_ratio = 0.5,
                            SplitDirection direction = SplitDirection::Vertical, int dpi = DPI,
                            double zoom_a = 1.0, ZonePan pan_a = {}, double zoom_b = 1.0,
-                           ZonePan pan_b = {});
+                           ZonePan pan_b = {},
+                           std::optional<RenderingIntent> sources_to_srgb = std::nullopt);
 
 // A two-zone design as the operator framed it: both files, the divider and each zone's zoom and pan.
 struct TwoZoneDesign
@@ -126,6 +133,7 @@ bool two_zone_resolution_warning(const TwoZoneDesign& design, double width_cm, d
 // then, with mirror, the whole transfer flipped left to right (so with a vertical divider zone A
 // prints on the right). The window and the command line both print this.
 QImage two_zone_print_canvas(const TwoZoneDesign& design, double width_cm, double height_cm,
-                             bool mirror, int dpi = DPI);
+                             bool mirror, int dpi = DPI,
+                             std::optional<RenderingIntent> sources_to_srgb = std::nullopt);
 
 }  // namespace vantorel

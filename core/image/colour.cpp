@@ -664,4 +664,39 @@ std::optional<QImage> load_cmyk_jpeg_with_profile(const QString& path, Rendering
     return out;
 }
 
+std::optional<QImage> load_design_in_srgb(const QString& image_path, RenderingIntent intent)
+{
+    const EmbeddedColour embedded = read_embedded_colour(image_path);
+    if (embedded.four_channel_jpeg)
+        return load_cmyk_jpeg_with_profile(image_path, intent);
+    if (icc_colour_space(embedded.icc) != QLatin1String("RGB"))
+        return std::nullopt;
+    const QImage decoded = load_image(image_path);
+    const bool alpha = decoded.hasAlphaChannel();
+    // Byte-ordered formats, the same on every processor; alpha is copied through untouched.
+    QImage work = decoded.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    if (work.isNull())
+        throw out_of_memory_error(QString("the converted image of %1 x %2 px").arg(decoded.width()).arg(decoded.height()),
+                                  image_path);
+    const ProfilePtr in = source_profile(embedded.icc);
+    const ProfilePtr srgb(cmsCreate_sRGBProfile());
+    const cmsUInt32Number format = alpha ? TYPE_RGBA_8 : TYPE_RGB_8;
+    last_lcms_message.clear();
+    cmsHTRANSFORM t = cmsCreateTransform(in.get(), format, srgb.get(), format, lcms_intent(intent),
+                                         lcms_flags(intent) | (alpha ? cmsFLAGS_COPY_ALPHA : 0));
+    if (!t)
+        return std::nullopt;   // a profile lcms2 opens but cannot convert from: as if it had none
+    uchar* const bits = work.bits();   // detached once, before the rows go to the workers
+    const qsizetype stride = work.bytesPerLine();
+    const int w = work.width();
+    parallel_for(work.height(), [&](std::int64_t y0, std::int64_t y1) {
+        for (std::int64_t y = y0; y < y1; ++y)
+            cmsDoTransform(t, bits + y * stride, bits + y * stride, cmsUInt32Number(w));
+    }, 16);
+    cmsDeleteTransform(t);
+    if (decoded.format() == QImage::Format_Grayscale8 || decoded.format() == QImage::Format_Grayscale16)
+        return work;   // no longer grey
+    return work.convertToFormat(decoded.format());
+}
+
 }  // namespace vantorel

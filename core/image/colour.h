@@ -118,4 +118,10 @@ QString icc_colour_space(const QByteArray& icc);
 // JPEG with a usable CMYK profile. Throws ImageError naming the file for damaged data.
 std::optional<QImage> load_cmyk_jpeg_with_profile(const QString& path, RenderingIntent intent);
 
+// A design that goes onto a colour-managed sheet with others, decoded whole and brought to
+// sRGB, the sheet's colours, as it loads: from the RGB profile it carries (alpha kept, the
+// decoded format kept), or a CMYK JPEG through its CMYK profile. Nothing when the file carries
+// no usable profile: the plain decode is already sRGB by assumption. Throws as load_image.
+std::optional<QImage> load_design_in_srgb(const QString& image_path, RenderingIntent intent);
+
 }  // namespace vantorel

@@ -164,56 +164,42 @@ std::vector<std::string> print_command(const QString& sumatra_path, const QStrin
             QDir::toNativeSeparators(pdf_path).toStdString()};
 }
 
-void export_as_pdf(const QImage& image, double width_cm, double height_cm, const QString& output_path,
-                   const OutputAdjustment& adjustment)
+SizedPageProducer pages_of_size(ImageProducer images, double width_cm, double height_cm)
 {
     check_page_size(width_cm, height_cm);
-    export_png_page_as_pdf([&](const PngEncodeOptions& options) { return encode_rgb_png(image, options); },
-                           width_cm, height_cm, output_path, adjustment);
+    return [images = std::move(images), width_cm, height_cm]() -> std::optional<SizedPage> {
+        std::optional<QImage> image = images();
+        if (!image)
+            return std::nullopt;
+        return SizedPage{std::move(*image), width_cm, height_cm};
+    };
 }
 
-void export_png_page_as_pdf(const PagePngMaker& make_page_png, double width_cm, double height_cm,
-                            const QString& output_path, const OutputAdjustment& adjustment)
+SizedPageProducer single_page(QImage image, double width_cm, double height_cm)
+{
+    return pages_of_size(images_of({std::move(image)}), width_cm, height_cm);
+}
+
+SizedPageProducer single_png_page(PagePngMaker make_png, double width_cm, double height_cm)
 {
     check_page_size(width_cm, height_cm);
-    const QByteArray page_png = make_page_png(print_page_png_options(adjustment));
-    PdfWriter writer(output_path, cm_to_pt(width_cm), cm_to_pt(height_cm));
-    apply_scale(writer, adjustment);
-    writer.add_png_page(page_png);
-    writer.finish();
+    return [make_png = std::move(make_png), width_cm, height_cm, given = false]() mutable -> std::optional<SizedPage> {
+        if (given)
+            return std::nullopt;
+        given = true;
+        return SizedPage{QImage(), width_cm, height_cm, make_png};
+    };
 }
 
-void export_multi_page_pdf(const ImageProducer& sheet_images, double width_cm, double height_cm,
-                           const QString& output_path, const ProgressCallback& progress_callback,
-                           const OutputAdjustment& adjustment)
-{
-    check_page_size(width_cm, height_cm);
-    PdfWriter writer(output_path, cm_to_pt(width_cm), cm_to_pt(height_cm));
-    apply_scale(writer, adjustment);
-    int pages = 0;
-    // The next sheet is composed while this one is encoded and written; each is released as soon
-    // as its PNG is made, so memory holds this sheet's PNG and at most two sheets.
-    run_one_ahead<QImage>(sheet_images, [&](QImage& image) {
-        const QByteArray png = print_page_png(image, adjustment);
-        image = QImage();
-        writer.add_png_page(png);
-        ++pages;
-        if (progress_callback)
-            progress_callback(pages);
-    });
-    if (pages == 0)
-        throw VantorelError(output_path + ": there are no pages to write");
-    writer.finish();
-}
-
-void export_sized_pages_pdf(const SizedPageProducer& pages, const QString& output_path,
-                            const ProgressCallback& progress_callback, const OutputAdjustment& adjustment)
+void export_pdf(const SizedPageProducer& pages, const QString& output_path,
+                const ProgressCallback& progress_callback, const OutputAdjustment& adjustment)
 {
     // The writer opens its temporary file with the first page's size; each page then carries
     // its own box.
     std::unique_ptr<PdfWriter> writer;
     int written = 0;
-    // As export_multi_page_pdf: the next page is composed while this one is encoded and written.
+    // The next page is composed while this one is encoded and written; each is released as soon
+    // as its PNG is made, so memory holds this page's PNG and at most two pages.
     run_one_ahead<SizedPage>(pages, [&](SizedPage& page) {
         check_page_size(page.width_cm, page.height_cm);
         const double w_pt = cm_to_pt(page.width_cm), h_pt = cm_to_pt(page.height_cm);
@@ -221,8 +207,9 @@ void export_sized_pages_pdf(const SizedPageProducer& pages, const QString& outpu
             writer = std::make_unique<PdfWriter>(output_path, w_pt, h_pt);
             apply_scale(*writer, adjustment);
         }
-        const QByteArray png = print_page_png(page.image, adjustment);
-        page.image = QImage();
+        const QByteArray png = page.make_png ? page.make_png(print_page_png_options(adjustment))
+                                             : print_page_png(page.image, adjustment);
+        page = SizedPage();
         writer->add_png_page(png, w_pt, h_pt);
         ++written;
         if (progress_callback)
@@ -233,50 +220,19 @@ void export_sized_pages_pdf(const SizedPageProducer& pages, const QString& outpu
     writer->finish();
 }
 
-void print_image(const QImage& image, double width_cm, double height_cm, const QString& sumatra_path,
-                 const std::optional<QString>& printer_name, int timeout_s, const OutputAdjustment& chosen)
-{
-    print_png_page([&](const PngEncodeOptions& options) { return encode_rgb_png(image, options); },
-                   width_cm, height_cm, sumatra_path, printer_name, timeout_s, chosen);
-}
-
-void print_png_page(const PagePngMaker& make_page_png, double width_cm, double height_cm,
-                    const QString& sumatra_path, const std::optional<QString>& printer_name,
-                    int timeout_s, const OutputAdjustment& chosen)
-{
-    const QString printer = resolve_printer(printer_name);
-    check_page_size(width_cm, height_cm);
-    const OutputAdjustment adjustment = printer_adjustment(printer, chosen);
-    const TemporaryFile pdf(".pdf");
-    export_png_page_as_pdf(make_page_png, width_cm, height_cm, pdf.path(), adjustment);
-    run_print_tool(sumatra_path, printer, pdf.path(), timeout_s);
-}
-
 void print_pdf(const QString& pdf_path, const QString& sumatra_path, const std::optional<QString>& printer_name,
                int timeout_s)
 {
     run_print_tool(sumatra_path, resolve_printer(printer_name), pdf_path, timeout_s);
 }
 
-void print_pages(const ImageProducer& sheet_images, double width_cm, double height_cm,
-                 const QString& sumatra_path, const std::optional<QString>& printer_name, int timeout_s,
-                 const OutputAdjustment& chosen)
-{
-    const QString printer = resolve_printer(printer_name);
-    check_page_size(width_cm, height_cm);
-    const OutputAdjustment adjustment = printer_adjustment(printer, chosen);
-    const TemporaryFile pdf(".pdf");
-    export_multi_page_pdf(sheet_images, width_cm, height_cm, pdf.path(), {}, adjustment);
-    run_print_tool(sumatra_path, printer, pdf.path(), timeout_s);
-}
-
-void print_sized_pages(const SizedPageProducer& pages, const QString& sumatra_path,
-                       const std::optional<QString>& printer_name, int timeout_s, const OutputAdjustment& chosen)
+void print_pages(const SizedPageProducer& pages, const QString& sumatra_path,
+                 const std::optional<QString>& printer_name, int timeout_s, const OutputAdjustment& chosen)
 {
     const QString printer = resolve_printer(printer_name);
     const OutputAdjustment adjustment = printer_adjustment(printer, chosen);
     const TemporaryFile pdf(".pdf");
-    export_sized_pages_pdf(pages, pdf.path(), {}, adjustment);
+    export_pdf(pages, pdf.path(), {}, adjustment);
     run_print_tool(sumatra_path, printer, pdf.path(), timeout_s);
 }
 

@@ -20,21 +20,29 @@ namespace vantorel {
 constexpr int PRINT_IMAGE_TIMEOUT_S = 30;   // one image
 constexpr int PRINT_PAGES_TIMEOUT_S = 60;   // several pages
 
-// A lazy sequence of pages, read once from first to last: each call yields the next image, or
-// nothing when the sequence has ended (it may end early). The multi-page writers below call it on
-// a thread of their own, one page ahead of the page being written (see core/base/run_ahead.h):
-// it must be safe to run away from the caller's thread and must not depend on the callbacks.
+// A lazy sequence of images, read once from first to last: each call yields the next image, or
+// nothing when the sequence has ended (it may end early). The composers of sheets, tiles and N-up
+// pages give their pages so; pages_of_size gives them the page size the writers need.
 using ImageProducer = std::function<std::optional<QImage>()>;
 
-// One page's image with the physical size it stands for, for documents whose pages differ in
-// size (pages cut from a roll, each as long as its content). Its sequences are read as
-// ImageProducer's are, one page ahead on a thread of their own.
+// A page made straight into its PNG, encoded with the options given (the print file's, with the
+// output's profile).
+using PagePngMaker = std::function<QByteArray(const PngEncodeOptions&)>;
+
+// One page of an output with the physical size it stands for: its composed image, or, when
+// make_png is set, a maker that encodes it straight into its PNG once the output's options are
+// known (a single design compressed while its source is still being decoded).
 struct SizedPage
 {
     QImage image;
     double width_cm = 0.0;
     double height_cm = 0.0;
+    PagePngMaker make_png = {};
 };
+// The pages of one output, read as ImageProducer's are. The writers below call it on a thread of
+// their own, one page ahead of the page being written (see core/base/run_ahead.h): it must be
+// safe to run away from the caller's thread and must not depend on the callbacks. A page's
+// make_png runs on the thread that called the writer, as the page is written.
 using SizedPageProducer = std::function<std::optional<SizedPage>()>;
 
 // Called after each written page with the number of pages written so far (1 after the first).
@@ -60,68 +68,39 @@ struct OutputAdjustment
 // stored profile has become unusable: nothing is printed with the wrong colours.
 OutputAdjustment printer_adjustment(const QString& printer, const OutputAdjustment& chosen = {});
 
-// A page made straight into its PNG, encoded with the options given (the print file's, with the
-// output's profile).
-using PagePngMaker = std::function<QByteArray(const PngEncodeOptions&)>;
-
 // A producer over images already in memory.
 ImageProducer images_of(std::vector<QImage> images);
+// The images as pages of one size, checked here (a size that is not positive throws before any
+// page is made).
+SizedPageProducer pages_of_size(ImageProducer images, double width_cm, double height_cm);
+// One page, from its image or from its PNG maker.
+SizedPageProducer single_page(QImage image, double width_cm, double height_cm);
+SizedPageProducer single_png_page(PagePngMaker make_png, double width_cm, double height_cm);
 
-// Prints one image as a one-page job to printer_name (the default printer when absent).
-// Tool failures (missing, non-zero exit, past the time limit, after which the tool is ended)
-// throw PrintError "Print failed: ..."; earlier failures (no default printer, an image that
-// cannot be written) keep their own text and the tool is not run. The temporary PDF is deleted
-// in every case.
-// Every print function applies printer_adjustment(printer, chosen).
-void print_image(const QImage& image, double width_cm, double height_cm, const QString& sumatra_path,
-                 const std::optional<QString>& printer_name = std::nullopt,
-                 int timeout_s = PRINT_IMAGE_TIMEOUT_S, const OutputAdjustment& chosen = {});
+// Writes the pages as one PDF, in order, every page exactly its width_cm x height_cm, streaming
+// pages to disk while the next page is composed; the output path is replaced only once the
+// document is complete, and any failure (the producer's or the callback's included, or a page
+// whose size is not positive) leaves it as it was. A callback that throws stops the job: the page
+// being composed then is finished and dropped, and nothing more is asked of the producer. An
+// empty sequence is refused the same way.
+// `adjustment` is applied as given: a saved PDF is converted only when the operator chose a
+// profile for it, and never size-corrected for a printer.
+void export_pdf(const SizedPageProducer& pages, const QString& output_path,
+                const ProgressCallback& progress_callback = {}, const OutputAdjustment& adjustment = {});
 
-// The same for a page made straight into its PNG (prepare_canvas_png with the options given).
-void print_png_page(const PagePngMaker& make_page_png, double width_cm, double height_cm,
-                    const QString& sumatra_path,
-                    const std::optional<QString>& printer_name = std::nullopt,
-                    int timeout_s = PRINT_IMAGE_TIMEOUT_S, const OutputAdjustment& chosen = {});
-
-// Prints a sequence of pages of one size as one job; the same failures. An empty sequence is
-// refused before the tool runs.
-void print_pages(const ImageProducer& sheet_images, double width_cm, double height_cm,
-                 const QString& sumatra_path,
+// Prints the pages as one job to printer_name (the default printer when absent), through a
+// temporary PDF written as export_pdf writes, with printer_adjustment(printer, chosen). Tool
+// failures (missing, non-zero exit, past the time limit, after which the tool is ended) throw
+// PrintError "Print failed: ..."; earlier failures (no default printer, a page that cannot be
+// made or written, an empty sequence) keep their own text and the tool is not run. The temporary
+// PDF is deleted in every case. Callers printing a single page pass PRINT_IMAGE_TIMEOUT_S.
+void print_pages(const SizedPageProducer& pages, const QString& sumatra_path,
                  const std::optional<QString>& printer_name = std::nullopt,
                  int timeout_s = PRINT_PAGES_TIMEOUT_S, const OutputAdjustment& chosen = {});
 
-// Writes one image as a one-page PDF; an existing file is replaced only when complete.
-// The export functions apply `adjustment` as given: a saved PDF is converted only when the
-// operator chose a profile for it, and never size-corrected for a printer.
-void export_as_pdf(const QImage& image, double width_cm, double height_cm, const QString& output_path,
-                   const OutputAdjustment& adjustment = {});
-// The same for a page made straight into its PNG.
-void export_png_page_as_pdf(const PagePngMaker& make_page_png, double width_cm, double height_cm,
-                            const QString& output_path, const OutputAdjustment& adjustment = {});
-
-// Writes the sequence as one PDF, one page per image in order, streaming pages to disk while the
-// next page is composed; the output path is replaced only once the document is complete, and any
-// failure (the producer's or the callback's included) leaves it as it was. A callback that throws
-// stops the job: the page being composed then is finished and dropped, and nothing more is asked
-// of the producer. An empty sequence is refused the same way.
-void export_multi_page_pdf(const ImageProducer& sheet_images, double width_cm, double height_cm,
-                           const QString& output_path, const ProgressCallback& progress_callback = {},
-                           const OutputAdjustment& adjustment = {});
-
-// The same for pages of their own sizes: every page exactly its width_cm x height_cm. A page
-// whose size is not positive fails the whole document, which is then not written.
-void export_sized_pages_pdf(const SizedPageProducer& pages, const QString& output_path,
-                            const ProgressCallback& progress_callback = {},
-                            const OutputAdjustment& adjustment = {});
-
-// Prints pages of their own sizes as one job, as print_pages does.
-void print_sized_pages(const SizedPageProducer& pages, const QString& sumatra_path,
-                       const std::optional<QString>& printer_name = std::nullopt,
-                       int timeout_s = PRINT_PAGES_TIMEOUT_S, const OutputAdjustment& chosen = {});
-
 // Hands a finished PDF to the print tool, to printer_name or else the default printer, and waits
-// at most timeout_s: for callers that write their own print file with export_multi_page_pdf
-// (with the printer_adjustment of resolve_printer_name's printer).
+// at most timeout_s: for callers that write their own print file with export_pdf (with the
+// printer_adjustment of resolve_printer_name's printer).
 // No default printer throws PrintError with its own text; tool failures "Print failed: ...". The
 // file is left in place for the caller to delete.
 void print_pdf(const QString& pdf_path, const QString& sumatra_path,

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <functional>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -197,12 +198,57 @@ void open_printer_preferences(const std::string& printer_name, const Launcher& l
 // before a quote. UTF-8 in and out (the characters that matter are ASCII).
 std::string windows_command_line(const std::vector<std::string>& argv);
 
+// The program's arguments as UTF-8, the program's name first: on Windows read back from the wide
+// command line (the narrow argv there is in the ANSI code page, which loses an Arabic printer or
+// file name), elsewhere argv as it is.
+std::vector<std::string> program_arguments(int argc, char** argv);
+
+// A document printed straight through a printer's own driver (Windows GDI): the print tool's way
+// where SumatraPDF is absent. Windows only.
+//
+// Every page goes on a paper of the page's own size, asked of the driver as a custom size, and
+// is drawn at the printer's own resolution pixel for pixel: nothing is fitted or scaled, and
+// position (0, 0) is the paper's top-left corner, not that of its printable area, so the
+// driver's margins move nothing (what falls on them is not printed).
+class PrinterDocument
+{
+public:
+    // Opens the printer and prepares a job titled `title`; nothing reaches the spooler before the
+    // first page. Throws PlatformError naming the printer and the system's reason.
+    PrinterDocument(const std::string& printer_name, const std::string& title);
+    // An unfinished document is abandoned: whatever was started is taken back from the spooler.
+    ~PrinterDocument();
+    PrinterDocument(const PrinterDocument&) = delete;
+    PrinterDocument& operator=(const PrinterDocument&) = delete;
+
+    // The paper the driver gave, in its device pixels.
+    struct Paper
+    {
+        int dpi_x = 0, dpi_y = 0;
+        int width_px = 0, height_px = 0;
+    };
+    // Starts a page on a paper of width_mm x height_mm (the driver takes tenths of a
+    // millimetre). Throws PlatformError when the driver refuses the size or gives a paper
+    // smaller than it (the page would be cut, or a fitting driver would shrink it).
+    Paper start_page(double width_mm, double height_mm);
+    // Draws `rows` rows of width_px pixels, 8-bit blue, green, red, top row first, each row
+    // padded to a multiple of 4 bytes, with their top-left pixel at (x_px, y_px) of the paper.
+    void draw_rows(const unsigned char* bgr, int width_px, int rows, int x_px, int y_px);
+    void end_page();
+    // Ends the document, handing the job to the spooler. Throws PlatformError when refused.
+    void finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 // Ending cleanly when stopped from outside. A command-line run ended by Ctrl+C, a kill or a
 // closed terminal must leave no temporary file behind and no print tool running. Temporary files
 // are listed here while they exist, and run_process lists the child it waits for; once
 // end_cleanly_on_signals() has run, SIGINT, SIGTERM and SIGHUP (on Windows Ctrl+C, Ctrl+Break and
 // closing the console) stop that child with whatever it started, remove the listed files and end
-// the process with 128 + the signal's number: 130, 143, 129.
+// the process with 128 + the signal's number: 130, 143, 129 (Ctrl+C and Ctrl+Break both as SIGINT).
 
 // Lists a file (UTF-8 path) for removal; returns the token for untrack_temporary_file, or -1
 // when the list is full, when only its owner removes it. Safe from any thread.

@@ -524,6 +524,11 @@ std::vector<std::string> printer_preferences_command(const std::string& printer_
 #endif
 }
 
+std::vector<std::string> program_arguments(int argc, char** argv)
+{
+    return std::vector<std::string>(argv, argv + argc);
+}
+
 void end_cleanly_on_signals()
 {
     struct sigaction action {};

@@ -12,6 +12,7 @@
 #endif
 #include <windows.h>
 #include <psapi.h>
+#include <shellapi.h>
 #include <winspool.h>
 
 #include <fcntl.h>
@@ -23,6 +24,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -90,8 +92,10 @@ std::wstring system_program(const wchar_t* exe)
     return std::wstring(dir, n) + L"\\" + exe;
 }
 
-// The job holding the tool run_process waits for, null when none: what the console handler ends.
+// The job holding the tool run_process waits for, and the tool itself, null when none: what the
+// console handler ends.
 std::atomic<HANDLE> running_job{nullptr};
+std::atomic<HANDLE> running_tool{nullptr};
 
 void remove_tracked(const char* path)
 {
@@ -100,21 +104,27 @@ void remove_tracked(const char* path)
         RemoveDirectoryW(wide.c_str());
 }
 
-// Runs on a thread of its own. The exit codes follow the POSIX ones: Ctrl+C as SIGINT (130),
-// Ctrl+Break as SIGBREAK (149), a closed console or an ending session as SIGHUP (129).
+// Runs on a thread of its own. The exit codes follow the POSIX ones: Ctrl+C and Ctrl+Break
+// both as SIGINT (130), the operator's "stop", so a script reads one status for either key; a
+// closed console or an ending session as SIGHUP (129).
 BOOL WINAPI on_console_event(DWORD event)
 {
     DWORD code = 0;
     switch (event) {
-    case CTRL_C_EVENT: code = 130; break;
-    case CTRL_BREAK_EVENT: code = 149; break;
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT: code = 130; break;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT: code = 129; break;
     default: return FALSE;
     }
-    if (const HANDLE job = running_job.load())
+    if (const HANDLE job = running_job.load()) {
         TerminateJobObject(job, 1);
+        // Ending a job is not waited for by the call, and a tool still holding the print file
+        // open keeps Windows from removing it.
+        if (const HANDLE tool = running_tool.load())
+            WaitForSingleObject(tool, 5000);
+    }
     for_each_tracked_file(remove_tracked);
     ExitProcess(code);
 }
@@ -469,8 +479,10 @@ ProcessResult run_process(const std::vector<std::string>& argv, int timeout_ms)
     }
     Handle process(pi.hProcess), thread(pi.hThread);
     const bool in_job = job && AssignProcessToJobObject(job.get(), pi.hProcess);
-    if (in_job)
+    if (in_job) {
+        running_tool.store(process.get());
         running_job.store(job.get());
+    }
     ResumeThread(pi.hThread);
 
     constexpr std::size_t STDERR_LIMIT = 64 * 1024;
@@ -500,6 +512,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, int timeout_ms)
             break;
     }
     running_job.store(nullptr);
+    running_tool.store(nullptr);
     if (!exited) {
         if (in_job)
             TerminateJobObject(job.get(), 1);
@@ -513,6 +526,249 @@ ProcessResult run_process(const std::vector<std::string>& argv, int timeout_ms)
     result.outcome = ProcessResult::Outcome::Exited;
     result.exit_code = int(code);
     return result;
+}
+
+std::vector<std::string> program_arguments(int, char**)
+{
+    std::vector<std::string> args;
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide)
+        return args;
+    for (int i = 0; i < count; ++i)
+        args.push_back(to_utf8(wide[i]));
+    LocalFree(wide);
+    return args;
+}
+
+struct PrinterDocument::State
+{
+    std::wstring printer;
+    std::string printer_utf8;
+    std::wstring title;
+    HANDLE handle = nullptr;        // the printer, for its driver's settings
+    std::vector<char> defaults;     // the driver's DEVMODEW with its private part, as it came
+    std::vector<char> devmode;      // the same for the paper of the page being printed
+    HDC dc = nullptr;
+    bool document_started = false;
+    int offset_x_px = 0, offset_y_px = 0;   // the printable area's corner on the paper
+    short paper_width_tenths = 0, paper_length_tenths = 0;
+
+    DEVMODEW* mode() { return reinterpret_cast<DEVMODEW*>(devmode.data()); }
+
+    [[noreturn]] void fail(const std::string& what, DWORD code) const
+    {
+        std::string reason = code ? last_error_text(code) : std::string("the printer's driver refused it");
+        throw PlatformError(what + " on the printer \"" + printer_utf8 + "\": " + reason);
+    }
+};
+
+PrinterDocument::PrinterDocument(const std::string& printer_name, const std::string& title)
+    : state_(std::make_unique<State>())
+{
+    State& s = *state_;
+    s.printer = to_wide(printer_name);
+    s.printer_utf8 = printer_name;
+    s.title = to_wide(title);
+    if (!OpenPrinterW(s.printer.data(), &s.handle, nullptr)) {
+        s.handle = nullptr;
+        throw PlatformError("cannot open the printer \"" + printer_name + "\": " + last_error_text(GetLastError()));
+    }
+    // The driver's own settings for this printer (its private part included), which every page
+    // starts from: only the paper size changes.
+    const LONG size = DocumentPropertiesW(nullptr, s.handle, s.printer.data(), nullptr, nullptr, 0);
+    if (size <= 0) {
+        ClosePrinter(s.handle);
+        throw PlatformError("cannot read the settings of the printer \"" + printer_name + "\": "
+                            + last_error_text(GetLastError()));
+    }
+    s.defaults.assign(std::size_t(size), 0);
+    if (DocumentPropertiesW(nullptr, s.handle, s.printer.data(), reinterpret_cast<DEVMODEW*>(s.defaults.data()),
+                            nullptr, DM_OUT_BUFFER)
+        != IDOK) {
+        ClosePrinter(s.handle);
+        throw PlatformError("cannot read the settings of the printer \"" + printer_name + "\": "
+                            + last_error_text(GetLastError()));
+    }
+}
+
+PrinterDocument::~PrinterDocument()
+{
+    State& s = *state_;
+    if (s.dc) {
+        if (s.document_started)
+            AbortDoc(s.dc);
+        DeleteDC(s.dc);
+    }
+    if (s.handle)
+        ClosePrinter(s.handle);
+}
+
+namespace {
+
+struct PaperCaps
+{
+    int dpi_x = 0, dpi_y = 0, width_px = 0, height_px = 0;
+    double width_mm() const { return dpi_x > 0 ? width_px * 25.4 / dpi_x : 0.0; }
+    double height_mm() const { return dpi_y > 0 ? height_px * 25.4 / dpi_y : 0.0; }
+};
+
+PaperCaps paper_caps(HDC dc)
+{
+    return {GetDeviceCaps(dc, LOGPIXELSX), GetDeviceCaps(dc, LOGPIXELSY), GetDeviceCaps(dc, PHYSICALWIDTH),
+            GetDeviceCaps(dc, PHYSICALHEIGHT)};
+}
+
+}  // namespace
+
+PrinterDocument::Paper PrinterDocument::start_page(double width_mm, double height_mm)
+{
+    State& s = *state_;
+    const long width_tenths = std::lround(width_mm * 10.0), length_tenths = std::lround(height_mm * 10.0);
+    if (width_tenths < 1 || length_tenths < 1 || width_tenths > 32767 || length_tenths > 32767)
+        throw PlatformError("a page of " + std::to_string(width_mm) + " x " + std::to_string(height_mm)
+                            + " mm cannot be asked of a printer (at most 3276.7 mm a side)");
+    const bool same_paper = s.dc && width_tenths == s.paper_width_tenths && length_tenths == s.paper_length_tenths;
+    if (!same_paper) {
+        // A custom paper of the page's size, upright, unscaled: a named size the driver knows
+        // would round the page to it, and a landscape turn would make the driver rotate it.
+        // Drivers take a custom size one of two ways: as a width and length overriding the paper
+        // size, or as the "user" paper size with its width and length. Neither fails when it is
+        // not understood (the driver just keeps another paper), so each is tried on an
+        // information context, which prints nothing, and the first that gives the page's size
+        // is used; failing both, the first that gives a paper at least that large. The
+        // overriding way goes first: a driver that maps the user size to a paper of its own
+        // (Wine's PostScript driver) may keep that paper as its default for what follows.
+        std::vector<char> chosen;
+        bool exact = false;
+        for (int way = 0; way < 2 && !exact; ++way) {
+            std::vector<char> candidate = s.defaults;
+            DEVMODEW* dm = reinterpret_cast<DEVMODEW*>(candidate.data());
+            dm->dmFields |= DM_PAPERWIDTH | DM_PAPERLENGTH | DM_ORIENTATION | DM_SCALE;
+            if (way == 0) {
+                dm->dmFields &= ~DWORD(DM_PAPERSIZE);
+            } else {
+                dm->dmFields |= DM_PAPERSIZE;
+                dm->dmPaperSize = DMPAPER_USER;
+            }
+            dm->dmPaperWidth = short(width_tenths);
+            dm->dmPaperLength = short(length_tenths);
+            dm->dmOrientation = DMORIENT_PORTRAIT;
+            dm->dmScale = 100;
+            if (DocumentPropertiesW(nullptr, s.handle, s.printer.data(), dm, dm, DM_IN_BUFFER | DM_OUT_BUFFER) != IDOK)
+                continue;
+            const HDC ic = CreateICW(L"WINSPOOL", s.printer.c_str(), nullptr, dm);
+            if (!ic)
+                continue;
+            const PaperCaps caps = paper_caps(ic);
+            DeleteDC(ic);
+            const double short_mm = std::max(width_mm - caps.width_mm(), height_mm - caps.height_mm());
+            const double long_mm = std::max(caps.width_mm() - width_mm, caps.height_mm() - height_mm);
+            exact = short_mm <= 0.5 && long_mm <= 0.5;
+            if (exact || (chosen.empty() && short_mm <= 0.5))
+                chosen = std::move(candidate);
+        }
+        if (chosen.empty()) {
+            char text[200];
+            std::snprintf(text, sizeof text,
+                          "cannot print on the printer \"%s\": its driver gives no paper of %.1f x %.1f mm",
+                          s.printer_utf8.c_str(), width_mm, height_mm);
+            throw PlatformError(text);
+        }
+        s.devmode = std::move(chosen);
+        if (!s.dc) {
+            s.dc = CreateDCW(L"WINSPOOL", s.printer.c_str(), nullptr, s.mode());
+            if (!s.dc)
+                s.fail("cannot start a print", GetLastError());
+            DOCINFOW info{};
+            info.cbSize = sizeof info;
+            info.lpszDocName = s.title.c_str();
+            // A spooler busy writing another program's job may refuse a new one for a moment
+            // (Wine's does, with a sharing violation): tried again for a while, as an operator
+            // would.
+            int started = StartDocW(s.dc, &info);
+            for (int waited_ms = 0; started <= 0 && GetLastError() == ERROR_SHARING_VIOLATION && waited_ms < 20000;
+                 waited_ms += 100) {
+                Sleep(100);
+                started = StartDocW(s.dc, &info);
+            }
+            if (started <= 0)
+                s.fail("the job was refused", GetLastError());
+            s.document_started = true;
+        } else if (!ResetDCW(s.dc, s.mode())) {
+            s.fail("the paper could not be changed between pages", GetLastError());
+        }
+        s.paper_width_tenths = short(width_tenths);
+        s.paper_length_tenths = short(length_tenths);
+    }
+
+    const PaperCaps caps = paper_caps(s.dc);
+    s.offset_x_px = GetDeviceCaps(s.dc, PHYSICALOFFSETX);
+    s.offset_y_px = GetDeviceCaps(s.dc, PHYSICALOFFSETY);
+    if (caps.dpi_x <= 0 || caps.dpi_y <= 0)
+        s.fail("the driver gives no resolution", 0);
+    // The context may still differ from what its information context said.
+    if (width_mm - caps.width_mm() > 0.5 || height_mm - caps.height_mm() > 0.5) {
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "cannot print on the printer \"%s\": its driver gives a paper of %.1f x %.1f mm for a page "
+                      "of %.1f x %.1f mm",
+                      s.printer_utf8.c_str(), caps.width_mm(), caps.height_mm(), width_mm, height_mm);
+        throw PlatformError(text);
+    }
+    // A PostScript driver writes the paper size into the document by the name of a paper it
+    // knows: Wine's, which has no custom sizes there, names the paper it started from (A4) even
+    // while it draws on the custom one. The page's own size goes into the document too, just
+    // before the page, where a driver that did write the custom size reads the same again.
+    int passthrough = POSTSCRIPT_PASSTHROUGH;
+    if (ExtEscape(s.dc, QUERYESCSUPPORT, sizeof passthrough, reinterpret_cast<LPCSTR>(&passthrough), 0, nullptr) > 0) {
+        char code[130];
+        const int n = std::snprintf(code + 2, sizeof code - 2, "\n<< /PageSize [%.3f %.3f] >> setpagedevice\n",
+                                    width_mm * 72.0 / 25.4, height_mm * 72.0 / 25.4);
+        if (n > 0 && n < int(sizeof code) - 2) {
+            const WORD length = WORD(n);   // the escape's data: its length, then the code
+            std::memcpy(code, &length, sizeof length);
+            ExtEscape(s.dc, POSTSCRIPT_PASSTHROUGH, n + 2, code, 0, nullptr);   // at best: never fatal
+        }
+    }
+    if (StartPage(s.dc) <= 0)
+        s.fail("the page was refused", GetLastError());
+    return {caps.dpi_x, caps.dpi_y, caps.width_px, caps.height_px};
+}
+
+void PrinterDocument::draw_rows(const unsigned char* bgr, int width_px, int rows, int x_px, int y_px)
+{
+    State& s = *state_;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width_px;
+    info.bmiHeader.biHeight = -rows;   // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    // Device coordinates start at the printable area's corner: the paper's corner lies at minus
+    // the offset.
+    const int drawn = StretchDIBits(s.dc, x_px - s.offset_x_px, y_px - s.offset_y_px, width_px, rows, 0, 0,
+                                    width_px, rows, bgr, &info, DIB_RGB_COLORS, SRCCOPY);
+    if (drawn == 0 || drawn == int(GDI_ERROR))
+        s.fail("a band of the page could not be drawn", GetLastError());
+}
+
+void PrinterDocument::end_page()
+{
+    State& s = *state_;
+    if (EndPage(s.dc) <= 0)
+        s.fail("the page could not be finished", GetLastError());
+}
+
+void PrinterDocument::finish()
+{
+    State& s = *state_;
+    if (!s.dc)
+        throw PlatformError("the document for the printer \"" + s.printer_utf8 + "\" has no page");
+    s.document_started = false;
+    if (EndDoc(s.dc) <= 0)
+        s.fail("the job could not be handed to the spooler", GetLastError());
 }
 
 }  // namespace vantorel::platform

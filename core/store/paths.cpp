@@ -86,17 +86,29 @@ QString template_presets_path() { return _bundle_root() + "/presets.json"; }
 QString sumatra_path()
 {
 #ifdef _WIN32
-    return _bundle_root() + "/vendor/SumatraPDF/SumatraPDF-3.6.1-64.exe";
+    // SumatraPDF when it ships in the program folder; without it the project's own tool, which
+    // takes the same command line and prints through the printer's driver, so an installation
+    // without SumatraPDF still prints.
+    const QString sumatra = _bundle_root() + "/vendor/SumatraPDF/SumatraPDF-3.6.1-64.exe";
+    if (QFileInfo(sumatra).isFile())
+        return sumatra;
+    const QString own_tool = "vantorel-print.exe";
 #else
-    // The CUPS tool with the same command line, installed or built next to the program (one
-    // folder up for the benchmark and screenshot tools of a build tree).
+    // The CUPS tool with the same command line.
+    const QString own_tool = "vantorel-print";
+#endif
+    // Installed or built next to the program (one folder up for the benchmark and screenshot
+    // tools of a build tree).
     const QString exe_dir = QString::fromStdString(platform::executable_dir());
     for (const QString& dir : {exe_dir, exe_dir + "/.."}) {
-        const QString candidate = QDir::cleanPath(dir + "/vantorel-print");
+        const QString candidate = QDir::cleanPath(dir + "/" + own_tool);
         if (QFileInfo(candidate).isExecutable())
             return candidate;
     }
-    return QDir::cleanPath(exe_dir + "/vantorel-print");
+#ifdef _WIN32
+    return sumatra;   // neither there: the message names the tool the installation should have
+#else
+    return QDir::cleanPath(exe_dir + "/" + own_tool);
 #endif
 }
 

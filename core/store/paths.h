@@ -15,7 +15,7 @@ QString _bundle_root();      // the program folder (source tree root when run fr
 QString _user_data_dir();
 QString presets_path();      // presets.json in the user data folder
 QString template_presets_path();  // presets.json in the program folder; never written
-QString sumatra_path();      // the silent PDF print tool (SumatraPDF on Windows, vantorel-print elsewhere)
+QString sumatra_path();      // the silent PDF print tool (SumatraPDF where Windows has it, else vantorel-print)
 
 // The one way an output file is replaced. The new contents grow in a temporary file in the
 // target's folder (NAME.vantorel-PID-RANDOM), which commit() flushes to disk and renames over the target, so the target

@@ -87,3 +87,17 @@ set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY ${VANTOREL_APP_ID})
 if(TARGET installed_start_test)
   target_compile_definitions(installed_start_test PRIVATE VANTOREL_CMAKE_COMMAND="${CMAKE_COMMAND}")
 endif()
+
+# Qt's own texts in Arabic (standard buttons, file dialogs). The Windows Qt cross-built on Linux
+# has no translations of its own; a catalogue is data, the same on every system, so the host Qt's
+# copy of the same version is placed beside the programs, where the program looks in a build
+# tree, and the installer ships it from there.
+if(CMAKE_CROSSCOMPILING AND CMAKE_HOST_UNIX)
+  find_file(VANTOREL_QTBASE_AR_QM qtbase_ar.qm
+    PATHS ${QT_HOST_PATH}/share/qt6/translations NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  if(NOT VANTOREL_QTBASE_AR_QM)
+    message(FATAL_ERROR "qtbase_ar.qm is missing from ${QT_HOST_PATH}/share/qt6/translations: "
+                        "install qt6-translations-l10n (scripts/setup-windows)")
+  endif()
+  configure_file(${VANTOREL_QTBASE_AR_QM} ${CMAKE_BINARY_DIR}/translations/qtbase_ar.qm COPYONLY)
+endif()

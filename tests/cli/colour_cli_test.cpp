@@ -2,13 +2,16 @@
 // Output profiles and per-printer size correction through vantorel-cli as real processes: a print
 // to the real test queue with a correction, measured in the PDF the queue writes; outputs without
 // a profile unchanged; the refusals.
+#include "core/image/colour.h"
 #include "core/image/image_io.h"
 #include "tests/support/cli_run.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/print_output.h"
 
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -159,5 +162,68 @@ TEST(ProfileCli, ConvertsOnlyWhenAskedAndRefusesUnusableProfiles)
         EXPECT_EQ(bad.exit_code, c.exit_code);
         EXPECT_TRUE(bad.err.contains(c.err_has)) << bad.err.toStdString();
         EXPECT_FALSE(QFile::exists(target));
+    }
+}
+
+// Sheets composed from several files on a colour-managed output: a design that carries its own
+// profile is brought from it to sRGB as it loads and the sheet then goes through the output's
+// profile, which lands within a level or two of converting it straight from its own (an 8-bit sRGB
+// step between); a plain design is taken as sRGB; without a profile nothing changes.
+TEST(ProfileCli, ComposedSourcesComeFromTheirOwnProfiles)
+{
+    ScopedAppData appdata;
+    TempDir dir;
+    const QString output = QStringLiteral("/usr/share/color/icc/colord/ProPhotoRGB.icc");
+    const QByteArray adobe = read_all(ADOBE_RGB);
+    const QColor stored(120, 150, 110);   // inside sRGB's gamut once converted: no clipping
+    QImage tagged_image = solid_image(400, 400, stored);
+    tagged_image.setColorSpace(QColorSpace::fromIccProfile(adobe));
+    const QString tagged = save_image(tagged_image, dir.file("adobe.png"));
+    const QString plain = save_image(solid_image(400, 400, QColor(200, 60, 30)), dir.file("plain.png"));
+    const auto converted = [&](QColor c, const QByteArray& icc) {
+        return output_transform(output, RenderingIntent::RelativeColorimetric, icc)
+            ->applied(solid_image(1, 1, c))
+            .pixelColor(0, 0);
+    };
+    const auto job = [&](const QString& image) {
+        const QString path = dir.file(QFileInfo(image).baseName() + ".json");
+        write_all(path, ("{\"sheet\": \"a4\", \"designs\": [{\"image_path\": \"" + image
+                         + "\", \"size\": \"19x27\", \"mirror\": false}]}").toUtf8());
+        return path;
+    };
+    const QStringList managed{"--profile", output, "--intent", "relative"};
+
+    struct Case { const char* name; QStringList args; bool pdf; QPoint at; QColor expected; int tolerance; };
+    // gang: one design filling the sheet's middle; split: zone A on the left, B on the right.
+    const Case cases[] = {
+        {"gang, own profile", QStringList{"gang", job(tagged)} + managed, true, {1240, 1754},
+         converted(stored, adobe), 2},
+        {"gang, plain design", QStringList{"gang", job(plain)} + managed, true, {1240, 1754},
+         converted(QColor(200, 60, 30), {}), 0},
+        {"gang, no profile", {"gang", job(tagged)}, true, {1240, 1754}, stored, 0},
+        {"split zone A, own profile",
+         QStringList{"split", tagged, plain, "--size", "4x2", "--no-mirror"} + managed, false, {100, 118},
+         converted(stored, adobe), 2},
+        {"split zone B, plain", QStringList{"split", tagged, plain, "--size", "4x2", "--no-mirror"} + managed,
+         false, {370, 118}, converted(QColor(200, 60, 30), {}), 0},
+        {"split, no profile", {"split", tagged, plain, "--size", "4x2", "--no-mirror"}, false, {100, 118},
+         stored, 0},
+    };
+    const QColor from_adobe = converted(stored, adobe), from_srgb = converted(stored, {});
+    ASSERT_GT(std::abs(from_adobe.red() - from_srgb.red()) + std::abs(from_adobe.green() - from_srgb.green())
+                  + std::abs(from_adobe.blue() - from_srgb.blue()),
+              8)
+        << "the embedded profile must matter, or the cases show nothing";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = dir.file(c.pdf ? "out.pdf" : "out.png");
+        QFile::remove(out);
+        const CliRun r = run_cli(c.args + QStringList{"-o", out});
+        ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
+        const QImage page = c.pdf ? render_pdf_page(out, 0, 300 / 72.0, 300 / 72.0) : load_image(out);
+        const QColor got = page.pixelColor(c.at);
+        EXPECT_LE(std::abs(got.red() - c.expected.red()), c.tolerance) << got.name().toStdString();
+        EXPECT_LE(std::abs(got.green() - c.expected.green()), c.tolerance) << got.name().toStdString();
+        EXPECT_LE(std::abs(got.blue() - c.expected.blue()), c.tolerance) << got.name().toStdString();
     }
 }

@@ -83,7 +83,7 @@ TEST(HelpCli, EveryOptionOfTheContractIsDocumented)
                   "(-o OUT | --print [--printer NAME])"},
         {"gang", "JOB.json [--roll] [--no-guides] [--dpi N] [--layout-json] (-o OUT.pdf | --print "
                  "[--printer NAME]) [--progress]"},
-        {"nup", "DOC.pdf --per-sheet N --sheet SIZE [--pages LIST] [--no-guides] [--dpi N] "
+        {"nup", "DOC.pdf --per-sheet N --sheet SIZE [--pages LIST] [--no-guides] [--mirror] [--dpi N] "
                 "(-o OUT.pdf | --print [--printer NAME]) [--progress]"},
         {"poster", "IMAGE --sheet SIZE --grid COLSxROWS [--overlap-mm MM] [--marks] [--no-mirror] "
                    "[--preview PREVIEW.png] (-o OUT.pdf | --print [--printer NAME]) [--progress]"},

@@ -124,3 +124,38 @@ TEST(NupCli, PrintsEverySheetAsOneJob)
         EXPECT_NEAR(s.height(), 29.7 * 72 / 2.54, 1.0);   // the queue writes whole points
     }
 }
+
+TEST(NupCli, MirrorFlipsTheWholeSheetAndIsOffByDefault)
+{
+    ScopedAppData appdata;
+    TempDir dir;
+    const QString pdf = dir.file("three.pdf");
+    write_coloured_pdf(pdf, 3);
+    // Three pages on a 2 x 2 grid: the empty cell makes a flipped sheet tell itself apart.
+    const CellGeometry g = _cell_geometry(4, 10.0, 15.0, 30, 0.3, 0.2);
+    const int left = g.margin_px + g.cell_w / 2, right = left + g.cell_w + g.spacing_px;
+    const int top = g.margin_px + g.cell_h / 2, bottom = top + g.cell_h + g.spacing_px;
+    const QColor white(255, 255, 255);
+    struct Case { const char* name; QStringList extra; QColor top_left, top_right, bottom_left, bottom_right; };
+    const Case cases[] = {
+        {"default: as laid out", {},
+         fixture_page_colour(0), fixture_page_colour(1), fixture_page_colour(2), white},
+        {"mirrored: every cell at its mirrored place", {"--mirror"},
+         fixture_page_colour(1), fixture_page_colour(0), white, fixture_page_colour(2)},
+    };
+    auto close = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 9;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = dir.file(QString("%1.pdf").arg(c.extra.size()));
+        const CliRun r = run_cli(QStringList{"nup", pdf, "--per-sheet", "4", "--sheet", "10x15", "--dpi", "30",
+                                             "-o", out} + c.extra);
+        ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
+        const QImage page = _render_pages_by_indices(out, {0}, 30).at(0);
+        EXPECT_TRUE(close(page.pixelColor(left, top), c.top_left));
+        EXPECT_TRUE(close(page.pixelColor(right, top), c.top_right));
+        EXPECT_TRUE(close(page.pixelColor(left, bottom), c.bottom_left));
+        EXPECT_TRUE(close(page.pixelColor(right, bottom), c.bottom_right));
+    }
+}

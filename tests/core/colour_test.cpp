@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // Output profiles against lcms2's own command-line tool on the profiles Debian ships, the refusals
 // of unusable profiles, and the profiles embedded in images.
+#include "core/compose/two_zone.h"
 #include "core/image/colour.h"
 #include "core/image/image_io.h"
 #include "core/image/png_encode.h"
@@ -346,4 +347,49 @@ TEST(EmbeddedProfile, CmykJpegIsDecodedThroughItsProfile)
     const QString rgb = save_image(colour_ramp(), dir.file("rgb.jpg"), 95);
     EXPECT_FALSE(read_embedded_colour(rgb).four_channel_jpeg);
     EXPECT_FALSE(load_cmyk_jpeg_with_profile(rgb, RenderingIntent::Perceptual).has_value());
+}
+
+// A two-zone design on a colour-managed output: each zone's file is brought from the profile it
+// carries to sRGB before the zones meet (an Adobe RGB photo beside a plain one, a CMYK JPEG
+// through its own profile); without colour management the stored values are taken as they are.
+TEST(EmbeddedProfile, TwoZoneSourcesMeetInSrgb)
+{
+    const TempDir dir;
+    const QByteArray adobe = read_all(ICC_DIR + "/colord/AdobeRGB1998.icc");
+    QImage tagged = solid_image(60, 60, QColor(40, 180, 90));
+    tagged.setColorSpace(QColorSpace::fromIccProfile(adobe));
+    ASSERT_TRUE(tagged.colorSpace().isValid());
+    const QString adobe_png = save_image(tagged, dir.file("adobe.png"));
+    // Qt's own conversion of the same pixels: an implementation other than ours.
+    const QColor adobe_in_srgb = tagged.convertedToColorSpace(QColorSpace::SRgb).pixelColor(30, 30);
+    const QString plain_png = save_image(solid_image(60, 60, QColor(200, 60, 30)), dir.file("plain.png"));
+    const QString cmyk_jpg = dir.file("cmyk.jpg");
+    std::vector<std::array<uchar, 4>> inks(4, {255, 0, 0, 0});   // cyan ink alone, one 64 x 16 patch
+    write_cmyk_jpeg(cmyk_jpg, inks, read_all("/usr/share/color/icc/ghostscript/default_cmyk.icc"));
+    const QColor cmyk_in_srgb =
+        load_cmyk_jpeg_with_profile(cmyk_jpg, RenderingIntent::Perceptual)->pixelColor(32, 8);
+    const QColor cmyk_plain = load_image(cmyk_jpg).pixelColor(32, 8);
+
+    struct Case { const char* name; QString path_a; bool managed; QColor expected_a; int tolerance; };
+    const Case cases[] = {
+        {"Adobe RGB, managed", adobe_png, true, adobe_in_srgb, 2},
+        {"Adobe RGB, not managed", adobe_png, false, QColor(40, 180, 90), 0},
+        {"CMYK JPEG, managed", cmyk_jpg, true, cmyk_in_srgb, 0},
+        {"CMYK JPEG, not managed", cmyk_jpg, false, cmyk_plain, 0},
+        {"no profile, managed", plain_png, true, QColor(200, 60, 30), 0},
+    };
+    ASSERT_GT(std::abs(adobe_in_srgb.red() - 40) + std::abs(adobe_in_srgb.green() - 180), 10);
+    ASSERT_GT(std::abs(cmyk_in_srgb.green() - cmyk_plain.green()) + std::abs(cmyk_in_srgb.blue() - cmyk_plain.blue()), 10);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // 2 x 1 cm at 100 DPI: zone A the left half, zone B (the plain file) the right.
+        const QImage canvas = compose_split_zones(
+            c.path_a, plain_png, 2.0, 1.0, 0.5, SplitDirection::Vertical, 100, 1.0, {}, 1.0, {},
+            c.managed ? std::optional(RenderingIntent::Perceptual) : std::nullopt);
+        const QColor a = canvas.pixelColor(canvas.width() / 4, canvas.height() / 2);
+        EXPECT_LE(std::abs(a.red() - c.expected_a.red()), c.tolerance);
+        EXPECT_LE(std::abs(a.green() - c.expected_a.green()), c.tolerance);
+        EXPECT_LE(std::abs(a.blue() - c.expected_a.blue()), c.tolerance);
+        EXPECT_EQ(canvas.pixelColor(canvas.width() * 3 / 4, canvas.height() / 2), QColor(200, 60, 30));
+    }
 }

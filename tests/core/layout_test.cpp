@@ -387,7 +387,7 @@ TEST_F(ComposeSheet, SheetSequenceWritesOnePdfPagePerSheet)
     ASSERT_EQ(pages.size(), 3u);
     const QString out = dir.file("ورقة sheets.pdf");
     try {
-        export_multi_page_pdf(sheet_images(pages, 21.0, 29.7, 72, true), 21.0, 29.7, out);
+        export_pdf(pages_of_size(sheet_images(pages, 21.0, 29.7, 72, true), 21.0, 29.7), out);
     } catch (const VantorelError& e) {
         if (QString(e.what()).contains("not available yet"))
             GTEST_SKIP() << "PDF writer not merged yet";

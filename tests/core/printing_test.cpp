@@ -102,7 +102,7 @@ TEST(ExportPdf, A4PageIsExactAndTheImageCoversItPixelForPixel)
     TempDir dir;
     const QString path = dir.file("a4 صفحة.pdf");
     const QImage src = coordinate_image(2480, 3507, QImage::Format_RGB888);
-    export_as_pdf(src, 21.0, 29.7, path);
+    export_pdf(single_page(src, 21.0, 29.7), path);
     EXPECT_EQ(pdf_check_problems(path), std::nullopt);   // the page's many bands are one stream
     const auto sizes = pdf_page_sizes_pt(path);
     ASSERT_EQ(sizes.size(), 1u);
@@ -111,6 +111,31 @@ TEST(ExportPdf, A4PageIsExactAndTheImageCoversItPixelForPixel)
     // Rendered so that the page is exactly the image's pixel size: edge to edge, nothing moved.
     const QImage back = render_pdf_page(path, 0, 2480 / sizes[0].width(), 3507 / sizes[0].height());
     EXPECT_EQ(back, src);
+}
+
+// A single design goes into its page as the PNG it was compressed to while decoding: that PNG is
+// made with the output's own options (resolution tag, profile), so the file is the one its
+// composed image would have given.
+TEST(ExportPdf, APageMadeStraightIntoItsPngGetsTheOutputsOptions)
+{
+    const QImage img = coordinate_image(118, 59, QImage::Format_RGB888);
+    OutputAdjustment profiled;
+    profiled.profile = OutputProfile::open("/usr/share/color/icc/colord/AdobeRGB1998.icc", RenderingIntent::Perceptual);
+    for (const OutputAdjustment& adjustment : {OutputAdjustment{}, profiled}) {
+        SCOPED_TRACE(adjustment.profile ? "with a profile" : "without");
+        TempDir dir;
+        export_pdf(single_page(img, 1.0, 0.5), dir.file("image.pdf"), {}, adjustment);
+        std::vector<PngEncodeOptions> asked;
+        export_pdf(single_png_page([&](const PngEncodeOptions& options) {
+                       asked.push_back(options);
+                       return encode_rgb_png(img, options);
+                   }, 1.0, 0.5),
+                   dir.file("png.pdf"), {}, adjustment);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].dpi, 300);
+        EXPECT_EQ(asked[0].profile, adjustment.profile);
+        EXPECT_EQ(read_all(dir.file("png.pdf")), read_all(dir.file("image.pdf")));
+    }
 }
 
 TEST(ExportPdf, StoredColoursPrintUnderTransparencyAndOtherModesConvertPlainly)
@@ -122,11 +147,11 @@ TEST(ExportPdf, StoredColoursPrintUnderTransparencyAndOtherModesConvertPlainly)
     for (const QImage& img : {transparent, gray}) {
         SCOPED_TRACE(img.format());
         TempDir dir;
-        export_as_pdf(img, 2.54, 2.54, dir.file("p.pdf"));
+        export_pdf(single_page(img, 2.54, 2.54), dir.file("p.pdf"));
         EXPECT_EQ(render_pdf_page(dir.file("p.pdf"), 0, 300.0 / 72, 300.0 / 72), to_rgb888(img));
     }
     TempDir dir;
-    export_as_pdf(transparent, 2.54, 2.54, dir.file("p.pdf"));
+    export_pdf(single_page(transparent, 2.54, 2.54), dir.file("p.pdf"));
     EXPECT_EQ(render_pdf_page(dir.file("p.pdf"), 0, 300.0 / 72, 300.0 / 72).pixel(0, 0), qRgb(255, 0, 0));
 }
 
@@ -155,7 +180,7 @@ TEST(ExportMultiPagePdf, ReportsEachPageAndStreamsThemToDiskInOrder)
     // path itself appears only when the document is complete.
     std::vector<int> calls;
     std::vector<qint64> on_disk;
-    export_multi_page_pdf(images_of(images), 2.54, 5.08, path, [&](int n) {
+    export_pdf(pages_of_size(images_of(images), 2.54, 5.08), path, [&](int n) {
         calls.push_back(n);
         EXPECT_FALSE(QFile::exists(path));
         on_disk.push_back(open_file_size_in(dir.path()));
@@ -186,7 +211,7 @@ TEST(ExportMultiPagePdf, ASequenceThatEndsEarlyGivesThePagesSoFar)
             return std::nullopt;
         return solid_image(30, 30, Qt::green);
     };
-    export_multi_page_pdf(producer, 1.0, 1.0, dir.file("out.pdf"));
+    export_pdf(pages_of_size(producer, 1.0, 1.0), dir.file("out.pdf"));
     EXPECT_EQ(pdf_page_sizes_pt(dir.file("out.pdf")).size(), 2u);
     EXPECT_EQ(asked, 3);
 }
@@ -247,12 +272,12 @@ TEST(ExportMultiPagePdf, ComposesTheNextSheetWhileWritingAndHoldsTwoAtMost)
                 throw OutputStopped();
         };
         if (stop_after) {
-            EXPECT_THROW(export_multi_page_pdf(producer, 1.0, 1.0, path, progress), OutputStopped);
+            EXPECT_THROW(export_pdf(pages_of_size(producer, 1.0, 1.0), path, progress), OutputStopped);
             EXPECT_FALSE(QFile::exists(path));
             EXPECT_EQ(asked, stop_after + 1);   // the sheet composed meanwhile, dropped
             EXPECT_EQ(asked_at_callback, (std::vector<int>{2, 3}));
         } else {
-            export_multi_page_pdf(producer, 1.0, 1.0, path, progress);
+            export_pdf(pages_of_size(producer, 1.0, 1.0), path, progress);
             EXPECT_EQ(pdf_page_sizes_pt(path).size(), 5u);
             EXPECT_EQ(asked_at_callback, (std::vector<int>{2, 3, 4, 5, 5}));
         }
@@ -277,14 +302,14 @@ TEST(ExportMultiPagePdf, AFailureLeavesTheOutputAsItWas)
         return solid_image(30, 30, Qt::blue);
     };
     try {
-        export_multi_page_pdf(failing, 1.0, 1.0, path);
+        export_pdf(pages_of_size(failing, 1.0, 1.0), path);
         ADD_FAILURE() << "no error";
     } catch (const ImageError& e) {
         EXPECT_STREQ(e.what(), "sheet 3: source removed");   // passed on unchanged
     }
-    EXPECT_THROW(export_multi_page_pdf(images_of({}), 1.0, 1.0, path), VantorelError);
-    EXPECT_THROW(export_as_pdf(QImage(), 1.0, 1.0, path), ImageError);
-    EXPECT_THROW(export_as_pdf(solid_image(3, 3, Qt::red), 0.0, 1.0, path), VantorelError);
+    EXPECT_THROW(export_pdf(pages_of_size(images_of({}), 1.0, 1.0), path), VantorelError);
+    EXPECT_THROW(export_pdf(single_page(QImage(), 1.0, 1.0), path), ImageError);
+    EXPECT_THROW(export_pdf(single_page(solid_image(3, 3, Qt::red), 0.0, 1.0), path), VantorelError);
     EXPECT_EQ(read_all(path), "the operator's earlier file");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.pdf"});
 }
@@ -299,7 +324,7 @@ TEST(ExportSizedPages, EveryPageKeepsItsOwnSizeAndAFaultKeepsTheOldFile)
     std::vector<SizedPage> pages{{long_page, 61.0, 250.0}, {short_page, 61.0, 37.3}};
     std::size_t next = 0;
     std::vector<int> calls;
-    export_sized_pages_pdf([&]() -> std::optional<SizedPage> {
+    export_pdf([&]() -> std::optional<SizedPage> {
         return next < pages.size() ? std::optional<SizedPage>(pages[next++]) : std::nullopt;
     }, path, [&](int n) { calls.push_back(n); });
     EXPECT_EQ(calls, (std::vector<int>{1, 2}));
@@ -316,11 +341,11 @@ TEST(ExportSizedPages, EveryPageKeepsItsOwnSizeAndAFaultKeepsTheOldFile)
     pages.push_back({short_page, 61.0, 0.0});
     next = 0;
     const QByteArray before = read_all(path);
-    EXPECT_THROW(export_sized_pages_pdf([&]() -> std::optional<SizedPage> {
+    EXPECT_THROW(export_pdf([&]() -> std::optional<SizedPage> {
         return next < pages.size() ? std::optional<SizedPage>(pages[next++]) : std::nullopt;
     }, path), VantorelError);
     EXPECT_EQ(read_all(path), before);
-    EXPECT_THROW(export_sized_pages_pdf([] { return std::optional<SizedPage>(); }, dir.file("none.pdf")),
+    EXPECT_THROW(export_pdf([] { return std::optional<SizedPage>(); }, dir.file("none.pdf")),
                  VantorelError);
     EXPECT_FALSE(QFile::exists(dir.file("none.pdf")));
 }
@@ -336,7 +361,7 @@ TEST(PrintTool, GetsOneArgumentPerItemAndAValidPdfThatIsDeletedAfterwards)
     const QString tool = write_tool_script(tools.path(), "fake print tool",
         ("printf '%s\\n' \"$@\" > " + quoted(args_file) + "\ncp \"$6\" " + quoted(copy)).toUtf8());
 
-    print_image(canvas(10.0, 5.0), 10.0, 5.0, tool, QString("Office Printer"));
+    print_pages(single_page(canvas(10.0, 5.0), 10.0, 5.0), tool, QString("Office Printer"));
 
     QStringList args = QString::fromUtf8(read_all(args_file)).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(args.size(), 6);
@@ -365,8 +390,8 @@ TEST(PrintTool, FailuresSayPrintFailedEndTheToolAndLeaveNoTemporaryFile)
         {"missing", tools.file("no such tool"), "Print failed: cannot run the print tool "},
     };
     const QString own_pdf = tools.file("own file.pdf");
-    export_as_pdf(canvas(1, 1), 1, 1, own_pdf);
-    const char* const entry_points[] = {"print_image", "print_pages", "print_pdf"};
+    export_pdf(single_page(canvas(1, 1), 1, 1), own_pdf);
+    const char* const entry_points[] = {"one page", "pages", "a finished PDF"};
     for (const Case& c : cases) {
         for (const char* entry : entry_points) {
             SCOPED_TRACE(std::string(c.name) + ", " + entry);
@@ -376,9 +401,9 @@ TEST(PrintTool, FailuresSayPrintFailedEndTheToolAndLeaveNoTemporaryFile)
             timer.start();
             try {
                 if (entry == entry_points[0])
-                    print_image(canvas(1, 1), 1, 1, c.tool, QString("P"), 1);
+                    print_pages(single_page(canvas(1, 1), 1, 1), c.tool, QString("P"), 1);
                 else if (entry == entry_points[1])
-                    print_pages(images_of({canvas(1, 1), canvas(1, 1)}), 1, 1, c.tool, QString("P"), 1);
+                    print_pages(pages_of_size(images_of({canvas(1, 1), canvas(1, 1)}), 1, 1), c.tool, QString("P"), 1);
                 else
                     print_pdf(own_pdf, c.tool, QString("P"), 1);
                 ADD_FAILURE() << "no error";
@@ -410,9 +435,9 @@ TEST(PrintTool, FailuresBeforeTheToolKeepTheirOwnTextAndDoNotRunIt)
         for (const bool pages : {false, true}) {
             try {
                 if (pages)
-                    print_pages(images_of({canvas(1, 1)}), 1, 1, tool);
+                    print_pages(pages_of_size(images_of({canvas(1, 1)}), 1, 1), tool);
                 else
-                    print_image(canvas(1, 1), 1, 1, tool);
+                    print_pages(single_page(canvas(1, 1), 1, 1), tool, std::nullopt, PRINT_IMAGE_TIMEOUT_S);
                 ADD_FAILURE() << "no error";
             } catch (const PrintError& e) {
                 EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("No print server is reachable: "))
@@ -421,8 +446,8 @@ TEST(PrintTool, FailuresBeforeTheToolKeepTheirOwnTextAndDoNotRunIt)
             }
         }
     }
-    EXPECT_THROW(print_image(QImage(), 1, 1, tool, QString("P")), ImageError);
-    EXPECT_THROW(print_pages(images_of({}), 1, 1, tool, QString("P")), VantorelError);
+    EXPECT_THROW(print_pages(single_page(QImage(), 1, 1), tool, QString("P")), ImageError);
+    EXPECT_THROW(print_pages(pages_of_size(images_of({}), 1, 1), tool, QString("P")), VantorelError);
     EXPECT_FALSE(QFile::exists(ran));
     EXPECT_EQ(tmp.entries(), QStringList());
 }
@@ -435,9 +460,10 @@ TEST(PrintQueue, PagesKeepTheirPhysicalSize)
         GTEST_SKIP() << NO_PRINT_SERVER;
     ScopedTempFolder tmp;
     PrintCapture capture(*server);
-    print_image(canvas(10.0, 5.0), 10.0, 5.0, sumatra_path());                       // default printer
-    print_image(canvas(21.0, 29.7, qRgb(0, 128, 255)), 21.0, 29.7, sumatra_path(), server->printer);
-    print_pages(images_of({canvas(10.0, 5.0), canvas(10.0, 5.0, qRgb(0, 0, 0)), canvas(10.0, 5.0)}), 10.0, 5.0,
+    print_pages(single_page(canvas(10.0, 5.0), 10.0, 5.0), sumatra_path());            // default printer
+    print_pages(single_page(canvas(21.0, 29.7, qRgb(0, 128, 255)), 21.0, 29.7), sumatra_path(), server->printer);
+    print_pages(pages_of_size(images_of({canvas(10.0, 5.0), canvas(10.0, 5.0, qRgb(0, 0, 0)), canvas(10.0, 5.0)}),
+                              10.0, 5.0),
                 sumatra_path());
     EXPECT_EQ(tmp.entries(), QStringList());
 
@@ -470,7 +496,7 @@ TEST(PrintQueue, RollPagesKeepTheirOwnLengths)
                                        {solid_image(60, 250, qRgb(0, 0, 0)), 61.0, 250.0},
                                        {solid_image(60, 40, qRgb(0, 128, 255)), 61.0, 41.5}};
     std::size_t next = 0;
-    print_sized_pages([&]() -> std::optional<SizedPage> {
+    print_pages([&]() -> std::optional<SizedPage> {
         return next < pages.size() ? std::optional<SizedPage>(pages[next++]) : std::nullopt;
     }, sumatra_path());
     EXPECT_EQ(tmp.entries(), QStringList());

@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 
 namespace vantorel {
@@ -70,17 +72,31 @@ std::optional<TestPrintServer> test_print_server_second_queue()
 
 PrintCapture::PrintCapture(const TestPrintServer& server, int lock_timeout_ms) : server_(server)
 {
-#ifndef _WIN32
     try {
-        lock_ = std::make_unique<platform::FileLock>(
+#ifdef _WIN32
+        // Wine's spooler numbers the jobs of each program on its own, so two programs printing
+        // at once may write the same spool file whatever queue they print to: one lock for all
+        // the server's queues there, shared by the captures of one test (a test may watch both
+        // queues at once).
+        static std::mutex mutex;
+        static std::weak_ptr<platform::FileLock> held;
+        const std::lock_guard<std::mutex> guard(mutex);
+        lock_ = held.lock();
+        if (!lock_) {
+            const auto first_queue = test_print_server();
+            const QString lock_dir = first_queue ? first_queue->output_dir : server.output_dir;
+            lock_ = std::make_shared<platform::FileLock>((lock_dir + "/.capture-lock").toStdString(),   // UTF-8
+                                                         lock_timeout_ms);
+            held = lock_;
+        }
+#else
+        lock_ = std::make_shared<platform::FileLock>(
             QFile::encodeName(server.output_dir + "/.capture-lock").toStdString(), lock_timeout_ms);
+#endif
     } catch (const platform::PlatformError& e) {
         throw std::runtime_error(std::string("PrintCapture: the print server stayed busy with another test (")
                                  + e.what() + ")");
     }
-#else
-    (void)lock_timeout_ms;
-#endif
     before_ = pdfs_in(server.output_dir);
 }
 

@@ -7,7 +7,7 @@
 //     const auto server = test_print_server();
 //     if (!server) GTEST_SKIP() << NO_PRINT_SERVER;         // QSKIP(NO_PRINT_SERVER) in Qt Test
 //     PrintCapture capture(*server);                        // before printing
-//     print_image(image, 10.0, 5.0, sumatra_path());        // to the default printer
+//     print_pages(single_page(image, 10.0, 5.0), sumatra_path());   // to the default printer
 //     const QStringList pdfs = capture.wait_for_pdfs(1);    // the queue's output, job order
 //     const auto sizes = pdf_page_sizes_pt(pdfs.at(0));
 //
@@ -62,7 +62,7 @@ public:
 private:
     TestPrintServer server_;
     QStringList before_;
-    std::unique_ptr<platform::FileLock> lock_;   // none where no print server runs (Windows)
+    std::shared_ptr<platform::FileLock> lock_;
 };
 
 // Page sizes of a PDF in points (MuPDF's page bounds, rotation applied). Throws

@@ -6,12 +6,14 @@
 #include "core/base/errors.h"
 #include "core/base/units.h"
 #include "core/base/worker_pool.h"
+#include "core/image/canvas.h"
 #include "core/output/printing.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/isolation.h"
 #include "tests/support/main_window_widgets.h"
 #include "tests/support/memory_limit.h"
 #include "tests/support/print_output.h"
+#include "ui/shared/page_output.h"
 #include "ui/shared/dialogs.h"
 #include "core/reference/heat_press.h"
 #include "ui/main/main_window.h"
@@ -95,6 +97,8 @@ private slots:
     void print_through_the_real_queue();
     void print_through_a_failing_tool();
     void clicks_queued_during_a_print_start_nothing();
+    void output_cancelled_in_its_progress_dialog_data();
+    void output_cancelled_in_its_progress_dialog();
     void presets_reload_after_the_manager_closes();
     void presets_reload_keeps_the_list_when_the_file_is_damaged();
     void tool_buttons_open_their_tools_data();
@@ -135,6 +139,7 @@ void MainWindowTest::init()
 
 void MainWindowTest::cleanup()
 {
+    PageProgress::test_hook() = {};
     ui.reset();
     window.reset();
     dialogs::set_responder({});
@@ -512,6 +517,10 @@ void MainWindowTest::save_writes_a_pdf_of_the_effective_size()
     QCOMPARE(int(pages.size()), 1);
     QVERIFY(qAbs(pages[0].width() - cm_to_pt(29.7)) < 0.01);
     QVERIFY(qAbs(pages[0].height() - cm_to_pt(21.0)) < 0.01);
+    // Compressed while the source decodes, the page is still the design's mirrored 300 DPI canvas.
+    const QString composed = dir->file("composed.pdf");
+    export_pdf(single_page(prepare_canvas(dir->file("أفقي.png"), 29.7, 21.0, true, DPI), 29.7, 21.0), composed);
+    QVERIFY(read_all(out) == read_all(composed));
 }
 
 void MainWindowTest::save_cancelled_or_failing()
@@ -710,6 +719,65 @@ void MainWindowTest::clicks_queued_during_a_print_start_nothing()
     for (const dialogs::Request& r : dialogs::requests())
         QVERIFY(r.kind != dialogs::Kind::SaveFile);   // the queued save did not run either
     QVERIFY(ui->print_btn->isEnabled() && ui->save_pdf_btn->isEnabled());
+}
+
+void MainWindowTest::output_cancelled_in_its_progress_dialog_data()
+{
+    QTest::addColumn<bool>("print");
+    QTest::addColumn<QString>("progress_text");
+    QTest::addColumn<QString>("cancelled_text");
+    QTest::newRow("print") << true << "جاري معالجة الصورة وإرسالها للطابعة..." << "تم إلغاء الطباعة";
+    QTest::newRow("save") << false << "جاري معالجة وحفظ ملف PDF..." << "تم إلغاء عملية الحفظ";
+}
+
+void MainWindowTest::output_cancelled_in_its_progress_dialog()
+{
+    QFETCH(bool, print);
+    QFETCH(QString, progress_text);
+    QFETCH(QString, cancelled_text);
+    if (print && !test_print_server())
+        QSKIP(NO_PRINT_SERVER);
+    // A tool that records each job it is given: a cancelled print never reaches it.
+    const QString log = dir->file("jobs.log");
+    window->sumatra_path = write_tool_script(dir->path(), "أداة تسجيل.sh",
+                                             QString("echo job >> '%1'\nexit 0\n").arg(log).toUtf8());
+    const QString out = dir->file("ملف سابق.pdf");
+    {
+        QFile old(out);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("the shop's earlier file");
+    }
+    pick(image(400, 300, "إلغاء.png"));
+    dialogs::set_responder([out](const dialogs::Request&) {
+        dialogs::Answer a;
+        a.files = {out};
+        return a;
+    });
+
+    // The operator presses the dialog's cancel button as the page starts being made.
+    QString dialog_text, dialog_title;
+    bool window_held = false;
+    PageProgress::test_hook() = [&](PageProgress& p, int) {
+        dialog_text = p.dialog()->labelText();
+        dialog_title = p.dialog()->windowTitle();
+        window_held = !ui->print_btn->isEnabled() && !ui->save_pdf_btn->isEnabled();
+        p.dialog()->cancel();
+    };
+    QTest::mouseClick(print ? ui->print_btn : ui->save_pdf_btn, Qt::LeftButton);
+    QCOMPARE(status(), cancelled_text);
+    QCOMPARE(dialog_text, progress_text);
+    QCOMPARE(dialog_title, window->windowTitle());
+    QVERIFY(window_held);
+    QVERIFY(!QFile::exists(log));
+    QCOMPARE(read_all(out), QByteArray("the shop's earlier file"));
+    // The design stays chosen and the window free: without the cancel it goes out.
+    PageProgress::test_hook() = {};
+    QTest::mouseClick(print ? ui->print_btn : ui->save_pdf_btn, Qt::LeftButton);
+    QCOMPARE(status(), QString(print ? "تم الإرسال للطابعة" : "تم الحفظ"));
+    if (print)
+        QVERIFY(QFile::exists(log));
+    else
+        QCOMPARE(int(pdf_page_sizes_pt(out).size()), 1);
 }
 
 void MainWindowTest::presets_reload_after_the_manager_closes()

@@ -4,6 +4,7 @@
 // split preview, the zoom buttons, print and save. Every test runs on a fresh user data folder
 // seeded from the template, plus a locked 20 x 10 cm product.
 #include "core/store/presets.h"
+#include "core/store/printer_settings.h"
 #include "core/base/errors.h"
 #include "core/base/units.h"
 #include "tests/support/fixtures.h"
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorSpace>
 #include <QComboBox>
 #include <QFile>
 #include <QFontDatabase>
@@ -75,6 +77,7 @@ private slots:
     void switching_modes_keeps_both_designs();
     void unreadable_zone_image_leaves_the_zone();
     void save_writes_the_product_sized_pdf();
+    void save_through_a_profile_takes_each_zone_from_its_own();
     void screenshot();
 
 private:
@@ -458,6 +461,60 @@ void MainWindowTwoZoneTest::save_writes_the_product_sized_pdf()
     QCOMPARE(pages.size(), std::size_t(1));
     QVERIFY(std::abs(pages[0].width() - 20 * 72 / 2.54) < 0.01);
     QVERIFY(std::abs(pages[0].height() - 10 * 72 / 2.54) < 0.01);
+}
+
+// A PDF saved through the profile chosen in the save dialog: the zone whose file carries an Adobe
+// RGB profile comes from it (within the level or two of the sRGB step between), the plain one
+// from sRGB; left at "no conversion", the stored colours go out as they are.
+void MainWindowTwoZoneTest::save_through_a_profile_takes_each_zone_from_its_own()
+{
+    const auto server = test_print_server();
+    if (!server)
+        QSKIP(NO_PRINT_SERVER);
+    const QString output = "/usr/share/color/icc/colord/ProPhotoRGB.icc";
+    PrinterSettings settings;
+    settings.profile_path = output;
+    settings.intent = RenderingIntent::RelativeColorimetric;
+    save_printer_settings(server->printer, settings);
+    const QByteArray adobe = read_all("/usr/share/color/icc/colord/AdobeRGB1998.icc");
+    QImage tagged = solid_image(300, 200, QColor(120, 150, 110));
+    tagged.setColorSpace(QColorSpace::fromIccProfile(adobe));
+    const auto converted = [&](QColor c, const QByteArray& icc) {
+        return output_transform(output, RenderingIntent::RelativeColorimetric, icc)
+            ->applied(solid_image(1, 1, c)).pixelColor(0, 0);
+    };
+
+    two_zone_on();
+    ui->mirror_checkbox->setChecked(false);   // zone A on the left
+    pick(ui->zone_a_box, image(tagged, "adobe.png"));
+    pick(ui->zone_b_box, image(solid_image(200, 300, QColor(200, 60, 30)), "plain.png"));
+    for (const int choice : {1, 0}) {
+        const QString out = dir->file(QString("through %1.pdf").arg(choice));
+        dialogs::set_responder([out, choice](const dialogs::Request& r) {
+            dialogs::Answer a;
+            if (r.kind == dialogs::Kind::SaveFile)
+                a.files = {out};
+            a.choice = choice;
+            return a;
+        });
+        QTest::mouseClick(ui->save_pdf_btn, Qt::LeftButton);
+        QCOMPARE(status(), QString("تم الحفظ"));
+        QCOMPARE(dialogs::requests().back().choices.size(), 2);
+        // 20 x 10 cm at 300 DPI: the zones' middles.
+        const QImage page = render_pdf_page(out, 0, 300 / 72.0, 300 / 72.0);
+        const QColor a = page.pixelColor(590, 590), b = page.pixelColor(1771, 590);
+        const QColor want_a = choice ? converted(QColor(120, 150, 110), adobe) : QColor(120, 150, 110);
+        const QColor want_b = choice ? converted(QColor(200, 60, 30), {}) : QColor(200, 60, 30);
+        QVERIFY2(std::abs(a.red() - want_a.red()) <= 2 && std::abs(a.green() - want_a.green()) <= 2
+                     && std::abs(a.blue() - want_a.blue()) <= 2,
+                 qPrintable(a.name() + " for " + want_a.name()));
+        QCOMPARE(b, want_b);
+    }
+    // Had the zone been taken as sRGB, it would be off by more than the tolerance.
+    const QColor as_srgb = converted(QColor(120, 150, 110), {}), from_adobe = converted(QColor(120, 150, 110), adobe);
+    QVERIFY(std::abs(as_srgb.red() - from_adobe.red()) + std::abs(as_srgb.green() - from_adobe.green())
+                + std::abs(as_srgb.blue() - from_adobe.blue())
+            > 8);
 }
 
 // The look of the mode with two photo-like pictures, saved where VANTOREL_SCREENSHOT says:

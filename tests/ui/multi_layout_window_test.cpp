@@ -9,6 +9,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/isolation.h"
 #include "tests/support/print_output.h"
+#include "tests/support/sheet_strip_pictures.h"
 #include "ui/shared/dialogs.h"
 #include "ui/shared/page_output.h"
 #include "ui/shared/widgets.h"
@@ -92,6 +93,7 @@ private slots:
     void design_too_large_for_the_roll();
     void unreadable_design_data();
     void unreadable_design();
+    void the_strip_shows_every_sheet_and_a_click_shows_it();
 
 private:
     void open(const char* presets_json = nullptr);
@@ -731,12 +733,14 @@ void MultiLayoutWindowTest::prints_through_the_queue()
     const int sheets = int(w->last_pages.size());
     QVERIFY(sheets >= 2);
 
-    // One job on sheets; on the roll one per run of pages of one length, as the queue's media is
-    // one size per job.
+    // One job on sheets; on the roll, through CUPS, one per run of pages of one length, as the
+    // queue's media is one size per job (a Windows printer takes each page's paper in one job).
     int jobs = 1;
+#ifndef _WIN32
     if (on_roll)
         for (int k = 1; k < sheets; ++k)
             jobs += w->roll->page_lengths_cm[std::size_t(k)] != w->roll->page_lengths_cm[std::size_t(k - 1)];
+#endif
     PrintCapture capture(*server);
     QTest::mouseClick(button("🖨️ طباعة كل الصفحات الآن"), Qt::LeftButton);
     QCOMPARE(status(), QString("تم إرسال كل الصفحات للطابعة"));
@@ -955,6 +959,37 @@ void MultiLayoutWindowTest::unreadable_design()
     QTest::mouseClick(table()->cellWidget(1, 5)->findChild<QPushButton*>("removeBtn"), Qt::LeftButton);
     QVERIFY(w->unreadable.empty());
     QVERIFY(!status().contains(bad_name));
+}
+
+void MultiLayoutWindowTest::the_strip_shows_every_sheet_and_a_click_shows_it()
+{
+    // One copy fills a sheet.
+    open(R"({"a4": {"label_ar": "A4", "width_cm": 21.0, "height_cm": 29.7, "is_sheet": true},
+             "panel": {"label_ar": "لوحة", "width_cm": 18, "height_cm": 26, "is_sheet": false}})");
+    add({image("red.png", Qt::red), image("green.png", Qt::green), image("blue.png", Qt::blue)});
+    auto* strip = w->findChild<SheetStrip*>("sheetStrip");
+    // Each edit makes the pictures again from the sheets as they are now.
+    for (const int copies : {1, 2}) {
+        cell<NumberSpinner>(0, 2)->setValue(copies);
+        const int sheets = 2 + copies;
+        QCOMPARE(int(w->last_pages.size()), sheets);
+        QVERIFY(strip->isVisible());
+        QCOMPARE(strip->count(), sheets);
+        QTRY_VERIFY(!strip->making());
+        for (int i = sheets - 1; i >= 0; --i) {
+            click_strip_picture(*strip, i);
+            QCOMPARE(w->current_page_index, i);
+            QCOMPARE(label("pageLabel"), QString("صفحة %1 من %2").arg(i + 1).arg(sheets));
+            const QColor shown = w->shown_sheet.pixelColor(w->shown_sheet.width() / 2, w->shown_sheet.height() / 2);
+            QVERIFY2(alike(strip_picture_colour(*strip, i), shown),
+                     qPrintable(QString("copies %1, sheet %2: %3 in the strip, %4 in the preview")
+                                    .arg(copies).arg(i).arg(strip_picture_colour(*strip, i).name(), shown.name())));
+        }
+    }
+    // The next and previous buttons move the strip's mark with the preview.
+    QTest::mouseClick(w->findChild<QPushButton*>("nextPageBtn"), Qt::LeftButton);
+    QCOMPARE(strip->currentRow(), w->current_page_index);
+    QCOMPARE(w->current_page_index, 1);
 }
 
 QTEST_MAIN(MultiLayoutWindowTest)

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "core/base/errors.h"
+#include "core/image/colour.h"
 #include "core/pdf/pdf_render.h"
+#include "core/store/printer_settings.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/isolation.h"
 #include "tests/support/print_output.h"
+#include "ui/shared/dialogs.h"
 #include "ui/shared/page_output.h"
 
 #include <QFile>
@@ -47,7 +50,11 @@ class PageOutputTest : public vantorel::IsolatedTest
 private slots:
     void cancel_seen_by_the_next_callback_data();
     void cancel_seen_by_the_next_callback();
+    void one_page_is_made_away_from_the_window_and_can_be_cancelled_data();
+    void one_page_is_made_away_from_the_window_and_can_be_cancelled();
     void failed_producer_leaves_the_file_and_reports();
+    void save_converts_only_through_the_profile_chosen_data();
+    void save_converts_only_through_the_profile_chosen();
     void pdf_suffix();
 };
 
@@ -114,6 +121,46 @@ void PageOutputTest::cancel_seen_by_the_next_callback()
     }
 }
 
+// A job of one page has no page count to show: the page is made and written on a thread of its
+// own while the window paints, and a click on the cancel button as it starts drops the page once
+// it is made.
+void PageOutputTest::one_page_is_made_away_from_the_window_and_can_be_cancelled_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("left to finish") << false;
+    QTest::newRow("cancelled as it starts") << true;
+}
+
+void PageOutputTest::one_page_is_made_away_from_the_window_and_can_be_cancelled()
+{
+    QFETCH(bool, cancel);
+    TempDir dir;
+    const QString path = dir.file("page.pdf");
+    write_all(path, "the shop's earlier file");
+    int composed = 0, on_window_thread = 0, hook_calls = 0;
+    const PageJob job = counting_job(1, &composed, &on_window_thread);
+    QString dialog_text;
+    PageProgress::test_hook() = [&](PageProgress& p, int written) {
+        ++hook_calls;
+        dialog_text = p.dialog()->labelText() + " " + QString::number(written);
+        if (cancel)
+            p.dialog()->cancel();
+    };
+    const OutputResult r = save_page_job(nullptr, job, path, TEXTS, [](const QString&) {});
+    PageProgress::test_hook() = {};
+    QCOMPARE(hook_calls, 1);
+    QCOMPARE(dialog_text, QString("saving 0"));
+    QCOMPARE(composed, 1);
+    QCOMPARE(on_window_thread, 0);
+    if (cancel) {
+        QCOMPARE(int(r.outcome), int(OutputOutcome::Cancelled));
+        QCOMPARE(read_all(path), QByteArray("the shop's earlier file"));
+    } else {
+        QCOMPARE(int(r.outcome), int(OutputOutcome::Done));
+        QCOMPARE(get_pdf_page_count(path), 1);
+    }
+}
+
 void PageOutputTest::failed_producer_leaves_the_file_and_reports()
 {
     TempDir dir;
@@ -135,6 +182,69 @@ void PageOutputTest::failed_producer_leaves_the_file_and_reports()
     QCOMPARE(int(r.outcome), int(OutputOutcome::Failed));
     QCOMPARE(r.status_text, QString("save failed: design.png: cannot be read"));
     QCOMPARE(read_all(path), QByteArray("before"));
+}
+
+void PageOutputTest::save_converts_only_through_the_profile_chosen_data()
+{
+    QTest::addColumn<bool>("printer_has_profile");
+    QTest::addColumn<int>("choice");   // the list's entry the operator leaves chosen
+    QTest::addColumn<bool>("converted");
+    QTest::newRow("no printer with a profile: the plain dialog") << false << 0 << false;
+    QTest::newRow("the list left at its first entry") << true << 0 << false;
+    QTest::newRow("the printer's profile chosen") << true << 1 << true;
+}
+
+void PageOutputTest::save_converts_only_through_the_profile_chosen()
+{
+    QFETCH(bool, printer_has_profile);
+    QFETCH(int, choice);
+    QFETCH(bool, converted);
+    const auto server = test_print_server();
+    const auto second = test_print_server_second_queue();
+    if (!server || !second)
+        QSKIP(NO_PRINT_SERVER);
+    ScopedAppData appdata;
+    // Beyond this profile's gamut, so a conversion shows in the pixels.
+    const QString profile = "/usr/share/color/icc/colord/SMPTE-C-RGB.icc";
+    if (printer_has_profile) {
+        PrinterSettings settings;
+        settings.profile_path = profile;
+        settings.intent = RenderingIntent::RelativeColorimetric;
+        settings.measured_x_percent = 99.0;   // a correction that a saved file never gets
+        // Both queues with the one profile: it is offered once.
+        save_printer_settings(server->printer, settings);
+        save_printer_settings(second->printer, settings);
+    }
+
+    TempDir dir;
+    dialogs::set_responder([&](const dialogs::Request&) {
+        dialogs::Answer a;
+        a.files = {dir.file("sheet")};
+        a.choice = choice;
+        return a;
+    });
+    const PdfSaveChoice save = ask_pdf_save(nullptr);
+    QCOMPARE(save.path, dir.file("sheet.pdf"));
+    QCOMPARE(int(dialogs::requests().size()), 1);
+    const QStringList offered = dialogs::requests().front().choices;
+    dialogs::set_responder({});
+    if (printer_has_profile)
+        QCOMPARE(offered, QStringList({"بدون تحويل الألوان (كما هي)",
+                                       server->printer + " — SMPTE-C-RGB.icc"}));
+    else
+        QVERIFY(offered.isEmpty());
+
+    // One inch of saturated green at 300 DPI.
+    const QImage page = solid_image(300, 300, QColor(0, 255, 0), QImage::Format_RGB888);
+    PageJob job{images_of({page}), 1, 2.54, 2.54, {}};
+    const OutputResult r = save_page_job(nullptr, job, save.path, TEXTS, [](const QString&) {}, save.colour);
+    QCOMPARE(int(r.outcome), int(OutputOutcome::Done));
+    QCOMPARE(pdf_page_sizes_pt(save.path).at(0), QSizeF(72.0, 72.0));   // never size-corrected
+    const QImage back = _render_pages_by_indices(save.path, {0}, 300).at(0).convertToFormat(QImage::Format_RGB888);
+    const QImage expected =
+        converted ? output_transform(profile, RenderingIntent::RelativeColorimetric)->applied(page) : page;
+    QVERIFY(expected != page || !converted);
+    QCOMPARE(back, expected);
 }
 
 void PageOutputTest::pdf_suffix()

@@ -10,6 +10,7 @@
 #include "tests/support/isolation.h"
 #include "tests/support/pdf_fixtures.h"
 #include "tests/support/print_output.h"
+#include "tests/support/sheet_strip_pictures.h"
 #include "ui/shared/dialogs.h"
 #include "ui/shared/page_output.h"
 #include "ui/shared/widgets.h"
@@ -85,6 +86,7 @@ private slots:
     void cancel_is_seen_by_the_next_callback();
     void saved_pdf_reads_back();
     void mirror_turns_the_sheets_over();
+    void the_strip_follows_the_list_and_a_click_shows_that_sheet();
     void pdf_gone_after_loading();
     void print_through_the_test_queue();
     void failed_or_cancelled_print_leaves_no_temporary_file();
@@ -919,6 +921,36 @@ void PdfNupWindowTest::presets_without_sheets_or_unreadable()
     QVERIFY2(shown(dialogs::requests()[0].text).startsWith("تعذّرت قراءة ملف المنتجات: ملف المقاسات تالف أو لا يمكن قراءته\n\n" + presets_path()),
              qPrintable(dialogs::requests()[0].text));
     QCOMPARE(warnings(), QStringList{no_sheets});
+}
+
+void PdfNupWindowTest::the_strip_follows_the_list_and_a_click_shows_that_sheet()
+{
+    load(coloured_pdf(4));
+    choose_sheet("a4", 1);   // one page a sheet: each picture is its page's colour
+    click("accentBtn");
+    auto* strip = child<SheetStrip>("sheetStrip");
+    QVERIFY(strip->isVisible());
+    QCOMPARE(strip->count(), 4);
+    QTRY_VERIFY(!strip->making());
+    for (int i = 0; i < 4; ++i)
+        QVERIFY2(alike(strip_picture_colour(*strip, i), fixture_page_colour(i)),
+                 qPrintable(QString("%1: %2 for %3").arg(i).arg(strip_picture_colour(*strip, i).name(),
+                                                              fixture_page_colour(i).name())));
+
+    // A new order makes the pictures again, in that order; a click shows the sheet it names.
+    type_numbers("3, 1");
+    QCOMPARE(strip->count(), 2);
+    QTRY_VERIFY(!strip->making());
+    QVERIFY(alike(strip_picture_colour(*strip, 0), fixture_page_colour(2)));
+    QVERIFY(alike(strip_picture_colour(*strip, 1), fixture_page_colour(0)));
+    click_strip_picture(*strip, 1);
+    QCOMPARE(window->current_page_index, 1);
+    const QImage shown = preview_pixmap();
+    QVERIFY(alike(shown.pixelColor(shown.width() / 2, shown.height() / 2), fixture_page_colour(0)));
+
+    // One page left: one sheet, no strip.
+    type_numbers("2");
+    QVERIFY(!strip->isVisible());
 }
 
 QTEST_MAIN(PdfNupWindowTest)

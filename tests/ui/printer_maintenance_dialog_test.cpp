@@ -3,6 +3,8 @@
 // test print server, prints to the queue chosen in the window (not the default), the warnings
 // without a printer, a failing print tool, and the printer settings started through a recorder
 // or through the real launcher with nothing to start.
+#include "core/output/maintenance_pages.h"
+#include "core/output/printing.h"
 #include "core/platform/platform.h"
 #include "core/store/printer_settings.h"
 #include "tests/support/fixtures.h"
@@ -52,7 +54,10 @@ private slots:
     void a_launcher_that_cannot_start_gives_the_failure_box();
     void a_click_queued_during_an_action_starts_nothing();
     void rows_keep_their_wrapped_texts_at_the_minimum_size();
+    void every_tooltip_speaks_arabic();
     void the_form_shows_and_saves_each_printers_settings();
+    void pages_print_without_the_printers_own_settings_data();
+    void pages_print_without_the_printers_own_settings();
     void a_measurement_out_of_range_or_a_bad_profile_keeps_what_was_saved_data();
     void a_measurement_out_of_range_or_a_bad_profile_keeps_what_was_saved();
 
@@ -291,6 +296,28 @@ void PrinterMaintenanceDialogTest::rows_keep_their_wrapped_texts_at_the_minimum_
     }
 }
 
+void PrinterMaintenanceDialogTest::every_tooltip_speaks_arabic()
+{
+    // Names that stay Latin (a paper size, a colour space, the print service) are fine inside an
+    // Arabic sentence; an English sentence is not.
+    int tips = 0;
+    for (QWidget* w : dialog->findChildren<QWidget*>()) {
+        const QString tip = w->toolTip();
+        if (tip.isEmpty())
+            continue;
+        ++tips;
+        int arabic = 0, latin = 0;
+        for (const QChar c : tip) {
+            if (c.script() == QChar::Script_Arabic && c.isLetter())
+                ++arabic;
+            else if (c.script() == QChar::Script_Latin && c.isLetter())
+                ++latin;
+        }
+        QVERIFY2(arabic > 2 * latin, qPrintable(w->objectName() + ": " + tip));
+    }
+    QVERIFY(tips >= 6);   // the four care buttons and the profile's two
+}
+
 namespace {
 
 const QString ADOBE_RGB = "/usr/share/color/icc/colord/AdobeRGB1998.icc";
@@ -341,6 +368,35 @@ void PrinterMaintenanceDialogTest::the_form_shows_and_saves_each_printers_settin
     QTest::mouseClick(dialog->btn_clear_profile, Qt::LeftButton);
     QTest::mouseClick(dialog->btn_save_printer_settings, Qt::LeftButton);
     QVERIFY(load_printer_settings("Subli 805").profile_path.isEmpty());
+}
+
+void PrinterMaintenanceDialogTest::pages_print_without_the_printers_own_settings_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QImage>("page");
+    QTest::newRow("nozzle check") << "btn_nozzle" << nozzle_check_page();
+    QTest::newRow("colour purge") << "btn_purge" << colour_purge_page();
+}
+
+// A nozzle check's cyan must be cyan ink alone, and the pages are measured: the printer's stored
+// profile and size correction, which every other print gets, stay off them.
+void PrinterMaintenanceDialogTest::pages_print_without_the_printers_own_settings()
+{
+    QFETCH(QString, button);
+    QFETCH(QImage, page);
+    PrinterSettings stored = with_measurement(PrinterSettings{}, 98.0, 102.0);
+    stored.profile_path = ADOBE_RGB;
+    save_printer_settings("Subli 805", stored);
+    choose_printer(*dialog, "Subli 805");
+    // The tool keeps the file it is handed (its sixth argument).
+    const QString printed = dir->file("printed.pdf");
+    dialog->sumatra_path = write_tool_script(dir->path(), "أداة.sh", QString("cp \"$6\" '%1'\n").arg(printed).toUtf8());
+
+    QTest::mouseClick(this->button(button), Qt::LeftButton);
+    QVERIFY2(status().startsWith("✅"), qPrintable(status()));
+    const QString plain = dir->file("plain.pdf");
+    export_pdf(single_page(page, MAINTENANCE_PAGE_WIDTH_CM, MAINTENANCE_PAGE_HEIGHT_CM), plain);
+    QVERIFY(read_all(printed) == read_all(plain));
 }
 
 void PrinterMaintenanceDialogTest::a_measurement_out_of_range_or_a_bad_profile_keeps_what_was_saved_data()

@@ -3,12 +3,16 @@
 // (run again with QT_SCALE_FACTOR=1.5), each less a title bar and a task bar. At its minimum
 // size a window still shows every button outside its scrolling lists, its status line on a row
 // of its own and, when it applies, the low-resolution warning, all without scrolling.
+#include "core/store/paths.h"
 #include "core/store/presets.h"
 #include "tests/support/find_widget.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/pdf_fixtures.h"
 #include "ui/main/main_window.h"
 #include "ui/shared/dialogs.h"
+#include "ui/shared/sheet_strip.h"
 #include "ui/shared/upload_box.h"
+#include "ui/shared/widgets.h"
 #include "ui/tools/registry.h"
 
 #include <QAbstractButton>
@@ -17,7 +21,11 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QFrame>
+#include <QFontDatabase>
 #include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QTest>
 
 #include <memory>
@@ -90,7 +98,7 @@ class WindowFitTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { QApplication::setLayoutDirection(Qt::RightToLeft); }
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -103,6 +111,16 @@ private:
     std::unique_ptr<ScopedAppData> appdata;
     std::unique_ptr<TempDir> dir;
 };
+
+void WindowFitTest::initTestCase()
+{
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    // The font the program sets at start-up: its lines are taller than the system's default, and
+    // the heights are what must fit.
+    const int id = QFontDatabase::addApplicationFont(_bundle_root() + "/assets/fonts/Cairo-Regular.ttf");
+    QVERIFY(id >= 0 && !QFontDatabase::applicationFontFamilies(id).isEmpty());
+    QApplication::setFont(QFont(QFontDatabase::applicationFontFamilies(id).first(), 10));
+}
 
 void WindowFitTest::init()
 {
@@ -123,17 +141,58 @@ void WindowFitTest::every_window_fits_data()
 {
     QTest::addColumn<std::optional<Tool>>("tool");   // none: the main window
     QTest::addColumn<bool>("second_mode");   // the main window's two zones, the roll
-    QTest::newRow("main window") << std::optional<Tool>() << false;
-    QTest::newRow("main window, two zones") << std::optional<Tool>() << true;
+    QTest::addColumn<bool>("several_sheets");   // a job of several sheets: the strip of them shown
+    QTest::newRow("main window") << std::optional<Tool>() << false << false;
+    QTest::newRow("main window, two zones") << std::optional<Tool>() << true << false;
     for (const QString& name : tool_names())
-        QTest::newRow(qPrintable(name)) << tool_named(name) << false;
-    QTest::newRow("multi-layout on a roll") << std::optional<Tool>(Tool::MultiLayout) << true;
+        QTest::newRow(qPrintable(name)) << tool_named(name) << false << false;
+    QTest::newRow("multi-layout on a roll") << std::optional<Tool>(Tool::MultiLayout) << true << false;
+    QTest::newRow("multi-layout, several sheets") << std::optional<Tool>(Tool::MultiLayout) << false << true;
+    QTest::newRow("multi-layout, several roll pages") << std::optional<Tool>(Tool::MultiLayout) << true << true;
+    QTest::newRow("pdf-nup, several sheets") << std::optional<Tool>(Tool::PdfNup) << false << true;
+}
+
+// Gives the tool window a job of several sheets, as the operator would.
+void fill_with_several_sheets(QWidget* window, const TempDir& dir, Tool tool)
+{
+    if (tool == Tool::PdfNup) {
+        const QString pdf = dir.file("pages.pdf");
+        write_coloured_pdf(pdf, 9);
+        dialogs::set_responder([pdf](const dialogs::Request&) {
+            dialogs::Answer a;
+            a.files = {pdf};
+            return a;
+        });
+        QTest::mouseClick(child<QPushButton>(window, "secondaryAccentBtn"), Qt::LeftButton);
+        child<QSpinBox>(window, "perSheetSpin")->setValue(2);
+        QTest::mouseClick(child<QPushButton>(window, "accentBtn"), Qt::LeftButton);
+    } else {
+        const QString design = save_image(solid_image(60, 60, Qt::red), dir.file("design.png"));
+        dialogs::set_responder([design](const dialogs::Request& r) {
+            dialogs::Answer a;
+            if (r.kind == dialogs::Kind::OpenFiles)
+                a.files = {design};
+            return a;
+        });
+        for (QPushButton* b : window->findChildren<QPushButton*>())
+            if (b->text().startsWith("📁"))
+                QTest::mouseClick(b, Qt::LeftButton);
+        auto* table = child<QTableWidget>(window, "designTable");
+        QVERIFY(table->rowCount() == 1);
+        auto* copies = table->cellWidget(0, 2)->findChild<NumberSpinner*>();
+        if (!copies)
+            copies = qobject_cast<NumberSpinner*>(table->cellWidget(0, 2));
+        QVERIFY(copies);
+        copies->setValue(150);
+    }
+    QApplication::processEvents();
 }
 
 void WindowFitTest::every_window_fits()
 {
     QFETCH(std::optional<Tool>, tool);
     QFETCH(bool, second_mode);
+    QFETCH(bool, several_sheets);
     std::unique_ptr<QWidget> window;
     if (tool) {
         window = tool_factory(*tool)(nullptr);
@@ -145,6 +204,11 @@ void WindowFitTest::every_window_fits()
     }
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    if (several_sheets) {
+        fill_with_several_sheets(window.get(), *dir, *tool);
+        auto* strip = child<SheetStrip>(window.get(), "sheetStrip");
+        QVERIFY2(strip->isVisible() && strip->count() > 1, qPrintable(QString::number(strip->count())));
+    }
 
     const QSize screen = usable_screen();
     const QSize minimum = window->minimumSize().expandedTo(window->minimumSizeHint());
@@ -167,6 +231,14 @@ void WindowFitTest::every_window_fits()
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
     QVERIFY(buttons > 0);
+
+    // The strip of sheets whole, at least one picture of it.
+    if (several_sheets) {
+        auto* strip = child<SheetStrip>(window.get(), "sheetStrip");
+        const QString problem = cut_off(strip, window.get());
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QVERIFY(strip->width() >= strip->gridSize().width());
+    }
 
     // The status line whole, on a row of its own: no button or card drawn over it.
     const auto lines = window->findChildren<QLabel*>("statusLabel");

@@ -7,11 +7,14 @@
 // so the user's own presets are never touched. Header only: every .cpp in this folder is a tool.
 #include "core/store/presets.h"
 #include "tests/support/fixtures.h"
+#include "ui/shared/sheet_strip.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
+#include <QThread>
 #include <QWidget>
 
 #include <cstdio>
@@ -41,9 +44,17 @@ public:
         _init_user_data();
     }
 
-    // Writes the widget as it is drawn now; the tool's exit status.
+    // Writes the widget as it is drawn now, once its strips of sheets have every picture; the
+    // tool's exit status.
     int save(QWidget& widget) const
     {
+        QElapsedTimer waited;
+        waited.start();
+        for (const SheetStrip* strip : widget.findChildren<SheetStrip*>())
+            while (strip->making() && waited.elapsed() < 20000) {
+                QApplication::processEvents();
+                QThread::msleep(5);
+            }
         QApplication::processEvents();
         if (!widget.grab().save(out)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(out));

@@ -22,6 +22,7 @@
 #include "ui/shared/file_drops.h"
 #include "ui/shared/printer_choice.h"
 #include "ui/shared/settings.h"
+#include "ui/shared/soft_proof.h"
 #include "ui/shared/status_line.h"
 #include "ui/shared/keyboard.h"
 #include "ui/shared/operator_messages.h"
@@ -69,6 +70,14 @@ const char* const LOADING_IMAGE_TEXT = "جاري تحميل الصورة...";
 // shows it is busy and decodes on a worker; JPEGs decode at a reduced scale and pass far later.
 constexpr qint64 SLOW_DECODE_PIXELS = 12'000'000;
 constexpr qint64 SLOW_JPEG_DECODE_PIXELS = 40'000'000;
+
+// The single design's proof starts from its embedded profile, as its print converts from it.
+std::shared_ptr<const ColourTransform> single_design_proof(const SoftProofToggle& toggle, const QString& path)
+{
+    if (!toggle.transform() || path.isEmpty())
+        return toggle.transform();
+    return toggle.transform(embedded_icc_profile(path));
+}
 
 // A stack whose size is its current page's: the two zone pickers need more height than the
 // single picker, and a plain stack would reserve it in single mode too.
@@ -326,7 +335,12 @@ QLayout* MainWindow::_build_preview_column()
     dimensions_label->ensurePolished();
     dimensions_label->setMinimumHeight(dimensions_label->fontMetrics().height());
     let_label_give_way(dimensions_label);
-    card_layout->addWidget(dimensions_label);
+    // The proof toggle shares the size's line, for both modes: the preview keeps its height.
+    auto* under_preview = new QHBoxLayout;
+    soft_proof = new SoftProofToggle(card);   // follows the printer list once it is built
+    under_preview->addWidget(soft_proof);
+    under_preview->addWidget(dimensions_label, 1);
+    card_layout->addLayout(under_preview);
 
     column->addWidget(card, 1);
     return column;
@@ -431,6 +445,8 @@ QLayout* MainWindow::_build_bottom_row()
     actions->addWidget(print_btn);
     printer_combo = new PrinterChoice("main_window", centralWidget());
     actions->addWidget(printer_combo);
+    soft_proof->follow(printer_combo);
+    connect(soft_proof, &SoftProofToggle::proofChanged, this, &MainWindow::on_soft_proof_changed);
     bottom->addLayout(actions, 1);
 
     // The status line on a row of its own under the card and the buttons, the window's whole
@@ -575,6 +591,7 @@ void MainWindow::_show_single_preview(const QString& path)
 
         effective_width_cm = width;
         effective_height_cm = height;
+        preview_view->set_proof(single_design_proof(*soft_proof, path));
         preview_view->set_image(canvas);
         QString dims = dimension_text(width) + " × " + dimension_text(height) + " سم · 300 DPI";
         if (turned)
@@ -639,6 +656,13 @@ void MainWindow::on_main_zoom_changed(double factor)
     zoom_reset_btn->setText(QString::number(int(factor * 100)) + "%");
 }
 
+void MainWindow::on_soft_proof_changed()
+{
+    preview_view->set_proof(single_design_proof(*soft_proof, current_image_path.value_or(QString())));
+    if (split_preview)   // built after the toggle first reports
+        split_preview->set_proof(soft_proof->transform());
+}
+
 std::optional<QImage> MainWindow::get_processed_image_high_res() const
 {
     const std::optional<DesignMaker> maker = _design_maker();
@@ -653,8 +677,12 @@ std::optional<MainWindow::DesignMaker> MainWindow::_design_maker() const
         return std::nullopt;
     if (!effective_width_cm || !effective_height_cm)
         return std::nullopt;
-    if (two_zone_checkbox->isChecked())
-        return _two_zone_design_maker();
+    if (two_zone_checkbox->isChecked()) {
+        const std::optional<TwoZoneMaker> two_zone = _two_zone_design_maker();
+        if (!two_zone)
+            return std::nullopt;
+        return [make = *two_zone] { return make(std::nullopt); };
+    }
     if (!current_image_path || current_image_path->isEmpty())
         return std::nullopt;
     // Everything read from the window now: the canvas may be made on a worker thread.
@@ -670,7 +698,11 @@ std::optional<MainWindow::PageMaker> MainWindow::_page_maker() const
     if (!design)
         return std::nullopt;
     if (two_zone_checkbox->isChecked())
-        return [make = *design](const PngEncodeOptions& options) { return encode_rgb_png(make(), options); };
+        return [make = *_two_zone_design_maker()](const PngEncodeOptions& options) {
+            // The page's profile, when it has one, is the output's: print or the save's choice.
+            return encode_rgb_png(make(options.profile ? std::optional(options.profile->intent()) : std::nullopt),
+                                  options);
+        };
     // One design goes straight into its print file, compressed while its source is decoded.
     return [path = *current_image_path, w = double(*effective_width_cm),
             h = double(*effective_height_cm), mirror = mirror_checkbox->isChecked()](const PngEncodeOptions& options) {
@@ -681,21 +713,43 @@ std::optional<MainWindow::PageMaker> MainWindow::_page_maker() const
 // ---------------------------------------------------------------------------------------------
 // Output
 
-// Runs one print or save with the window's inputs held still and painted: the progress text
-// first, then the job (making the 300 DPI canvas included) on a worker thread, then its outcome.
-void MainWindow::_run_output_job(const QString& progress_text, const QString& done_text,
-                                 const QString& error_prefix, const std::function<void()>& job)
+namespace {
+
+const PageOutputTexts OUTPUT_TEXTS{
+    QStringLiteral("جاري معالجة الصورة وإرسالها للطابعة..."),
+    QString(),   // the progress text stays while the print tool runs
+    QStringLiteral("تم الإرسال للطابعة"),
+    QStringLiteral("تم إلغاء الطباعة"),
+    QStringLiteral("خطأ في الطباعة: "),
+    QStringLiteral("جاري معالجة وحفظ ملف PDF..."),
+    QStringLiteral("تم الحفظ"),
+    QStringLiteral("تم إلغاء عملية الحفظ"),
+    QStringLiteral("خطأ أثناء حفظ ملف PDF: "),
+};
+
+}  // namespace
+
+std::optional<PageJob> MainWindow::_output_job() const
 {
-    const BusyGuard guard(busy, [this] { update_buttons(); });
-    status_shows_image_error = false;
-    _set_status(progress_text);
-    QCoreApplication::processEvents();
+    const std::optional<PageMaker> maker = _page_maker();
+    if (!maker)
+        return std::nullopt;
+    // Taken now: the events that keep the window painted must not change what is output.
+    PageJob job;
+    job.png_page = *maker;
+    job.total_pages = 1;
+    job.width_cm = *effective_width_cm;
+    job.height_cm = *effective_height_cm;
+    job.print_timeout_s = PRINT_IMAGE_TIMEOUT_S;
+    return job;
+}
+
+void MainWindow::_report_output(const QString& error_prefix, const OutputResult& result)
+{
+    if (result.outcome != OutputOutcome::Failed || !result.error)
+        return;
     try {
-        run_keeping_painted<bool>([&job] {
-            job();
-            return true;
-        });
-        _set_status(done_text);
+        std::rethrow_exception(result.error);
     } catch (const std::exception& e) {
         // Only a file that can no longer be read is forgotten; memory, the printer or the disk
         // leave the design as it is, to try again.
@@ -705,6 +759,7 @@ void MainWindow::_run_output_job(const QString& progress_text, const QString& do
             _report_unreadable_zone_image(e);
         else
             _forget_unreadable_image(e);   // the design's file went bad since it was chosen
+    } catch (...) {
     }
 }
 
@@ -712,19 +767,16 @@ void MainWindow::on_print()
 {
     if (busy)
         return;
-    const std::optional<PageMaker> maker = _page_maker();
-    if (!maker) {
+    const std::optional<PageJob> job = _output_job();
+    if (!job) {
         _set_status(NO_IMAGE_TEXT);
         return;
     }
-    // Taken now: the events that keep the window painted must not change what is printed.
-    const double width_cm = *effective_width_cm;
-    const double height_cm = *effective_height_cm;
-    _run_output_job("جاري معالجة الصورة وإرسالها للطابعة...", "تم الإرسال للطابعة",
-                    QStringLiteral("خطأ في الطباعة: "),
-                    [&, make = *maker, tool = sumatra_path, printer = printer_combo->chosen()] {
-                        print_png_page(make, width_cm, height_cm, tool, printer);
-                    });
+    const BusyGuard guard(busy, [this] { update_buttons(); });
+    status_shows_image_error = false;
+    const OutputResult result = print_page_job(this, *job, sumatra_path, printer_combo->chosen(), OUTPUT_TEXTS,
+                                               [this](const QString& s) { _set_status(s); });
+    _report_output(OUTPUT_TEXTS.print_error_prefix, result);
 }
 
 void MainWindow::on_save_pdf()
@@ -733,18 +785,19 @@ void MainWindow::on_save_pdf()
         return;
     // The file is asked for first, so the operator does not wait for the 300 DPI canvas before
     // the dialog; the canvas is made once a path is chosen.
-    const std::optional<PageMaker> maker = _page_maker();
-    if (!maker) {
+    const std::optional<PageJob> job = _output_job();
+    if (!job) {
         _set_status(NO_IMAGE_TEXT);
         return;
     }
-    const double width_cm = *effective_width_cm;
-    const double height_cm = *effective_height_cm;
-    const QString path = ask_pdf_save_path(this);
-    if (path.isEmpty())
+    const PdfSaveChoice save = ask_pdf_save(this);
+    if (save.path.isEmpty())
         return;
-    _run_output_job("جاري معالجة وحفظ ملف PDF...", "تم الحفظ", QStringLiteral("خطأ أثناء حفظ ملف PDF: "),
-                    [&, make = *maker] { export_png_page_as_pdf(make, width_cm, height_cm, path); });
+    const BusyGuard guard(busy, [this] { update_buttons(); });
+    status_shows_image_error = false;
+    const OutputResult result = save_page_job(this, *job, save.path, OUTPUT_TEXTS,
+                                              [this](const QString& s) { _set_status(s); }, save.colour);
+    _report_output(OUTPUT_TEXTS.save_error_prefix, result);
 }
 
 void MainWindow::update_buttons()
@@ -909,6 +962,7 @@ void MainWindow::_build_two_zone_mode()
     direction_btn = two_zone->direction_btn;
     split_preview_page = two_zone->split_preview_page;
     split_preview = two_zone->split_preview;
+    split_preview->set_proof(soft_proof->transform());
 }
 
 void MainWindow::_regenerate_split_preview()
@@ -916,7 +970,7 @@ void MainWindow::_regenerate_split_preview()
     two_zone->regenerate_preview();
 }
 
-std::optional<MainWindow::DesignMaker> MainWindow::_two_zone_design_maker() const
+std::optional<MainWindow::TwoZoneMaker> MainWindow::_two_zone_design_maker() const
 {
     return two_zone->design_maker(*effective_width_cm, *effective_height_cm, mirror_checkbox->isChecked());
 }

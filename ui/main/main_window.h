@@ -10,6 +10,7 @@
 #include "core/compose/two_zone.h"
 #include "core/output/printing.h"
 #include "core/store/presets.h"
+#include "ui/shared/page_output.h"
 #include "ui/tools/registry.h"
 
 #include <QDateTime>
@@ -35,6 +36,7 @@ class QVBoxLayout;
 namespace vantorel {
 class SplitZonePreview;
 class PrinterChoice;
+class SoftProofToggle;
 class TwoZoneController;
 class UploadBox;
 class ZoomableImageView;
@@ -56,7 +58,7 @@ public:
     std::function<void(Tool)> run_tool;
     // Opens a tool as its button does (the preset manager's changes are read back afterwards).
     void open_tool(Tool tool);
-    // The silent print tool handed to print_image; tests point it at a tool that fails.
+    // The silent print tool of every print; tests point it at a tool that fails.
     QString sumatra_path = vantorel::sumatra_path();
 
     // The chosen product, or nothing when the list has no current item or its key has gone.
@@ -128,6 +130,7 @@ private:
     QPushButton* save_pdf_btn = nullptr;
     QPushButton* print_btn = nullptr;
     PrinterChoice* printer_combo = nullptr;   // beside the print button
+    SoftProofToggle* soft_proof = nullptr;    // under the preview, for both modes
 
     // --- two-zone mode: the controller's widgets, which the window names and orders ---
     QCheckBox* two_zone_checkbox = nullptr;
@@ -154,12 +157,19 @@ private:
     // nothing when there is nothing to output yet.
     using DesignMaker = std::function<QImage()>;
     std::optional<DesignMaker> _design_maker() const;
-    std::optional<DesignMaker> _two_zone_design_maker() const;
+    // The two zones' files are brought from their own profiles to sRGB with the intent given
+    // (a colour-managed output), as they load.
+    using TwoZoneMaker = std::function<QImage(std::optional<RenderingIntent> sources_to_srgb)>;
+    std::optional<TwoZoneMaker> _two_zone_design_maker() const;
     // The same made straight into the page's print file (print_page_png's bytes).
     using PageMaker = PagePngMaker;   // the page encoded with the options the output needs
     std::optional<PageMaker> _page_maker() const;
-    void _run_output_job(const QString& progress_text, const QString& done_text,
-                         const QString& error_prefix, const std::function<void()>& job);
+    // The design as one page for the print-and-save flow; nothing when there is nothing to
+    // output yet.
+    std::optional<PageJob> _output_job() const;
+    // A failed print or save told in the status line; an image that can no longer be read is
+    // forgotten (or, in two-zone mode, its zone named).
+    void _report_output(const QString& error_prefix, const OutputResult& result);
     // The single design cannot be read (not an image, damaged, gone): say so and forget it, so
     // print and save ask for an image until a readable one is chosen.
     void _forget_unreadable_image(const std::exception& error);
@@ -178,6 +188,9 @@ private:
     void on_image_selected(const QString& path);
     void on_settings_changed();
     void on_main_zoom_changed(double factor);
+    // Shows both previews through the proof the toggle gives now (the single design from its
+    // own embedded profile, as its print converts it).
+    void on_soft_proof_changed();
     void on_print();
     void on_save_pdf();
     void on_ref_material_changed();

@@ -4,6 +4,7 @@
 #include "core/image/image_io.h"
 #include "core/image/raster.h"
 #include "core/image/resample.h"
+#include "ui/shared/soft_proof.h"
 #include "ui/shared/widgets.h"
 
 #include <QMouseEvent>
@@ -114,6 +115,7 @@ SplitZonePreview::SplitZonePreview(QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     label = new _DividerLabel(this);
     layout->addWidget(label, 0, Qt::AlignTop | Qt::AlignHCenter);
+    proof_runner_ = new ProofRunner(this);
     refresh();
 }
 
@@ -293,6 +295,7 @@ void SplitZonePreview::refresh()
 {
     if (!has_zone_image(Zone::A) || !has_zone_image(Zone::B)) {
         _last_render_size.reset();
+        proof_runner_->request(QImage(), nullptr, [](const QImage&) {});   // a late proof is dropped
         label->setPixmap(QPixmap());
         label->setText(PROMPT_TEXT);
         label->adjustSize();
@@ -311,13 +314,23 @@ void SplitZonePreview::refresh()
     QImage canvas = compose(render);
     if (mirror)
         canvas = canvas.mirrored(true, false);
-    QPixmap pixmap = image_to_qpixmap(canvas);
-    draw_overlay(pixmap);
-
-    label->setText(QString());
-    label->setPixmap(pixmap);
-    label->resize(pixmap.size());
     _last_render_size = render;
+    // The divider and handle are drawn over the proofed canvas: they are guides, not the print.
+    proof_runner_->request(canvas, proof_, [this](const QImage& shown) {
+        QPixmap pixmap = image_to_qpixmap(shown);
+        draw_overlay(pixmap);
+        label->setText(QString());
+        label->setPixmap(pixmap);
+        label->resize(pixmap.size());
+    });
+}
+
+void SplitZonePreview::set_proof(std::shared_ptr<const ColourTransform> proof)
+{
+    if (proof == proof_)
+        return;
+    proof_ = std::move(proof);
+    refresh();
 }
 
 std::int64_t SplitZonePreview::divider_position(QSize render) const

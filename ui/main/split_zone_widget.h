@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -28,6 +29,8 @@ constexpr int HANDLE_THICKNESS_PX = 16;                // half of it is the hit 
 constexpr int PREVIEW_CACHE_MAX_SIDE = 1600;           // longest side of each kept copy
 constexpr double ZOOM_MAX = 4.0;
 
+class ColourTransform;
+class ProofRunner;
 class SplitZonePreview;
 
 // The surface that shows the rendered canvas and takes the mouse. It is exactly the size of the
@@ -81,6 +84,9 @@ public:
     double get_zoom_min(Zone zone, std::optional<QSize> render_size = std::nullopt) const;
 
     void refresh();
+    // The soft proof the composed preview is shown through (nothing: as it is); refreshes.
+    void set_proof(std::shared_ptr<const ColourTransform> proof);
+    ProofRunner* proof_runner() const { return proof_runner_; }
 
     // Hit tests and drag steps, in label (canvas) coordinates.
     bool is_on_handle(QPointF pos) const;
@@ -148,6 +154,8 @@ private:
     // Per zone: the copy reduced by steps of the square root of two, largest first.
     std::map<Zone, std::vector<QImage>> reductions_;
     std::map<Zone, ResizedPart> parts_;
+    std::shared_ptr<const ColourTransform> proof_;
+    ProofRunner* proof_runner_ = nullptr;
 };
 
 }  // namespace vantorel

@@ -273,13 +273,13 @@ TwoZoneDesign TwoZoneController::_design() const
     return design;
 }
 
-std::optional<std::function<QImage()>> TwoZoneController::design_maker(double width_cm, double height_cm,
-                                                                       bool mirror) const
+std::optional<TwoZoneController::DesignMaker> TwoZoneController::design_maker(double width_cm, double height_cm,
+                                                                              bool mirror) const
 {
     if (!zone_a_path || !zone_b_path)
         return std::nullopt;
-    return [design = _design(), width_cm, height_cm, mirror] {
-        return two_zone_print_canvas(design, width_cm, height_cm, mirror);
+    return [design = _design(), width_cm, height_cm, mirror](std::optional<RenderingIntent> sources_to_srgb) {
+        return two_zone_print_canvas(design, width_cm, height_cm, mirror, DPI, sources_to_srgb);
     };
 }
 

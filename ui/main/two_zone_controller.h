@@ -80,9 +80,11 @@ public:
     // Refreshes the preview's canvas size and mirror, the size line and the warning.
     void regenerate_preview();
     // The composed 300 DPI design of a width_cm x height_cm canvas, read from the widgets now and
-    // made later (on a worker thread); nothing until both zones have an image.
-    std::optional<std::function<QImage()>> design_maker(double width_cm, double height_cm,
-                                                        bool mirror) const;
+    // made later (on a worker thread); nothing until both zones have an image. The zones' files
+    // are brought from their own profiles to sRGB with the intent it is given (a colour-managed
+    // output), as they load.
+    using DesignMaker = std::function<QImage(std::optional<RenderingIntent> sources_to_srgb)>;
+    std::optional<DesignMaker> design_maker(double width_cm, double height_cm, bool mirror) const;
     // A zone image that cannot be read: the zone stays as it was, the status line says why.
     void report_unreadable_zone_image(const std::exception& error);
 

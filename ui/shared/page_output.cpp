@@ -2,16 +2,24 @@
 #include "ui/shared/page_output.h"
 
 #include "core/base/errors.h"
+#include "core/platform/platform.h"
+#include "core/store/printer_settings.h"
 #include "ui/shared/dialogs.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QEventLoop>
+#include <QFileInfo>
 #include <QProgressDialog>
 #include <QTemporaryFile>
+#include <QTimer>
 
+#include <algorithm>
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 
 namespace vantorel {
 
@@ -70,6 +78,12 @@ PageProgress::~PageProgress()
     }
 }
 
+void PageProgress::note_cancel()
+{
+    if (dialog_ && dialog_->wasCanceled())
+        cancelled_ = true;
+}
+
 void PageProgress::update_progress(int pages_written)
 {
     if (dialog_ && dialog_->wasCanceled()) {
@@ -120,10 +134,13 @@ BusyGuard::~BusyGuard()
 
 namespace {
 
-// The pages paired with their sizes in order, for the writer of pages of their own sizes.
-SizedPageProducer with_sizes(ImageProducer pages, std::vector<PageSize> sizes)
+// The job's pages with their sizes, in order: each its own size from page_sizes when the job
+// lists them, else all of the job's one size.
+SizedPageProducer sized_pages(ImageProducer pages, const PageJob& job)
 {
-    return [pages = std::move(pages), sizes = std::move(sizes),
+    if (job.page_sizes.empty())
+        return pages_of_size(std::move(pages), job.width_cm, job.height_cm);
+    return [pages = std::move(pages), sizes = job.page_sizes,
             next = std::size_t(0)]() mutable -> std::optional<SizedPage> {
         std::optional<QImage> image = pages();
         if (!image)
@@ -135,30 +152,72 @@ SizedPageProducer with_sizes(ImageProducer pages, std::vector<PageSize> sizes)
     };
 }
 
-void export_job_pages(const ImageProducer& pages, const PageJob& job, const QString& path,
-                      const ProgressCallback& progress_callback, const OutputAdjustment& adjustment)
+// Runs work on a thread of its own and returns (or rethrows) once it has ended, the window
+// painted meanwhile. The operator's input waits, as it does while any job holds a window still,
+// except while the progress dialog is up: its modality then keeps clicks from the window, and its
+// cancel button must be able to take one.
+void run_painted(PageProgress* progress, const std::function<void()>& work)
 {
-    if (job.page_sizes.empty())
-        export_multi_page_pdf(pages, job.width_cm, job.height_cm, path, progress_callback, adjustment);
-    else
-        export_sized_pages_pdf(with_sizes(pages, job.page_sizes), path, progress_callback, adjustment);
+    std::exception_ptr error;
+    std::atomic<bool> done = false;
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+    });
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
+    tick.start(15);
+    while (!done) {
+        const bool dialog_up = progress && progress->dialog() && progress->dialog()->isVisible();
+        loop.exec(dialog_up ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+        if (progress)
+            progress->note_cancel();
+    }
+    worker.join();
+    if (error)
+        std::rethrow_exception(error);
 }
 
-// Runs the writer over the job's pages: through the progress dialog when there is more than one
-// page, else with one pass of pending events so the progress text is painted first.
+// A job whose page comes as its PNG, as the writer's sequence: encoded with the writer's
+// options, and dropped when the operator cancelled while it was being made.
+SizedPageProducer png_job_page(PageProgress& progress, const PageJob& job)
+{
+    return single_png_page(
+        [&progress, make = job.png_page](const PngEncodeOptions& options) {
+            QByteArray png = make(options);
+            if (progress.cancelled())
+                throw OutputCancelled();
+            return png;
+        },
+        job.width_cm, job.height_cm);
+}
+
+// Runs the writer over the job's pages: in the window's thread with the page count in the
+// progress dialog when there are several, else on a thread of its own (run_painted), after one
+// pass of pending events so that the progress text is painted before the work starts.
 void write_pages(QWidget* parent, const PageJob& job, const QString& path,
                  const QString& progress_text, std::optional<PageProgress>& progress,
-                 const OutputAdjustment& adjustment = {})
+                 const OutputAdjustment& adjustment)
 {
-    if (job.total_pages > 1) {
+    if (job.total_pages > 1 && !job.png_page) {
         progress.emplace(parent, progress_text, job.total_pages);
         PageProgress& p = *progress;
-        export_job_pages(p.cancelled_iter(job.pages), job, path,
-                         [&p](int written) { p.update_progress(written); }, adjustment);
-    } else {
-        QCoreApplication::processEvents();
-        export_job_pages(job.pages, job, path, {}, adjustment);
+        export_pdf(sized_pages(p.cancelled_iter(job.pages), job), path,
+                   [&p](int written) { p.update_progress(written); }, adjustment);
+        return;
     }
+    progress.emplace(parent, progress_text, 0);   // no count: a busy bar
+    PageProgress& p = *progress;
+    p.update_progress(0);
+    p.note_cancel();
+    const SizedPageProducer page =
+        job.png_page ? png_job_page(p, job) : sized_pages(p.cancelled_iter(job.pages), job);
+    run_painted(&p, [&] { export_pdf(page, path, {}, adjustment); });
 }
 
 // Called inside the handler that caught e.
@@ -180,13 +239,13 @@ OutputResult print_page_job(QWidget* parent, const PageJob& job, const QString& 
         const TemporaryPdf pdf;
         // The printer's profile and size correction, as every print to it gets.
         const QString printer = resolve_printer_name(printer_name);
-        write_pages(parent, job, pdf.path, texts.print_progress, progress, printer_adjustment(printer));
+        write_pages(parent, job, pdf.path, texts.print_progress, progress,
+                    printer_adjustment(printer, job.chosen));
         progress.reset();
-        if (!texts.print_sending.isEmpty()) {
+        if (!texts.print_sending.isEmpty())
             set_status(texts.print_sending);
-            QCoreApplication::processEvents();
-        }
-        print_pdf(pdf.path, sumatra_path, printer);
+        // Up to the time limit: the window stays painted while the tool runs.
+        run_painted(nullptr, [&] { print_pdf(pdf.path, sumatra_path, printer, job.print_timeout_s); });
         set_status(texts.print_done);
         return {OutputOutcome::Done, texts.print_done, {}, {}};
     } catch (const OutputCancelled&) {
@@ -199,14 +258,35 @@ OutputResult print_page_job(QWidget* parent, const PageJob& job, const QString& 
     }
 }
 
+std::optional<RenderingIntent> print_sources_to_srgb(const std::optional<QString>& printer_name)
+{
+    try {
+        const PrinterSettings settings = load_printer_settings(resolve_printer_name(printer_name));
+        if (!settings.profile_path.isEmpty())
+            return settings.intent;
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
 OutputResult save_page_job(QWidget* parent, const PageJob& job, const QString& path,
                            const PageOutputTexts& texts,
-                           const std::function<void(const QString&)>& set_status)
+                           const std::function<void(const QString&)>& set_status,
+                           const OutputAdjustment& colour)
 {
     std::optional<PageProgress> progress;
     try {
         set_status(texts.save_progress);
-        write_pages(parent, job, path, texts.save_progress, progress);
+        // The dialog's profile when it names one, and never a printer's size correction: a
+        // file is not "for" a printer.
+        OutputAdjustment adjustment = job.chosen;
+        adjustment.scale_x = 1.0;
+        adjustment.scale_y = 1.0;
+        if (colour.profile)
+            adjustment.profile = colour.profile;
+        if (!colour.source_icc.isEmpty())
+            adjustment.source_icc = colour.source_icc;
+        write_pages(parent, job, path, texts.save_progress, progress, adjustment);
         set_status(texts.save_done);
         return {OutputOutcome::Done, texts.save_done, {}, {}};
     } catch (const OutputCancelled&) {
@@ -226,10 +306,48 @@ QString with_pdf_suffix(const QString& path)
     return path + QStringLiteral(".pdf");
 }
 
-QString ask_pdf_save_path(QWidget* parent, const QString& start_dir)
+PdfSaveChoice ask_pdf_save(QWidget* parent, const QString& start_dir)
 {
-    return with_pdf_suffix(dialogs::save_file(parent, QStringLiteral("حفظ كملف PDF"), start_dir,
-                                              QString::fromUtf8(dialogs::PDF_FILTER)));
+    const QString caption = QStringLiteral("حفظ كملف PDF");
+    const QString filter = QString::fromUtf8(dialogs::PDF_FILTER);
+    // The installed printers' profiles, each once, that can still be opened: a profile the list
+    // offers never fails the save afterwards.
+    std::vector<std::shared_ptr<const OutputProfile>> profiles;
+    QStringList names{QStringLiteral("بدون تحويل الألوان (كما هي)")};
+    // The default printer first, as in the printer lists, then the others in the spooler's order.
+    const platform::PrinterList printers = platform::installed_printers();
+    std::vector<std::string> order = printers.names;
+    if (printers.default_index && *printers.default_index < order.size())
+        std::rotate(order.begin(), order.begin() + std::ptrdiff_t(*printers.default_index),
+                    order.begin() + std::ptrdiff_t(*printers.default_index) + 1);
+    for (const std::string& printer : order) {
+        const QString name = QString::fromStdString(printer);
+        try {
+            const PrinterSettings settings = load_printer_settings(name);
+            if (settings.profile_path.isEmpty())
+                continue;
+            bool listed = false;
+            for (const auto& p : profiles)
+                listed = listed || (p->path() == settings.profile_path && p->intent() == settings.intent);
+            if (listed)
+                continue;
+            profiles.push_back(OutputProfile::open(settings.profile_path, settings.intent));
+            names << name + QStringLiteral(" — ") + QFileInfo(settings.profile_path).fileName();
+        } catch (const std::exception&) {
+            continue;   // unreadable settings or profile: its prints say so; nothing to offer
+        }
+    }
+    PdfSaveChoice choice;
+    if (profiles.empty()) {
+        choice.path = with_pdf_suffix(dialogs::save_file(parent, caption, start_dir, filter));
+        return choice;
+    }
+    int chosen = 0;
+    choice.path = with_pdf_suffix(dialogs::save_file_with_choice(
+        parent, caption, start_dir, filter, QStringLiteral("ملف ألوان الطابعة:"), names, chosen));
+    if (!choice.path.isEmpty() && chosen > 0 && chosen <= int(profiles.size()))
+        choice.colour.profile = profiles[std::size_t(chosen - 1)];
+    return choice;
 }
 
 }  // namespace vantorel

@@ -3,6 +3,7 @@
 
 #include "core/store/presets.h"
 #include "core/image/image_io.h"
+#include "ui/shared/soft_proof.h"
 
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -103,6 +104,7 @@ ZoomableImageView::ZoomableImageView()
     image_label->setAlignment(Qt::AlignCenter);
     image_label->installEventFilter(this);
     setWidget(image_label);
+    proof_runner_ = new ProofRunner(this);
 }
 
 QSize ZoomableImageView::fitted_size() const
@@ -138,15 +140,34 @@ void ZoomableImageView::render()
 
 void ZoomableImageView::set_image(const QImage& image)
 {
-    source_pixmap = image_to_qpixmap(image);
+    source_image = image;
     zoom_factor = 1.0;
-    render();
+    show_through_proof();
     emit zoomChanged(1.0);
+}
+
+void ZoomableImageView::set_proof(std::shared_ptr<const ColourTransform> new_proof)
+{
+    if (new_proof == proof)
+        return;
+    proof = std::move(new_proof);
+    if (source_pixmap)
+        show_through_proof();
+}
+
+void ZoomableImageView::show_through_proof()
+{
+    proof_runner_->request(source_image, proof, [this](const QImage& shown) {
+        source_pixmap = image_to_qpixmap(shown);
+        render();
+    });
 }
 
 void ZoomableImageView::clear_image(const QString& placeholder_text)
 {
     // zoom_factor stays: the next set_image resets it.
+    source_image = QImage();
+    proof_runner_->request(QImage(), nullptr, [](const QImage&) {});   // a late proof is dropped
     source_pixmap.reset();
     image_label->setPixmap(QPixmap());
     image_label->setText(placeholder_text);

@@ -8,12 +8,16 @@
 #include <QScrollArea>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QLineEdit;
 class QPushButton;
 
 namespace vantorel {
+
+class ColourTransform;
+class ProofRunner;
 
 // A composed image as an opaque RGB pixmap. Alpha is dropped without blending (the colour stored
 // under a transparent pixel is what prints, so it is what the preview shows) and palettes are
@@ -65,8 +69,12 @@ public:
 
     ZoomableImageView();
 
+    // Shows the image, through the soft proof when one is set.
     void set_image(const QImage& image);
     void clear_image(const QString& placeholder_text = QString());
+    // The soft proof the image is shown through; nothing shows it as it is. The image set last
+    // is shown again through the new proof, keeping the zoom.
+    void set_proof(std::shared_ptr<const ColourTransform> proof);
     void zoom_in();
     void zoom_out();
     void zoom_reset();
@@ -75,6 +83,9 @@ public:
     bool has_image() const { return source_pixmap.has_value(); }
     // The full size of the image set last; empty without one.
     QSize image_size() const { return source_pixmap ? source_pixmap->size() : QSize(); }
+    // The image as shown at full size (proofed when a proof is set and its copy is ready).
+    QImage shown_image() const { return source_pixmap ? source_pixmap->toImage() : QImage(); }
+    ProofRunner* proof_runner() const { return proof_runner_; }
     // The size the image takes at zoom 1.0 in the viewport as it is now.
     QSize fitted_size() const;
 
@@ -91,9 +102,13 @@ protected:
 private:
     QSize target_size() const;
     void render();
+    void show_through_proof();
 
     // Kept at full size: every render scales from it afresh, so zoom steps never degrade.
     std::optional<QPixmap> source_pixmap;
+    QImage source_image;   // as set; shown through proof when there is one
+    std::shared_ptr<const ColourTransform> proof;
+    ProofRunner* proof_runner_ = nullptr;
     double zoom_factor = 1.0;
     std::optional<QPoint> drag_from;   // where the last drag step ended, in screen pixels
 };

@@ -41,8 +41,12 @@ bool ensure_presets_usable(QWidget* parent)
 
 bool install_arabic_translations(QApplication& app)
 {
+    // The program folder's copy first (an installed Windows program); then beside the executable,
+    // where a Windows build tree keeps Qt's catalogue, as its Qt has none of its own; last the
+    // system Qt's (Linux).
     auto* translator = new QTranslator(&app);
     for (const QString& dir : {_bundle_root() + "/translations",
+                               QCoreApplication::applicationDirPath() + "/translations",
                                QLibraryInfo::path(QLibraryInfo::TranslationsPath)}) {
         if (translator->load(QLocale(QLocale::Arabic), "qtbase", "_", dir)) {
             app.installTranslator(translator);

@@ -12,8 +12,9 @@ namespace vantorel {
 bool ensure_presets_usable(QWidget* parent);
 
 // Qt's own texts (standard buttons, the file dialogs) in Arabic: Qt's translation catalogue from
-// the program folder's translations/ when shipped there, else from Qt's installation. Returns
-// whether one was loaded; without it those texts stay English and nothing else changes.
+// the program folder's translations/ when shipped there (or the executable's, in a Windows build
+// tree), else from Qt's installation. Returns whether one was loaded; without it those texts
+// stay English and nothing else changes.
 bool install_arabic_translations(QApplication& app);
 
 }  // namespace vantorel

@@ -7,6 +7,7 @@
 #include "core/store/printer_settings.h"
 #include "ui/shared/dialogs.h"
 #include "ui/shared/keyboard.h"
+#include "ui/shared/page_output.h"
 #include "ui/shared/column_scroll.h"
 #include "ui/shared/theme.h"
 #include "ui/shared/window_size.h"
@@ -46,13 +47,14 @@ const char* const PRINT_FAILED_LINE = "فشلت عملية الطباعة:";
 
 #ifdef _WIN32
 const char* const SETTINGS_ROW = "⚙️ 3. فتح صيانة وتفضيلات الطابعة (ويندوز)";
-const char* const SETTINGS_TOOLTIP = "Opens the printing preferences of the chosen printer (printui.dll)";
+const char* const SETTINGS_TOOLTIP = "يفتح تفضيلات الطباعة للطابعة المختارة في ويندوز";
 #else
 // What the button opens here: the printer's page of the print service, whose maintenance menu
 // cleans the heads.
 const char* const SETTINGS_ROW = "⚙️ 3. فتح صيانة الطابعة (صفحتها في خدمة الطباعة CUPS)";
+// The service's own pages may be in English: the menu keeps its own name beside ours.
 const char* const SETTINGS_TOOLTIP =
-    "Opens the chosen printer's page of the CUPS web interface; its Maintenance menu cleans the print heads";
+    "يفتح صفحة الطابعة المختارة في خدمة الطباعة CUPS؛ قائمة الصيانة فيها (Maintenance) تنظّف رؤوس الطباعة";
 #endif
 
 }  // namespace
@@ -119,14 +121,14 @@ void PrinterMaintenanceDialog::_build_ui()
     tools->setSpacing(12);
 
     btn_nozzle = new QPushButton("طباعة الفحص", tools_card);
-    btn_nozzle->setToolTip("Prints the nozzle-check page (A4, 300 DPI) to the chosen printer");
+    btn_nozzle->setToolTip("يطبع صفحة فحص الفوهات (A4 بدقة 300 نقطة في البوصة) على الطابعة المختارة");
     connect(btn_nozzle, &QPushButton::clicked, this, &PrinterMaintenanceDialog::on_print_nozzle_test);
     _add_tool_row(tools, "🧪 1. طباعة ورقة فحص الفوهات (Nozzle Check)", LIGHT_BLUE,
                   "اطبع شبكة ألوان اختبارية للتأكد من سلامة تدفق كل لون وعدم وجود خطوط مقطوعة.", btn_nozzle);
 
     btn_purge = new QPushButton("طباعة صفحة التطهير", tools_card);
     btn_purge->setObjectName(object_names::ACCENT_BTN);
-    btn_purge->setToolTip("Prints four solid C, M, Y, K bars (A4, 300 DPI) to the chosen printer");
+    btn_purge->setToolTip("يطبع أربعة أشرطة ممتلئة: سماوي وأرجواني وأصفر وأسود (A4 بدقة 300 نقطة في البوصة) على الطابعة المختارة");
     connect(btn_purge, &QPushButton::clicked, this, &PrinterMaintenanceDialog::on_print_purge_sheet);
     _add_tool_row(tools, "🌈 2. طباعة صفحة تطهير الألوان (Color Purge)", ACCENT,
                   "ضخ مستمر للألوان الأساسية (CMYK) بمساحات كاملة لفتح المسام المسدودة بفاعلية وسرعة.", btn_purge);
@@ -139,7 +141,7 @@ void PrinterMaintenanceDialog::_build_ui()
                   btn_settings);
 
     btn_calibration = new QPushButton("طباعة المعايرة", tools_card);
-    btn_calibration->setToolTip("Prints millimetre rulers and a 10 x 10 cm square at 100 % to check the printer's scale");
+    btn_calibration->setToolTip("يطبع مساطر بالمليمتر ومربعًا 10 × 10 سم بمقاس 100% للتحقق من مقاس الطابعة");
     connect(btn_calibration, &QPushButton::clicked, this, &PrinterMaintenanceDialog::on_print_calibration_page);
     _add_tool_row(tools, "📏 4. طباعة صفحة معايرة المقاس (Calibration)", AMBER,
                   QString("مسطرة بالمليمتر ومربع ") + LRM + "10 × 10" + LRM
@@ -198,11 +200,11 @@ void PrinterMaintenanceDialog::_build_printer_settings(QVBoxLayout* layout)
     profile_label->setStyleSheet("color: #94a3b8;");
     grid->addWidget(profile_label, 0, 1);
     btn_choose_profile = new QPushButton("اختيار ملف...", card);
-    btn_choose_profile->setToolTip("An RGB output profile (.icc / .icm) made for this printer, ink and paper");
+    btn_choose_profile->setToolTip("ملف ألوان إخراج RGB بامتداد icc أو icm، مُعدّ لهذه الطابعة وحبرها وورقها");
     connect(btn_choose_profile, &QPushButton::clicked, this, &PrinterMaintenanceDialog::on_choose_profile);
     grid->addWidget(btn_choose_profile, 0, 2);
     btn_clear_profile = new QPushButton("بدون", card);
-    btn_clear_profile->setToolTip("No colour management: colours are sent as they are");
+    btn_clear_profile->setToolTip("بدون إدارة ألوان: تُرسل الألوان كما هي");
     connect(btn_clear_profile, &QPushButton::clicked, this, &PrinterMaintenanceDialog::on_clear_profile);
     grid->addWidget(btn_clear_profile, 0, 3);
 
@@ -412,34 +414,58 @@ void PrinterMaintenanceDialog::_run_action(const QString& progress_text, const Q
     dialogs::critical(this, "خطأ", failure_line + "\n" + *failure);
 }
 
-void PrinterMaintenanceDialog::_print_page(const QImage& page, const QString& printer)
+void PrinterMaintenanceDialog::_print_page(const QString& progress_text, const QString& success_text,
+                                           const std::function<QImage(const QString& printer)>& draw)
 {
+    // Taken before the job lets pending events run, which must not change the printer under it.
+    const QString printer = get_selected_printer();
+    if (printer.isEmpty()) {
+        dialogs::warning(this, "تنبيه", "برجاء اختيار طابعة أولاً");
+        return;
+    }
+    const BusyGuard guard(busy, [this] { update_buttons(); });
+    PageJob job;
+    // Drawn afresh for each print, away from the window's thread like every window's pages.
+    job.pages = [draw, printer, drawn = false]() mutable -> std::optional<QImage> {
+        if (drawn)
+            return std::nullopt;
+        drawn = true;
+        return draw(printer);
+    };
+    job.total_pages = 1;
+    job.width_cm = MAINTENANCE_PAGE_WIDTH_CM;
+    job.height_cm = MAINTENANCE_PAGE_HEIGHT_CM;
+    job.print_timeout_s = PRINT_IMAGE_TIMEOUT_S;
     // The pages test the printer itself: printed without its profile and size correction.
-    OutputAdjustment raw;
-    raw.bypass_printer_settings = true;
-    print_image(page, MAINTENANCE_PAGE_WIDTH_CM, MAINTENANCE_PAGE_HEIGHT_CM, sumatra_path,
-                printer, PRINT_IMAGE_TIMEOUT_S, raw);
+    job.chosen.bypass_printer_settings = true;
+    PageOutputTexts texts;
+    texts.print_progress = progress_text;
+    texts.print_done = success_text;
+    texts.print_cancelled = QStringLiteral("تم إلغاء الطباعة");
+    const OutputResult result = print_page_job(this, job, sumatra_path, printer, texts,
+                                               [this](const QString& s) { status_label->setText(s); });
+    if (result.outcome != OutputOutcome::Failed)
+        return;
+    status_label->clear();
+    dialogs::critical(this, "خطأ", QString::fromUtf8(PRINT_FAILED_LINE) + "\n" + result.error_detail);
 }
 
 void PrinterMaintenanceDialog::on_print_nozzle_test()
 {
-    _run_action("جاري إرسال أمر فحص الفوهات للطابعة...", "✅ تم إرسال فحص الفوهات بنجاح!", PRINT_FAILED_LINE,
-                [this](const QString& printer) { _print_page(nozzle_check_page(), printer); });
+    _print_page("جاري إرسال أمر فحص الفوهات للطابعة...", "✅ تم إرسال فحص الفوهات بنجاح!",
+                [](const QString&) { return nozzle_check_page(); });
 }
 
 void PrinterMaintenanceDialog::on_print_purge_sheet()
 {
-    _run_action("جاري إرسال صفحة تطهير الألوان للطابعة...", "✅ تم إرسال صفحة تطهير الألوان بنجاح!",
-                PRINT_FAILED_LINE,
-                [this](const QString& printer) { _print_page(colour_purge_page(), printer); });
+    _print_page("جاري إرسال صفحة تطهير الألوان للطابعة...", "✅ تم إرسال صفحة تطهير الألوان بنجاح!",
+                [](const QString&) { return colour_purge_page(); });
 }
 
 void PrinterMaintenanceDialog::on_print_calibration_page()
 {
-    _run_action("جاري إرسال صفحة المعايرة للطابعة...", "✅ تم إرسال صفحة المعايرة بنجاح!", PRINT_FAILED_LINE,
-                [this](const QString& printer) {
-                    _print_page(calibration_page(printer, QDate::currentDate()), printer);
-                });
+    _print_page("جاري إرسال صفحة المعايرة للطابعة...", "✅ تم إرسال صفحة المعايرة بنجاح!",
+                [date = QDate::currentDate()](const QString& printer) { return calibration_page(printer, date); });
 }
 
 void PrinterMaintenanceDialog::on_open_printer_preferences()

@@ -30,7 +30,7 @@ public:
     // The chosen printer's name; empty when the list is empty.
     QString get_selected_printer() const;
 
-    // The silent print tool handed to print_image; tests point it at a tool that fails.
+    // The silent print tool of every print; tests point it at a tool that fails.
     QString sumatra_path = vantorel::sumatra_path();
     // Starts the printer settings without waiting; tests put a recorder in its place.
     platform::Launcher launcher = platform::start_detached;
@@ -72,12 +72,16 @@ private:
     void on_clear_profile();
     void on_save_printer_settings();
 
-    // The steps every action shares: a printer must be chosen; the progress text is painted
-    // before the work blocks the window; then the success text, or an emptied status line and a
-    // critical box with the failure line and the error's text.
+    // The steps of an action that prints nothing (the printer's settings): a printer must be
+    // chosen; the progress text is painted before the work; then the success text, or an emptied
+    // status line and a critical box with the failure line and the error's text. The prints take
+    // the same steps through the shared print flow (_print_page).
     void _run_action(const QString& progress_text, const QString& success_text, const QString& failure_line,
                      const std::function<void(const QString& printer)>& work);
-    void _print_page(const QImage& page, const QString& printer);
+    // Prints one page drawn for the chosen printer through the shared print flow, with the
+    // action's texts; a failure empties the status line and shows the critical box.
+    void _print_page(const QString& progress_text, const QString& success_text,
+                     const std::function<QImage(const QString& printer)>& draw);
     void update_buttons();
 
     bool busy = false;   // an action is running: its one pass of pending events starts nothing else

@@ -15,7 +15,9 @@
 #include "ui/shared/operator_messages.h"
 #include "ui/shared/page_output.h"
 #include "ui/shared/printer_choice.h"
+#include "ui/shared/soft_proof.h"
 #include "ui/shared/settings.h"
+#include "ui/shared/sheet_strip.h"
 #include "ui/shared/status_line.h"
 #include "ui/shared/theme.h"
 #include "ui/shared/widgets.h"
@@ -590,6 +592,8 @@ QLayout* MultiLayoutWindow::_build_preview_panel()
         b->setStyleSheet("font-weight: bold; font-size: 14px; padding: 9px 0px;");
     }
     zoom_row->addStretch();
+    soft_proof = new SoftProofToggle(card);   // follows the printer list built below
+    zoom_row->addWidget(soft_proof);
     guides_checkbox = new QCheckBox("إظهار خطوط القص والتقطيع", card);
     guides_checkbox->setObjectName("guidesCheckBox");
     guides_checkbox->setChecked(true);
@@ -605,6 +609,11 @@ QLayout* MultiLayoutWindow::_build_preview_panel()
     connect(preview_view, &ZoomableImageView::zoomChanged, this, &MultiLayoutWindow::update_zoom_label);
     connect(preview_view, &ZoomableImageView::imageClicked, this, &MultiLayoutWindow::on_preview_clicked);
     card_layout->addWidget(preview_view, 1);
+    // Under the sheet, in its card: the whole job at a glance.
+    sheet_strip = new SheetStrip(card);
+    connect(sheet_strip, &SheetStrip::sheetChosen, this, &MultiLayoutWindow::on_sheet_chosen);
+    card_layout->addWidget(sheet_strip);
+    sheet_strip->take_room_from(preview_view, card_layout->spacing());
     panel->addWidget(card, 1);
 
     auto* nav = new QFrame(this);
@@ -651,6 +660,9 @@ QLayout* MultiLayoutWindow::_build_preview_panel()
     bottom->addWidget(print_btn);
     printer_combo = new PrinterChoice("multi_layout", this);
     bottom->addWidget(printer_combo);
+    soft_proof->follow(printer_combo);
+    connect(soft_proof, &SoftProofToggle::proofChanged, this,
+            [this] { preview_view->set_proof(soft_proof->transform()); });
     panel->addLayout(bottom);
 
     // A row of its own under the buttons: a message naming several files is cut at a word
@@ -1070,6 +1082,7 @@ void MultiLayoutWindow::_arrange(double sheet_width_cm, double sheet_height_cm)
     if (last_pages.empty()) {
         // Every copy was left out: an old sheet must not stay in view as if it were this job.
         shown_sheet = QImage();
+        sheet_strip->clear_sheets();
         preview_view->clear_image(PLACEHOLDER);
         page_label->setText(NO_PAGES_TEXT);
         return;
@@ -1203,6 +1216,7 @@ void MultiLayoutWindow::_take_background_result(const BackgroundResult& result)
         _show_packing_report();
         if (current_page_index >= int(last_pages.size()))
             current_page_index = std::max(0, int(last_pages.size()) - 1);
+        _show_sheet_pictures();
         _show_current_page();
         _show_arrangement_problems();
         // Copies left out stay named: the note gives way to the warning.
@@ -1257,6 +1271,7 @@ void MultiLayoutWindow::update_preview_silent()
         roll.reset();
         pages_match_list = true;
         shown_sheet = QImage();
+        sheet_strip->clear_sheets();
         preview_view->clear_image(PLACEHOLDER);
         page_label->setText(NO_PAGES_TEXT);
         _show_packing_report();
@@ -1277,6 +1292,7 @@ void MultiLayoutWindow::update_preview_silent()
     _arrange(sheet->first, sheet->second);
     if (current_page_index >= int(last_pages.size()))
         current_page_index = std::max(0, int(last_pages.size()) - 1);
+    _show_sheet_pictures();
     _show_current_page();
     _show_arrangement_problems();
 }
@@ -1298,6 +1314,7 @@ void MultiLayoutWindow::on_auto_arrange()
     selected_design_id.reset();
     _arrange(sheet->first, sheet->second);
     current_page_index = 0;
+    _show_sheet_pictures();
     _show_current_page();
     _show_arrangement_problems();
 }
@@ -1381,12 +1398,15 @@ void MultiLayoutWindow::_show_current_page()
         page_label->setText(roll ? isolate_ltr_runs(page + " · الطول " + length_text(
                                        roll->page_lengths_cm[std::size_t(current_page_index)]))
                                  : page);
+        sheet_strip->set_current(current_page_index);
     } catch (const std::exception& e) {
         _set_status(failure_text("تعذّر عرض الصفحة: ", e), StatusKind::Other, error_text(e));
         return;
     }
-    if (unreadable.size() != marked_before)
+    if (unreadable.size() != marked_before) {
         _show_arrangement_problems();
+        _show_sheet_pictures();   // the pages with that design, without it, as the preview has them
+    }
 }
 
 void MultiLayoutWindow::_show_packing_report()
@@ -1514,8 +1534,54 @@ void MultiLayoutWindow::_show_arrangement_problems()
 
 void MultiLayoutWindow::on_guides_toggled()
 {
-    if (!last_pages.empty())
+    if (!last_pages.empty()) {
+        _show_sheet_pictures();
         _show_current_page();
+    }
+}
+
+void MultiLayoutWindow::_show_sheet_pictures()
+{
+    if (last_pages.empty() || !sheet_w || !sheet_h) {
+        sheet_strip->clear_sheets();
+        return;
+    }
+    // The pages as the preview composes them, copies of unreadable designs left out; the
+    // selection outline is the preview's alone.
+    std::vector<Page> pages;
+    std::vector<double> lengths_cm;
+    for (std::size_t i = 0; i < last_pages.size(); ++i) {
+        Page readable;
+        for (const Placement& p : last_pages[i])
+            if (!unreadable.count(p.id))
+                readable.push_back(p);
+        pages.push_back(std::move(readable));
+        lengths_cm.push_back(_page_height_cm(int(i)));
+    }
+    const int dpi = SheetStrip::picture_dpi(*sheet_w, *sheet_h);
+    const int count = int(pages.size());
+    sheet_strip->show_sheets(
+        count, [pages = std::move(pages), lengths_cm = std::move(lengths_cm), width_cm = *sheet_w, dpi,
+                guides = guides_checkbox->isChecked(), next = std::size_t(0)]() mutable -> std::optional<QImage> {
+            if (next >= pages.size())
+                return std::nullopt;
+            const std::size_t i = next++;
+            try {
+                // Guides one pixel wide: two would cover a small copy at this size.
+                return compose_sheet(pages[i], width_cm, lengths_cm[i], dpi, guides, QColor(0, 0, 0), 1);
+            } catch (const std::exception&) {
+                return QImage();   // a design found unreadable since: the preview marks it
+            }
+        });
+    sheet_strip->set_current(current_page_index);
+}
+
+void MultiLayoutWindow::on_sheet_chosen(int index)
+{
+    if (index < 0 || index >= int(last_pages.size()) || index == current_page_index)
+        return;
+    current_page_index = index;
+    _show_current_page();
 }
 
 void MultiLayoutWindow::on_prev_page()
@@ -1708,16 +1774,17 @@ void MultiLayoutWindow::_report_output_failure(const QString& prefix, const Outp
     _set_status(prefix + reason, StatusKind::Other, result.error_detail);
 }
 
-PageJob MultiLayoutWindow::_output_job() const
+PageJob MultiLayoutWindow::_output_job(std::optional<RenderingIntent> sources_to_srgb) const
 {
     // Composed one at a time at 300 DPI as the writer asks; the selection outline never goes out.
     const bool guides = guides_checkbox->isChecked();
     const int total = int(last_pages.size());
     if (!roll)
-        return {sheet_images(last_pages, *sheet_w, *sheet_h, DPI, guides), total, *sheet_w, *sheet_h, {}};
+        return {sheet_images(last_pages, *sheet_w, *sheet_h, DPI, guides, sources_to_srgb), total, *sheet_w,
+                *sheet_h, {}};
     PageJob job;
     job.pages = [sized = roll_page_images(last_pages, *sheet_w, roll->page_lengths_cm, DPI,
-                                          guides)]() -> std::optional<QImage> {
+                                          guides, sources_to_srgb)]() -> std::optional<QImage> {
         std::optional<SizedPage> page = sized();
         if (!page)
             return std::nullopt;
@@ -1736,7 +1803,7 @@ void MultiLayoutWindow::on_print_all()
     if (busy || !_ready_for_output(true))
         return;
     const BusyGuard guard(busy, [this] { update_buttons(); });
-    const PageJob job = _output_job();
+    const PageJob job = _output_job(print_sources_to_srgb(printer_combo->chosen()));
     const OutputResult result = print_page_job(this, job, sumatra_path, printer_combo->chosen(), OUTPUT_TEXTS,
                                                [this](const QString& s) { _set_status(s); });
     _report_output_failure(OUTPUT_TEXTS.print_error_prefix, result);
@@ -1746,13 +1813,14 @@ void MultiLayoutWindow::on_save_pdf()
 {
     if (busy || !_ready_for_output(false))
         return;
-    const QString path = ask_pdf_save_path(this);
-    if (path.isEmpty())
+    const PdfSaveChoice save = ask_pdf_save(this);
+    if (save.path.isEmpty())
         return;
     const BusyGuard guard(busy, [this] { update_buttons(); });
-    const PageJob job = _output_job();
-    const OutputResult result =
-        save_page_job(this, job, path, OUTPUT_TEXTS, [this](const QString& s) { _set_status(s); });
+    const PageJob job =
+        _output_job(save.colour.profile ? std::optional(save.colour.profile->intent()) : std::nullopt);
+    const OutputResult result = save_page_job(this, job, save.path, OUTPUT_TEXTS,
+                                              [this](const QString& s) { _set_status(s); }, save.colour);
     _report_output_failure(OUTPUT_TEXTS.save_error_prefix, result);
 }
 
@@ -1766,7 +1834,7 @@ void MultiLayoutWindow::update_buttons()
 {
     for (QWidget* w : std::initializer_list<QWidget*>{
              sheet_combo, roll_checkbox, table, bulk_bar, add_btn, select_all_btn, arrange_btn, guides_checkbox,
-             prev_btn, next_btn, save_btn, print_btn})
+             sheet_strip, prev_btn, next_btn, save_btn, print_btn})
         w->setEnabled(!busy);
 }
 

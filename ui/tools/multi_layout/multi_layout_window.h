@@ -49,6 +49,8 @@ class QTimer;
 
 namespace vantorel {
 class PrinterChoice;
+class SheetStrip;
+class SoftProofToggle;
 class ZoomableImageView;
 
 class MultiLayoutWindow : public QDialog
@@ -183,6 +185,9 @@ private:
     void _take_background_result(const BackgroundResult& result);
     double _page_height_cm(int index) const;   // of last_pages[index], on sheets or the roll
     void _show_current_page();
+    // The strip's pictures of last_pages, made afresh whenever the pages or their look change.
+    void _show_sheet_pictures();
+    void on_sheet_chosen(int index);
     // Composes the page at preview resolution; copies of unreadable designs are left out of the
     // composition and marked instead. A design found unreadable here is marked from now on.
     QImage _compose_preview(const Page& page, double page_height_cm);
@@ -204,7 +209,9 @@ private:
     void on_save_pdf();
     // The checks both outputs share; true when the operator may go on.
     bool _ready_for_output(bool printing);
-    PageJob _output_job() const;   // the pages at 300 DPI, composed as the writer asks
+    // The pages at 300 DPI, composed as the writer asks; each design from its own profile to sRGB
+    // with sources_to_srgb (a colour-managed output).
+    PageJob _output_job(std::optional<RenderingIntent> sources_to_srgb) const;
     // Marks the designs whose image an output failure could not read; that image's path, or
     // empty when the failure was no design's.
     QString _mark_failed_image(const std::exception_ptr& error);
@@ -262,6 +269,7 @@ private:
     QPushButton* zoom_in_btn = nullptr;
     QCheckBox* guides_checkbox = nullptr;
     ZoomableImageView* preview_view = nullptr;
+    SheetStrip* sheet_strip = nullptr;   // every page of the job, under the preview
     QPushButton* prev_btn = nullptr;
     QLabel* page_label = nullptr;
     QLabel* report_label = nullptr;
@@ -270,6 +278,7 @@ private:
     QPushButton* save_btn = nullptr;
     QPushButton* print_btn = nullptr;
     PrinterChoice* printer_combo = nullptr;   // beside the print button
+    SoftProofToggle* soft_proof = nullptr;    // under the preview, following printer_combo
 };
 
 }  // namespace vantorel

@@ -13,7 +13,9 @@
 #include "ui/shared/operator_messages.h"
 #include "ui/shared/page_output.h"
 #include "ui/shared/printer_choice.h"
+#include "ui/shared/soft_proof.h"
 #include "ui/shared/settings.h"
+#include "ui/shared/sheet_strip.h"
 #include "ui/shared/status_line.h"
 #include "ui/shared/theme.h"
 #include "ui/shared/widgets.h"
@@ -490,6 +492,8 @@ QLayout* PdfNupWindow::_build_preview_column()
     }
     zoom_reset_btn->setStyleSheet("font-weight: bold; padding-left: 8px; padding-right: 8px;");
     zoom_row->addStretch();
+    soft_proof = new SoftProofToggle(preview_card);   // follows the printer list built below
+    zoom_row->addWidget(soft_proof);
     guides_checkbox = new QCheckBox(QStringLiteral("إظهار خطوط القص"), preview_card);
     guides_checkbox->setObjectName("guidesCheck");
     guides_checkbox->setChecked(true);
@@ -514,6 +518,11 @@ QLayout* PdfNupWindow::_build_preview_column()
     connect(zoom_out_btn, &QPushButton::clicked, preview_view, &ZoomableImageView::zoom_out);
     connect(zoom_reset_btn, &QPushButton::clicked, preview_view, &ZoomableImageView::zoom_reset);
     connect(zoom_in_btn, &QPushButton::clicked, preview_view, &ZoomableImageView::zoom_in);
+    // Under the sheet, in its card: the whole job at a glance.
+    sheet_strip = new SheetStrip(preview_card);
+    connect(sheet_strip, &SheetStrip::sheetChosen, this, &PdfNupWindow::on_sheet_chosen);
+    preview->addWidget(sheet_strip);
+    sheet_strip->take_room_from(preview_view, preview->spacing());
     column->addWidget(preview_card, 1);
 
     QFrame* nav = card(this, object_names::PAGE_NAV_CARD);
@@ -547,6 +556,9 @@ QLayout* PdfNupWindow::_build_preview_column()
     bottom->addWidget(print_all_btn);
     printer_combo = new PrinterChoice("pdf_nup", this);
     bottom->addWidget(printer_combo);
+    soft_proof->follow(printer_combo);
+    connect(soft_proof, &SoftProofToggle::proofChanged, this,
+            [this] { preview_view->set_proof(soft_proof->transform()); });
     column->addLayout(bottom);
     // A row of its own: a long error is cut at a word, the tooltip keeps it whole.
     status_label = new StatusLine(this);
@@ -600,6 +612,7 @@ void PdfNupWindow::_open_pdf(const QString& path)
     file_label->setText(isolate_ltr_runs(QStringLiteral("📄 ") + QFileInfo(path).fileName()));
     file_label->setToolTip(path);
     total_sheets = 0;   // the old snapshot no longer counts
+    sheet_strip->clear_sheets();
     snapshot_live = false;
     curated_indices.clear();
     current_page_index = 0;
@@ -728,6 +741,7 @@ void PdfNupWindow::_refresh_snapshot()
         // Nothing left to output: no sheets, and print and save say what to do.
         total_sheets = 0;
         current_page_index = 0;
+        sheet_strip->clear_sheets();
         preview_view->clear_image(QStringLiteral("اختر صفحة واحدة على الأقل"));
         page_label->clear();
         update_buttons();
@@ -742,6 +756,7 @@ void PdfNupWindow::_refresh_snapshot()
     curated_indices = std::move(pages);
     total_sheets = count_nup_sheets_for_pages(curated_indices, n_per_sheet);
     current_page_index = std::clamp(current_page_index, 0, total_sheets - 1);
+    _show_sheet_pictures();
     _show_current_page();
     update_buttons();
 }
@@ -774,6 +789,7 @@ void PdfNupWindow::on_generate()
     current_page_index = 0;
     snapshot_live = true;
     refresh_timer->stop();
+    _show_sheet_pictures();
     _show_current_page();
 }
 
@@ -813,6 +829,7 @@ void PdfNupWindow::_show_current_page()
         return;
     page_label->setText(isolate_ltr_runs(QStringLiteral("صفحة ") + QString::number(current_page_index + 1)
                                          + QStringLiteral(" من ") + QString::number(total_sheets)));
+    sheet_strip->set_current(current_page_index);
     try {
         preview_view->set_image(_current_sheet_image());
     } catch (const std::exception& e) {
@@ -823,7 +840,29 @@ void PdfNupWindow::_show_current_page()
     }
 }
 
-void PdfNupWindow::on_guides_toggled() { _show_current_page(); }
+void PdfNupWindow::on_guides_toggled()
+{
+    _show_sheet_pictures();
+    _show_current_page();
+}
+
+void PdfNupWindow::_show_sheet_pictures()
+{
+    if (!_has_snapshot()) {
+        sheet_strip->clear_sheets();
+        return;
+    }
+    sheet_strip->show_sheets(total_sheets,
+                             _snapshot_sheets(SheetStrip::picture_dpi(sheet_w, sheet_h), std::nullopt));
+}
+
+void PdfNupWindow::on_sheet_chosen(int index)
+{
+    if (!_has_snapshot() || index < 0 || index >= total_sheets || index == current_page_index)
+        return;
+    current_page_index = index;
+    _show_current_page();
+}
 
 void PdfNupWindow::on_prev_page()
 {
@@ -873,13 +912,13 @@ void PdfNupWindow::on_save_pdf()
                                        : QString::fromUtf8(NO_SNAPSHOT_TEXT));
         return;
     }
-    const QString path = ask_pdf_save_path(this);
-    if (path.isEmpty())
+    const PdfSaveChoice save = ask_pdf_save(this);
+    if (save.path.isEmpty())
         return;
     const BusyGuard guard(busy, [this] { update_buttons(); });
     const PageJob job{_snapshot_sheets(DPI, std::nullopt), total_sheets, sheet_w, sheet_h, {}};
-    const OutputResult r = save_page_job(this, job, path, OUTPUT_TEXTS,
-                                         [this](const QString& text) { _set_status(text); });
+    const OutputResult r = save_page_job(this, job, save.path, OUTPUT_TEXTS,
+                                         [this](const QString& text) { _set_status(text); }, save.colour);
     _report_failure(OUTPUT_TEXTS.save_error_prefix, r);
 }
 
@@ -908,7 +947,8 @@ void PdfNupWindow::update_buttons()
     for (QWidget* w : std::initializer_list<QWidget*>{
              pick_pdf_btn, range_from_spin, range_to_spin, range_apply_btn, page_numbers_edit,
              page_numbers_apply_btn, pages_list, per_sheet_spin, sheet_combo, generate_btn,
-             guides_checkbox, mirror_checkbox, prev_page_btn, next_page_btn, save_pdf_btn, print_all_btn})
+             guides_checkbox, mirror_checkbox, sheet_strip, prev_page_btn, next_page_btn, save_pdf_btn,
+             print_all_btn})
         w->setEnabled(!busy);
 }
 

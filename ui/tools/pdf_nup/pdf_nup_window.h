@@ -10,7 +10,8 @@
 // pause (so a drag or a run of clicks renders once), and print and save take it at once before
 // they start: what comes out is always what the list shows.
 // Thumbnails are rendered once per loaded PDF; choosing and ordering only move the list's items.
-// The preview composes the one sheet on screen at 96 DPI; print and save compose the sheets at
+// The preview composes the one sheet on screen at 96 DPI, and a strip under it shows every sheet
+// small, made in the background from the same sequence; print and save compose the sheets at
 // 300 DPI as the PDF writer asks for them, one ahead of the one being written, so memory holds two
 // sheets however long the selection.
 #include "core/output/printing.h"
@@ -36,6 +37,8 @@ class QTimer;
 
 namespace vantorel {
 class PrinterChoice;
+class SheetStrip;
+class SoftProofToggle;
 class ZoomableImageView;
 
 class PdfNupWindow : public QDialog
@@ -101,6 +104,9 @@ private:
     // order, unchecked. The existing items are moved, never made again.
     void _reorder_pages_list(const std::vector<int>& first_page_indices);
     void _show_current_page();
+    // The strip's pictures of the snapshot's sheets, made afresh for a new snapshot or guides.
+    void _show_sheet_pictures();
+    void on_sheet_chosen(int index);
     void _show_entry_error(const QString& text);
     // The snapshot's sheets at dpi with the guides as the check box says now: the sheet at
     // sheet_index alone, or without one the lazy sequence of all of them.
@@ -134,6 +140,7 @@ private:
     QCheckBox* guides_checkbox = nullptr;
     QCheckBox* mirror_checkbox = nullptr;
     ZoomableImageView* preview_view = nullptr;
+    SheetStrip* sheet_strip = nullptr;   // every sheet of the snapshot, under the preview
     QPushButton* prev_page_btn = nullptr;
     QLabel* page_label = nullptr;
     QPushButton* next_page_btn = nullptr;
@@ -141,6 +148,7 @@ private:
     QPushButton* save_pdf_btn = nullptr;
     QPushButton* print_all_btn = nullptr;
     PrinterChoice* printer_combo = nullptr;   // beside the print button
+    SoftProofToggle* soft_proof = nullptr;    // under the preview, following printer_combo
     QTimer* refresh_timer = nullptr;
 };
 

@@ -12,6 +12,7 @@
 #include "ui/shared/keyboard.h"
 #include "ui/shared/operator_messages.h"
 #include "ui/shared/printer_choice.h"
+#include "ui/shared/soft_proof.h"
 #include "ui/shared/settings.h"
 #include "ui/shared/status_line.h"
 #include "ui/shared/theme.h"
@@ -324,6 +325,8 @@ QLayout* PosterWindow::_build_preview_panel()
     }
     zoom_reset_btn->setStyleSheet("font-weight: bold;");
     zoom_row->addStretch();
+    soft_proof = new SoftProofToggle(card);   // follows the printer list built below
+    zoom_row->addWidget(soft_proof);
     card_layout->addLayout(zoom_row);
 
     preview_view = new ZoomableImageView;
@@ -364,6 +367,9 @@ QLayout* PosterWindow::_build_action_bar()
     bar->addWidget(print_all_btn);
     printer_combo = new PrinterChoice("poster", this);
     bar->addWidget(printer_combo);
+    soft_proof->follow(printer_combo);
+    connect(soft_proof, &SoftProofToggle::proofChanged, this,
+            [this] { preview_view->set_proof(soft_proof->transform()); });
 
     // The status line under the buttons, on a row of its own: a long error is cut at a word,
     // the tooltip keeps it whole.
@@ -530,12 +536,12 @@ void PosterWindow::on_save_pdf()
         _set_status(NO_IMAGE_TEXT);
         return;
     }
-    const QString path = ask_pdf_save_path(this);   // ".pdf" appended unless it ends so
-    if (path.isEmpty())
+    const PdfSaveChoice save = ask_pdf_save(this);   // ".pdf" appended unless it ends so
+    if (save.path.isEmpty())
         return;
     const BusyGuard guard(busy, [this] { update_buttons(); });
-    const OutputResult r = save_page_job(this, get_tiles(), path, OUTPUT_TEXTS,
-                                         [this](const QString& s) { _set_status(s); });
+    const OutputResult r = save_page_job(this, get_tiles(), save.path, OUTPUT_TEXTS,
+                                         [this](const QString& s) { _set_status(s); }, save.colour);
     if (r.outcome == OutputOutcome::Failed)
         _report_failure(SAVE_ERROR_TITLE, OUTPUT_TEXTS.save_error_prefix, r);
 }

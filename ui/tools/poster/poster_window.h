@@ -31,6 +31,7 @@ class QSpinBox;
 namespace vantorel {
 class UploadBox;
 class PrinterChoice;
+class SoftProofToggle;
 class ZoomableImageView;
 
 class PosterWindow : public QDialog
@@ -115,6 +116,7 @@ private:
     QPushButton* save_pdf_btn = nullptr;
     QPushButton* print_all_btn = nullptr;
     PrinterChoice* printer_combo = nullptr;   // beside the print button
+    SoftProofToggle* soft_proof = nullptr;    // under the preview, following printer_combo
 };
 
 }  // namespace vantorel
