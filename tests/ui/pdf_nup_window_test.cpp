@@ -810,6 +810,9 @@ void PdfNupWindowTest::mirror_turns_the_sheets_over()
 
 void PdfNupWindowTest::pdf_gone_after_loading()
 {
+    if (running_under_wine())
+        QSKIP("Wine keeps a deleted file's name while the window's job holds it open (Windows "
+              "removes the name at once), so the next sheet still comes from the file it opened");
     const QString pdf = coloured_pdf(4);
     load(pdf);
     choose_sheet(CARD_KEY, 1);
