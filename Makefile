@@ -47,7 +47,16 @@ tsan-build: setup
 tsan: tsan-build
 	bash scripts/test $(TSAN_BUILD) -L '^(core|cli)$$'
 
+# CI: the Linux builds and their suites, then the Windows build and its suites (scripts/ci-windows)
+# once the Windows libraries are in their cache; until then it builds them within what is left
+# of CI's time and says on stderr that the Windows part was deferred. VANTOREL_CI_START is when
+# CI began.
+ifndef VANTOREL_CI_START
+VANTOREL_CI_START := $(shell date +%s)
+endif
+ci: export VANTOREL_CI_START := $(VANTOREL_CI_START)
 ci: test sanitize fuzz tsan
+	bash scripts/ci-windows
 
 # Windows, with MinGW-w64: the libraries once per recipe (scripts/windows-sysroot, a cache
 # outside the clone), then the programs and the test executables.

@@ -440,9 +440,12 @@ PdfRenderer::PdfRenderer(const QString& pdf_path) : impl_(std::make_unique<Impl>
     impl_->path = pdf_path;
     // The path is checked by open_pdf; the file it names is opened once, for every lane.
     impl_->opened = stamp_of(pdf_path);
+    // Opened so that the operator may still save over or delete the file meanwhile: the job
+    // reads on from the file it opened and tells the change by the stamp.
     auto shared = std::make_shared<SharedFile>();
-    shared->file.setFileName(pdf_path);
-    if (QFileInfo(pdf_path).isFile() && shared->file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    const int fd = QFileInfo(pdf_path).isFile() ? platform::open_for_reading(pdf_path.toStdString()) : -1;
+    if (fd >= 0 && shared->file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered,
+                                     QFileDevice::AutoCloseHandle)) {
         shared->size = shared->file.size();
         impl_->file = std::move(shared);
     }

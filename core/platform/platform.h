@@ -82,6 +82,13 @@ struct FileIdentity
 // The identity of the file at path (UTF-8), or nothing when it cannot be looked up.
 std::optional<FileIdentity> file_identity(const std::string& path);
 
+// Opens the file at path (UTF-8) for reading and returns a C runtime file descriptor, or -1.
+// While it is open other programs may still write, rename, replace and remove the file, on
+// Windows too (where a plain open would make their save fail as "in use"): a window showing a
+// PDF must not stop the operator saving a new version of it. The reader keeps the file it
+// opened and tells a change by file_identity.
+int open_for_reading(const std::string& path);
+
 // The most memory the process has held resident so far, in kilobytes (0 where unknown).
 long long peak_resident_kb();
 

@@ -317,6 +317,11 @@ std::optional<FileIdentity> file_identity(const std::string& path)
                         static_cast<long long>(modified.tv_sec) * 1000000000LL + modified.tv_nsec};
 }
 
+int open_for_reading(const std::string& path)
+{
+    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
 long long peak_resident_kb()
 {
     rusage usage{};

@@ -145,6 +145,10 @@ std::string executable_dir()
     return to_utf8(slash == std::wstring::npos ? buf : buf.substr(0, slash));
 }
 
+// JOB_OBJECT_CPU_RATE_CONTROL_MIN_MAX_RATE, which MinGW's headers lack (nor do they name the
+// MinRate and MaxRate halves of the rate).
+constexpr DWORD CPU_RATE_CONTROL_MIN_MAX_RATE = 0x10;
+
 int usable_cpu_count()
 {
     const int all = int(GetActiveProcessorCount(ALL_PROCESSOR_GROUPS));
@@ -156,14 +160,24 @@ int usable_cpu_count()
     // when nothing is masked off, every active processor counts.
     if (cpus <= 0 || process_mask == system_mask)
         cpus = std::max(1, all);
+    // The job the process runs in (a container, a CI runner, a shop's terminal server) may cap
+    // its share of the machine: as a hard cap, or as the maximum of a minimum-maximum pair. Both
+    // are shares of all the machine's processors in hundredths of a percent. A weight only
+    // orders jobs against each other and caps nothing. Outside any job, or where the system
+    // keeps no rate for jobs (Wine), the query fails and the mask stands.
     JOBOBJECT_CPU_RATE_CONTROL_INFORMATION rate{};
     if (QueryInformationJobObject(nullptr, JobObjectCpuRateControlInformation, &rate, sizeof rate,
                                   nullptr)
-        && (rate.ControlFlags & JOB_OBJECT_CPU_RATE_CONTROL_ENABLE)
-        && (rate.ControlFlags & JOB_OBJECT_CPU_RATE_CONTROL_HARD_CAP) && rate.CpuRate > 0) {
-        // CpuRate is the share of all the machine's processors, in hundredths of a percent.
-        const int capped = std::max(1, int(std::ceil(double(rate.CpuRate) * all / 10000.0)));
-        cpus = std::min(cpus, capped);
+        && (rate.ControlFlags & JOB_OBJECT_CPU_RATE_CONTROL_ENABLE)) {
+        DWORD share = 0;
+        if (rate.ControlFlags & JOB_OBJECT_CPU_RATE_CONTROL_HARD_CAP)
+            share = rate.CpuRate;
+        else if (rate.ControlFlags & CPU_RATE_CONTROL_MIN_MAX_RATE)
+            share = HIWORD(rate.CpuRate);   // MaxRate: the union's upper 16 bits
+        if (share > 0) {
+            const int capped = std::max(1, int(std::ceil(double(share) * all / 10000.0)));
+            cpus = std::min(cpus, capped);
+        }
     }
     return cpus;
 }
@@ -323,6 +337,19 @@ std::optional<FileIdentity> file_identity(const std::string& path)
     return FileIdentity{info.dwVolumeSerialNumber, join(info.nFileIndexHigh, info.nFileIndexLow),
                         static_cast<long long>(join(info.nFileSizeHigh, info.nFileSizeLow)),
                         static_cast<long long>(written) * 100};   // 100 ns steps since 1601
+}
+
+int open_for_reading(const std::string& path)
+{
+    const HANDLE file = CreateFileW(to_wide(path).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return -1;
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
+    if (fd < 0)
+        CloseHandle(file);
+    return fd;
 }
 
 long long peak_resident_kb()

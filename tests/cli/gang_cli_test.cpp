@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 #include <nlohmann/json.hpp>
 
@@ -185,10 +184,7 @@ TEST_F(GangCli, WritesOnePdfPagePerSheet)
     ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_TRUE(r.err.contains("page 2/2")) << r.err.toStdString();
-    QProcess qpdf;
-    qpdf.start("qpdf", {"--show-npages", out});
-    ASSERT_TRUE(qpdf.waitForFinished(30000));
-    EXPECT_EQ(QString(qpdf.readAllStandardOutput()).trimmed(), "2");   // six coasters to a sheet
+    EXPECT_EQ(pdf_page_sizes_pt(out).size(), 2u);   // six coasters to a sheet
 }
 
 TEST_F(GangCli, PrintsAllSheetsAsOneJob)

@@ -49,7 +49,7 @@ TEST(MaintenanceCli, WritesEachPageAsA300DpiPngAndAnA4Pdf)
         ASSERT_EQ(pages.size(), 1u);
         EXPECT_NEAR(pages[0].width(), A4_W_PT, 0.01);
         EXPECT_NEAR(pages[0].height(), A4_H_PT, 0.01);
-        EXPECT_EQ(qpdf_check_problems(pdf), std::nullopt);
+        EXPECT_EQ(pdf_check_problems(pdf), std::nullopt);
         if (!c.expected.isNull()) {
             EXPECT_EQ(render_pdf_page(pdf, 0, 2480 / A4_W_PT, 3508 / A4_H_PT).copy(0, 0, 2480, 3508), c.expected);
         }

@@ -33,7 +33,7 @@ TEST(NupCli, WritesOneSheetPerChunkInListOrder)
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_TRUE(r.err.contains("page 1/2\npage 2/2\n")) << r.err.toStdString();
     ASSERT_EQ(get_pdf_page_count(out), 2);
-    EXPECT_EQ(qpdf_check_problems(out), std::nullopt);
+    EXPECT_EQ(pdf_check_problems(out), std::nullopt);
     // The written pages are the composed sheets: page 5 first, then 1; then 2 and 3.
     const std::vector<QImage> pages = _render_pages_by_indices(out, {0, 1}, 40);
     const CellGeometry g = _cell_geometry(2, 21.0, 29.7, 40, 0.3, 0.2);

@@ -38,7 +38,7 @@ TEST(PosterCli, WritesOnePagePerTile)
     ASSERT_EQ(r.exit_code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, "30.0 x 16.0 cm, 6 sheets (3 x 2)\n");
     EXPECT_EQ(get_pdf_page_count(out), 6);
-    EXPECT_EQ(qpdf_check_problems(out), std::nullopt);
+    EXPECT_EQ(pdf_check_problems(out), std::nullopt);
     // Page 1 is the top-left sheet of the mirrored poster, pixel for pixel.
     const QImage tile = to_rgb888(generate_poster_tile(design, 10.0, 8.0, 3, 2, 0.0, true, true, 0));
     const QImage first = render_pdf_page(out, 0, tile.width() / (10.0 * 72 / 2.54),

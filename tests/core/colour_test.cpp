@@ -272,7 +272,13 @@ void write_cmyk_jpeg(const QString& path, const std::vector<std::array<uchar, 4>
     jpeg_error_mgr err;
     cinfo.err = jpeg_std_error(&err);
     jpeg_create_compress(&cinfo);
+#ifdef _WIN32
+    // The wide name: a narrow one goes through the ANSI code page, which cannot name the test's
+    // Arabic folder.
+    std::FILE* f = _wfopen(reinterpret_cast<const wchar_t*>(path.utf16()), L"wb");
+#else
     std::FILE* f = std::fopen(QFile::encodeName(path).constData(), "wb");
+#endif
     ASSERT_NE(f, nullptr);
     jpeg_stdio_dest(&cinfo, f);
     cinfo.image_width = JDIMENSION(w);

@@ -4,10 +4,10 @@
 #include "core/output/printing.h"
 #include "tests/support/designs.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/print_output.h"
 
 #include <QFile>
 
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -393,9 +393,5 @@ TEST_F(ComposeSheet, SheetSequenceWritesOnePdfPagePerSheet)
             GTEST_SKIP() << "PDF writer not merged yet";
         throw;
     }
-    QProcess qpdf;
-    qpdf.start("qpdf", {"--show-npages", out});
-    ASSERT_TRUE(qpdf.waitForFinished(30000));
-    const int page_count = QString(qpdf.readAllStandardOutput()).trimmed().toInt();
-    EXPECT_EQ(page_count, 3);
+    EXPECT_EQ(pdf_page_sizes_pt(out).size(), 3u);
 }

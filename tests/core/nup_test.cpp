@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "core/base/errors.h"
 #include "core/pdf/nup.h"
+#include "core/store/paths.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/pdf_fixtures.h"
 
 #include <QFile>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <numeric>
 
 using namespace vantorel;
@@ -157,10 +158,8 @@ TEST(PdfPages, UnreadableFilesAndPagesOutsideTheDocumentAreErrors)
                                {"truncated", truncated},
                                {"text", text}, {"image", image}, {"empty", empty, "the file is empty"}};
     const QString locked = dir.file("locked.pdf");
-    if (write_encrypted_pdf(good, locked))
-        cases.push_back({"password", locked});
-    else
-        ADD_FAILURE() << "qpdf is needed to make the password-protected fixture";
+    write_encrypted_pdf(good, locked);
+    cases.push_back({"password", locked});
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,11 +175,8 @@ TEST(PdfPages, UnreadableFilesAndPagesOutsideTheDocumentAreErrors)
     }
     // Encrypted with an owner password only: anyone may open it, so it is no error.
     const QString owner_only = dir.file("owner only.pdf");
-    QProcess qpdf;
-    qpdf.start("qpdf", {"--encrypt", "", "owner", "256", "--", good, owner_only});
-    if (qpdf.waitForFinished(30000) && qpdf.exitCode() == 0) {
-        EXPECT_EQ(get_pdf_page_count(owner_only), 3);
-    }
+    write_encrypted_pdf(good, owner_only, "");
+    EXPECT_EQ(get_pdf_page_count(owner_only), 3);
 
     try {
         _render_pages_by_indices(good, {0, 3}, 20);
@@ -375,11 +371,39 @@ TEST(NupSequence, ComposesEachSheetOnlyWhenAskedFor)
     EXPECT_TRUE(failing());
     EXPECT_THROW(failing(), PdfError);
     EXPECT_FALSE(failing());
+}
 
-    // The job holds the document it opened; a sheet asked for once the file is gone from its
-    // path is an error, not a sheet of whatever now stands there.
-    ImageProducer reopening = iter_nup_sheets_for_pages(pdf, {0, 1, 2}, a4(2, 20));
-    EXPECT_TRUE(reopening());
-    ASSERT_TRUE(QFile::remove(pdf));
-    EXPECT_THROW(reopening(), PdfError);
+// The job holds the document it opened without keeping the operator from deleting the file or
+// saving a new version over it meanwhile (a design program writes a new file and renames it over
+// the old one), on Windows too; the sheet asked for next is then an error, not a sheet of
+// whatever now stands at the path.
+TEST(NupSequence, ASourceRemovedOrSavedOverMeanwhileIsAnErrorAtTheNextSheet)
+{
+    if (running_under_wine())
+        GTEST_SKIP() << "Wine keeps a deleted file's name while another handle holds it open, and "
+                        "refuses to rename over such a file whatever its sharing (Windows removes "
+                        "the name at once and allows the rename with FILE_SHARE_DELETE)";
+    TempDir dir;
+    const QString other = dir.file("other.pdf");
+    write_coloured_pdf(other, 6);
+    struct Case { const char* name; std::function<QString(const QString&)> change; };   // why not
+    const Case cases[] = {
+        {"removed", [](const QString& path) { return QFile::remove(path) ? QString() : QString("not removed"); }},
+        {"saved over", [&](const QString& path) {
+            ReplacingFile saved(path);
+            const QByteArray bytes = read_all(other);
+            return saved.open() && saved.write(bytes.constData(), bytes.size()) && saved.commit()
+                       ? QString() : saved.error();
+        }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString shown = dir.file(QString("shown ") + c.name + ".pdf");
+        write_coloured_pdf(shown, 5);
+        ImageProducer held = iter_nup_sheets_for_pages(shown, {0, 1, 2}, a4(2, 20));
+        EXPECT_TRUE(held());
+        const QString failed = c.change(shown);
+        ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+        EXPECT_THROW(held(), PdfError);
+    }
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-// The streaming PDF writer, read back by MuPDF and checked by qpdf.
+// The streaming PDF writer, read back by MuPDF and its structure checked (pdf_check_problems).
 #include "core/base/errors.h"
 #include "core/pdf/pdf_writer.h"
 #include "core/platform/platform.h"
@@ -25,11 +25,6 @@ void write_file(const QString& path, const QByteArray& bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
-}
-
-void expect_qpdf_check_passes(const QString& path)
-{
-    EXPECT_EQ(qpdf_check_problems(path), std::nullopt);
 }
 
 }  // namespace
@@ -67,7 +62,7 @@ TEST(PdfWriter, PagesHaveTheExactBoxAndShowTheSourcePixels)
         }
         writer.finish();
     }
-    expect_qpdf_check_passes(path);
+    EXPECT_EQ(pdf_check_problems(path), std::nullopt);
     const auto sizes = pdf_page_sizes_pt(path);
     ASSERT_EQ(sizes.size(), 3u);
     for (int i = 0; i < 3; ++i) {
@@ -96,7 +91,43 @@ TEST(PdfWriter, WritesTheBoxWithAllItsDigitsAndEmbedsThePngDataUnchanged)
     for (const auto& span : parse_png(png).idat)
         idat.append(span.data, qsizetype(span.size));
     EXPECT_TRUE(pdf.contains(idat));
-    expect_qpdf_check_passes(path);
+    EXPECT_EQ(pdf_check_problems(path), std::nullopt);
+}
+
+// The structure check every PDF test leans on finds the faults a lenient reader mends.
+TEST(PdfCheck, FindsWhatAReaderWouldMendOrSkip)
+{
+    TempDir dir;
+    const QString good = dir.file("good.pdf");
+    {
+        PdfWriter writer(good, 72.0, 72.0);
+        writer.add_png_page(encode_rgb_png(coordinate_image(64, 64)));
+        writer.finish();
+    }
+    ASSERT_EQ(pdf_check_problems(good), std::nullopt);
+    const QByteArray bytes = read_all(good);
+
+    // The image's compressed data with bytes in its middle overwritten: same length, every
+    // offset still right, only inflating it fails.
+    QByteArray broken_stream = bytes;
+    const qsizetype data = broken_stream.indexOf("stream\n", broken_stream.indexOf("/Predictor 15"));
+    ASSERT_GT(data, 0);
+    for (qsizetype i = data + 20; i < data + 60; ++i)
+        broken_stream[i] = char(0xA5);
+    // Five bytes in front of the first object: every offset in the table now misses its object.
+    QByteArray shifted = bytes;
+    shifted.insert(shifted.indexOf("1 0 obj"), "12345");
+
+    struct Case { const char* name; QByteArray bytes; };
+    const Case cases[] = {{"stream that does not inflate", broken_stream},
+                          {"offsets that miss their objects", shifted},
+                          {"cut short", bytes.left(bytes.size() * 2 / 3)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.file("bad.pdf");
+        write_file(path, c.bytes);
+        EXPECT_NE(pdf_check_problems(path), std::nullopt);
+    }
 }
 
 TEST(PdfWriter, EmbedsAPngFromAnotherEncoder)

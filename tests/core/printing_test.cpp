@@ -103,7 +103,7 @@ TEST(ExportPdf, A4PageIsExactAndTheImageCoversItPixelForPixel)
     const QString path = dir.file("a4 صفحة.pdf");
     const QImage src = coordinate_image(2480, 3507, QImage::Format_RGB888);
     export_pdf(single_page(src, 21.0, 29.7), path);
-    EXPECT_EQ(qpdf_check_problems(path), std::nullopt);   // the page's many bands are one stream
+    EXPECT_EQ(pdf_check_problems(path), std::nullopt);   // the page's many bands are one stream
     const auto sizes = pdf_page_sizes_pt(path);
     ASSERT_EQ(sizes.size(), 1u);
     EXPECT_NEAR(sizes[0].width(), 595.2756, 0.0001);
@@ -328,7 +328,7 @@ TEST(ExportSizedPages, EveryPageKeepsItsOwnSizeAndAFaultKeepsTheOldFile)
         return next < pages.size() ? std::optional<SizedPage>(pages[next++]) : std::nullopt;
     }, path, [&](int n) { calls.push_back(n); });
     EXPECT_EQ(calls, (std::vector<int>{1, 2}));
-    EXPECT_EQ(qpdf_check_problems(path), std::nullopt);
+    EXPECT_EQ(pdf_check_problems(path), std::nullopt);
     const auto sizes = pdf_page_sizes_pt(path);
     ASSERT_EQ(sizes.size(), 2u);
     EXPECT_NEAR(sizes[0].width(), cm_to_pt(61.0), 0.001);

@@ -5,11 +5,10 @@
 #include "core/image/resample.h"
 #include "tests/support/cli_run.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/print_output.h"
 
 #include <QFile>
 #include <QPainter>
-#include <QProcess>
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -355,15 +354,10 @@ TEST(CliSplit, WritesAPdfOfTheProductSize)
     // A preset key stands for the size: the 11 oz mug is 20 x 9.5 cm.
     const CliRun run = run_cli({"split", a, b, "--size", "mug_11oz", "-o", out});
     ASSERT_EQ(run.exit_code, 0) << run.err.toStdString();
-    QProcess info;
-    info.start("pdfinfo", {out});
-    ASSERT_TRUE(info.waitForFinished(20000));
-    const QString text = QString::fromUtf8(info.readAllStandardOutput());
-    EXPECT_TRUE(QRegularExpression(R"(Pages:\s+1\n)").match(text).hasMatch()) << text.toStdString();
-    const auto size = QRegularExpression(R"(Page size:\s+([\d.]+) x ([\d.]+) pts)").match(text);
-    ASSERT_TRUE(size.hasMatch()) << text.toStdString();
-    EXPECT_NEAR(size.captured(1).toDouble(), 20 * 72 / 2.54, 0.01);
-    EXPECT_NEAR(size.captured(2).toDouble(), 9.5 * 72 / 2.54, 0.01);
+    const std::vector<QSizeF> pages = pdf_page_sizes_pt(out);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_NEAR(pages[0].width(), 20 * 72 / 2.54, 0.01);
+    EXPECT_NEAR(pages[0].height(), 9.5 * 72 / 2.54, 0.01);
 }
 
 TEST(CliSplit, RefusesBadArgumentsAndKeepsTheOutputOnFailure)

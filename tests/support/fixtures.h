@@ -78,6 +78,10 @@ QString test_device_node(const QString& path);
 
 // The file's bytes; empty when it cannot be read.
 QByteArray read_all(const QString& path);
+
+// Whether this Windows program runs under Wine (false on Linux and on Windows itself): for the
+// few tests that meet a difference of Wine's from Windows, which they skip with its reason.
+bool running_under_wine();
 // Writes the bytes over the file; throws std::runtime_error when it cannot be opened.
 void write_all(const QString& path, const QByteArray& bytes);
 // Every entry of the folder, hidden and system ones included, by name.

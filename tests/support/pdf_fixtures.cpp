@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "tests/support/pdf_fixtures.h"
 
+#include "tests/support/print_output.h"
+
 #include <QByteArray>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
 
 #include <stdexcept>
 #include <string>
@@ -135,14 +138,32 @@ void write_damaged_pdf(const QString& path)
         throw std::runtime_error("cannot write test PDF " + path.toStdString());
 }
 
-bool write_encrypted_pdf(const QString& plain_path, const QString& encrypted_path)
+void write_encrypted_pdf(const QString& plain_path, const QString& encrypted_path,
+                         const char* user_password)
 {
-    const QString qpdf = QStandardPaths::findExecutable("qpdf");
-    if (qpdf.isEmpty())
-        return false;
-    QProcess p;
-    p.start(qpdf, {"--encrypt", "user", "owner", "256", "--", plain_path, encrypted_path});
-    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    if (!ctx)
+        throw std::runtime_error("MuPDF: no context");
+    const QByteArray in = mupdf_path(plain_path), out = mupdf_path(encrypted_path);
+    pdf_write_options options = pdf_default_write_options;
+    options.do_encrypt = PDF_ENCRYPT_AES_256;
+    options.permissions = -1;   // every right to whoever opens it: only opening is in question
+    fz_strlcpy(options.opwd_utf8, "owner", sizeof options.opwd_utf8);
+    fz_strlcpy(options.upwd_utf8, user_password, sizeof options.upwd_utf8);
+    pdf_document* doc = nullptr;
+    bool ok = true;
+    fz_var(doc);
+    fz_var(ok);
+    fz_try(ctx)
+    {
+        doc = pdf_open_document(ctx, in.constData());
+        pdf_save_document(ctx, doc, out.constData(), &options);
+    }
+    fz_always(ctx) { pdf_drop_document(ctx, doc); }
+    fz_catch(ctx) { ok = false; }
+    fz_drop_context(ctx);
+    if (!ok)
+        throw std::runtime_error("cannot write encrypted test PDF " + encrypted_path.toStdString());
 }
 
 void write_repairable_pdf(const QString& path, int n)

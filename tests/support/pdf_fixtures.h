@@ -34,8 +34,10 @@ void write_text_pdf(const QString& path, int n);
 // A file that starts like a PDF and holds nothing readable after the header.
 void write_damaged_pdf(const QString& path);
 
-// qpdf --encrypt with a user password; false when qpdf is not available.
-bool write_encrypted_pdf(const QString& plain_path, const QString& encrypted_path);
+// The plain file saved again encrypted (AES-256) with the owner password "owner" and the given
+// user password: with "", anyone may open it. Throws std::runtime_error when it cannot be made.
+void write_encrypted_pdf(const QString& plain_path, const QString& encrypted_path,
+                         const char* user_password = "user");
 
 // A readable PDF whose cross-reference offset points nowhere: MuPDF repairs it (and would warn
 // on stderr if let).

@@ -137,9 +137,7 @@ QStringList PrintCapture::wait_for_pdfs(int count, int timeout_ms)
     }
 }
 
-// A path as MuPDF takes it: UTF-8 on Windows (it opens files with the wide API), the file
-// system's bytes elsewhere.
-static QByteArray mupdf_path(const QString& path)
+QByteArray mupdf_path(const QString& path)
 {
 #ifdef _WIN32
     return path.toUtf8();
@@ -188,14 +186,104 @@ std::vector<QSizeF> pdf_page_sizes_pt(const QString& path)
     return sizes;
 }
 
-std::optional<std::string> qpdf_check_problems(const QString& path)
+namespace {
+
+// What MuPDF finds wrong with the file read strictly: a cross-reference table that needs
+// rebuilding, an object that does not parse, a stream that does not decode, a page the page
+// tree names but that does not load, anything it warns of. Nothing when all of it reads cleanly.
+std::optional<std::string> mupdf_check_problems(const QString& path)
 {
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    if (!ctx)
+        return "MuPDF: no context";
+    // MuPDF reads on past much of what it finds wrong (a stream that stops inflating, an object
+    // not at its offset) with only a warning: the first warning is the file's fault.
+    std::string warning;
+    fz_set_warning_callback(ctx, [](void* first, const char* message) {
+        if (auto* w = static_cast<std::string*>(first); w->empty())
+            *w = message;
+    }, &warning);
+    fz_set_error_callback(ctx, [](void*, const char*) {}, nullptr);
+    const QByteArray file = mupdf_path(path);
+    pdf_document* doc = nullptr;
+    int objects = 0, pages = 0;
+    bool ok = true;
+    char message[256] = "";
+    fz_var(doc);
+    fz_var(objects);
+    fz_var(pages);
+    fz_var(ok);
+    fz_try(ctx)
+    {
+        doc = pdf_open_document(ctx, file.constData());
+        objects = pdf_xref_len(ctx, doc);
+        pages = pdf_count_pages(ctx, doc);
+    }
+    fz_catch(ctx)
+    {
+        ok = false;
+        fz_strlcpy(message, fz_caught_message(ctx), sizeof message);
+    }
+    std::string problem = ok ? "" : std::string("cannot open it: ") + message;
+    // Object 0 heads the free list; every other one the writer wrote must load, and its stream
+    // decode through all of its filters.
+    for (int num = 1; problem.empty() && num < objects; ++num) {
+        fz_var(num);
+        fz_try(ctx)
+        {
+            pdf_drop_obj(ctx, pdf_load_object(ctx, doc, num));
+            if (pdf_obj_num_is_stream(ctx, doc, num))
+                fz_drop_buffer(ctx, pdf_load_stream_number(ctx, doc, num));
+        }
+        fz_catch(ctx)
+        {
+            ok = false;
+            fz_strlcpy(message, fz_caught_message(ctx), sizeof message);
+        }
+        if (!ok)
+            problem = "object " + std::to_string(num) + ": " + message;
+    }
+    for (int i = 0; problem.empty() && i < pages; ++i) {
+        fz_var(i);
+        fz_try(ctx) { fz_drop_page(ctx, fz_load_page(ctx, &doc->super, i)); }
+        fz_catch(ctx)
+        {
+            ok = false;
+            fz_strlcpy(message, fz_caught_message(ctx), sizeof message);
+        }
+        if (!ok)
+            problem = "page " + std::to_string(i + 1) + ": " + message;
+    }
+    // MuPDF mends a broken table silently, on opening or when an object is not where the table
+    // says: a file that needed it is at fault, however well it then reads.
+    if (problem.empty() && pdf_was_repaired(ctx, doc))
+        problem = "its cross-reference table needed repair";
+    if (problem.empty() && !warning.empty())
+        problem = warning;
+    pdf_drop_document(ctx, doc);
+    fz_drop_context(ctx);
+    if (problem.empty())
+        return std::nullopt;
+    return "MuPDF: " + path.toStdString() + ": " + problem;
+}
+
+}  // namespace
+
+std::optional<std::string> pdf_check_problems(const QString& path)
+{
+    if (auto problem = mupdf_check_problems(path))
+        return problem;
+#ifdef _WIN32
+    // qpdf is a Linux program here, which a Windows program under Wine cannot start.
+    return std::nullopt;
+#else
     const auto r = platform::run_process({"qpdf", "--check", QFile::encodeName(path).toStdString()}, 120000);
     if (r.outcome != platform::ProcessResult::Outcome::Exited)
         return "qpdf did not run: " + r.error;
     if (r.exit_code != 0)
         return "qpdf --check exit code " + std::to_string(r.exit_code) + ": " + r.stderr_text;
     return std::nullopt;
+#endif
 }
 
 QImage render_pdf_page(const QString& path, int page_index, double sx, double sy)

@@ -69,9 +69,15 @@ private:
 // std::runtime_error for a file MuPDF cannot open.
 std::vector<QSizeF> pdf_page_sizes_pt(const QString& path);
 
-// Runs `qpdf --check` on the file (structure, cross-references, every stream decoded). Returns
-// nothing when it passes, else qpdf's complaint.
-std::optional<std::string> qpdf_check_problems(const QString& path);
+// The file's structure checked: MuPDF reads it strictly in process (no repair of the
+// cross-reference table, every object parsed, every stream decoded, every page loaded), and on
+// Linux `qpdf --check` passes too, a second reader written apart from the first. Returns nothing
+// when all is well, else the first complaint.
+std::optional<std::string> pdf_check_problems(const QString& path);
+
+// A path as MuPDF takes it: UTF-8 on Windows (it opens files with the wide API), the file
+// system's bytes elsewhere.
+QByteArray mupdf_path(const QString& path);
 
 // Renders one page (0-based) with MuPDF through the scale matrix (sx, sy), RGB without alpha, as
 // Format_RGB888. Throws std::runtime_error for a file or page MuPDF cannot render.

@@ -26,8 +26,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QTest>
@@ -55,18 +53,6 @@ void drag(QWidget* target, QPointF from, QPointF to)
     send_mouse(target, QEvent::MouseButtonPress, from);
     send_mouse(target, QEvent::MouseMove, to);
     send_mouse(target, QEvent::MouseButtonRelease, to);
-}
-
-// Page size in points of the first page, read back with poppler's pdfinfo.
-QSizeF pdf_page_size_pt(const QString& path)
-{
-    QProcess p;
-    p.start("pdfinfo", {path});
-    if (!p.waitForFinished(20000) || p.exitCode() != 0)
-        return {};
-    const auto m = QRegularExpression(R"(Page size:\s+([\d.]+) x ([\d.]+) pts)")
-                       .match(QString::fromUtf8(p.readAllStandardOutput()));
-    return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
 }
 
 }  // namespace
@@ -190,7 +176,10 @@ void MainWindowTwoZoneTest::switch_shows_the_two_zone_pages()
     QCOMPARE(shown(ui->zone_b_box->label->text()), QString("📁 المنطقة الثانية — اضغط أو اسحب صورة"));
     QCOMPARE(shown(ui->direction_btn->text()), QString("↕️ اتجاه الفاصل: عمودي"));
     QVERIFY(ui->zone_a_box->minimumHeight() >= 85);
-    QVERIFY(ui->split_preview->width() >= 720 && ui->split_preview->height() >= 500);
+    QVERIFY2(ui->split_preview->width() >= 720 && ui->split_preview->height() >= 500,
+             qPrintable(QString("preview %1 x %2 in a window of %3 x %4, font %5")
+                            .arg(ui->split_preview->width()).arg(ui->split_preview->height())
+                            .arg(w.width()).arg(w.height()).arg(QApplication::font().family())));
     QCOMPARE(shown(ui->zone_a_zoom_btn->text()), QString("100%"));
     // Right to left: zone A's zoom controls come first, on the right.
     QVERIFY(ui->zone_a_zoom_btn->mapTo(&w, QPoint()).x() > ui->zone_b_zoom_btn->mapTo(&w, QPoint()).x());
@@ -468,9 +457,10 @@ void MainWindowTwoZoneTest::save_writes_the_product_sized_pdf()
     QTest::mouseClick(ui->save_pdf_btn, Qt::LeftButton);
     QCOMPARE(status(), QString("تم الحفظ"));
     QCOMPARE(dialogs::requests().back().title, QString("حفظ كملف PDF"));
-    const QSizeF page = pdf_page_size_pt(out);
-    QVERIFY(std::abs(page.width() - 20 * 72 / 2.54) < 0.01);
-    QVERIFY(std::abs(page.height() - 10 * 72 / 2.54) < 0.01);
+    const std::vector<QSizeF> pages = pdf_page_sizes_pt(out);
+    QCOMPARE(pages.size(), std::size_t(1));
+    QVERIFY(std::abs(pages[0].width() - 20 * 72 / 2.54) < 0.01);
+    QVERIFY(std::abs(pages[0].height() - 10 * 72 / 2.54) < 0.01);
 }
 
 // A PDF saved through the profile chosen in the save dialog: the zone whose file carries an Adobe

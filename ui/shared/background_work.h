@@ -11,11 +11,17 @@
 #include <exception>
 #include <functional>
 #include <optional>
-#include <thread>
 #include <atomic>
 #include <memory>
 
 namespace vantorel {
+
+// Runs task on a thread that lives as long as the process: an idle one of those started before,
+// or a new one. A job's thread never ends, because a thread that ends runs the destructors of
+// its thread_local objects, among them Qt's own (the regular-expression engine's stack, used by
+// any file-name filter): in the MinGW build those run after the thread's TLS block is freed, and
+// a later save of the same session crashed there. Threads ending with the process run none.
+void run_on_lasting_thread(std::function<void()> task);
 
 template <typename T>
 T run_keeping_painted(std::function<T()> work)
@@ -27,12 +33,13 @@ T run_keeping_painted(std::function<T()> work)
         std::atomic<bool> done{false};
     };
     auto shared = std::make_shared<Shared>();
-    std::thread worker([shared, work = std::move(work)] {
+    run_on_lasting_thread([shared, work = std::move(work)]() mutable {
         try {
             shared->result.emplace(work());
         } catch (...) {
             shared->error = std::current_exception();
         }
+        work = nullptr;   // what it holds is released before the caller goes on
         shared->done = true;
     });
     QEventLoop loop;
@@ -44,7 +51,6 @@ T run_keeping_painted(std::function<T()> work)
     poll.start(15);
     if (!shared->done)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
     if (shared->error)
         std::rethrow_exception(shared->error);
     return std::move(*shared->result);

@@ -4,6 +4,7 @@
 #include "core/base/errors.h"
 #include "core/platform/platform.h"
 #include "core/store/printer_settings.h"
+#include "ui/shared/background_work.h"
 #include "ui/shared/dialogs.h"
 
 #include <QApplication>
@@ -152,7 +153,8 @@ SizedPageProducer sized_pages(ImageProducer pages, const PageJob& job)
     };
 }
 
-// Runs work on a thread of its own and returns (or rethrows) once it has ended, the window
+// Runs work on a lasting thread (run_on_lasting_thread: a thread that ended could crash in
+// Qt's thread-local clean-up) and returns (or rethrows) once it has ended, the window
 // painted meanwhile. The operator's input waits, as it does while any job holds a window still,
 // except while the progress dialog is up: its modality then keeps clicks from the window, and its
 // cancel button must be able to take one.
@@ -160,13 +162,13 @@ void run_painted(PageProgress* progress, const std::function<void()>& work)
 {
     std::exception_ptr error;
     std::atomic<bool> done = false;
-    std::thread worker([&] {
+    run_on_lasting_thread([&] {
         try {
             work();
         } catch (...) {
             error = std::current_exception();
         }
-        done = true;
+        done = true;   // the last this task touches of the caller's
     });
     QEventLoop loop;
     QTimer tick;
@@ -178,7 +180,6 @@ void run_painted(PageProgress* progress, const std::function<void()>& work)
         if (progress)
             progress->note_cancel();
     }
-    worker.join();
     if (error)
         std::rethrow_exception(error);
 }

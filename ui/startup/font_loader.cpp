@@ -273,8 +273,12 @@ void load_cairo_font(QApplication& app, const FontLoaderOptions& options)
         }
     }
 
-    if (QFileInfo::exists(font_file)) {
-        const int id = QFontDatabase::addApplicationFont(font_file);
+    // Handed over as bytes rather than a path: Qt's FreeType font databases (the FreeType
+    // engine on Windows, the offscreen platform) open a path through the ANSI code page, which
+    // cannot name a user data folder with Arabic letters in it, as many a shop's user name has.
+    QFile font(font_file);
+    if (QFileInfo::exists(font_file) && font.open(QIODevice::ReadOnly)) {
+        const int id = QFontDatabase::addApplicationFontFromData(font.readAll());
         const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id)
                                              : QStringList();
         if (!families.isEmpty()) {

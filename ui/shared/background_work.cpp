@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "ui/shared/background_work.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace vantorel {
+
+namespace {
+
+struct LastingThreads
+{
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> tasks;
+    int idle = 0;   // threads waiting for a task
+
+    void serve()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            ++idle;
+            wake.wait(lock, [this] { return !tasks.empty(); });
+            --idle;
+            std::function<void()> task = std::move(tasks.front());
+            tasks.pop_front();
+            lock.unlock();
+            task();
+            task = nullptr;
+            lock.lock();
+        }
+    }
+};
+
+// Never destroyed: its threads wait on it until the process ends.
+LastingThreads& lasting_threads()
+{
+    static LastingThreads* const threads = new LastingThreads;
+    return *threads;
+}
+
+}  // namespace
+
+void run_on_lasting_thread(std::function<void()> task)
+{
+    LastingThreads& threads = lasting_threads();
+    const std::lock_guard<std::mutex> lock(threads.mutex);
+    threads.tasks.push_back(std::move(task));
+    // One thread per waiting task: a job started while another runs (a second window's save
+    // from inside the first's event loop) does not wait behind it.
+    if (threads.idle < int(threads.tasks.size()))
+        std::thread([&threads] { threads.serve(); }).detach();
+    threads.wake.notify_one();
+}
+
+}  // namespace vantorel
