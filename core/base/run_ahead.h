@@ -11,18 +11,20 @@
 // thread than the caller: it must not touch anything the caller's thread owns (a window's
 // widgets), and what the consumer does with item k cannot change what item k + 1 is. A consumer
 // that wants to stop throws; the item being made then still completes and is dropped.
+#include "core/base/lasting_thread.h"
+
 #include <condition_variable>
 #include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <thread>
+#include <future>
 #include <utility>
 
 namespace vantorel {
 
 // Calls consume(item) on the calling thread for every item of `next`, in order, with `next`
-// running one item ahead on a thread started for this call (one per job, not per item). Returns
+// running one item ahead on a lasting thread (core/base/lasting_thread.h), one per job. Returns
 // once the sequence has ended. An exception from `next` is rethrown here in the place of the item
 // it failed to make; one from `consume` ends the run. Either way nothing is asked of `next` after
 // it, and the call returns only once `next` is no longer running.
@@ -41,7 +43,7 @@ void run_one_ahead(const std::function<std::optional<T>()>& next,
         std::exception_ptr error;
     } s;
 
-    std::thread maker([&] {
+    std::future<void> maker = start_on_lasting_thread([&] {
         for (;;) {
             {
                 std::unique_lock<std::mutex> lock(s.mutex);
@@ -73,7 +75,7 @@ void run_one_ahead(const std::function<std::optional<T>()>& next,
     struct Join
     {
         Shared& s;
-        std::thread& t;
+        std::future<void>& maker;
         ~Join()
         {
             {
@@ -81,7 +83,7 @@ void run_one_ahead(const std::function<std::optional<T>()>& next,
                 s.stop = true;
             }
             s.changed.notify_all();
-            t.join();
+            maker.wait();
         }
     } join{s, maker};
 

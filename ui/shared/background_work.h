@@ -5,6 +5,8 @@
 // is done, then its result or its exception comes back on the GUI thread. The caller holds its
 // inputs still meanwhile (a BusyGuard), since the events that keep the window painted also
 // deliver clicks. The work must only touch what it was given: core functions, their own images.
+#include "core/base/lasting_thread.h"
+
 #include <QEventLoop>
 #include <QTimer>
 
@@ -16,12 +18,6 @@
 
 namespace vantorel {
 
-// Runs task on a thread that lives as long as the process: an idle one of those started before,
-// or a new one. A job's thread never ends, because a thread that ends runs the destructors of
-// its thread_local objects, among them Qt's own (the regular-expression engine's stack, used by
-// any file-name filter): in the MinGW build those run after the thread's TLS block is freed, and
-// a later save of the same session crashed there. Threads ending with the process run none.
-void run_on_lasting_thread(std::function<void()> task);
 
 template <typename T>
 T run_keeping_painted(std::function<T()> work)

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "ui/shared/background_work.h"
+#include "core/base/lasting_thread.h"
 
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -48,11 +49,17 @@ void run_on_lasting_thread(std::function<void()> task)
     LastingThreads& threads = lasting_threads();
     const std::lock_guard<std::mutex> lock(threads.mutex);
     threads.tasks.push_back(std::move(task));
-    // One thread per waiting task: a job started while another runs (a second window's save
-    // from inside the first's event loop) does not wait behind it.
     if (threads.idle < int(threads.tasks.size()))
         std::thread([&threads] { threads.serve(); }).detach();
     threads.wake.notify_one();
+}
+
+std::future<void> start_on_lasting_thread(std::function<void()> task)
+{
+    auto job = std::make_shared<std::packaged_task<void()>>(std::move(task));
+    std::future<void> done = job->get_future();
+    run_on_lasting_thread([job] { (*job)(); });
+    return done;
 }
 
 }  // namespace vantorel
