@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "ui/shared/sheet_strip.h"
 
+#include "core/base/lasting_thread.h"
+
 #include <QApplication>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -10,20 +12,20 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <thread>
+#include <future>
 
 namespace vantorel {
 
 struct SheetStrip::Run
 {
-    std::thread thread;
+    std::future<void> thread;   // on a lasting thread (core/base/lasting_thread.h)
     std::atomic<bool> cancel{false};
     std::atomic<bool> done{false};
     ~Run()
     {
         cancel = true;
-        if (thread.joinable())
-            thread.join();
+        if (thread.valid())
+            thread.wait();
     }
 };
 
@@ -153,7 +155,7 @@ void SheetStrip::show_sheets(int count, ImageProducer sheets)
     auto made = std::make_shared<Run>();
     Run* raw = made.get();
     const int gen = generation;
-    made->thread = std::thread([this, raw, gen, count, sheets = std::move(sheets)]() mutable {
+    made->thread = start_on_lasting_thread([this, raw, gen, count, sheets = std::move(sheets)]() mutable {
         for (int i = 0; i < count && !raw->cancel; ++i) {
             std::optional<QImage> sheet;
             try {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "ui/shared/soft_proof.h"
 
+#include "core/base/lasting_thread.h"
 #include "core/store/printer_settings.h"
 #include "ui/shared/printer_choice.h"
 
@@ -20,8 +21,8 @@ ProofRunner::ProofRunner(QObject* parent) : QObject(parent)
 
 ProofRunner::~ProofRunner()
 {
-    if (worker_.joinable())
-        worker_.join();
+    if (worker_.valid())
+        worker_.wait();
 }
 
 void ProofRunner::request(const QImage& image, std::shared_ptr<const ColourTransform> proof, Show show)
@@ -44,7 +45,7 @@ void ProofRunner::request(const QImage& image, std::shared_ptr<const ColourTrans
     }
     show(image);
     Job job{image, std::move(proof), std::move(show), generation_};
-    if (worker_.joinable())
+    if (worker_.valid())
         waiting_ = std::move(job);
     else
         start(std::move(job));
@@ -55,7 +56,7 @@ void ProofRunner::start(Job job)
     outcome_ = std::make_shared<Outcome>();
     // The thread holds references of its own and touches nothing of the runner's, whose
     // members the window's thread keeps changing; the runner's destructor waits for it.
-    worker_ = std::thread([outcome = outcome_, image = job.image, proof = job.proof] {
+    worker_ = start_on_lasting_thread([outcome = outcome_, image = job.image, proof = job.proof] {
         try {
             outcome->proofed = proof->applied(image);
         } catch (...) {
@@ -71,7 +72,8 @@ void ProofRunner::poll()
 {
     if (!outcome_ || !outcome_->done)
         return;
-    worker_.join();
+    worker_.wait();
+    worker_ = {};
     const std::shared_ptr<Outcome> outcome = std::exchange(outcome_, nullptr);
     Job finished = std::move(*running_);
     running_.reset();

@@ -18,7 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
+#include <future>
 #include <vector>
 
 namespace vantorel {
@@ -47,7 +47,7 @@ public:
     // copy when it is small, else `image` now and the proofed copy later (on this thread).
     void request(const QImage& image, std::shared_ptr<const ColourTransform> proof, Show show);
     // A conversion is running or waiting.
-    bool busy() const { return worker_.joinable() || waiting_.has_value(); }
+    bool busy() const { return worker_.valid() || waiting_.has_value(); }
 
 signals:
     // A proofed copy made off this thread has been shown.
@@ -71,7 +71,7 @@ private:
     void poll();
 
     unsigned generation_ = 0;   // of the newest request; older results are dropped
-    std::thread worker_;
+    std::future<void> worker_;   // on a lasting thread (core/base/lasting_thread.h)
     std::shared_ptr<Outcome> outcome_;
     std::optional<Job> running_;
     std::optional<Job> waiting_;

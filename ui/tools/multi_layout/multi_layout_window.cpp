@@ -2,6 +2,7 @@
 #include "ui/tools/multi_layout/multi_layout_window.h"
 
 #include "core/base/errors.h"
+#include "core/base/lasting_thread.h"
 #include "core/base/units.h"
 #include "core/compose/gang_job_file.h"
 #include "core/compose/roll_packer.h"
@@ -45,7 +46,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
-#include <thread>
+#include <future>
 
 namespace vantorel {
 
@@ -169,13 +170,13 @@ struct MultiLayoutWindow::BackgroundSearch
 {
     std::atomic<bool> cancel{false};
     std::atomic<bool> done{false};
-    std::thread thread;
+    std::future<void> thread;   // on a lasting thread (core/base/lasting_thread.h)
 
     ~BackgroundSearch()
     {
         cancel = true;
-        if (thread.joinable())
-            thread.join();
+        if (thread.valid())
+            thread.wait();
     }
 };
 
@@ -1140,8 +1141,8 @@ void MultiLayoutWindow::_run_background_search(const std::vector<Design>& values
     // One core stays with the window; the search's layout is the same on any number of them.
     const int threads = std::max(1, QThread::idealThreadCount() - 1);
     BackgroundSearch* raw = search.get();
-    search->thread = std::thread([this, raw, values, generation, on_roll, width_cm, height_cm,
-                                  threads] {
+    search->thread = start_on_lasting_thread([this, raw, values, generation, on_roll, width_cm,
+                                              height_cm, threads] {
         auto result = std::make_shared<BackgroundResult>();
         result->generation = generation;
         result->values = values;
