@@ -66,7 +66,7 @@ windows:
 
 # Every suite of that build under Wine, in a Wine prefix of the run's own, then the installer's
 # test.
-test-windows: windows
+test-windows: windows build
 	bash scripts/test-windows $(WINDOWS_BUILD)
 	$(MAKE) test-windows-installer
 
