@@ -4,9 +4,11 @@
 // buttons clicked. Every test runs on a fresh user data folder holding the sheets below.
 #include "core/base/units.h"
 #include "core/compose/poster.h"
+#include "core/image/colour.h"
 #include "core/image/image_io.h"
 #include "core/pdf/pdf_render.h"
 #include "core/store/presets.h"
+#include "core/store/printer_settings.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/isolation.h"
 #include "tests/support/print_output.h"
@@ -20,6 +22,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorSpace>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -115,6 +118,7 @@ private slots:
     void save_writes_every_tile_data();
     void save_writes_every_tile();
     void save_cancelled_or_failing_leaves_the_file();
+    void saved_tiles_come_from_the_designs_own_profile();
     void print_through_the_real_queue();
     void print_through_a_failing_tool();
     void clicks_queued_during_a_print_start_nothing();
@@ -616,6 +620,59 @@ void PosterWindowTest::save_writes_every_tile()
         QVERIFY2(back == tile, qPrintable(QString("page %1").arg(index + 1)));
     }
     QVERIFY(child<QPushButton>("savePdfBtn")->isEnabled() && child<QSpinBox>("colsSpin")->isEnabled());
+}
+
+// A design that carries its own profile (Adobe RGB) saved through a printer's profile chosen in
+// the dialog: its tiles are converted from the design's profile, not read as sRGB, as the
+// command line's poster does.
+void PosterWindowTest::saved_tiles_come_from_the_designs_own_profile()
+{
+    const auto server = test_print_server();
+    if (!server)
+        QSKIP(NO_PRINT_SERVER);
+    const QString output = "/usr/share/color/icc/colord/ProPhotoRGB.icc";
+    PrinterSettings settings;
+    settings.profile_path = output;
+    settings.intent = RenderingIntent::RelativeColorimetric;
+    save_printer_settings(server->printer, settings);
+
+    QFile adobe_file("/usr/share/color/icc/colord/AdobeRGB1998.icc");
+    QVERIFY(adobe_file.open(QIODevice::ReadOnly));
+    const QByteArray adobe = adobe_file.readAll();
+    const QColor stored(120, 150, 110);
+    QImage tagged = solid_image(400, 300, stored);
+    tagged.setColorSpace(QColorSpace::fromIccProfile(adobe));
+    open_window();
+    pick(save_image(tagged, dir->file("بوستر ملون.png")));
+    select("inch");
+    set_grid(1, 1, 0.0);
+
+    const QString out = dir->file("ملون.pdf");
+    dialogs::set_responder([out](const dialogs::Request& r) {
+        dialogs::Answer a;
+        if (r.kind == dialogs::Kind::SaveFile) {
+            a.files = {out};
+            a.choice = 1;   // the printer's profile, below "no conversion"
+        }
+        return a;
+    });
+    QTest::mouseClick(child<QPushButton>("savePdfBtn"), Qt::LeftButton);
+    QCOMPARE(status(), QString("تم حفظ ملف PDF"));
+    const QImage page = render_pdf_page(out, 0, 300 / 72.0, 300 / 72.0);
+    const QColor got = page.pixelColor(page.width() / 2, page.height() / 2);
+    const auto converted = [&](const QByteArray& icc) {
+        return output_transform(output, RenderingIntent::RelativeColorimetric, icc)
+            ->applied(solid_image(1, 1, stored))
+            .pixelColor(0, 0);
+    };
+    const QColor expected = converted(adobe), as_srgb = converted({});
+    // The design's own profile must matter, or the comparison shows nothing.
+    QVERIFY(std::abs(expected.red() - as_srgb.red()) + std::abs(expected.green() - as_srgb.green())
+                + std::abs(expected.blue() - as_srgb.blue())
+            > 8);
+    QVERIFY2(std::abs(got.red() - expected.red()) <= 2 && std::abs(got.green() - expected.green()) <= 2
+                 && std::abs(got.blue() - expected.blue()) <= 2,
+             qPrintable(got.name() + " against " + expected.name()));
 }
 
 void PosterWindowTest::save_cancelled_or_failing_leaves_the_file()

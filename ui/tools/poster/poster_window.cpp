@@ -5,6 +5,7 @@
 #include "core/base/units.h"
 #include "core/compose/poster.h"
 #include "core/image/canvas.h"
+#include "core/image/colour.h"
 #include "ui/shared/column_scroll.h"
 #include "ui/shared/bidi.h"
 #include "ui/shared/dialogs.h"
@@ -369,7 +370,7 @@ QLayout* PosterWindow::_build_action_bar()
     bar->addWidget(printer_combo);
     soft_proof->follow(printer_combo);
     connect(soft_proof, &SoftProofToggle::proofChanged, this,
-            [this] { preview_view->set_proof(soft_proof->transform()); });
+            [this] { preview_view->set_proof(soft_proof->transform(current_image_icc)); });
 
     // The status line under the buttons, on a row of its own: a long error is cut at a word,
     // the tooltip keeps it whole.
@@ -423,6 +424,12 @@ void PosterWindow::on_image_selected(const QString& path)
         return;
     }
     current_image_path = path;
+    try {
+        current_image_icc = embedded_icc_profile(path);
+    } catch (const std::exception&) {
+        current_image_icc.clear();   // read as sRGB, as the preview just read it
+    }
+    preview_view->set_proof(soft_proof->transform(current_image_icc));
     upload_box->label->setText(QStringLiteral("📁 ") + QFileInfo(path).fileName());
     regenerate_preview();
 }
@@ -500,6 +507,9 @@ PageJob PosterWindow::get_tiles() const
     }
     const int cols = cols_spin->value(), rows = rows_spin->value();
     job.total_pages = cols * rows;
+    // One source: a colour-managed output converts its tiles from the profile it carries, as
+    // the command line does.
+    job.chosen.source_icc = current_image_icc;
     // Made on the first call, inside the output flow: reading the full-size design takes a
     // moment, and its failures then take the flow's error path like any other.
     auto tiles = std::make_shared<ImageProducer>();

@@ -52,6 +52,9 @@ public:
     // --- state ---
     PresetMap presets;                          // loaded once, when the window opens
     std::optional<QString> current_image_path;
+    // The design's own colour profile (empty: sRGB), read when it is chosen: its tiles are
+    // converted from it when the output is colour-managed, and the soft proof starts from it.
+    QByteArray current_image_icc;
     std::optional<QImage> preview_image;        // the last preview drawn
     // The sheet size print and save use: 0.0 until a preview is first attempted, then the
     // chosen sheet's size as of the last preview.
