@@ -69,8 +69,15 @@ print(f"| the transform's cost (difference) | {cost:.2f} ({100 * cost / med['pla
 print(f"| tificc, the canvas TIFF alone | {med['tificc']:.2f} | {cpu['tificc']:.2f} |")
 print(f"| ImageMagick -profile, the canvas TIFF alone | {med['magick']:.2f} | {cpu['magick']:.2f} |")
 print()
-print(f"Added cost against the peers' whole conversions of the same pixels: tificc {med['tificc'] / max(cost, 1e-3):.1f}x, "
-      f"ImageMagick {med['magick'] / max(cost, 1e-3):.1f}x.")
+# Our conversion runs beside the encoder, so its wall time can vanish in the noise (or below it):
+# the processor time it adds is the figure that compares with the peers' whole conversions.
+if cost > 0:
+    print(f"Wall time added against the peers' whole conversions of the same pixels: "
+          f"tificc {med['tificc'] / cost:.1f}x, ImageMagick {med['magick'] / cost:.1f}x as long.")
+else:
+    print("No wall time added: the conversion ran within the encoder's time.")
+print(f"Processor time added against the peers' processor time for the same pixels: "
+      f"tificc {cpu['tificc'] / max(cpu_cost, 1e-3):.1f}x, ImageMagick {cpu['magick'] / max(cpu_cost, 1e-3):.1f}x as much.")
 with open("/proc/loadavg") as f:
     print(f"\nLoad average at the end: {f.read().split()[0]} on {__import__('os').cpu_count()} processors.")
 PY
