@@ -8,6 +8,7 @@
 #include "core/platform/platform.h"
 #include "tests/support/cli_folders.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/windows_api.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,14 +17,6 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
-
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
 
 using namespace vantorel;
 

@@ -5,19 +5,11 @@
 #ifdef _WIN32
 #include "tests/support/cli_run.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/windows_api.h"
 
 #include <QFile>
 
 #include <gtest/gtest.h>
-
-
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
 
 using namespace vantorel;
 

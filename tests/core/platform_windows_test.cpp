@@ -2,20 +2,13 @@
 // The processors a Windows process may use: its affinity mask and the CPU rate of its job.
 #ifdef _WIN32
 #include "core/platform/platform.h"
+#include "tests/support/windows_api.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
-
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
 
 using namespace vantorel;
 

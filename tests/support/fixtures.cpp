@@ -14,13 +14,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 #else
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "tests/support/windows_api.h"
 #endif
 
 namespace vantorel {
